@@ -1,0 +1,21 @@
+# Libraries from Debian packages (tools/deps installs them).
+find_package(PkgConfig REQUIRED)
+find_package(OpenGL REQUIRED)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(ASSIMP REQUIRED IMPORTED_TARGET assimp)
+
+add_library(pv_deps_platform INTERFACE)
+target_link_libraries(pv_deps_platform INTERFACE
+  PkgConfig::SDL2 PkgConfig::SDL2_MIXER PkgConfig::FREETYPE PkgConfig::FONTCONFIG
+  PkgConfig::MINIZIP PkgConfig::ASSIMP OpenGL::GL ZLIB::ZLIB)
+target_include_directories(pv_deps_platform INTERFACE /usr/include/stb)
+
+# Dear ImGui (Debian's static library, with its SDL2 and OpenGL2 back ends) for the device
+# dialog and the window menu.
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+target_link_libraries(pv_deps_platform INTERFACE PkgConfig::IMGUI)

@@ -1,0 +1,114 @@
+#include "shell/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/paths.h"
+#include "shell/app_context.h"
+
+namespace {
+
+constexpr size_t kTextSize = 4052;
+constexpr size_t kLineSize = kTextSize + 600;  // room for the date, time and CR LF
+
+bool g_debug_mode = false;
+std::string g_log_dir;
+
+void WriteDebugger(const char* text) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
+// Appends to a log file; a log file that cannot be opened is reported on stderr only, since
+// reporting it through the log would write to the same file again.
+void AppendToLog(const char* file_name, const char* line) {
+    std::string path = LogDirectory() + file_name;
+    FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f) {
+        std::fprintf(stderr, "Can't open %s to write\n", path.c_str());
+        return;
+    }
+    std::fputs(line, f);
+    std::fclose(f);
+}
+
+void WriteLogLine(LogKind kind, const char* format, va_list args) {
+    static char text[kTextSize];
+    static char line[kLineSize];
+    std::vsnprintf(text, sizeof text, format, args);
+    const char* date = GetDateString();
+    const char* time = GetTimeString();
+    std::snprintf(line, sizeof line, "%s %s:%s\r\n", date ? date : "", time ? time : "", text);
+    WriteDebugger(line);
+    if (kind == LogKind::Error)
+        AppendToLog("errors.txt", line);
+    else if (g_debug_mode)
+        AppendToLog("debug.txt", line);
+    if (g_app.p_log_listener) g_app.p_log_listener->OnLogLine(kind, text, line);
+}
+
+}  // namespace
+
+void LogMsg(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    WriteLogLine(LogKind::Message, format, args);
+    va_end(args);
+}
+
+void LogError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    WriteLogLine(LogKind::Error, format, args);
+    va_end(args);
+}
+
+void DebugPrintf(const char* format, ...) {
+    char text[352];
+    va_list args;
+    va_start(args, format);
+    int used = std::snprintf(text, sizeof text, "Msg:");
+    std::vsnprintf(text + used, sizeof text - size_t(used) - 2, format, args);
+    va_end(args);
+    std::string out = std::string(text) + "\r\n";
+    WriteDebugger(out.c_str());
+}
+
+const char* GetDateString() {
+    static char buf[255];
+    std::time_t now = std::time(nullptr);
+    std::tm local;
+    if (!localtime_r(&now, &local) || std::strftime(buf, sizeof buf, "%m-%d", &local) == 0) {
+        DebugPrintf("Get date function failed.\n");
+        return nullptr;
+    }
+    return buf;
+}
+
+const char* GetTimeString() {
+    static char buf[255];
+    std::time_t now = std::time(nullptr);
+    std::tm local;
+    if (!localtime_r(&now, &local)) {
+        DebugPrintf("Get time function failed.\n");
+        return nullptr;
+    }
+    int hour = local.tm_hour % 12;
+    if (hour == 0) hour = 12;
+    std::snprintf(buf, sizeof buf, "%d:%02d %s", hour, local.tm_min, local.tm_hour < 12 ? "AM" : "PM");
+    return buf;
+}
+
+void SetLogDebugMode(bool on) { g_debug_mode = on; }
+bool LogDebugMode() { return g_debug_mode; }
+
+void SetLogDirectory(const std::string& dir) {
+    g_log_dir = dir;
+    if (!g_log_dir.empty() && g_log_dir.back() != '/') g_log_dir += '/';
+}
+
+const std::string& LogDirectory() {
+    if (g_log_dir.empty()) g_log_dir = platform::ExecutableDir();
+    return g_log_dir;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The description of one mod directory, from its "mod_info.txt".
+
+class CModInfo {
+public:
+    CModInfo();
+    // Reads "<dir>\mod_info.txt"; false when it cannot be opened.
+    bool Load(const char* dir);
+
+    char st_mod_name[256];
+    char st_mod_dir[256];
+};

@@ -1,0 +1,86 @@
+#include "shell/file_helpers.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(ChangeExtension, Table) {
+    const struct {
+        const char* path;
+        const char* ext;
+        const char* expected;
+    } cases[] = {
+        {"zones\\a.b.zon", "obj", "zones\\a.obj"},
+        {"zones\\a", "obj", "zones\\a.obj"},
+        {"my.zones\\a.zon", "obj", "my.zones\\a.obj"},  // a dot in a directory is not the extension
+        {"lawn.zon", "obj", "lawn.obj"},
+    };
+    for (const auto& c : cases) {
+        char path[256];
+        CopyText(path, sizeof path, c.path);
+        ChangeExtension(path, c.ext);
+        EXPECT_STREQ(path, c.expected) << c.path;
+    }
+}
+
+TEST(HasExtension, Table) {
+    EXPECT_TRUE(HasExtension("sound\\song.MP3", ".mp3"));
+    EXPECT_FALSE(HasExtension("sound\\song.mid", ".mp3"));
+    EXPECT_FALSE(HasExtension("", ".mp3"));
+    EXPECT_FALSE(HasExtension(nullptr, ".mp3"));
+    EXPECT_FALSE(HasExtension("sound.dir\\song", ".dir"));
+    EXPECT_FALSE(HasExtension("a.b.mp3", ".mp3"));  // the text from the first dot is ".b.mp3"
+}
+
+TEST(PathParts, DirAndName) {
+    EXPECT_STREQ(GetDirPart("data\\zones\\lawn.zon"), "data\\zones");
+    EXPECT_STREQ(GetDirPart("data\\"), "data\\");
+    char name[256];
+    EXPECT_TRUE(GetFileNamePart(name, "data\\zones\\lawn.zon"));
+    EXPECT_STREQ(name, "lawn.zon");
+    EXPECT_FALSE(GetFileNamePart(name, "lawn.zon"));
+    EXPECT_STREQ(name, "lawn.zon");
+    EXPECT_TRUE(StringEqualNoCase("Mow", "mOW"));
+    EXPECT_FALSE(StringEqualNoCase("Mow", "Mower"));
+}
+
+TEST(CopyText, TruncatesAndTerminates) {
+    char out[4];
+    CopyText(out, sizeof out, "abcdef");
+    EXPECT_STREQ(out, "abc");
+}
+
+TEST(GetNextFileMatching, ListsEachMatchOnceAndRestoresDirectory) {
+    TempDir dir;
+    dir.Write("data/b.ent", "x");
+    dir.Write("data/A.ENT", "x");
+    dir.Write("data/readme.txt", "x");
+    char before[4096];
+    ASSERT_TRUE(getcwd(before, sizeof before));
+    std::vector<std::string> names;
+    char name[256];
+    const std::string data = dir.File("data\\");
+    while (GetNextFileMatching(data.c_str(), "*.ent", name)) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A.ENT", "b.ent"}));
+    char after[4096];
+    ASSERT_TRUE(getcwd(after, sizeof after));
+    EXPECT_STREQ(before, after);
+}
+
+TEST(AppendTextToFile, AppendsOrCreates) {
+    TempDir dir;
+    const std::string path = dir.File("out.txt");
+    AppendTextToFile("one", path.c_str());
+    AppendTextToFile("two", path.c_str());
+    AppendTextToFile("", path.c_str());
+    EXPECT_EQ(dir.Read("out.txt"), "onetwo");
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include "scene/thing_list.h"
+
+#include <new>
+
+#include "platform/paths.h"
+#include "scene/thing.h"
+#include "shell/log.h"
+
+CThingList g_thing_list;
+
+CThingList::~CThingList() { DeleteAll(); }
+
+int32_t CThingList::AddThing(CThing* thing) {
+    if (!thing) return -1;
+    if (b_deleting) {
+        // A destructor running during shutdown must not grow the chain being torn down.
+        LogError("Thing list is being emptied; new thing refused.");
+        return -1;
+    }
+    ++i_last_id;
+    ThingNode* node = new (std::nothrow) ThingNode;
+    if (!node) {
+        LogError("Error creating new thing.");
+        return -1;
+    }
+    node->p_thing = thing;
+    thing->i_id = i_last_id;
+    thing->p_list = this;
+    InsertSorted(node);
+    return i_last_id;
+}
+
+void CThingList::InsertSorted(ThingNode* node) {
+    CThing* thing = node->p_thing;
+    thing->b_resort = 0;
+    node->p_next = nullptr;
+    ThingNode** link = &p_first;
+    while (*link) {
+        CThing* other = (*link)->p_thing;
+        if (!other->b_resort && other->i_sort_level >= thing->i_sort_level) break;
+        link = &(*link)->p_next;
+    }
+    node->p_next = *link;
+    *link = node;
+}
+
+bool CThingList::GetFirstNode(ThingNode** node) {
+    *node = p_first;
+    return p_first != nullptr;
+}
+
+bool CThingList::RemoveNode(ThingNode* node) {
+    ThingNode** link = &p_first;
+    while (*link && *link != node) link = &(*link)->p_next;
+    if (!*link) {
+        LogMsg("Unable to find parent");
+        return false;
+    }
+    *link = node->p_next;
+    // The shared iterator must not be left on a freed node.
+    if (p_iter_node == node) {
+        p_iter_node = nullptr;
+        b_iter_restart = 1;
+    }
+    delete node->p_thing;
+    delete node;
+    return true;
+}
+
+void CThingList::PurgeKilled() {
+    ThingNode* node = p_first;
+    while (node) {
+        ThingNode* next = node->p_next;
+        if (node->p_thing->b_kill) {
+            RemoveNode(node);
+            // A destructor may have killed a child that stood right behind; the remembered
+            // successor is still in the chain because nothing is deleted outside this walk.
+        }
+        node = next;
+    }
+}
+
+void CThingList::ThinkAll() {
+    PurgeKilled();
+    for (ThingNode* node = p_first; node;) {
+        node->p_thing->Think();
+        node = node->p_next;
+    }
+}
+
+void CThingList::Resort() {
+    ThingNode* previous = nullptr;
+    ThingNode* node = p_first;
+    while (node) {
+        if (!node->p_thing->b_resort) {
+            previous = node;
+            node = node->p_next;
+            continue;
+        }
+        if (!previous) {
+            p_first = node->p_next;
+            InsertSorted(node);
+            node = p_first;
+        } else {
+            previous->p_next = node->p_next;
+            InsertSorted(node);
+            node = previous->p_next;
+        }
+    }
+}
+
+void CThingList::RenderAll() {
+    for (ThingNode* node = p_first; node; node = node->p_next) node->p_thing->Render();
+}
+
+void CThingList::OnDeviceRestoredAll() {
+    for (ThingNode* node = p_first; node; node = node->p_next) node->p_thing->OnDeviceRestored();
+}
+
+void CThingList::OnDeviceCreatedAll() {
+    for (ThingNode* node = p_first; node; node = node->p_next) node->p_thing->OnDeviceCreated();
+}
+
+void CThingList::OnDeviceDestroyedAll() {
+    for (ThingNode* node = p_first; node; node = node->p_next) node->p_thing->OnDeviceDestroyed();
+}
+
+void CThingList::OnDeviceLostAll() {
+    for (ThingNode* node = p_first; node; node = node->p_next) node->p_thing->OnDeviceLost();
+}
+
+void CThingList::BroadcastMessage(int* msg, void* param, int type) {
+    for (ThingNode* node = p_first; node; node = node->p_next) {
+        CThing* thing = node->p_thing;
+        if (type == -1 || thing->i_type == type) thing->HandleMessage(msg, param);
+    }
+}
+
+CThing* CThingList::FindById(int id) {
+    for (ThingNode* node = p_first; node; node = node->p_next)
+        if (node->p_thing->i_id == id) return node->p_thing;
+    return nullptr;
+}
+
+CThing* CThingList::FindByName(const char* name) {
+    if (!name) return nullptr;
+    for (ThingNode* node = p_first; node; node = node->p_next)
+        if (platform::EqualNoCase(node->p_thing->GetName(), name)) return node->p_thing;
+    return nullptr;
+}
+
+int CThingList::KillType(int type) {
+    // Its own walk, so a caller in the middle of the shared iterator is not disturbed.
+    int count = 0;
+    for (ThingNode* node = p_first; node; node = node->p_next) {
+        if (node->p_thing->i_type == type) {
+            node->p_thing->b_kill = 1;
+            ++count;
+        }
+    }
+    return count;
+}
+
+CThing* CThingList::GetNext() {
+    if (b_iter_restart) {
+        p_iter_node = p_first;
+        b_iter_restart = 0;
+    } else if (p_iter_node) {
+        p_iter_node = p_iter_node->p_next;
+    }
+    if (!p_iter_node) {
+        b_iter_restart = 1;
+        return nullptr;
+    }
+    return p_iter_node->p_thing;
+}
+
+void CThingList::ResetIterator() { b_iter_restart = 1; }
+
+void CThingList::DumpSortLevels() {
+    for (ThingNode* node = p_first; node; node = node->p_next) {
+        const char* name = node->p_thing->GetName();
+        LogMsg("%s at sort level %d", (name && name[0]) ? name : "Unknown", node->p_thing->i_sort_level);
+    }
+}
+
+void CThingList::DeleteAll() {
+    b_deleting = 1;
+    // Iterative, so a long chain needs no stack; the chain is detached first so nothing can
+    // walk half-freed nodes.
+    ThingNode* node = p_first;
+    p_first = nullptr;
+    p_iter_node = nullptr;
+    b_iter_restart = 1;
+    while (node) {
+        ThingNode* next = node->p_next;
+        delete node->p_thing;
+        delete node;
+        node = next;
+    }
+    b_deleting = 0;
+}
+
+void KillThingIfListed(CThingList* list, CThing* child) {
+    if (!list || list->b_deleting || !child) return;
+    for (ThingNode* node = list->p_first; node; node = node->p_next) {
+        if (node->p_thing == child) {
+            child->b_kill = 1;
+            return;
+        }
+    }
+}

@@ -1,0 +1,34 @@
+#include "platform/display_system.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SdlDisplaySystem, ReportsTheVirtualDisplay) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+    {
+        auto display = platform::CreateSdlDisplaySystem();
+        ASSERT_GE(display->AdapterCount(), 1u);
+        platform::DisplayMode desktop = display->DesktopMode(0);
+        EXPECT_GE(desktop.width, 640u);
+        EXPECT_NE(desktop.format, platform::Format::Unknown);
+        EXPECT_FALSE(display->Modes(0).empty());
+        platform::AdapterCaps caps;
+        EXPECT_TRUE(display->GetCaps(0, platform::DeviceType::Hal, &caps));
+        EXPECT_FALSE(display->GetCaps(0, platform::DeviceType::Ref, &caps));
+        EXPECT_GE(caps.device.max_texture_width, 256u);
+        EXPECT_TRUE(display->CheckMultiSample(0, platform::DeviceType::Hal, desktop.format, true, 0));
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(FormatFromSdl, KnownFormats) {
+    EXPECT_EQ(platform::FormatFromSdl(SDL_PIXELFORMAT_RGB888), platform::Format::X8R8G8B8);
+    EXPECT_EQ(platform::FormatFromSdl(SDL_PIXELFORMAT_ARGB8888), platform::Format::A8R8G8B8);
+    EXPECT_EQ(platform::FormatFromSdl(SDL_PIXELFORMAT_RGB565), platform::Format::R5G6B5);
+    EXPECT_EQ(platform::FormatFromSdl(SDL_PIXELFORMAT_RGB555), platform::Format::X1R5G5B5);
+    EXPECT_EQ(platform::FormatFromSdl(SDL_PIXELFORMAT_ARGB1555), platform::Format::A1R5G5B5);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 // The description of one mod directory, from its "mod_info.txt".
+#include "shell/text_parse.h"
 
 class CModInfo {
 public:
@@ -9,4 +10,5 @@ public:
 
     char st_mod_name[256];
     char st_mod_dir[256];
+    CTextParse parser;
 };

@@ -1,0 +1,178 @@
+#include "shell/zip_archive.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unzip.h>
+
+#include "platform/paths.h"
+#include "shell/log.h"
+
+namespace {
+
+// The archive is read through stdio on the resolved path, so a data path written with '\' and
+// any letter case finds the file.
+voidpf OpenArchiveFile(voidpf, const void* filename, int mode) {
+    if (!filename) return nullptr;
+    const int access = mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER;
+    if (access != ZLIB_FILEFUNC_MODE_READ) return nullptr;  // the archive is only read
+    return platform::OpenFile(static_cast<const char*>(filename), "rb");
+}
+
+uLong ReadArchiveFile(voidpf, voidpf stream, void* buf, uLong size) {
+    return static_cast<uLong>(std::fread(buf, 1, size, static_cast<FILE*>(stream)));
+}
+
+uLong WriteArchiveFile(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T TellArchiveFile(voidpf, voidpf stream) {
+    const long at = std::ftell(static_cast<FILE*>(stream));
+    return at < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(at);
+}
+
+long SeekArchiveFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    int whence = SEEK_SET;
+    switch (origin) {
+        case ZLIB_FILEFUNC_SEEK_CUR: whence = SEEK_CUR; break;
+        case ZLIB_FILEFUNC_SEEK_END: whence = SEEK_END; break;
+        case ZLIB_FILEFUNC_SEEK_SET: whence = SEEK_SET; break;
+        default: return -1;
+    }
+    if (offset > static_cast<ZPOS64_T>(0x7FFFFFFFFFFFFFFFLL)) return -1;
+    return std::fseek(static_cast<FILE*>(stream), static_cast<long>(offset), whence) == 0 ? 0 : -1;
+}
+
+int CloseArchiveFile(voidpf, voidpf stream) { return std::fclose(static_cast<FILE*>(stream)); }
+
+int ErrorArchiveFile(voidpf, voidpf stream) { return std::ferror(static_cast<FILE*>(stream)); }
+
+zlib_filefunc64_def StdioFileFunctions() {
+    zlib_filefunc64_def table{};
+    table.zopen64_file = OpenArchiveFile;
+    table.zread_file = ReadArchiveFile;
+    table.zwrite_file = WriteArchiveFile;
+    table.ztell64_file = TellArchiveFile;
+    table.zseek64_file = SeekArchiveFile;
+    table.zclose_file = CloseArchiveFile;
+    table.zerror_file = ErrorArchiveFile;
+    table.opaque = nullptr;
+    return table;
+}
+
+// minizip's own comparison of a to z without case.
+constexpr int kCaseInsensitive = 2;
+
+}  // namespace
+
+CZipArchive::~CZipArchive() { Close(); }
+
+bool CZipArchive::Open(const char* path) {
+    Close();
+    if (!path || !*path) return false;
+    zlib_filefunc64_def table = StdioFileFunctions();
+    h_zip = unzOpen2_64(path, &table);
+    return h_zip != nullptr;
+}
+
+void CZipArchive::Close() {
+    if (h_zip) {
+        unzClose(static_cast<unzFile>(h_zip));
+        h_zip = nullptr;
+    }
+}
+
+bool CZipArchive::Locate(const char* name) {
+    if (!h_zip || !name) return false;
+    const size_t length = std::strlen(name);
+    // A longer name cannot be a member the program asks for; refusing it beats matching a
+    // truncated prefix that names another member.
+    if (length == 0 || length > 255) return false;
+    char member[256];
+    for (size_t i = 0; i < length; ++i) member[i] = name[i] == '\\' ? '/' : name[i];
+    member[length] = 0;
+    return unzLocateFile(static_cast<unzFile>(h_zip), member, kCaseInsensitive) == UNZ_OK;
+}
+
+bool CZipArchive::FileExists(const char* name) { return Locate(name); }
+
+bool CZipArchive::LoadFile(const char* name, uint8_t** buffer, uint32_t size, uint32_t* length) {
+    if (!h_zip || !buffer || !length) return false;
+    if (!Locate(name)) return false;
+    unzFile zip = static_cast<unzFile>(h_zip);
+
+    unz_file_info64 info{};
+    int code = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    if (code != UNZ_OK) {
+        LogError("error %d with zipfile in unzGetCurrentFileInfo", code);
+        return false;
+    }
+    if (info.uncompressed_size > kMaxMemberSize) {
+        LogError("Zip member %s is too large to load (%llu bytes).", name,
+                 static_cast<unsigned long long>(info.uncompressed_size));
+        return false;
+    }
+    const uint32_t member_size = static_cast<uint32_t>(info.uncompressed_size);
+
+    uint8_t* target = nullptr;
+    if (size == 0) {
+        target = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(member_size) + 2));
+        *buffer = target;
+        if (!target) {
+            LogError("Couldn't allocate the required %d bytes to unzip into.",
+                     static_cast<int>(member_size + 2));
+            return false;
+        }
+        *length = member_size;
+    } else {
+        target = *buffer;
+        if (!target) return false;
+        if (size < member_size) {
+            LogError("%d bytes isn't enough space to decompress %s into.", static_cast<int>(size),
+                     name);
+            return false;
+        }
+    }
+
+    code = unzOpenCurrentFile(zip);
+    if (code != UNZ_OK) {
+        LogError("error %d with zipfile in unzOpenCurrentFile", code);
+        return false;
+    }
+    bool ok = true;
+    uint32_t total = 0;
+    while (total < member_size) {
+        const int got = unzReadCurrentFile(zip, target + total, member_size - total);
+        if (got < 0) {
+            LogError("error %d with zipfile in unzReadCurrentFile", got);
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        total += static_cast<uint32_t>(got);
+    }
+    if (ok && total != member_size) {
+        // The member's data ended before its stored size: a damaged or forged entry.
+        LogError("error %d with zipfile in unzReadCurrentFile", UNZ_ERRNO);
+        LogError("Only %u of %u bytes of %s could be unzipped.", total, member_size, name);
+        ok = false;
+    }
+    code = unzCloseCurrentFile(zip);
+    if (ok && code != UNZ_OK) {
+        LogError("error %d with zipfile in unzCloseCurrentFile", code);
+        ok = false;
+    }
+    if (ok && size != 0) *length = member_size;
+    return ok;
+}
+
+bool CZipArchive::LoadFile(const char* name, std::vector<uint8_t>& out) {
+    out.clear();
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    const bool ok = LoadFile(name, &data, 0, &length);
+    if (ok) out.assign(data, data + length);
+    std::free(data);
+    return ok;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// One open zip archive ("data\resource.dat"), read only. Member names are matched without case
+// for a to z, and the program's '\' separators are turned into '/'.
+#include <cstdint>
+#include <vector>
+
+class CZipArchive {
+public:
+    // Members larger than this are refused: the archive holds scripts and small data files.
+    static constexpr uint32_t kMaxMemberSize = 64u * 1024u * 1024u;
+
+    CZipArchive() = default;
+    ~CZipArchive();
+    CZipArchive(const CZipArchive&) = delete;
+    CZipArchive& operator=(const CZipArchive&) = delete;
+
+    // Closes any open archive, then opens path (resolved as the platform resolves data paths).
+    bool Open(const char* path);
+    void Close();
+    bool IsOpen() const { return h_zip != nullptr; }
+
+    bool FileExists(const char* name);
+    bool IsFileInArchive(const char* name) { return FileExists(name); }
+
+    // Reads a member whole. size 0: *buffer becomes a new malloc'd buffer of the uncompressed
+    // size + 2 bytes (the two extra bytes are for the caller's terminator and are not written)
+    // and *length the uncompressed size; the buffer belongs to the caller (free) even when the
+    // result is false. size > 0: *buffer is the caller's buffer of that many bytes.
+    bool LoadFile(const char* name, uint8_t** buffer, uint32_t size, uint32_t* length);
+    // The member whole, into out; false (out emptied) on any failure.
+    bool LoadFile(const char* name, std::vector<uint8_t>& out);
+
+private:
+    bool Locate(const char* name);
+    void* h_zip = nullptr;  // unzFile
+};

@@ -1,0 +1,163 @@
+#include "platform/window.h"
+
+#include <SDL2/SDL.h>
+
+#include "platform/display_system.h"
+
+#if __has_include("platform/gl_device.h")
+#include "platform/gl_device.h"
+#define PELLOVAR_HAVE_GL_DEVICE 1
+#endif
+
+namespace platform {
+
+std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string* error) {
+    std::unique_ptr<Window> window(new Window);
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (error) *error = std::string("SDL video: ") + SDL_GetError();
+            return nullptr;
+        }
+        window->owns_video_ = true;
+    }
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, config.depth_buffer ? 24 : 0);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    window->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                       int(config.client_width), int(config.client_height), flags);
+    if (!window->window_) {
+        if (error) *error = std::string("SDL window: ") + SDL_GetError();
+        return nullptr;
+    }
+    window->gl_context_ = SDL_GL_CreateContext(window->window_);
+    if (!window->gl_context_) {
+        if (error) *error = std::string("GL 2.1 context: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(window->window_, static_cast<SDL_GLContext>(window->gl_context_));
+    SDL_GL_SetSwapInterval(0);
+    SDL_SetWindowMinimumSize(window->window_, int(config.min_width), int(config.min_height));
+    SDL_StartTextInput();
+    return window;
+}
+
+Window::~Window() {
+    if (gl_context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(gl_context_));
+    if (window_) SDL_DestroyWindow(window_);
+    if (owns_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::SetTitle(const char* title) { SDL_SetWindowTitle(window_, title ? title : ""); }
+
+std::string Window::Title() const {
+    const char* title = SDL_GetWindowTitle(window_);
+    return title ? title : "";
+}
+
+void Window::GetClientSize(uint32_t* width, uint32_t* height) const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (width) *width = uint32_t(w);
+    if (height) *height = uint32_t(h);
+}
+
+void Window::SetClientSize(uint32_t width, uint32_t height) { SDL_SetWindowSize(window_, int(width), int(height)); }
+
+void Window::SetMinimumSize(uint32_t width, uint32_t height) {
+    SDL_SetWindowMinimumSize(window_, int(width), int(height));
+}
+
+WindowRect Window::Bounds() const {
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    return {x, y, x + w, y + h};
+}
+
+WindowRect Window::ClientRect() const {
+    uint32_t w = 0, h = 0;
+    GetClientSize(&w, &h);
+    return {0, 0, int32_t(w), int32_t(h)};
+}
+
+void Window::SetBounds(const WindowRect& bounds) {
+    if (bounds.Width() <= 0 || bounds.Height() <= 0) return;
+    SDL_SetWindowSize(window_, bounds.Width(), bounds.Height());
+    SDL_SetWindowPosition(window_, bounds.left, bounds.top);
+}
+
+void Window::Show() { SDL_ShowWindow(window_); }
+void Window::Raise() { SDL_RaiseWindow(window_); }
+bool Window::IsMinimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
+bool Window::IsShown() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
+
+bool Window::EnterFullscreen(const ScreenMode& mode) {
+    const int display = SDL_GetWindowDisplayIndex(window_) < 0 ? 0 : SDL_GetWindowDisplayIndex(window_);
+    SDL_DisplayMode chosen{};
+    bool found = false;
+    // An exact size first (the format as close as the display has it), else SDL's closest.
+    for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n && !found; ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+        if (uint32_t(m.w) == mode.width && uint32_t(m.h) == mode.height &&
+            (mode.format == Format::Unknown || FormatFromSdl(m.format) == mode.format)) {
+            chosen = m;
+            found = true;
+        }
+    }
+    if (!found) {
+        SDL_DisplayMode want{};
+        want.w = int(mode.width);
+        want.h = int(mode.height);
+        want.refresh_rate = int(mode.refresh_rate);
+        found = SDL_GetClosestDisplayMode(display, &want, &chosen) != nullptr;
+    }
+    if (!found) return false;
+    if (SDL_SetWindowDisplayMode(window_, &chosen) != 0) return false;
+    return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0;
+}
+
+bool Window::LeaveFullscreen() { return SDL_SetWindowFullscreen(window_, 0) == 0; }
+
+bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+ScreenMode Window::DesktopMode() const {
+    const int display = SDL_GetWindowDisplayIndex(window_) < 0 ? 0 : SDL_GetWindowDisplayIndex(window_);
+    SDL_DisplayMode m{};
+    if (SDL_GetDesktopDisplayMode(display, &m) != 0) return {};
+    return {uint32_t(m.w), uint32_t(m.h), uint32_t(m.refresh_rate), FormatFromSdl(m.format)};
+}
+
+std::vector<ScreenMode> Window::DisplayModes() const {
+    std::vector<ScreenMode> modes;
+    const int display = SDL_GetWindowDisplayIndex(window_) < 0 ? 0 : SDL_GetWindowDisplayIndex(window_);
+    for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n; ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(display, i, &m) == 0)
+            modes.push_back({uint32_t(m.w), uint32_t(m.h), uint32_t(m.refresh_rate), FormatFromSdl(m.format)});
+    }
+    return modes;
+}
+
+void Window::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+void Window::ConfineCursor(bool confine) { SDL_SetWindowGrab(window_, confine ? SDL_TRUE : SDL_FALSE); }
+
+void Window::SwapBuffers() { SDL_GL_SwapWindow(window_); }
+
+std::unique_ptr<Device> Window::CreateDevice() {
+#ifdef PELLOVAR_HAVE_GL_DEVICE
+    return std::make_unique<GlDevice>(window_);
+#else
+    return nullptr;
+#endif
+}
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+#pragma once
+// The game window: one SDL window with an OpenGL 2.1 compatibility context, windowed or full
+// screen on an SDL display mode. Everything outside the platform layer sees it only through
+// this class (the SDL handle is for the platform's own GL device).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+
+struct SDL_Window;
+
+namespace platform {
+
+struct WindowRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+    bool operator==(const WindowRect&) const = default;
+};
+
+struct WindowConfig {
+    std::string title = "Pellovar";
+    uint32_t client_width = 400;
+    uint32_t client_height = 300;
+    uint32_t min_width = 100;
+    uint32_t min_height = 100;
+    bool depth_buffer = false;  // a 24-bit depth buffer
+    bool hidden = false;        // created without being shown (tests)
+};
+
+struct ScreenMode {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t refresh_rate = 0;
+    Format format = Format::Unknown;
+};
+
+class Window {
+public:
+    // Starts SDL video, creates the window and its GL context and makes the context current.
+    // Null on failure, with the reason in *error.
+    static std::unique_ptr<Window> Open(const WindowConfig& config, std::string* error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    void SetTitle(const char* title);
+    std::string Title() const;
+
+    // The client area, which is the back buffer's size in a window.
+    void GetClientSize(uint32_t* width, uint32_t* height) const;
+    void SetClientSize(uint32_t width, uint32_t height);
+    void SetMinimumSize(uint32_t width, uint32_t height);
+    // The window's place on the desktop (its client area; SDL does not report the frame).
+    WindowRect Bounds() const;
+    WindowRect ClientRect() const;  // from 0, 0
+    void SetBounds(const WindowRect& bounds);
+    void Show();
+    void Raise();
+    bool IsMinimized() const;
+    bool IsShown() const;
+
+    // Full screen on the display mode closest to the one asked for; false when the display
+    // offers none, and the window stays as it was.
+    bool EnterFullscreen(const ScreenMode& mode);
+    bool LeaveFullscreen();
+    bool IsFullscreen() const;
+    ScreenMode DesktopMode() const;
+    std::vector<ScreenMode> DisplayModes() const;
+
+    // The hardware cursor over the window.
+    void ShowCursor(bool show);
+    // Confines the pointer to the window (the mouse of the full-screen game).
+    void ConfineCursor(bool confine);
+
+    void SwapBuffers();
+    // The GL device on this window's context.
+    std::unique_ptr<Device> CreateDevice();
+
+    SDL_Window* NativeHandle() const { return window_; }
+
+private:
+    Window() = default;
+    SDL_Window* window_ = nullptr;
+    void* gl_context_ = nullptr;
+    bool owns_video_ = false;
+};
+
+}  // namespace platform

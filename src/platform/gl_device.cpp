@@ -1,0 +1,776 @@
+#include "platform/gl_device.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/pixel_format.h"
+
+namespace platform {
+
+// The entry points beyond GL 1.1, from the context.
+using ActiveTextureFn = void(APIENTRYP)(GLenum);
+struct GlFunctions {
+    ActiveTextureFn ActiveTexture = nullptr;
+    ActiveTextureFn ClientActiveTexture = nullptr;
+    PFNGLBLENDEQUATIONPROC BlendEquation = nullptr;
+    PFNGLSECONDARYCOLORPOINTERPROC SecondaryColorPointer = nullptr;
+};
+
+namespace {
+
+// A texture with its GL name; uploads its CPU copy whenever that changed since the last bind.
+class GlTexture : public Texture {
+public:
+    GlTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
+              Pool pool, std::shared_ptr<bool> alive)
+        : Texture(width, height, levels, usage, format, pool), alive_(std::move(alive)) {}
+    ~GlTexture() override {
+        if (name_ && alive_ && *alive_) glDeleteTextures(1, &name_);
+    }
+    // Binds to the active unit, uploading changed levels.
+    void Bind() {
+        if (!name_) glGenTextures(1, &name_);
+        glBindTexture(GL_TEXTURE_2D, name_);
+        if (uploaded_.size() != GetLevelCount()) {
+            uploaded_.assign(GetLevelCount(), 0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(GetLevelCount() - 1));
+        }
+        if (uploaded_revision_ == Revision()) return;
+        std::vector<uint32_t> pixels;
+        for (uint32_t level = 0; level < GetLevelCount(); ++level) {
+            if (uploaded_[level] == LevelRevision(level)) continue;
+            SurfaceDesc desc;
+            GetLevelDesc(level, &desc);
+            if (!DecodeTextureLevel(*this, level, &pixels)) continue;
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(desc.width),
+                         GLsizei(desc.height), 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+            uploaded_[level] = LevelRevision(level);
+        }
+        uploaded_revision_ = Revision();
+    }
+
+private:
+    GLuint name_ = 0;
+    std::vector<uint64_t> uploaded_;
+    uint64_t uploaded_revision_ = 0;
+    std::shared_ptr<bool> alive_;
+};
+
+GLenum GlCompare(uint32_t f) {
+    switch (CompareFunc(f)) {
+        case CompareFunc::Never: return GL_NEVER;
+        case CompareFunc::Less: return GL_LESS;
+        case CompareFunc::Equal: return GL_EQUAL;
+        case CompareFunc::LessEqual: return GL_LEQUAL;
+        case CompareFunc::Greater: return GL_GREATER;
+        case CompareFunc::NotEqual: return GL_NOTEQUAL;
+        case CompareFunc::GreaterEqual: return GL_GEQUAL;
+        default: return GL_ALWAYS;
+    }
+}
+
+GLenum GlBlend(uint32_t f) {
+    switch (BlendFactor(f)) {
+        case BlendFactor::Zero: return GL_ZERO;
+        case BlendFactor::One: return GL_ONE;
+        case BlendFactor::SrcColor: return GL_SRC_COLOR;
+        case BlendFactor::InvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
+        case BlendFactor::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::DestAlpha: return GL_DST_ALPHA;
+        case BlendFactor::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::DestColor: return GL_DST_COLOR;
+        case BlendFactor::InvDestColor: return GL_ONE_MINUS_DST_COLOR;
+        case BlendFactor::SrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
+        default: return GL_ONE;
+    }
+}
+
+GLenum GlPrimitive(PrimitiveType t) {
+    switch (t) {
+        case PrimitiveType::PointList: return GL_POINTS;
+        case PrimitiveType::LineList: return GL_LINES;
+        case PrimitiveType::LineStrip: return GL_LINE_STRIP;
+        case PrimitiveType::TriangleList: return GL_TRIANGLES;
+        case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
+        case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+void ArgbToFloats(uint32_t c, float out[4]) {
+    out[0] = float((c >> 16) & 0xff) / 255.0f;
+    out[1] = float((c >> 8) & 0xff) / 255.0f;
+    out[2] = float(c & 0xff) / 255.0f;
+    out[3] = float(c >> 24) / 255.0f;
+}
+
+void ColorFloats(const ColorValue& c, float out[4]) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+
+// A stage argument as a combine source and operand (colour or alpha operand form).
+void StageArg(uint32_t arg, bool alpha, GLint* source, GLint* operand) {
+    switch (arg & TextureArg::SelectMask) {
+        case TextureArg::Diffuse: *source = GL_PRIMARY_COLOR; break;
+        case TextureArg::Texture: *source = GL_TEXTURE; break;
+        case TextureArg::TFactor: *source = GL_CONSTANT; break;
+        case TextureArg::Specular: *source = GL_PRIMARY_COLOR; break;  // no specular source in combine
+        default: *source = GL_PREVIOUS; break;
+    }
+    bool complement = (arg & TextureArg::Complement) != 0;
+    if (alpha || (arg & TextureArg::AlphaReplicate))
+        *operand = complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+    else
+        *operand = complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
+}
+
+// One combine (colour or alpha) of a unit from a Direct3D stage operation.
+void SetupCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2, uint32_t arg0) {
+    const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
+    const GLenum src[3] = {GLenum(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB),
+                           GLenum(alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB),
+                           GLenum(alpha ? GL_SRC2_ALPHA : GL_SRC2_RGB)};
+    const GLenum opnd[3] = {GLenum(alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB),
+                            GLenum(alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB),
+                            GLenum(alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB)};
+    const GLenum scale_name = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
+    GLint s, o;
+    auto set_arg = [&](int slot, uint32_t arg) {
+        StageArg(arg, alpha, &s, &o);
+        glTexEnvi(GL_TEXTURE_ENV, src[slot], s);
+        glTexEnvi(GL_TEXTURE_ENV, opnd[slot], o);
+    };
+    auto set_alpha_of = [&](int slot, GLint source) {
+        glTexEnvi(GL_TEXTURE_ENV, src[slot], source);
+        glTexEnvi(GL_TEXTURE_ENV, opnd[slot], GL_SRC_ALPHA);
+    };
+    GLint mode = GL_MODULATE;
+    float scale = 1.0f;
+    switch (TextureOp(op)) {
+        case TextureOp::SelectArg1: mode = GL_REPLACE; set_arg(0, arg1); break;
+        case TextureOp::SelectArg2: mode = GL_REPLACE; set_arg(0, arg2); break;
+        case TextureOp::Modulate2x: scale = 2; [[fallthrough]];
+        case TextureOp::Modulate4x:
+            if (TextureOp(op) == TextureOp::Modulate4x) scale = 4;
+            [[fallthrough]];
+        case TextureOp::Modulate: mode = GL_MODULATE; set_arg(0, arg1); set_arg(1, arg2); break;
+        case TextureOp::Add:
+        case TextureOp::AddSmooth: mode = GL_ADD; set_arg(0, arg1); set_arg(1, arg2); break;
+        case TextureOp::AddSigned2x: scale = 2; [[fallthrough]];
+        case TextureOp::AddSigned: mode = GL_ADD_SIGNED; set_arg(0, arg1); set_arg(1, arg2); break;
+        case TextureOp::Subtract: mode = GL_SUBTRACT; set_arg(0, arg1); set_arg(1, arg2); break;
+        case TextureOp::BlendDiffuseAlpha:
+        case TextureOp::BlendTextureAlpha:
+        case TextureOp::BlendFactorAlpha:
+        case TextureOp::BlendCurrentAlpha: {
+            mode = GL_INTERPOLATE;
+            set_arg(0, arg1);
+            set_arg(1, arg2);
+            GLint by = GL_PRIMARY_COLOR;
+            if (TextureOp(op) == TextureOp::BlendTextureAlpha) by = GL_TEXTURE;
+            if (TextureOp(op) == TextureOp::BlendFactorAlpha) by = GL_CONSTANT;
+            if (TextureOp(op) == TextureOp::BlendCurrentAlpha) by = GL_PREVIOUS;
+            set_alpha_of(2, by);
+            break;
+        }
+        case TextureOp::Lerp:
+            mode = GL_INTERPOLATE;
+            set_arg(0, arg1);
+            set_arg(1, arg2);
+            set_arg(2, arg0);
+            break;
+        case TextureOp::DotProduct3:
+            mode = alpha ? GL_MODULATE : GL_DOT3_RGBA;
+            set_arg(0, arg1);
+            set_arg(1, arg2);
+            break;
+        default: mode = GL_MODULATE; set_arg(0, arg1); set_arg(1, arg2); break;
+    }
+    glTexEnvi(GL_TEXTURE_ENV, combine, mode);
+    glTexEnvf(GL_TEXTURE_ENV, scale_name, scale);
+}
+
+GLint GlAddress(uint32_t a) {
+    switch (TextureAddress(a)) {
+        case TextureAddress::Mirror: return GL_MIRRORED_REPEAT;
+        case TextureAddress::Clamp: return GL_CLAMP_TO_EDGE;
+        case TextureAddress::Border: return GL_CLAMP_TO_BORDER;
+        default: return GL_REPEAT;
+    }
+}
+
+// Direct3D's depth range 0..1 into GL's -1..1, and Direct3D's pixel centres (at whole pixel
+// coordinates) onto GL's (at half pixels), applied after the projection.
+Matrix ClipCorrection(const Viewport& vp) {
+    Matrix c;
+    c.m[2][2] = 2.0f;
+    c.m[3][2] = -1.0f;
+    if (vp.width) c.m[3][0] = 1.0f / float(vp.width);
+    if (vp.height) c.m[3][1] = -1.0f / float(vp.height);
+    return c;
+}
+
+}  // namespace
+
+GlDevice::GlDevice(SDL_Window* window)
+    : window_(window), gl_(std::make_unique<GlFunctions>()), alive_(std::make_shared<bool>(true)) {
+    gl_->ActiveTexture = reinterpret_cast<ActiveTextureFn>(SDL_GL_GetProcAddress("glActiveTexture"));
+    gl_->ClientActiveTexture =
+        reinterpret_cast<ActiveTextureFn>(SDL_GL_GetProcAddress("glClientActiveTexture"));
+    gl_->BlendEquation = reinterpret_cast<PFNGLBLENDEQUATIONPROC>(SDL_GL_GetProcAddress("glBlendEquation"));
+    gl_->SecondaryColorPointer = reinterpret_cast<PFNGLSECONDARYCOLORPOINTERPROC>(
+        SDL_GL_GetProcAddress("glSecondaryColorPointer"));
+    usable_ = gl_->ActiveTexture && gl_->ClientActiveTexture;
+
+    GLint units = 1, max_size = 2048, lights = 8;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    texture_units_ = uint32_t(std::clamp<GLint>(units, 1, GLint(kMaxTextureStages)));
+    caps_.max_texture_width = caps_.max_texture_height = uint32_t(std::clamp<GLint>(max_size, 256, 4096));
+    caps_.max_simultaneous_textures = texture_units_;
+    caps_.max_texture_blend_stages = texture_units_;
+    caps_.max_active_lights = uint32_t(std::max<GLint>(lights, 1));
+
+    // The stand-in for a stage without a texture, as Direct3D samples it: opaque white.
+    const uint32_t white = 0xFFFFFFFFu;
+    glGenTextures(1, &white_texture_);
+    glBindTexture(GL_TEXTURE_2D, white_texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+
+    BackBufferDesc desc;
+    Reset(desc);
+}
+
+GlDevice::~GlDevice() {
+    // Textures that outlive the device must not touch a context that may be gone.
+    *alive_ = false;
+    if (white_texture_) glDeleteTextures(1, &white_texture_);
+}
+
+Result GlDevice::Reset(const BackBufferDesc& desc) {
+    BackBufferDesc d = desc;
+    int w = 0, h = 0;
+    if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
+    d.width = uint32_t(std::max(w, 0));
+    d.height = uint32_t(std::max(h, 0));
+    AdoptBackBuffer(d);
+    return Result::Ok;
+}
+
+void GlDevice::ApplyViewport() {
+    const Viewport& vp = state_.viewport;
+    glViewport(GLint(vp.x), GLint(desc_.height) - GLint(vp.y + vp.height), GLsizei(vp.width),
+               GLsizei(vp.height));
+    glDepthRange(vp.min_z, vp.max_z);
+}
+
+Result GlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
+    GLbitfield mask = 0;
+    if (flags & ClearTarget) {
+        float c[4];
+        ArgbToFloats(color, c);
+        glClearColor(c[0], c[1], c[2], c[3]);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & ClearZBuffer) {
+        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        glDepthMask(GL_TRUE);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & ClearStencil) {
+        glClearStencil(GLint(stencil));
+        glStencilMask(0xFFFFFFFFu);
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (!mask) return Result::InvalidCall;
+    // Direct3D clears the viewport's rectangle only.
+    const Viewport& vp = state_.viewport;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(vp.x), GLint(desc_.height) - GLint(vp.y + vp.height), GLsizei(vp.width),
+              GLsizei(vp.height));
+    glClear(mask);
+    glDisable(GL_SCISSOR_TEST);
+    return Result::Ok;
+}
+
+Result GlDevice::BeginScene() {
+    if (in_scene_) return Result::InvalidCall;
+    in_scene_ = true;
+    return Result::Ok;
+}
+
+Result GlDevice::EndScene() {
+    if (!in_scene_) return Result::InvalidCall;
+    in_scene_ = false;
+    glFlush();
+    return Result::Ok;
+}
+
+Result GlDevice::Present() {
+    if (!window_) return Result::InvalidCall;
+    SDL_GL_SwapWindow(window_);
+    return Result::Ok;
+}
+
+Result GlDevice::ReadPixels(uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                            std::vector<uint32_t>* argb) {
+    if (!argb || width == 0 || height == 0 || uint64_t(x) + width > desc_.width ||
+        uint64_t(y) + height > desc_.height)
+        return Result::InvalidCall;
+    std::vector<uint32_t> rows(size_t(width) * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(GLint(x), GLint(desc_.height - y - height), GLsizei(width), GLsizei(height),
+                 GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    argb->resize(rows.size());
+    // GL's rows run bottom up; ours top down.
+    for (uint32_t r = 0; r < height; ++r)
+        std::memcpy(argb->data() + size_t(r) * width, rows.data() + size_t(height - 1 - r) * width,
+                    size_t(width) * 4);
+    return Result::Ok;
+}
+
+TexturePtr GlDevice::MakeTexture(uint32_t width, uint32_t height, uint32_t levels,
+                                 uint32_t usage, Format format, Pool pool) {
+    return std::make_shared<GlTexture>(width, height, levels, usage, format, pool, alive_);
+}
+
+void GlDevice::ApplyRasterState() {
+    const auto& rs = state_.render_states;
+    auto get = [&](RenderState s) { return rs[uint32_t(s)]; };
+
+    if (get(RenderState::ZEnable) != uint32_t(ZBufferType::False)) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GlCompare(get(RenderState::ZFunc)));
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(get(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
+
+    if (get(RenderState::AlphaTestEnable)) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GlCompare(get(RenderState::AlphaFunc)), float(get(RenderState::AlphaRef) & 0xff) / 255.0f);
+    } else {
+        glDisable(GL_ALPHA_TEST);
+    }
+
+    if (get(RenderState::AlphaBlendEnable)) {
+        glEnable(GL_BLEND);
+        uint32_t src = get(RenderState::SrcBlend), dst = get(RenderState::DestBlend);
+        if (BlendFactor(src) == BlendFactor::BothSrcAlpha) {
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        } else if (BlendFactor(src) == BlendFactor::BothInvSrcAlpha) {
+            glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+        } else {
+            glBlendFunc(GlBlend(src), GlBlend(dst));
+        }
+        if (gl_->BlendEquation) {
+            GLenum eq = GL_FUNC_ADD;
+            switch (BlendOp(get(RenderState::BlendOp))) {
+                case BlendOp::Subtract: eq = GL_FUNC_SUBTRACT; break;
+                case BlendOp::RevSubtract: eq = GL_FUNC_REVERSE_SUBTRACT; break;
+                case BlendOp::Min: eq = GL_MIN; break;
+                case BlendOp::Max: eq = GL_MAX; break;
+                default: break;
+            }
+            gl_->BlendEquation(eq);
+        }
+    } else {
+        glDisable(GL_BLEND);
+    }
+
+    switch (FillMode(get(RenderState::FillMode))) {
+        case FillMode::Point: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
+        case FillMode::Wireframe: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
+        default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+    }
+    glShadeModel(ShadeMode(get(RenderState::ShadeMode)) == ShadeMode::Flat ? GL_FLAT : GL_SMOOTH);
+
+    // Direct3D judges winding on the screen (y down); GL in window space (y up), so Direct3D's
+    // clockwise front faces are GL's counter-clockwise ones.
+    glFrontFace(GL_CCW);
+    switch (CullMode(get(RenderState::CullMode))) {
+        case CullMode::None: glDisable(GL_CULL_FACE); break;
+        case CullMode::Cw: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+        default: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+    }
+
+    if (get(RenderState::DitherEnable)) glEnable(GL_DITHER); else glDisable(GL_DITHER);
+    uint32_t cw = get(RenderState::ColorWriteEnable);
+    glColorMask((cw & 4) != 0, (cw & 2) != 0, (cw & 1) != 0, (cw & 8) != 0);
+
+    if (get(RenderState::StencilEnable)) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GlCompare(get(RenderState::StencilFunc)), GLint(get(RenderState::StencilRef)),
+                      get(RenderState::StencilMask));
+        auto op = [](uint32_t o) -> GLenum {
+            switch (o) {
+                case 2: return GL_ZERO;
+                case 3: return GL_REPLACE;
+                case 4: return GL_INCR;
+                case 5: return GL_DECR;
+                case 6: return GL_INVERT;
+                default: return GL_KEEP;
+            }
+        };
+        glStencilOp(op(get(RenderState::StencilFail)), op(get(RenderState::StencilZFail)),
+                    op(get(RenderState::StencilPass)));
+        glStencilMask(get(RenderState::StencilWriteMask));
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
+
+    glPointSize(std::clamp(BitsFloat(get(RenderState::PointSize)), 1.0f, 64.0f));
+}
+
+void GlDevice::ApplyTransformsAndLights(bool pretransformed) {
+    const auto& rs = state_.render_states;
+    auto get = [&](RenderState s) { return rs[uint32_t(s)]; };
+
+    if (pretransformed) {
+        // Screen pixels (y down) with Direct3D's pixel centres; z is the window depth.
+        glViewport(0, 0, GLsizei(desc_.width), GLsizei(desc_.height));
+        glDepthRange(0.0, 1.0);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-0.5, double(desc_.width) - 0.5, double(desc_.height) - 0.5, -0.5, 0.0, -1.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        glDisable(GL_FOG);
+        glDisable(GL_NORMALIZE);
+        return;
+    }
+
+    ApplyViewport();
+    Matrix projection = state_.projection * ClipCorrection(state_.viewport);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(&projection.m[0][0]);
+    glMatrixMode(GL_MODELVIEW);
+    // Lights are given in world space: place them through the view alone.
+    glLoadMatrixf(&state_.view.m[0][0]);
+
+    bool lighting = get(RenderState::Lighting) != 0;
+    GLint max_lights = 8;
+    glGetIntegerv(GL_MAX_LIGHTS, &max_lights);
+    int used = 0;
+    if (lighting) {
+        glEnable(GL_LIGHTING);
+        for (const auto& [index, slot] : state_.lights) {
+            if (!slot.enabled || used >= max_lights) continue;
+            const Light& l = slot.light;
+            GLenum gl_light = GLenum(GL_LIGHT0 + used++);
+            glEnable(gl_light);
+            float c[4];
+            ColorFloats(l.diffuse, c);
+            glLightfv(gl_light, GL_DIFFUSE, c);
+            ColorFloats(l.specular, c);
+            glLightfv(gl_light, GL_SPECULAR, c);
+            ColorFloats(l.ambient, c);
+            glLightfv(gl_light, GL_AMBIENT, c);
+            if (l.type == LightType::Directional) {
+                // GL wants the direction towards the light.
+                float p[4] = {-l.direction.x, -l.direction.y, -l.direction.z, 0.0f};
+                glLightfv(gl_light, GL_POSITION, p);
+                glLightf(gl_light, GL_SPOT_CUTOFF, 180.0f);
+                glLightf(gl_light, GL_CONSTANT_ATTENUATION, 1.0f);
+                glLightf(gl_light, GL_LINEAR_ATTENUATION, 0.0f);
+                glLightf(gl_light, GL_QUADRATIC_ATTENUATION, 0.0f);
+            } else {
+                float p[4] = {l.position.x, l.position.y, l.position.z, 1.0f};
+                glLightfv(gl_light, GL_POSITION, p);
+                float a0 = l.attenuation0, a1 = l.attenuation1, a2 = l.attenuation2;
+                if (a0 == 0 && a1 == 0 && a2 == 0) a0 = 1;
+                glLightf(gl_light, GL_CONSTANT_ATTENUATION, a0);
+                glLightf(gl_light, GL_LINEAR_ATTENUATION, a1);
+                glLightf(gl_light, GL_QUADRATIC_ATTENUATION, a2);
+                if (l.type == LightType::Spot) {
+                    float d[3] = {l.direction.x, l.direction.y, l.direction.z};
+                    glLightfv(gl_light, GL_SPOT_DIRECTION, d);
+                    glLightf(gl_light, GL_SPOT_CUTOFF, std::clamp(l.phi * 0.5f * 57.29578f, 0.0f, 90.0f));
+                    glLightf(gl_light, GL_SPOT_EXPONENT, std::clamp(l.falloff, 0.0f, 128.0f));
+                } else {
+                    glLightf(gl_light, GL_SPOT_CUTOFF, 180.0f);
+                }
+            }
+        }
+    } else {
+        glDisable(GL_LIGHTING);
+    }
+    for (int i = used; i < max_lights; ++i) glDisable(GLenum(GL_LIGHT0 + i));
+
+    float ambient[4];
+    ArgbToFloats(get(RenderState::Ambient), ambient);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, get(RenderState::LocalViewer) ? 1 : 0);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
+    bool specular = get(RenderState::SpecularEnable) != 0;
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, specular ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
+
+    const MaterialDesc& m = state_.material;
+    float c[4];
+    ColorFloats(m.diffuse, c);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, c);
+    ColorFloats(m.ambient, c);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, c);
+    ColorFloats(m.emissive, c);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, c);
+    if (specular) {
+        ColorFloats(m.specular, c);
+    } else {
+        c[0] = c[1] = c[2] = 0.0f;
+        c[3] = 1.0f;
+    }
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.power, 0.0f, 128.0f));
+
+    if (get(RenderState::NormalizeNormals)) glEnable(GL_NORMALIZE); else glDisable(GL_NORMALIZE);
+
+    // Fog: table (pixel) fog and vertex fog both become GL fog on the eye depth.
+    uint32_t table = get(RenderState::FogTableMode), vertex = get(RenderState::FogVertexMode);
+    uint32_t mode = table != uint32_t(FogMode::None) ? table : vertex;
+    if (get(RenderState::FogEnable) && mode != uint32_t(FogMode::None)) {
+        glEnable(GL_FOG);
+        float fc[4];
+        ArgbToFloats(get(RenderState::FogColor), fc);
+        glFogfv(GL_FOG_COLOR, fc);
+        switch (FogMode(mode)) {
+            case FogMode::Exp: glFogi(GL_FOG_MODE, GL_EXP); break;
+            case FogMode::Exp2: glFogi(GL_FOG_MODE, GL_EXP2); break;
+            default: glFogi(GL_FOG_MODE, GL_LINEAR); break;
+        }
+        glFogf(GL_FOG_START, BitsFloat(get(RenderState::FogStart)));
+        glFogf(GL_FOG_END, BitsFloat(get(RenderState::FogEnd)));
+        glFogf(GL_FOG_DENSITY, BitsFloat(get(RenderState::FogDensity)));
+        glHint(GL_FOG_HINT, GL_NICEST);
+    } else {
+        glDisable(GL_FOG);
+    }
+
+    Matrix world_view = state_.world * state_.view;
+    glLoadMatrixf(&world_view.m[0][0]);
+}
+
+void GlDevice::BindTexture(uint32_t unit, Texture* texture) {
+    gl_->ActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    if (auto* t = dynamic_cast<GlTexture*>(texture)) {
+        t->Bind();
+        const auto& ss = state_.stage_states[unit];
+        auto get = [&](TextureStageState s) { return ss[uint32_t(s)]; };
+        bool mips = t->GetLevelCount() > 1;
+        uint32_t mip = mips ? get(TextureStageState::MipFilter) : uint32_t(TextureFilter::None);
+        bool min_linear = get(TextureStageState::MinFilter) >= uint32_t(TextureFilter::Linear);
+        bool mag_linear = get(TextureStageState::MagFilter) >= uint32_t(TextureFilter::Linear);
+        GLint min;
+        if (mip == uint32_t(TextureFilter::None))
+            min = min_linear ? GL_LINEAR : GL_NEAREST;
+        else if (mip == uint32_t(TextureFilter::Point))
+            min = min_linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        else
+            min = min_linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_linear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GlAddress(get(TextureStageState::AddressU)));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GlAddress(get(TextureStageState::AddressV)));
+        float border[4];
+        ArgbToFloats(get(TextureStageState::BorderColor), border);
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+        glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS,
+                  BitsFloat(get(TextureStageState::MipMapLodBias)));
+    } else {
+        glBindTexture(GL_TEXTURE_2D, white_texture_);
+        glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 0.0f);
+    }
+}
+
+void GlDevice::ApplyStages(uint32_t) {
+    float factor[4];
+    ArgbToFloats(state_.render_states[uint32_t(RenderState::TextureFactor)], factor);
+    bool ended = false;
+    for (uint32_t unit = 0; unit < texture_units_; ++unit) {
+        const auto& ss = state_.stage_states[unit];
+        auto get = [&](TextureStageState s) { return ss[uint32_t(s)]; };
+        uint32_t color_op = get(TextureStageState::ColorOp);
+        gl_->ActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        // The first stage whose colour operation is off ends the cascade.
+        if (ended || color_op == uint32_t(TextureOp::Disable)) {
+            ended = true;
+            glDisable(GL_TEXTURE_2D);
+            continue;
+        }
+        BindTexture(unit, state_.textures[unit].get());
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+        SetupCombine(false, color_op, get(TextureStageState::ColorArg1), get(TextureStageState::ColorArg2),
+                     get(TextureStageState::ColorArg0));
+        uint32_t alpha_op = get(TextureStageState::AlphaOp);
+        // An alpha operation that is off passes the alpha on unchanged.
+        if (alpha_op == uint32_t(TextureOp::Disable))
+            SetupCombine(true, uint32_t(TextureOp::SelectArg1), TextureArg::Current, 0, 0);
+        else
+            SetupCombine(true, alpha_op, get(TextureStageState::AlphaArg1), get(TextureStageState::AlphaArg2),
+                         get(TextureStageState::AlphaArg0));
+    }
+}
+
+Result GlDevice::ExecuteDraw(const DrawCall& call) {
+    if (!usable_) return Result::NotAvailable;
+    const uint32_t fvf = call.fvf;
+    const bool pretransformed = (fvf & Fvf::PositionMask) == Fvf::XyzRhw;
+    const bool has_normal = (fvf & Fvf::Normal) != 0;
+    const bool has_diffuse = (fvf & Fvf::Diffuse) != 0;
+    const bool has_specular = (fvf & Fvf::Specular) != 0;
+    const uint32_t sets = (fvf & Fvf::TexCountMask) >> Fvf::TexCountShift;
+
+    // Offsets within a vertex.
+    uint32_t offset = pretransformed ? 16 : 12;
+    uint32_t normal_offset = offset;
+    if (has_normal) offset += 12;
+    if (fvf & Fvf::PSize) offset += 4;
+    uint32_t diffuse_offset = offset;
+    if (has_diffuse) offset += 4;
+    uint32_t specular_offset = offset;
+    if (has_specular) offset += 4;
+    uint32_t tex_offset = offset;
+
+    ApplyRasterState();
+    ApplyTransformsAndLights(pretransformed);
+    ApplyStages(fvf);
+
+    const auto& rs = state_.render_states;
+    bool lighting = !pretransformed && rs[uint32_t(RenderState::Lighting)] != 0;
+
+    // Vertex colours swizzled from B, G, R, A to GL's R, G, B, A; positions of screen vertices
+    // with their 1/w restored so texture coordinates are interpolated in perspective.
+    const uint32_t n = call.vertex_count;
+    std::vector<uint8_t> colors, speculars;
+    std::vector<float> positions;
+    auto swizzle = [&](uint32_t at, std::vector<uint8_t>* out) {
+        out->resize(size_t(n) * 4);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* p = call.vertices + size_t(i) * call.stride + at;
+            uint8_t* o = out->data() + size_t(i) * 4;
+            o[0] = p[2];
+            o[1] = p[1];
+            o[2] = p[0];
+            o[3] = p[3];
+        }
+    };
+
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (pretransformed) {
+        positions.resize(size_t(n) * 4);
+        for (uint32_t i = 0; i < n; ++i) {
+            float v[4];
+            std::memcpy(v, call.vertices + size_t(i) * call.stride, 16);
+            float w = (v[3] > 0.0f) ? 1.0f / v[3] : 1.0f;
+            positions[i * 4 + 0] = v[0] * w;
+            positions[i * 4 + 1] = v[1] * w;
+            positions[i * 4 + 2] = v[2] * w;
+            positions[i * 4 + 3] = w;
+        }
+        glVertexPointer(4, GL_FLOAT, 0, positions.data());
+    } else {
+        glVertexPointer(3, GL_FLOAT, GLsizei(call.stride), call.vertices);
+    }
+
+    if (has_normal && !pretransformed) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, GLsizei(call.stride), call.vertices + normal_offset);
+    } else {
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glNormal3f(0.0f, 0.0f, 0.0f);
+    }
+
+    // Vertex colours feed the material where the material sources ask for them.
+    glDisable(GL_COLOR_MATERIAL);
+    if (has_diffuse) {
+        swizzle(diffuse_offset, &colors);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors.data());
+        if (lighting && rs[uint32_t(RenderState::ColorVertex)]) {
+            bool diffuse = rs[uint32_t(RenderState::DiffuseMaterialSource)] == uint32_t(MaterialSource::Color1);
+            bool ambient = rs[uint32_t(RenderState::AmbientMaterialSource)] == uint32_t(MaterialSource::Color1);
+            bool emissive = rs[uint32_t(RenderState::EmissiveMaterialSource)] == uint32_t(MaterialSource::Color1);
+            GLenum which = 0;
+            if (diffuse && ambient) which = GL_AMBIENT_AND_DIFFUSE;
+            else if (diffuse) which = GL_DIFFUSE;
+            else if (ambient) which = GL_AMBIENT;
+            else if (emissive) which = GL_EMISSION;
+            if (which) {
+                glColorMaterial(GL_FRONT_AND_BACK, which);
+                glEnable(GL_COLOR_MATERIAL);
+            }
+        }
+    } else {
+        glDisableClientState(GL_COLOR_ARRAY);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+
+    bool color_sum = !lighting && has_specular && rs[uint32_t(RenderState::SpecularEnable)] &&
+                     gl_->SecondaryColorPointer;
+    if (color_sum) {
+        swizzle(specular_offset, &speculars);
+        glEnable(GL_COLOR_SUM);
+        glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+        gl_->SecondaryColorPointer(3, GL_UNSIGNED_BYTE, 4, speculars.data());
+    } else {
+        glDisable(GL_COLOR_SUM);
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    }
+
+    for (uint32_t unit = 0; unit < texture_units_; ++unit) {
+        gl_->ClientActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        uint32_t index = state_.stage_states[unit][uint32_t(TextureStageState::TexCoordIndex)] & 0xFFFF;
+        if (index < sets) {
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, GLsizei(call.stride), call.vertices + tex_offset + index * 8);
+        } else {
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+    }
+    gl_->ClientActiveTexture(GL_TEXTURE0);
+
+    if (lighting) glEnable(GL_LIGHTING);
+    else glDisable(GL_LIGHTING);
+
+    GLenum mode = GlPrimitive(call.type);
+    if (call.indices) {
+        glDrawElements(mode, GLsizei(call.index_count), call.index_size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                       call.indices);
+    } else {
+        glDrawArrays(mode, 0, GLsizei(call.vertex_count));
+    }
+
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    for (uint32_t unit = 0; unit < texture_units_; ++unit) {
+        gl_->ClientActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    gl_->ClientActiveTexture(GL_TEXTURE0);
+    gl_->ActiveTexture(GL_TEXTURE0);
+    return Result::Ok;
+}
+
+}  // namespace platform

@@ -167,6 +167,23 @@ bool CZipArchive::LoadFile(const char* name, uint8_t** buffer, uint32_t size, ui
     return ok;
 }
 
+std::vector<std::string> CZipArchive::ListMembers() {
+    std::vector<std::string> names;
+    if (!h_zip) return names;
+    unzFile zip = static_cast<unzFile>(h_zip);
+    for (int code = unzGoToFirstFile(zip); code == UNZ_OK; code = unzGoToNextFile(zip)) {
+        char name[1024];
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            break;
+        }
+        // minizip terminates the name only when it fits.
+        name[sizeof name - 1] = 0;
+        names.emplace_back(name);
+    }
+    return names;
+}
+
 bool CZipArchive::LoadFile(const char* name, std::vector<uint8_t>& out) {
     out.clear();
     uint8_t* data = nullptr;

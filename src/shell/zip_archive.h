@@ -2,6 +2,7 @@
 // One open zip archive ("data\resource.dat"), read only. Member names are matched without case
 // for a to z, and the program's '\' separators are turned into '/'.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CZipArchive {
@@ -21,6 +22,8 @@ public:
 
     bool FileExists(const char* name);
     bool IsFileInArchive(const char* name) { return FileExists(name); }
+    // The stored member names, in archive order (for tools and tests).
+    std::vector<std::string> ListMembers();
 
     // Reads a member whole. size 0: *buffer becomes a new malloc'd buffer of the uncompressed
     // size + 2 bytes (the two extra bytes are for the caller's terminator and are not written)

@@ -1,0 +1,224 @@
+#include "shell/zip_archive.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "shell/text_parse.h"
+#include "support/log_capture.h"
+
+namespace {
+
+std::string RawDeflate(const std::string& data) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, data.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+uLong Crc(const std::string& data) {
+    return crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+}
+
+// Builds an archive in the standard zip format with minizip's writer.
+class ZipWriter {
+public:
+    explicit ZipWriter(const std::string& path) : zip_(zipOpen64(path.c_str(), APPEND_STATUS_CREATE)) {
+        EXPECT_NE(zip_, nullptr);
+    }
+    ~ZipWriter() { Close(); }
+    void Close() {
+        if (zip_) zipClose(zip_, nullptr);
+        zip_ = nullptr;
+    }
+    void Add(const char* name, const std::string& data, int method = Z_DEFLATED) {
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip(zip_, name, &info, nullptr, 0, nullptr, 0, nullptr, method,
+                                      method ? Z_DEFAULT_COMPRESSION : 0),
+                  ZIP_OK);
+        if (!data.empty()) {
+            ASSERT_EQ(zipWriteInFileInZip(zip_, data.data(), unsigned(data.size())), ZIP_OK);
+        }
+        ASSERT_EQ(zipCloseFileInZip(zip_), ZIP_OK);
+    }
+    // A member whose stored bytes, size and checksum are given as they are, true or not.
+    void AddRaw(const char* name, const std::string& stored, int method, uLong size, uLong crc) {
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip2(zip_, name, &info, nullptr, 0, nullptr, 0, nullptr, method, 0, 1),
+                  ZIP_OK);
+        if (!stored.empty()) {
+            ASSERT_EQ(zipWriteInFileInZip(zip_, stored.data(), unsigned(stored.size())), ZIP_OK);
+        }
+        ASSERT_EQ(zipCloseFileInZipRaw(zip_, size, crc), ZIP_OK);
+    }
+
+private:
+    zipFile zip_;
+};
+
+class ZipArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        text_ = "function main() {}\r\n";
+        for (int i = 0; i < 50; ++i) text_ += "line " + std::to_string(i) + "\r\n";
+        path_ = log_.dir().File("resource.dat");
+        ZipWriter zip(path_);
+        zip.Add("script/init.c", text_);
+        zip.Add("DATA/Stored.TXT", "stored bytes", 0);
+        zip.Add("empty.txt", "");
+        zip.AddRaw("bad_crc.txt", RawDeflate(text_), Z_DEFLATED, uLong(text_.size()), Crc(text_) ^ 1);
+        zip.AddRaw("garbage.txt", std::string(40, '\xFF'), Z_DEFLATED, 100, 0);
+        zip.AddRaw("longer.txt", RawDeflate(text_), Z_DEFLATED, uLong(text_.size() + 10), Crc(text_));
+        zip.AddRaw("shorter.txt", RawDeflate(text_), Z_DEFLATED, uLong(text_.size() - 10), Crc(text_));
+        zip.AddRaw("stored_longer.txt", "abc", 0, 30, Crc("abc"));
+        zip.AddRaw("huge.txt", "abc", 0, 0x7FFFFFFF, Crc("abc"));
+        zip.Close();
+        ASSERT_TRUE(archive_.Open(path_.c_str()));
+    }
+
+    bool Load(const char* name, std::string& out) {
+        std::vector<uint8_t> bytes{1, 2, 3};
+        const bool ok = archive_.LoadFile(name, bytes);
+        out.assign(bytes.begin(), bytes.end());
+        return ok;
+    }
+
+    LogCapture log_;
+    std::string text_;
+    std::string path_;
+    CZipArchive archive_;
+};
+
+TEST_F(ZipArchiveTest, NamesMatchWithAnyCaseAndEitherSlash) {
+    for (const char* name : {"script\\init.c", "script/init.c", "SCRIPT\\INIT.C", "Script/Init.C",
+                             "data\\stored.txt", "DATA/STORED.TXT"}) {
+        EXPECT_TRUE(archive_.FileExists(name)) << name;
+    }
+    for (const char* name : {"script\\init.cc", "init.c", "", "script\\"}) {
+        EXPECT_FALSE(archive_.FileExists(name)) << name;
+    }
+    EXPECT_FALSE(archive_.FileExists(std::string(300, 'a').c_str()));
+    std::string out;
+    EXPECT_FALSE(Load("script\\missing.c", out));
+    EXPECT_TRUE(log_.errors.empty());  // an absent member is not an error
+}
+
+TEST_F(ZipArchiveTest, LoadsDeflatedStoredAndEmptyMembers) {
+    std::string out;
+    ASSERT_TRUE(Load("SCRIPT\\init.c", out));
+    EXPECT_EQ(out, text_);
+    ASSERT_TRUE(Load("data\\stored.txt", out));
+    EXPECT_EQ(out, "stored bytes");
+
+    uint8_t* buffer = nullptr;
+    uint32_t length = 99;
+    ASSERT_TRUE(archive_.LoadFile("empty.txt", &buffer, 0, &length));
+    EXPECT_NE(buffer, nullptr);
+    EXPECT_EQ(length, 0u);
+    std::free(buffer);
+    EXPECT_TRUE(log_.errors.empty());
+}
+
+TEST_F(ZipArchiveTest, CallersBufferMustHoldTheMember) {
+    std::vector<uint8_t> exact(12);
+    uint8_t* buffer = exact.data();
+    uint32_t length = 0;
+    ASSERT_TRUE(archive_.LoadFile("data/stored.txt", &buffer, 12, &length));
+    EXPECT_EQ(length, 12u);
+    EXPECT_EQ(std::string(exact.begin(), exact.end()), "stored bytes");
+
+    length = 77;
+    EXPECT_FALSE(archive_.LoadFile("data/stored.txt", &buffer, 11, &length));
+    EXPECT_EQ(length, 77u);
+    EXPECT_TRUE(log_.HasError("11 bytes isn't enough space to decompress data/stored.txt into."));
+}
+
+TEST_F(ZipArchiveTest, DamagedAndForgedMembersFailAndTheNextReadWorks) {
+    const std::string size = std::to_string(text_.size());
+    const std::string longer = std::to_string(text_.size() + 10);
+    const struct {
+        const char* name;
+        std::string error;
+    } cases[] = {
+        {"bad_crc.txt", "error -105 with zipfile in unzCloseCurrentFile"},
+        {"shorter.txt", "error -105 with zipfile in unzCloseCurrentFile"},
+        {"garbage.txt", "error -3 with zipfile in unzReadCurrentFile"},
+        {"longer.txt", "Only " + size + " of " + longer + " bytes of longer.txt could be unzipped."},
+        {"stored_longer.txt", "Only 3 of 30 bytes of stored_longer.txt could be unzipped."},
+        {"huge.txt", "Zip member huge.txt is too large to load (2147483647 bytes)."},
+    };
+    for (const auto& c : cases) {
+        log_.errors.clear();
+        std::string out = "previous";
+        EXPECT_FALSE(Load(c.name, out)) << c.name;
+        EXPECT_TRUE(out.empty()) << c.name;
+        EXPECT_TRUE(log_.HasError(c.error)) << c.name << ": " << (log_.errors.empty() ? "" : log_.errors[0]);
+        ASSERT_TRUE(Load("script\\init.c", out)) << "after " << c.name;
+        EXPECT_EQ(out, text_);
+    }
+}
+
+TEST_F(ZipArchiveTest, TextParseReadsMembers) {
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("a|b\r\nc")) utf16 += std::string{c, '\0'};
+    {
+        ZipWriter zip(log_.dir().File("text.zip"));
+        zip.Add("Text/Wide.txt", utf16);
+        zip.Add("ansi.txt", "k|v\r\n");
+    }
+    CZipArchive archive;
+    ASSERT_TRUE(archive.Open(log_.dir().File("text.zip").c_str()));
+    CTextParse parse;
+    ASSERT_TRUE(parse.OpenFromArchive(&archive, "text\\wide.txt"));
+    const char16_t* line = nullptr;
+    ASSERT_TRUE(parse.GetLineW(&line));
+    EXPECT_EQ(std::u16string(line), u"a|b");
+    ASSERT_TRUE(parse.GetLineW(&line));
+    EXPECT_EQ(std::u16string(line), u"c");
+
+    ASSERT_TRUE(parse.OpenFromArchive(&archive, "ANSI.TXT"));
+    const char* narrow = nullptr;
+    ASSERT_TRUE(parse.GetLine(&narrow));
+    EXPECT_STREQ(parse.GetField(2), "v");
+    EXPECT_FALSE(parse.OpenFromArchive(&archive, "nothing.txt"));
+    // The failed open kept the text that was loaded.
+    EXPECT_TRUE(parse.HasData());
+}
+
+TEST(ZipArchive, RefusesFilesThatAreNotArchives) {
+    LogCapture log;
+    std::string valid;
+    {
+        ZipWriter zip(log.dir().File("ok.zip"));
+        zip.Add("a.txt", std::string(2000, 'a'));
+    }
+    valid = log.dir().Read("ok.zip");
+    log.dir().Write("truncated.zip", valid.substr(0, valid.size() / 2));
+    log.dir().Write("noise.zip", std::string(500, '\x50'));
+    log.dir().Write("empty.zip", "");
+    CZipArchive archive;
+    for (const char* name : {"truncated.zip", "noise.zip", "empty.zip", "absent.zip"}) {
+        EXPECT_FALSE(archive.Open(log.dir().File(name).c_str())) << name;
+        EXPECT_FALSE(archive.IsOpen());
+        EXPECT_FALSE(archive.FileExists("a.txt"));
+        std::vector<uint8_t> out;
+        EXPECT_FALSE(archive.LoadFile("a.txt", out));
+    }
+    ASSERT_TRUE(archive.Open(log.dir().File("ok.zip").c_str()));
+    EXPECT_TRUE(archive.FileExists("A.TXT"));
+    archive.Close();
+    EXPECT_FALSE(archive.FileExists("A.TXT"));
+}
+
+}  // namespace

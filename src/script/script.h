@@ -1,0 +1,66 @@
+#pragma once
+// One loaded script: its functions, its variables (script-wide), their name tables and the
+// single wait slot.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "script/script_function.h"
+#include "script/script_var.h"
+#include "shell/timer.h"
+
+class CScript {
+public:
+    CScript();
+    ~CScript();
+    CScript(const CScript&) = delete;
+    CScript& operator=(const CScript&) = delete;
+
+    // Takes ownership of pass_vars (which may be null for no parameters). The new index, or -1.
+    int AddFunction(const char* name, ScriptHandler handler, CScriptPassVars* pass_vars);
+    int AddVar(const char* name, int type);
+    // The name must already be upper-case.
+    int FindVar(const char* name) const;
+    int FindFunction(const char* name) const;
+    // Any case; converted like every name of script text.
+    int FindVarW(const char16_t* name) const;
+    int FindVarW(const char16_t* name, size_t length) const;
+    // Null for an index outside the table.
+    CScriptVar* GetVar(int index) const {
+        return index >= 0 && size_t(index) < v_vars.size() ? v_vars[size_t(index)].get() : nullptr;
+    }
+    CScriptFunction* GetFunction(int index) const {
+        return index >= 0 && size_t(index) < v_functions.size() ? v_functions[size_t(index)].get() : nullptr;
+    }
+    // False (with a log line) when the script has no such function.
+    bool RunFunctionByName(const char* name, CScriptPassVars* pass_vars);
+    void Clear();
+
+    bool SaveVars(FILE* file) const;
+    // Refuses a damaged file with a log line and changes nothing then.
+    bool LoadVars(FILE* file);
+
+    void SetWait(int ms, int function, int op);
+    bool Update();
+    bool RunPendingNow();
+
+    std::vector<std::unique_ptr<CScriptFunction>> v_functions;
+    std::vector<std::unique_ptr<CScriptVar>> v_vars;
+    char st_path[256] = "?";
+    int32_t i_index = 0;
+    CTimer timer_wait;
+    bool b_waiting = false;
+    int32_t i_wait_function = 0;
+    int32_t i_wait_op = 0;
+    std::unordered_map<uint32_t, int32_t> map_var_hash;
+    std::unordered_map<uint32_t, int32_t> map_function_hash;
+
+    // Runs of this script's functions in progress; a kill asked for meanwhile waits for them.
+    int32_t i_run_depth = 0;
+    bool b_kill_pending = false;
+
+private:
+    bool RunWaiting();
+};

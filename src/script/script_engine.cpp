@@ -1,0 +1,185 @@
+#include "script/script_engine.h"
+
+#include <cstring>
+
+#include "script/script_parse.h"
+#include "script/script_text.h"
+#include "shell/file_helpers.h"
+#include "shell/log.h"
+#include "shell/text_parse.h"
+
+CScriptEngine* g_script_engine_self = nullptr;
+
+CScriptVarBase* ScriptResolveReference(int32_t script, int32_t var) {
+    CScriptEngine* engine = g_script_engine_self;
+    CScript* s = engine ? engine->FindScript(script) : nullptr;
+    if (!s) {
+        if (engine) engine->GetScript(script);  // logs why
+        return nullptr;
+    }
+    CScriptVar* v = s->GetVar(var);
+    if (!v) LogError("Variable %d of script %s does not exist.", var, s->st_path);
+    return v;
+}
+
+CScriptEngine::CScriptEngine() {
+    g_script_engine_self = this;
+    AddBuiltinFunctions();
+}
+
+CScriptEngine::~CScriptEngine() {
+    KillAllScripts();
+    zip_resource.Close();
+    zip_main.Close();
+    if (g_script_engine_self == this) g_script_engine_self = nullptr;
+}
+
+int CScriptEngine::NewScript() {
+    size_t slot = 0;
+    while (slot < v_scripts.size() && v_scripts[slot]) ++slot;
+    auto script = std::make_unique<CScript>();
+    script->i_index = int32_t(slot);
+    if (slot == v_scripts.size())
+        v_scripts.push_back(std::move(script));
+    else
+        v_scripts[slot] = std::move(script);
+    return int(slot);
+}
+
+CScript* CScriptEngine::GetScript(int index) {
+    if (index < 0 || size_t(index) >= v_scripts.size()) {
+        LogError("GetScript: Script %d is out of range.", index);
+        return nullptr;
+    }
+    if (!v_scripts[size_t(index)]) {
+        LogError("GetScript returning inactive script %d.", index);
+        return nullptr;
+    }
+    return v_scripts[size_t(index)].get();
+}
+
+bool CScriptEngine::CheckScript(int index) {
+    if (index < 0 || size_t(index) >= v_scripts.size()) {
+        LogError("Script %d does not exist.", index);
+        return false;
+    }
+    if (!v_scripts[size_t(index)]) {
+        LogError("Script %d is not active.", index);
+        return false;
+    }
+    return true;
+}
+
+bool CScriptEngine::RunFunction(int index, const char* name) {
+    if (!CheckScript(index)) return false;
+    CScriptPassVars pass_vars;
+    v_scripts[size_t(index)]->RunFunctionByName(name, &pass_vars);
+    return true;
+}
+
+void CScriptEngine::DeleteScript(int index) {
+    if (index >= 0 && size_t(index) < v_scripts.size()) v_scripts[size_t(index)].reset();
+}
+
+void CScriptEngine::KillScript(int index) {
+    CScript* script = FindScript(index);
+    if (!script) return;
+    if (script->i_run_depth > 0) {
+        // One of its functions is running (a native it called killed it): delete it when the
+        // run unwinds, and let nothing resume it meanwhile.
+        script->b_kill_pending = true;
+        script->b_waiting = false;
+        return;
+    }
+    DeleteScript(index);
+}
+
+void CScriptEngine::KillAllScripts() {
+    for (size_t k = 0; k < v_scripts.size(); ++k) KillScript(int(k));
+}
+
+int CScriptEngine::GetParmCount(int script, int function) {
+    CScriptFunction* f = FindFunction(script, function);
+    return f ? f->GetParmCount() : 0;
+}
+
+bool CScriptEngine::SaveScriptVars(int index, FILE* file) {
+    CScript* script = GetScript(index);
+    return script && file && script->SaveVars(file);
+}
+
+bool CScriptEngine::LoadScriptVars(int index, FILE* file) {
+    CScript* script = GetScript(index);
+    return script && file && script->LoadVars(file);
+}
+
+bool CScriptEngine::OpenResourceZip(const char* path) { return zip_resource.Open(path); }
+
+int CScriptEngine::CountActiveScripts() const {
+    int n = 0;
+    for (const auto& s : v_scripts)
+        if (s) ++n;
+    return n;
+}
+
+void CScriptEngine::LogScripts() const {
+    int n = 0;
+    for (const auto& s : v_scripts)
+        if (s) LogMsg("Script %d is %s.", ++n, s->st_path);
+}
+
+void CScriptEngine::ParseLines(const std::vector<std::u16string>& lines, const char* path, int index) {
+    CScript* script = GetScript(index);
+    if (!script) return;
+    CopyText(script->st_path, sizeof script->st_path, path);
+    CScriptParse parse;
+    parse.Init();
+    parse.i_parse_script = index;
+    parse.p_engine = this;
+    std::u16string line;
+    for (const auto& text : lines) {
+        line = text;
+        CutScriptLine(line);
+        parse.ParseLine(line.data());
+    }
+}
+
+int CScriptEngine::LoadScript(const char* path, int index) {
+    if (!path || !GetScript(index)) return -1;
+    CTextParse reader;
+    bool read = false;
+    if (FileExistsOnDisk(path)) {
+        if (!reader.Open(path)) {
+            LogError("Unable to parse file %s.", path);
+            return -1;
+        }
+        read = true;
+    } else if (zip_resource.IsOpen() && zip_resource.FileExists(path)) {
+        read = reader.OpenFromArchive(&zip_resource, path);
+    } else {
+        char joined[600];
+        std::snprintf(joined, sizeof joined, "%s%s", GetExeDirCached(), path);
+        if (FileExistsOnDisk(joined)) {
+            if (!reader.Open(joined)) {
+                LogError("Unable to parse file %s.", joined);
+                return -1;
+            }
+            read = true;
+        } else if (zip_main.IsOpen()) {
+            if (!zip_main.FileExists(path)) {
+                LogError("Unable to find file %s. in even the main dir resource zip", path);
+                return -1;
+            }
+            read = reader.OpenFromArchive(&zip_main, path);
+        }
+    }
+    if (!read || !reader.b_unicode) {
+        LogError("Error in %s. File not found or file is not unicode.", path);
+        return -1;
+    }
+    std::vector<std::u16string> lines;
+    const char16_t* line = nullptr;
+    while (reader.GetLineW(&line) && line) lines.emplace_back(line);
+    ParseLines(lines, path, index);
+    return index;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The one script engine: the table of script slots (slot 0 is the global script with every
+// native function and every global variable), loading, running and the resource archives.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/script.h"
+#include "shell/zip_archive.h"
+
+class CScriptEngine {
+public:
+    CScriptEngine();
+    virtual ~CScriptEngine();
+    CScriptEngine(const CScriptEngine&) = delete;
+    CScriptEngine& operator=(const CScriptEngine&) = delete;
+
+    int NewScript();
+    // Reads and parses a UTF-16 script into the slot; index, or -1 (the caller frees the slot).
+    int LoadScript(const char* path, int index);
+    // Parses text already in memory (the lines of a UTF-16 file) into the slot.
+    void ParseLines(const std::vector<std::u16string>& lines, const char* path, int index);
+    CScript* GetScript(int index);
+    bool CheckScript(int index);
+    bool IsScriptActive(int index) const {
+        return index >= 0 && size_t(index) < v_scripts.size() && v_scripts[size_t(index)] != nullptr;
+    }
+    // True when the script exists, whether or not it has the function.
+    bool RunFunction(int index, const char* name);
+    void KillScript(int index);
+    void KillAllScripts();
+    int GetParmCount(int script, int function);
+    bool SaveScriptVars(int index, FILE* file);
+    bool LoadScriptVars(int index, FILE* file);
+    bool OpenResourceZip(const char* path);
+    int CountActiveScripts() const;
+    void LogScripts() const;
+    void AddBuiltinFunctions();
+
+    // The interpreter's lookups: null for anything out of range or empty, without a message.
+    CScript* FindScript(int index) const {
+        return index >= 0 && size_t(index) < v_scripts.size() ? v_scripts[size_t(index)].get() : nullptr;
+    }
+    CScriptFunction* FindFunction(int script, int function) const {
+        CScript* s = FindScript(script);
+        return s ? s->GetFunction(function) : nullptr;
+    }
+
+    std::vector<std::unique_ptr<CScript>> v_scripts;
+    CZipArchive zip_resource;
+    CZipArchive zip_main;
+
+    // Nesting of running script functions (see CScriptFunction::kMaxCallDepth).
+    int32_t i_call_depth = 0;
+    // The output buffer of string expansion, reused by every expansion.
+    std::u16string expand_buffer;
+
+private:
+    friend class CScriptFunction;
+    void DeleteScript(int index);
+    bool ReadScriptLines(const char* path, std::vector<std::u16string>& lines);
+};
+
+extern CScriptEngine* g_script_engine_self;

@@ -1,0 +1,221 @@
+#include "script/script_function.h"
+
+#include <string>
+
+#include "script/script.h"
+#include "script/script_engine.h"
+#include "script/script_text.h"
+#include "shell/log.h"
+
+int CScriptFunction::AddOp() {
+    v_ops.push_back(std::make_unique<CScriptOp>());
+    return int(v_ops.size()) - 1;
+}
+
+int CScriptFunction::FindLabel(const CScriptVarBase& name) const {
+    const char16_t* wanted = name.GetWString();
+    if (!wanted) return -1;
+    for (size_t k = 0; k < v_ops.size(); ++k) {
+        const CScriptOp& op = *v_ops[k];
+        if (op.i_kind == OPKIND_LABEL && op.var_args[0].i_type == VAR_WCHAR &&
+            ScriptTextEqual(op.var_args[0].GetWString(), wanted))
+            return int(k);
+    }
+    return -1;
+}
+
+void CScriptFunction::ResumeCaller() {
+    if (i_return_function == -1) return;
+    const int function = i_return_function;
+    i_return_function = -1;
+    CScriptFunction* caller = p_script->GetFunction(function);
+    if (caller) caller->Run(nullptr, i_return_op);
+}
+
+void CScriptFunction::ExpandString(CScriptVarBase& value) {
+    const char16_t* text = value.GetWString();
+    if (!text) return;
+    const char16_t* p = text;
+    while (*p && *p != u'\\' && *p != u'$') ++p;
+    if (!*p) return;  // nothing to expand: the common case stays a scan
+
+    std::u16string& out = g_script_engine_self->expand_buffer;
+    out.clear();
+    out.append(text, size_t(p - text));
+    while (*p) {
+        const char16_t c = *p;
+        if (c == u'\\') {
+            const char16_t next = p[1];
+            if (next == u'\\' || next == u'n' || next == u'"') {
+                out.push_back(next == u'n' ? u'\n' : next);
+                p += 2;
+            } else {
+                out.push_back(c);
+                ++p;
+            }
+        } else if (c == u'$') {
+            if (p[1] == u'$') {
+                out.push_back(u'$');
+                p += 2;
+                continue;
+            }
+            const char16_t* name = p + 1;
+            const char16_t* end = name;
+            while (*end && *end != u'$') ++end;
+            const size_t length = size_t(end - name);
+            const CScriptVar* var = nullptr;
+            int index = p_script->FindVarW(name, length);
+            if (index >= 0) {
+                var = p_script->GetVar(index);
+            } else if (CScript* global = g_script_engine_self->FindScript(0)) {
+                index = global->FindVarW(name, length);
+                if (index >= 0) var = global->GetVar(index);
+            }
+            if (var) {
+                var->ToString(out);
+            } else {
+                std::string narrow;
+                ScriptNarrow(name, length, narrow);
+                LogError("Unable to find string token %s in script %s.", narrow.c_str(), p_script->st_path);
+            }
+            p = *end ? end + 1 : end;
+        } else {
+            out.push_back(c);
+            ++p;
+        }
+    }
+    value.SetText(out.data(), out.size());
+}
+
+void CScriptFunction::FillCallRecord(const CScriptOp& op, CScriptPassVars& record) {
+    for (int k = 0; k < kScriptMaxArgs; ++k) {
+        const CScriptVarBase& arg = op.var_args[k];
+        if (arg.i_type == VAR_NONE) break;
+        CScriptVarBase& parm = record.var[k];
+        parm.SetType(arg.GetResolvedType());
+        parm.SetFrom(arg);
+        if (parm.i_type == VAR_WCHAR) ExpandString(parm);
+    }
+}
+
+bool CScriptFunction::Run(CScriptPassVars* pass_vars, int start) {
+    if (p_handler) {
+        if (pass_vars) {
+            p_handler(pass_vars);
+        } else {
+            CScriptPassVars empty;
+            p_handler(&empty);
+        }
+        return false;
+    }
+    CScriptEngine* engine = g_script_engine_self;
+    if (engine->i_call_depth >= kMaxCallDepth) {
+        LogError("Call of %s in script %s refused: calls nest deeper than %d.", st_name, p_script->st_path,
+                 kMaxCallDepth);
+        return false;
+    }
+    CScript* script = p_script;
+    ++engine->i_call_depth;
+    ++script->i_run_depth;
+    const bool waited = RunOps(start);
+    --engine->i_call_depth;
+    if (--script->i_run_depth == 0 && script->b_kill_pending) {
+        // The script was killed while one of its functions ran; this object goes with it.
+        engine->DeleteScript(script->i_index);
+    }
+    return waited;
+}
+
+bool CScriptFunction::RunOps(int start) {
+    CScriptEngine* engine = g_script_engine_self;
+    int skip_depth = -1;
+    const int count = int(v_ops.size());
+    int i = start < 0 ? 0 : start;
+    while (i < count) {
+        CScriptOp& op = *v_ops[size_t(i)];
+        const int code = op.i_op;
+        if (code == OP_NOTHING) {
+            ++i;
+            continue;
+        }
+        if (skip_depth != -1) {
+            if (skip_depth < op.i_depth) {
+                ++i;
+                continue;
+            }
+            skip_depth = -1;
+        }
+        if (code == OP_GOTO) {
+            if (op.i_kind == OPKIND_GOTO) {
+                const int target = FindLabel(op.var_args[0]);
+                op.i_kind = OPKIND_GOTO_RESOLVED;
+                op.var_args[0].SetValue(VAR_INT, target);
+            }
+            const int target = op.var_args[0].GetInt();
+            if (target == -1) {
+                LogError("Goto command missing target.");
+                ++i;
+                continue;
+            }
+            skip_depth = -1;
+            i = target + 1;
+            continue;
+        }
+        if (op.i_kind == OPKIND_IF) {
+            if (!op.var_args[0].Compare(op.var_args[1], code)) skip_depth = op.i_depth;
+            ++i;
+            continue;
+        }
+        switch (code) {
+        case OP_CALL: {
+            CScriptFunction* callee = engine->FindFunction(op.i_callee_script, op.i_callee_function);
+            if (!callee) break;
+            CScriptPassVars record;
+            FillCallRecord(op, record);
+            if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, i + 1);
+            record.i_script = p_script->i_index;
+            if (callee->Run(&record, 0)) return true;
+            if (record.var_return.i_type == VAR_WAIT) {
+                p_script->SetWait(record.var_return.GetInt(), i_index, i + 1);
+                return true;
+            }
+            break;
+        }
+        case OP_SET:
+        case OP_ADD:
+        case OP_SUBTRACT:
+        case OP_DIVIDE:
+        case OP_MULTIPLY: {
+            if (op.i_callee_script != -1) {
+                CScriptFunction* callee = engine->FindFunction(op.i_callee_script, op.i_callee_function);
+                if (!callee) break;
+                CScriptPassVars record;
+                FillCallRecord(op, record);
+                callee->Run(&record, 0);
+                if (code == OP_SET)
+                    op.var_target.SetFrom(record.var_return);
+                else
+                    op.var_target.Modify(record.var_return, code);
+            } else if (code == OP_SET) {
+                op.var_target.SetFrom(op.var_args[0]);
+            } else {
+                op.var_target.Modify(op.var_args[0], code);
+            }
+            break;
+        }
+        default:
+            if (op.i_kind == OPKIND_RETURN) {
+                i = count;
+                continue;
+            }
+            LogError("Unhandled OP of %d.", code);
+            break;
+        }
+        ++i;
+    }
+    if (start != 0)
+        ResumeCaller();
+    else
+        i_return_function = -1;  // finished without waiting: no caller is owed a continuation
+    return false;
+}

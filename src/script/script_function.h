@@ -1,0 +1,52 @@
+#pragma once
+// A function of a script: either native (a handler) or written in the script (a list of ops).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "script/script_op.h"
+#include "script/script_pass_vars.h"
+
+class CScript;
+
+class CScriptFunction {
+public:
+    // Calls nest at most this deep; a deeper call is refused with a log line, so a script that
+    // recurses without end cannot overflow the stack.
+    static constexpr int kMaxCallDepth = 64;
+
+    CScriptFunction() = default;
+    virtual ~CScriptFunction() = default;
+    CScriptFunction(const CScriptFunction&) = delete;
+    CScriptFunction& operator=(const CScriptFunction&) = delete;
+
+    // Runs from op start. True when the run stopped for a wait (the caller must stop too).
+    // pass_vars is null when a suspended run is continued.
+    bool Run(CScriptPassVars* pass_vars, int start);
+    int AddOp();
+    int FindLabel(const CScriptVarBase& name) const;
+    void SetReturnPoint(int function, int op) {
+        i_return_function = function;
+        i_return_op = op;
+    }
+    void ResumeCaller();
+    int GetParmCount() const { return p_pass_vars ? p_pass_vars->GetParmCount() : 0; }
+    // Expands the escapes and $ tokens of a string value in place, looking tokens up in this
+    // function's script and then in script 0.
+    void ExpandString(CScriptVarBase& value);
+
+    std::vector<std::unique_ptr<CScriptOp>> v_ops;
+    CScript* p_script = nullptr;
+    int32_t i_index = 0;
+    std::unique_ptr<CScriptPassVars> p_pass_vars;
+    ScriptHandler p_handler = nullptr;
+    char st_name[32] = {};
+    // The skip depth of a failed if lives in each run (a local of Run), so a run continued
+    // after a wait or a nested run of the same function never inherits another run's skip.
+    int32_t i_return_function = -1;
+    int32_t i_return_op = 0;
+
+private:
+    bool RunOps(int start);
+    void FillCallRecord(const CScriptOp& op, CScriptPassVars& record);
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Registering native functions into a script (script 0 for every native of the program) and
+// the helpers their handlers share.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "script/script_pass_vars.h"
+
+class CScript;
+
+// Makes the call record with the declared types (at most nine parameters, the rest none) and
+// adds the function; the function's index, or -1.
+int RegisterNative(CScript* script, const char* name, ScriptHandler handler, std::initializer_list<int> parms,
+                   int result);
+
+// A parameter's text narrowed to ANSI ("" when the argument is no string).
+std::string NarrowParm(const CScriptVarBase& value);
+
+// Results.
+void SetIntResult(CScriptPassVars* pv, int32_t v);
+void SetFloatResult(CScriptPassVars* pv, float f);
+void SetWaitResult(CScriptPassVars* pv, int32_t ms);
+void SetVectorResult(CScriptPassVars* pv, float x, float y, float z);
+void SetTextResult(CScriptPassVars* pv, const char16_t* text);
+void SetNarrowTextResult(CScriptPassVars* pv, const char* text);

@@ -1,0 +1,447 @@
+#include "script/script_parse.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "script/script.h"
+#include "script/script_engine.h"
+#include "script/script_text.h"
+#include "shell/log.h"
+
+namespace {
+
+std::string Narrow(const char16_t* text, size_t length) {
+    std::string out;
+    ScriptNarrow(text, length, out);
+    return out;
+}
+
+std::string Narrow(const char16_t* text) { return Narrow(text, ScriptTextLength(text)); }
+
+bool InSet(char16_t c, const char16_t* set) {
+    for (; *set; ++set)
+        if (*set == c) return true;
+    return false;
+}
+
+size_t TrimmedLength(const char16_t* begin, const char16_t* end) {
+    while (end > begin && end[-1] == u' ') --end;
+    return size_t(end - begin);
+}
+
+// The operator scan of a statement: its own quote rule (a pair of double quotes in a row does
+// not toggle; backslashes mean nothing). The code of the first operator found, or 0.
+int ScanOperator(const char16_t* text, const char16_t** op_text, size_t* op_length) {
+    static const struct {
+        const char16_t* text;
+        int code;
+    } kOperators[] = {{u"+=", 4}, {u"-=", 5}, {u"*=", 7}, {u"/=", 6}, {u"=", 1}};
+    bool quoted = false;
+    for (const char16_t* p = text; *p; ++p) {
+        if (*p == u'"') {
+            if (p[1] == u'"') {
+                ++p;
+                continue;
+            }
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted) continue;
+        for (const auto& o : kOperators) {
+            const size_t n = ScriptTextLength(o.text);
+            if (std::char_traits<char16_t>::compare(p, o.text, n) == 0) {
+                *op_text = o.text;
+                *op_length = n;
+                return o.code;
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+const char16_t* FindFirstOutsideQuotes(const char16_t* text, const char16_t* set) {
+    bool quoted = false;
+    for (const char16_t* p = text; *p; ++p) {
+        if (*p == u'"') {
+            if (p == text || p[-1] != u'\\') quoted = !quoted;
+            continue;
+        }
+        if (!quoted && InSet(*p, set)) return p;
+    }
+    return nullptr;
+}
+
+void CutScriptLine(std::u16string& line) {
+    const char16_t* cut = FindFirstOutsideQuotes(line.c_str(), u";:");
+    if (cut) line.resize(size_t(cut - line.c_str()) + 1);
+}
+
+void CScriptParse::Init() {
+    i_line = 0;
+    i_parse_script = -1;
+    i_parse_function = -1;
+    i_brace_depth = -1;
+}
+
+CScript* CScriptParse::Script() const { return p_engine ? p_engine->FindScript(i_parse_script) : nullptr; }
+
+CScriptFunction* CScriptParse::Function() const {
+    CScript* s = Script();
+    return s ? s->GetFunction(i_parse_function) : nullptr;
+}
+
+const char* CScriptParse::GetScriptName() const {
+    CScript* s = Script();
+    return s ? s->st_path : "?";
+}
+
+const char* CScriptParse::GetFileLine() {
+    char buf[320];
+    std::snprintf(buf, sizeof buf, "(File: %s - Line %d)", GetScriptName(), i_line);
+    location_ = buf;
+    return location_.c_str();
+}
+
+CScriptOp* CScriptParse::NewOp() {
+    CScriptFunction* f = Function();
+    if (!f) return nullptr;
+    const int index = f->AddOp();
+    if (index < 0) return nullptr;
+    CScriptOp* op = f->v_ops[size_t(index)].get();
+    op->i_depth = i_brace_depth;
+    return op;
+}
+
+void CScriptParse::ParseLine(char16_t* line) {
+    ++i_line;
+    const char16_t* p = ScriptSkipBlanks(line);
+    if (!*p || *p == u'/') return;
+    if (i_parse_function == -1) {
+        ParseFunctionHeader(p);
+        return;
+    }
+    if (i_brace_depth == -1) {
+        if (*p == u'{')
+            i_brace_depth = 0;
+        else
+            LogError("Expected a { %s.", GetFileLine());
+        return;
+    }
+    if (*p == u'}') {
+        if (--i_brace_depth == -1) i_parse_function = -1;
+        return;
+    }
+    if (*p == u'{') {
+        ++i_brace_depth;
+        return;
+    }
+    if (ScriptTextStartsNoCase(p, "goto ")) {
+        const char16_t* name = ScriptSkipBlanks(p + 5);
+        const char16_t* end = FindFirstOutsideQuotes(name, u" ;");
+        const size_t length = end ? size_t(end - name) : ScriptTextLength(name);
+        CScriptOp* op = NewOp();
+        if (!op) return;
+        op->i_op = OP_GOTO;
+        op->i_kind = OPKIND_GOTO;
+        op->var_args[0].SetText(name, length);
+        return;
+    }
+    if (ScriptTextStartsNoCase(p, "return")) {
+        const char16_t* rest = ScriptSkipBlanks(p + 6);
+        if (*rest == u';') {
+            CScriptOp* op = NewOp();
+            if (!op) return;
+            op->i_op = OP_RETURN;
+            op->i_kind = OPKIND_RETURN;
+            return;
+        }
+        p = rest;  // not a return: the rest of the line is read by the rules below
+    }
+    if (ScriptTextStartsNoCase(p, "if ")) {
+        ParseIf(ScriptSkipBlanks(p + 3));
+        return;
+    }
+    if (FindFirstOutsideQuotes(p, u":")) {
+        const char16_t* end = FindFirstOutsideQuotes(p, u" :");
+        CScriptOp* op = NewOp();
+        if (!op) return;
+        op->i_kind = OPKIND_LABEL;
+        op->var_args[0].SetText(p, size_t(end - p));
+        return;
+    }
+    if (!ParseDeclaration(p)) ParseStatement(p);
+}
+
+void CScriptParse::ParseFunctionHeader(const char16_t* text) {
+    if (!ScriptTextStartsNoCase(text, "void")) {
+        LogError("Expected to find a function header, not %s in script %s at line %d.", Narrow(text).c_str(),
+                 GetScriptName(), i_line);
+        return;
+    }
+    const char16_t* name = ScriptSkipBlanks(text + 4);
+    const char16_t* paren = ScriptTextFind(name, u'(');
+    if (!paren) {
+        LogError("Couldn't read function name %s in %s at line %d.", Narrow(name).c_str(), GetScriptName(), i_line);
+        return;
+    }
+    CScript* script = Script();
+    if (!script) return;
+    auto* pass_vars = new CScriptPassVars();
+    const std::string narrow = Narrow(name, TrimmedLength(name, paren));
+    const int index = script->AddFunction(narrow.c_str(), nullptr, pass_vars);
+    if (index < 0) return;
+    i_parse_function = index;
+    i_brace_depth = -1;
+}
+
+void CScriptParse::ParseIf(const char16_t* text) {
+    if (*text != u'(') {
+        LogError("Missing left parenthesis in if statement. (%s) %s.", Narrow(text).c_str(), GetFileLine());
+        return;
+    }
+    const char16_t* left = ScriptSkipBlanks(text + 1);
+    CScriptOp* op = NewOp();
+    if (!op) return;
+    op->i_kind = OPKIND_IF;
+    const char16_t* left_end = FindFirstOutsideQuotes(left, u" ,=><!");
+    if (!left_end) {
+        op->i_op = OP_NOTHING;
+        LogError("Error in if statement. %s", GetFileLine());
+        return;
+    }
+    ParseValue(op->var_args[0], left, size_t(left_end - left));
+    const char16_t* cmp = ScriptSkipBlanks(left_end);
+    static const struct {
+        const char16_t* text;
+        int code;
+    } kComparisons[] = {{u"==", 8}, {u"!=", 9}, {u">=", 13}, {u"<=", 12}, {u"<", 11}, {u">", 10}};
+    int code = 0;
+    size_t length = 0;
+    for (const auto& c : kComparisons) {
+        const size_t n = ScriptTextLength(c.text);
+        if (std::char_traits<char16_t>::compare(cmp, c.text, n) == 0) {
+            code = c.code;
+            length = n;
+            break;
+        }
+    }
+    if (!code) {
+        op->i_op = OP_NOTHING;
+        LogError("Unknown op in if statement. %s", GetFileLine());
+        return;
+    }
+    op->i_op = code;
+    const char16_t* right = ScriptSkipBlanks(cmp + length);
+    const char16_t* right_end = FindFirstOutsideQuotes(right, u" )");
+    if (!right_end) {
+        op->i_op = OP_NOTHING;
+        LogError("Error in if statement. %s", GetFileLine());
+        return;
+    }
+    ParseValue(op->var_args[1], right, size_t(right_end - right));
+}
+
+bool CScriptParse::ParseDeclaration(const char16_t* text) {
+    const char16_t* p = text;
+    int target = i_parse_script;
+    if (ScriptTextStartsNoCase(p, "global ")) {
+        target = 0;
+        p += 7;
+    }
+    int type = 0;
+    if (ScriptTextStartsNoCase(p, "int ")) {
+        type = VAR_INT;
+        p += 4;
+    }
+    if (ScriptTextStartsNoCase(p, "float ")) {
+        type = VAR_FLOAT;
+        p += 6;
+    }
+    if (ScriptTextStartsNoCase(p, "string ")) {
+        type = VAR_WCHAR;
+        p += 7;
+    }
+    if (ScriptTextStartsNoCase(p, "vector3 ")) {
+        type = VAR_VECTOR3;
+        p += 8;
+    }
+    if (!type) return false;
+    const char16_t* name = ScriptSkipBlanks(p);
+    const char16_t* end = FindFirstOutsideQuotes(name, u" =;");
+    if (!end) {
+        LogError("Missing ; or = while declaring a variable. (%s) %s", Narrow(text).c_str(), GetFileLine());
+        return true;
+    }
+    CScript* script = p_engine->FindScript(target);
+    if (!script) return true;
+    const std::string narrow = Narrow(name, size_t(end - name));
+    script->AddVar(narrow.c_str(), type);
+    if (ScriptTextFind(end, u'=')) ParseStatement(name);
+    return true;
+}
+
+bool CScriptParse::FindVariable(const char16_t* name, size_t length, int* script, int* var) const {
+    CScript* own = Script();
+    if (own) {
+        const int index = own->FindVarW(name, length);
+        if (index >= 0) {
+            *script = i_parse_script;
+            *var = index;
+            return true;
+        }
+    }
+    CScript* global = p_engine->FindScript(0);
+    if (global) {
+        const int index = global->FindVarW(name, length);
+        if (index >= 0) {
+            *script = 0;
+            *var = index;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CScriptParse::ParseStatement(const char16_t* text) {
+    CScriptOp* op = NewOp();
+    if (!op) return;
+    const char16_t* op_text = nullptr;
+    size_t op_length = 0;
+    const int code = ScanOperator(text, &op_text, &op_length);
+    if (code) {
+        op->i_op = code;
+        const char16_t* first = ScriptTextFindText(text, op_text);
+        const size_t name_length = TrimmedLength(text, first);
+        int script = 0, var = 0;
+        if (!FindVariable(text, name_length, &script, &var)) {
+            op->i_op = OP_NOTHING;
+            LogError("%s is an undeclared variable. %s", Narrow(text, name_length).c_str(), GetFileLine());
+            return;
+        }
+        op->var_target.SetValue(VAR_DYNAMIC, script, var);
+        ParseRightSide(*op, ScriptSkipBlanks(first + op_length));
+        return;
+    }
+    op->i_op = OP_CALL;
+    ParseRightSide(*op, text);
+    // A bare value (`x;`, `5;`, `return 5;`) calls nothing: it becomes an op that does nothing.
+    if (op->i_op == OP_CALL && op->i_callee_script == -1) op->i_op = OP_NOTHING;
+}
+
+void CScriptParse::ParseRightSide(CScriptOp& op, const char16_t* text) {
+    if (FindFirstOutsideQuotes(text, u"(")) {
+        const char16_t* end = FindFirstOutsideQuotes(text, u" (");
+        char upper[32];
+        ScriptNameFromWide(text, size_t(end - text), upper);
+        int script = -1, function = -1;
+        if (CScript* own = Script()) {
+            function = own->FindFunction(upper);
+            if (function >= 0) script = i_parse_script;
+        }
+        if (function < 0) {
+            if (CScript* global = p_engine->FindScript(0)) {
+                function = global->FindFunction(upper);
+                if (function >= 0) script = 0;
+            }
+        }
+        if (function < 0) {
+            op.i_op = OP_NOTHING;
+            LogError("%s is an undeclared function. %s", upper, GetFileLine());
+            return;
+        }
+        op.SetCall(script, function);
+        const CScriptFunction* callee = p_engine->FindFunction(script, function);
+        const char16_t* args = ScriptSkipBlanks(end + 1);
+        if (*args == u')') {
+            const int count = callee->GetParmCount();
+            if (count > 0) {
+                op.i_op = OP_NOTHING;
+                LogError("%s requires %d parms, not 0. %s", upper, count, GetFileLine());
+            }
+            return;
+        }
+        if (!ParseArguments(op, args, *callee)) op.i_op = OP_NOTHING;
+        return;
+    }
+    const char16_t* end = FindFirstOutsideQuotes(text, u" ;");
+    const size_t length = end ? size_t(end - text) : ScriptTextLength(text);
+    if (!ParseValue(op.var_args[0], text, length)) op.i_op = OP_NOTHING;
+}
+
+bool CScriptParse::ParseArguments(CScriptOp& op, const char16_t* text, const CScriptFunction& callee) {
+    const char16_t* p = text;
+    if (*p == u'(') ++p;
+    p = ScriptSkipBlanks(p);
+    int given = 0;
+    while (*p) {
+        p = ScriptSkipBlanks(p);
+        if (*p == u',') p = ScriptSkipBlanks(p + 1);
+        const char16_t* cut = FindFirstOutsideQuotes(p, u", );");
+        if (!cut) break;
+        const char16_t* piece = p;
+        const size_t length = size_t(cut - p);
+        p = cut + 1;
+        if (length == 0) continue;
+        // A tenth argument has no place in the op; it only counts toward the refusal below.
+        if (given < kScriptMaxArgs && !ParseValue(op.var_args[given], piece, length)) return false;
+        ++given;
+    }
+    const int count = callee.GetParmCount();
+    if (given != count) {
+        LogError("Function %s requires %d parms, not %d. %s", callee.st_name, count, given, GetFileLine());
+        return false;
+    }
+    for (int k = 0; k < given; ++k) {
+        const int declared = callee.p_pass_vars->var[k].i_type;
+        const int actual = op.var_args[k].GetResolvedType();
+        if (declared != actual)
+            LogError("Parm %d expecting a %s, not a %s in function %s. %s", k, GetVarTypeName(declared),
+                     GetVarTypeName(actual), callee.st_name, GetFileLine());
+    }
+    return true;
+}
+
+bool CScriptParse::ParseValue(CScriptVarBase& out, const char16_t* text, size_t length) {
+    // Work on a terminated copy: the piece is a cut of a longer line.
+    std::u16string piece(text, length);
+    const char16_t* s = piece.c_str();
+    if (ScriptIsNumberStart(s[0])) {
+        size_t k = 0;
+        while (k < length && (s[k] == u'-' || (s[k] >= u'0' && s[k] <= u'9'))) ++k;
+        if (k < length && s[k] == u'.') {
+            out.SetValue(VAR_FLOAT);
+            out.SetFloat(ScriptParseFloat(s));
+        } else {
+            out.SetValue(VAR_INT, ScriptParseInt(s));
+        }
+        return true;
+    }
+    if (s[0] == u'"') {
+        std::u16string value;
+        for (size_t k = 1; k < length; ++k) {
+            if (s[k] == u'\\' && k + 1 < length) {
+                value.push_back(s[k]);
+                value.push_back(s[k + 1]);
+                ++k;
+                continue;
+            }
+            if (s[k] == u'"') {
+                out.SetText(value.data(), value.size());
+                return true;
+            }
+            if (s[k] == u'\\') break;  // a backslash with nothing after it: no closing quote
+            value.push_back(s[k]);
+        }
+        LogError("String %s missing closing quotes %s", Narrow(s + 1).c_str(), GetFileLine());
+        return false;
+    }
+    int script = 0, var = 0;
+    if (!FindVariable(s, length, &script, &var)) {
+        LogError("%s is an undeclared variable. %s", Narrow(s, length).c_str(), GetFileLine());
+        return false;
+    }
+    out.SetValue(VAR_DYNAMIC, script, var);
+    return true;
+}

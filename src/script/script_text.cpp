@@ -1,0 +1,157 @@
+#include "script/script_text.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+size_t ScriptTextLength(const char16_t* text) {
+    if (!text) return 0;
+    const char16_t* p = text;
+    while (*p) ++p;
+    return size_t(p - text);
+}
+
+bool ScriptTextEqual(const char16_t* a, const char16_t* b) {
+    if (!a) a = u"";
+    if (!b) b = u"";
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+const char16_t* ScriptTextFind(const char16_t* text, char16_t c) {
+    for (; *text; ++text)
+        if (*text == c) return text;
+    return nullptr;
+}
+
+const char16_t* ScriptTextFindText(const char16_t* text, const char16_t* needle) {
+    if (!*needle) return text;
+    for (; *text; ++text) {
+        const char16_t* a = text;
+        const char16_t* b = needle;
+        while (*a && *a == *b) {
+            ++a;
+            ++b;
+        }
+        if (!*b) return text;
+    }
+    return nullptr;
+}
+
+bool ScriptTextStartsNoCase(const char16_t* text, const char* word) {
+    for (; *word; ++word, ++text) {
+        char16_t c = *text;
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        char w = *word;
+        if (w >= 'A' && w <= 'Z') w = char(w - 'A' + 'a');
+        if (c != char16_t(uint8_t(w))) return false;
+    }
+    return true;
+}
+
+const char16_t* ScriptSkipBlanks(const char16_t* text) {
+    while (*text == u' ') ++text;
+    return text;
+}
+
+bool ScriptIsNumberStart(char16_t c) { return c == u'-' || (c >= u'0' && c <= u'9'); }
+
+void ScriptNameFromWide(const char16_t* text, size_t length, char out[32]) {
+    std::memset(out, 0, 32);
+    char small[32];
+    size_t n = 0;
+    bool ascii = true;
+    for (size_t i = 0; i < length && i < 31; ++i) {
+        if (text[i] >= 0x80) {
+            ascii = false;
+            break;
+        }
+        small[n++] = char(text[i]);
+    }
+    if (ascii) {
+        for (size_t i = 0; i < n; ++i) {
+            char c = small[i];
+            out[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+        }
+        return;
+    }
+    std::string narrow;
+    ScriptNarrow(text, length, narrow);
+    ScriptNameFromNarrow(narrow.c_str(), out);
+}
+
+void ScriptNameFromNarrow(const char* text, char out[32]) {
+    std::memset(out, 0, 32);
+    if (!text) return;
+    for (size_t i = 0; i < 31 && text[i]; ++i) {
+        char c = text[i];
+        out[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    }
+}
+
+int32_t ScriptParseInt(const char16_t* text) {
+    const char16_t* p = text;
+    bool negative = false;
+    if (*p == u'-') {
+        negative = true;
+        ++p;
+    }
+    int64_t v = 0;
+    for (; *p >= u'0' && *p <= u'9'; ++p) {
+        v = v * 10 + (*p - u'0');
+        if (v > int64_t(INT_MAX) + 1) v = int64_t(INT_MAX) + 1;
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    return int32_t(v);
+}
+
+float ScriptParseFloat(const char16_t* text) {
+    char buf[64];
+    size_t n = 0;
+    for (const char16_t* p = text; *p && n < sizeof buf - 1; ++p) {
+        const char16_t c = *p;
+        if ((c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u'.' || c == u'e' || c == u'E')
+            buf[n++] = char(c);
+        else
+            break;
+    }
+    buf[n] = 0;
+    double v = 0;
+    const char* first = buf;
+    if (*first == '+') ++first;
+    std::from_chars(first, buf + n, v);
+    return float(v);
+}
+
+int32_t ScriptFloatToInt(float f) {
+    // The range test is done in double so that 2147483647.5f-like edges are exact.
+    const double d = double(f);
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT_MIN;
+    return int32_t(d);
+}
+
+void ScriptAppendInt(std::u16string& out, int32_t v) {
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    for (const char* p = buf; p < r.ptr; ++p) out.push_back(char16_t(*p));
+}
+
+void ScriptAppendFixed(std::u16string& out, float f, int decimals) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, double(f), std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) {
+        ScriptAppendAscii(out, "0");
+        return;
+    }
+    for (const char* p = buf; p < r.ptr; ++p) out.push_back(char16_t(*p));
+}
+
+void ScriptAppendAscii(std::u16string& out, const char* text) {
+    for (; *text; ++text) out.push_back(char16_t(uint8_t(*text)));
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The values of the script language: a small typed cell (int, float, UTF-16 string, vector3,
+// wait, or a reference to a script variable) and the named variable of a script.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+enum ScriptVarType : int32_t {
+    VAR_NONE = 0,
+    VAR_INT = 1,
+    VAR_FLOAT = 2,
+    VAR_WCHAR = 3,
+    VAR_DYNAMIC = 4,
+    VAR_WAIT = 5,
+    VAR_VECTOR3 = 6,
+};
+
+const char* GetVarTypeName(int type);
+
+class CScriptVarBase {
+public:
+    CScriptVarBase() = default;
+    virtual ~CScriptVarBase();
+    CScriptVarBase(const CScriptVarBase&) = delete;
+    CScriptVarBase& operator=(const CScriptVarBase&) = delete;
+
+    void SetType(int type);
+    void SetValue(int type, int32_t a = 0, int32_t b = 0, const void* data = nullptr);
+    int32_t GetInt() const;
+    float GetFloat() const;
+    void SetInt(int32_t v);
+    void SetFloat(float f);
+    // The text of a string value; null for any other type.
+    const char16_t* GetWString() const { return i_type == VAR_WCHAR ? static_cast<const char16_t*>(p_data) : nullptr; }
+    // For handlers: the text, or "" when the value is not a string.
+    const char16_t* GetText() const;
+    // For handlers: the three floats, or (0, 0, 0) when the value is not a vector3.
+    const float* GetVector() const;
+    int GetResolvedType() const;
+
+    // Statement operations; both sides follow references first.
+    void SetFrom(const CScriptVarBase& source);
+    void Modify(const CScriptVarBase& operand, int op);
+    bool Compare(const CScriptVarBase& right, int op) const;
+    // Appends the text form to out; the number of units appended.
+    int ToString(std::u16string& out) const;
+
+    // Replaces the text of a string value (or makes the value a string) with length units.
+    void SetText(const char16_t* text, size_t length);
+    void SetVector(float x, float y, float z);
+    // Resets to type none, freeing any data.
+    void Clear() { SetType(VAR_NONE); }
+
+    // The value a reference names (as many levels as there are), itself for any other value;
+    // null for a reference to a script or variable that does not exist.
+    CScriptVarBase* Resolve();
+    const CScriptVarBase* Resolve() const { return const_cast<CScriptVarBase*>(this)->Resolve(); }
+
+    int32_t i_type = VAR_NONE;
+    int32_t i_value = 0;
+    int32_t i_ref_var = 0;
+    void* p_data = nullptr;
+
+protected:
+    float* Floats() { return static_cast<float*>(p_data); }
+    const float* Floats() const { return static_cast<const float*>(p_data); }
+
+private:
+    static constexpr uint32_t kInlineUnits = 16;
+    void FreeData();
+
+    // Short strings and the three floats live inline: values are made and copied on every call,
+    // and the heap stays out of that path.
+    uint32_t i_capacity = 0;  // units of a heap text buffer; 0 when p_data is inline or null
+    union {
+        char16_t units[kInlineUnits];
+        float floats[3];
+    } inline_data = {};
+};
+
+class CScriptVar : public CScriptVarBase {
+public:
+    CScriptVar() = default;
+    ~CScriptVar() override = default;
+    // Writes the variable-file record; false (nothing written) for none, dynamic and wait.
+    bool Save(FILE* file) const;
+
+    char st_name[32] = {};
+};

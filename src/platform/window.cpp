@@ -3,13 +3,16 @@
 #include <SDL2/SDL.h>
 
 #include "platform/display_system.h"
-
-#if __has_include("platform/gl_device.h")
 #include "platform/gl_device.h"
-#define PELLOVAR_HAVE_GL_DEVICE 1
-#endif
 
 namespace platform {
+
+bool StartVideo(std::string* error) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (error) *error = std::string("SDL video: ") + SDL_GetError();
+    return false;
+}
 
 std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string* error) {
     std::unique_ptr<Window> window(new Window);
@@ -63,7 +66,7 @@ std::string Window::Title() const {
 
 void Window::GetClientSize(uint32_t* width, uint32_t* height) const {
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    SDL_GetWindowSize(window_, &w, &h);
     if (width) *width = uint32_t(w);
     if (height) *height = uint32_t(h);
 }
@@ -153,11 +156,9 @@ void Window::ConfineCursor(bool confine) { SDL_SetWindowGrab(window_, confine ? 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(window_); }
 
 std::unique_ptr<Device> Window::CreateDevice() {
-#ifdef PELLOVAR_HAVE_GL_DEVICE
-    return std::make_unique<GlDevice>(window_);
-#else
-    return nullptr;
-#endif
+    auto device = std::make_unique<GlDevice>(window_);
+    if (!device->Usable()) return nullptr;
+    return device;
 }
 
 }  // namespace platform

@@ -37,6 +37,9 @@ struct ScreenMode {
     Format format = Format::Unknown;
 };
 
+// Starts SDL's video subsystem (idempotent); false with the reason in *error when it cannot.
+bool StartVideo(std::string* error);
+
 class Window {
 public:
     // Starts SDL video, creates the window and its GL context and makes the context current.

@@ -1,0 +1,31 @@
+#pragma once
+// The game's record of what build is running and how it was started.
+#include <cstdint>
+
+class CPlayerData;
+
+inline constexpr float kGameVersion = 1.05f;
+
+class CGameInfo {
+public:
+    CGameInfo();
+    ~CGameInfo();
+    CGameInfo(const CGameInfo&) = delete;
+    CGameInfo& operator=(const CGameInfo&) = delete;
+
+    // Makes the executable's directory current, keeps a copy of the command line and acts on
+    // its words ("-DEBUG", "-WINDOWED", without case; the first empty word ends the scan).
+    void ParseCommandLine(const char* command_line);
+
+    char st_version_line[100] = {};
+    char st_version[12] = {};
+    float f_version = kGameVersion;
+    char st_title[100] = {};
+    uint8_t b_debug = 0;
+    char st_command_line[259] = {};
+    // The player record joins here once it exists; owned.
+    CPlayerData* p_player_data = nullptr;
+    uint8_t b_windowed = 0;
+};
+
+extern CGameInfo g_game_info;

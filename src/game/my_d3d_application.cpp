@@ -1,0 +1,195 @@
+#include "game/my_d3d_application.h"
+
+#include "game/game_info.h"
+#include "platform/device.h"
+#include "scene/thing.h"
+#include "scene/thing_list.h"
+#include "shell/app_context.h"
+#include "shell/helpers.h"
+#include "shell/log.h"
+#include "shell/material.h"
+
+float* g_frame_times = nullptr;
+
+namespace {
+
+int32_t g_ring_position = 0;
+float g_smoothed_frame_time = 0;
+int32_t g_non_zero_count = 0;
+
+}  // namespace
+
+void AllocateFrameTimes() {
+    FreeFrameTimes();
+    g_frame_times = new float[g_frame_time_count]();
+    g_ring_position = 0;
+    g_smoothed_frame_time = 0;
+    g_non_zero_count = 0;
+}
+
+void FreeFrameTimes() {
+    delete[] g_frame_times;
+    g_frame_times = nullptr;
+}
+
+CMyD3DApplication::CMyD3DApplication() {
+    b_use_depth_buffer = 1;
+    b_show_cursor_fullscreen = 1;
+    i_creation_width = 800;
+    i_creation_height = 600;
+    st_window_title = g_game_info.st_title;
+}
+
+int32_t CMyD3DApplication::RingPosition() const { return g_ring_position; }
+float CMyD3DApplication::SmoothedFrameTime() const { return g_smoothed_frame_time; }
+
+int32_t CMyD3DApplication::CheckDeviceCaps(const platform::AdapterCaps& caps, uint32_t, platform::Format) {
+    if ((caps.src_blend_caps & platform::kBlendCapsOne) && (caps.dest_blend_caps & platform::kBlendCapsOne)) return 0;
+    return kShellErrFail;
+}
+
+int32_t CMyD3DApplication::CreateGlobalObjects() {
+    // 1-2: the thing list and the random seed.
+    g_app.p_thing_list = &g_thing_list;
+    g_app.i_host_id = 1;
+    SeedRandom();
+    // 3: "Loading... Please wait" is painted on the window.
+    HandleWindowMessage({platform::kWmPaint, 0, 0});
+    // 4-5: [input] CInput::SetMouseExclusive(true) and CInput::Init with the window, then the
+    //      settings file "defaults.dat" is read again.
+    // 6.
+    g_app.b_engine_running = false;
+    // 7-8: [script] the script engine with "data\resource.dat", then the engine's and the
+    //      game's script functions are registered.
+    // 9: [sound] the sound manager is initialised and made current in g_app.zfxSound.
+    // 10-12: [ui, world] the font thing with its four font slots, the console, the camera at
+    //        (150, 1, 150) with pitch 0.
+    // 13-15: [world, scene] the item store, the resource manager with "data\textures.txt", the
+    //        building manager.
+    // 16-18: [world, ui] the default 1x1 zone, the terrain, the statistics overlay.
+    // 19.
+    b_show_loading_text = 0;
+    // 20-21: [world, game] the item category files "*.ent" and the game module.
+    // 22.
+    g_app.b_engine_running = true;
+    return 0;
+}
+
+int32_t CMyD3DApplication::DestroyGlobalObjects() {
+    g_app.p_device = p_d3d_device;
+    // 2-4: [input, sound] "defaults.dat" is saved, the sound manager and the input released.
+    if (g_app.p_thing_list) {
+        CThingList* list = g_app.p_thing_list;
+        list->KillType(kThingTextBox);
+        list->KillType(kThingChoiceList);
+        list->KillType(kThingPicture);
+        list->PurgeKilled();
+        list->DeleteAll();
+    }
+    // 6-7: [world, script] the item store and the script engine are deleted.
+    g_app.p_item_manager = nullptr;
+    g_app.p_script_engine = nullptr;
+    FreeFrameTimes();
+    return 0;
+}
+
+int32_t CMyD3DApplication::OnDeviceCreated() {
+    g_app.p_device = p_d3d_device;
+    g_app.p_application = this;
+    LogMsg("Creating objects");
+    if (g_app.p_thing_list) g_app.p_thing_list->OnDeviceCreatedAll();
+    return 0;
+}
+
+int32_t CMyD3DApplication::OnDeviceRestored() {
+    using namespace platform;
+    Device* device = p_d3d_device;
+    if (device) {
+        device->SetTextureStageState(0, TextureStageState::MipFilter, uint32_t(TextureFilter::Linear));
+        device->SetTextureStageState(0, TextureStageState::MinFilter, uint32_t(TextureFilter::Linear));
+        device->SetTextureStageState(0, TextureStageState::MagFilter, uint32_t(TextureFilter::Linear));
+        device->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::Modulate));
+        device->SetTextureStageState(0, TextureStageState::AlphaOp, uint32_t(TextureOp::Modulate));
+        device->SetTextureStageState(1, TextureStageState::ColorOp, uint32_t(TextureOp::Disable));
+        device->SetTextureStageState(1, TextureStageState::AlphaOp, uint32_t(TextureOp::Disable));
+        Material().Apply(device);
+        // GL has no W-buffer: depth is always a Z-buffer here.
+        device->SetRenderState(RenderState::ZEnable, uint32_t(ZBufferType::True));
+        device->SetRenderState(RenderState::DitherEnable, 1);
+        // [world] the camera's projection: pi/4, back-buffer aspect, 0.1 to 1000.
+        device->SetRenderState(RenderState::NormalizeNormals, 1);
+        device->SetRenderState(RenderState::CullMode, uint32_t(CullMode::None));
+    }
+    LogMsg("Restoring stuff");
+    if (g_app.p_thing_list) g_app.p_thing_list->OnDeviceRestoredAll();
+    // [world] the camera rebuilds its view; [game] the started main module's restore hook.
+    g_app.b_reset_frame_timer = true;
+    g_app.f_step_accumulator = g_step + 1.0f;
+    return 0;
+}
+
+int32_t CMyD3DApplication::StepFrame() {
+    if (!g_app.b_engine_running || !g_frame_times) return 0;
+
+    g_frame_times[g_ring_position] = f_elapsed_time;
+    if (g_app.b_reset_frame_timer) {
+        g_ring_position = 0;
+        for (int32_t i = 0; i < g_frame_time_count; ++i) g_frame_times[i] = 0;
+        g_app.b_reset_frame_timer = false;
+    }
+    float sum = 0;
+    int32_t count = 0;
+    for (int32_t i = 0; i < g_frame_time_count; ++i) {
+        sum += g_frame_times[i];
+        if (g_frame_times[i] != 0) ++count;
+    }
+    g_non_zero_count = count;
+    g_smoothed_frame_time = (sum != 0 && count > 0) ? sum / float(count) : 0.0f;
+    g_ring_position = (g_ring_position + 1) % g_frame_time_count;
+
+    g_app.f_step_accumulator += g_smoothed_frame_time;
+    while (g_step <= g_app.f_step_accumulator) {
+        g_app.f_step_accumulator -= g_step;
+        g_app.i_step_count += 1;
+        // [game] a main module that has not started: its pending kill hook, its init hook.
+        // [input] CInput::Poll.
+        if (g_app.p_thing_list) {
+            g_app.p_thing_list->ThinkAll();
+            g_app.p_thing_list->Resort();
+        }
+        // [sound] the sound manager's Update; [game] the main module's step hook.
+    }
+    return 0;
+}
+
+int32_t CMyD3DApplication::Render() {
+    platform::Device* device = p_d3d_device;
+    if (!device) return 0;
+    device->Clear(platform::ClearZBuffer, 0, 1.0f, 0);
+    if (platform::Failed(device->BeginScene())) return 0;
+    if (b_ready && g_app.p_thing_list) g_app.p_thing_list->RenderAll();
+    device->EndScene();
+    return 0;
+}
+
+int32_t CMyD3DApplication::OnDeviceLost() {
+    if (g_app.p_thing_list) g_app.p_thing_list->OnDeviceLostAll();
+    return 0;
+}
+
+int32_t CMyD3DApplication::OnDeviceDestroyed() {
+    if (g_app.p_thing_list) g_app.p_thing_list->OnDeviceDestroyedAll();
+    return 0;
+}
+
+intptr_t CMyD3DApplication::HandleWindowMessage(const platform::WindowMessage& message) {
+    // [ui] WM_PAINT while b_show_loading_text draws "Loading... Please wait" centred.
+    if (message.message == platform::kWmChar && g_app.i_pic_input_count > 0 && g_app.p_thing_list) {
+        // An int holding the byte: readers taking it as a char or as an int both see the byte.
+        int32_t character = int32_t(message.wparam & 0xFF);
+        int msg = kMsgTypedChar;
+        g_app.p_thing_list->BroadcastMessage(&msg, &character, kThingPicInput);
+    }
+    // [input] CInput::HandleWindowMessage with the message.
+    return CD3DApplication::HandleWindowMessage(message);
+}

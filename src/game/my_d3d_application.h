@@ -1,0 +1,34 @@
+#pragma once
+// The game application: fills the shell's hooks, turns frame times into fixed logic steps and
+// fans the device events out to the thing list.
+#include <cstdint>
+
+#include "shell/d3d_application.h"
+
+// The frame-time ring that smooths the steps: the last 20 frame times.
+inline constexpr int32_t g_frame_time_count = 20;
+extern float* g_frame_times;
+void AllocateFrameTimes();
+void FreeFrameTimes();
+
+class CMyD3DApplication : public CD3DApplication {
+public:
+    CMyD3DApplication();
+
+    int32_t CheckDeviceCaps(const platform::AdapterCaps& caps, uint32_t behavior, platform::Format format) override;
+    int32_t CreateGlobalObjects() override;
+    int32_t OnDeviceCreated() override;
+    int32_t OnDeviceRestored() override;
+    int32_t StepFrame() override;
+    int32_t Render() override;
+    int32_t OnDeviceLost() override;
+    int32_t OnDeviceDestroyed() override;
+    int32_t DestroyGlobalObjects() override;
+    intptr_t HandleWindowMessage(const platform::WindowMessage& message) override;
+
+    int32_t b_show_loading_text = 1;
+
+    // The ring's bookkeeping, readable by tests.
+    int32_t RingPosition() const;
+    float SmoothedFrameTime() const;
+};

@@ -1,0 +1,567 @@
+#include "shell/d3d_application.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "shell/file_helpers.h"
+#include "shell/log.h"
+
+CD3DApplication* CD3DApplication::s_application = nullptr;
+
+void InitLight(platform::Light* light, platform::LightType type, float x, float y, float z) {
+    if (!light) return;
+    platform::Light zero;
+    zero.diffuse = {0, 0, 0, 0};
+    zero.direction = {0, 0, 0};
+    *light = zero;
+    light->type = type;
+    light->diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    light->position = {x, y, z};
+    const float length = std::sqrt(x * x + y * y + z * z);
+    light->direction = length > 0 ? platform::Vector3{x / length, y / length, z / length} : platform::Vector3{0, 0, 0};
+    light->range = 1000.0f;
+}
+
+CD3DApplication::CD3DApplication() {
+    s_application = this;
+    InstallMessageBoxLog();
+}
+
+CD3DApplication::~CD3DApplication() {
+    Close();
+    if (s_application == this) s_application = nullptr;
+}
+
+int32_t CD3DApplication::PrepareWindowForModeChange() {
+    // SDL keeps the window's frame and style itself; nothing to change before a mode switch.
+    return 0;
+}
+
+int32_t CD3DApplication::CheckDeviceCaps(const platform::AdapterCaps&, uint32_t, platform::Format) { return 0; }
+
+void CD3DApplication::SetPreferredMode(bool use, uint32_t width, uint32_t height, platform::Format format) {
+    b_use_preferred_mode = use ? 1 : 0;
+    i_preferred_width = width;
+    i_preferred_height = height;
+    i_preferred_format = format;
+}
+
+DeviceTypeEntry* CD3DApplication::CurrentDevice() {
+    if (i_adapter >= adapters.size()) return nullptr;
+    AdapterEntry& adapter = adapters[i_adapter];
+    if (adapter.i_current_device >= adapter.devices.size()) return nullptr;
+    return &adapter.devices[adapter.i_current_device];
+}
+
+DisplayModeEntry* CD3DApplication::CurrentMode() {
+    DeviceTypeEntry* device = CurrentDevice();
+    if (!device || device->i_current_mode >= device->modes.size()) return nullptr;
+    return &device->modes[device->i_current_mode];
+}
+
+int32_t CD3DApplication::Create() {
+    std::string error;
+    if (!platform::StartVideo(&error)) {
+        LogError("%s", error.c_str());
+        return ShowErrorBox(kShellErrNoDirect3D, ErrorBoxKind::Exit);
+    }
+    display_ = platform::CreateSdlDisplaySystem();
+    if (!display_) return ShowErrorBox(kShellErrNoDirect3D, ErrorBoxKind::Exit);
+    p_d3d = display_.get();
+
+    EnumerationRequest request;
+    request.b_use_preferred_mode = b_use_preferred_mode != 0;
+    request.i_preferred_width = i_preferred_width;
+    request.i_preferred_height = i_preferred_height;
+    request.i_preferred_format = i_preferred_format;
+    request.b_use_depth_buffer = b_use_depth_buffer != 0;
+    request.i_min_depth_bits = i_min_depth_bits;
+    request.i_min_stencil_bits = i_min_stencil_bits;
+    request.check_device_caps = [this](const platform::AdapterCaps& caps, uint32_t behavior, platform::Format format) {
+        return CheckDeviceCaps(caps, behavior, format) >= 0;
+    };
+    EnumerationResult enumeration = EnumerateDevices(*display_, request);
+    if (enumeration.result != 0) {
+        display_.reset();
+        p_d3d = nullptr;
+        return ShowErrorBox(int32_t(enumeration.result), ErrorBoxKind::Exit);
+    }
+    adapters = std::move(enumeration.adapters);
+    i_adapter_count = uint32_t(adapters.size());
+    i_adapter = enumeration.i_adapter;
+    b_windowed = enumeration.b_windowed ? 1 : 0;
+    if (enumeration.warning != 0) ShowErrorBox(int32_t(enumeration.warning), ErrorBoxKind::SwitchToReference);
+
+    if (!h_wnd) {
+        platform::WindowConfig config;
+        config.title = st_window_title ? st_window_title : "";
+        config.client_width = i_creation_width;
+        config.client_height = i_creation_height;
+        config.depth_buffer = b_use_depth_buffer != 0;
+        window_ = platform::Window::Open(config, &error);
+        if (!window_) {
+            LogError("%s", error.c_str());
+            display_.reset();
+            p_d3d = nullptr;
+            return ShowErrorBox(kShellErrNoDirect3D, ErrorBoxKind::Exit);
+        }
+        h_wnd = window_.get();
+        // A window created visible is sized and shown at once: it starts active.
+        b_active = 1;
+    }
+    if (!h_wnd_focus) h_wnd_focus = h_wnd;
+    rc_window_bounds = h_wnd->Bounds();
+    rc_window_client = h_wnd->ClientRect();
+    device_factory_ = [this] { return h_wnd->CreateDevice(); };
+
+    AppTimer(kTimerStart);
+
+    int32_t hr = CreateGlobalObjects();
+    if (hr < 0) {
+        display_.reset();
+        p_d3d = nullptr;
+        return ShowErrorBox(hr, ErrorBoxKind::Exit);
+    }
+    hr = InitDevice();
+    if (hr < 0) {
+        display_.reset();
+        p_d3d = nullptr;
+        return ShowErrorBox(hr, ErrorBoxKind::Exit);
+    }
+    b_ready = 1;
+    return 0;
+}
+
+int32_t CD3DApplication::CreateHeadless(DeviceFactory factory) {
+    AdapterEntry adapter;
+    adapter.st_description = "Headless device";
+    adapter.desktop_mode = {i_creation_width, i_creation_height, 60, platform::Format::X8R8G8B8};
+    DeviceTypeEntry device;
+    device.b_can_window = true;
+    device.b_windowed_choice = true;
+    DisplayModeEntry mode;
+    mode.i_width = b_use_preferred_mode ? i_preferred_width : i_creation_width;
+    mode.i_height = b_use_preferred_mode ? i_preferred_height : i_creation_height;
+    mode.format = platform::Format::X8R8G8B8;
+    mode.i_behavior = kBehaviorHardware;
+    mode.depth_format = b_use_depth_buffer ? platform::Format::D24S8 : platform::Format::Unknown;
+    device.modes.push_back(mode);
+    adapter.devices.push_back(device);
+    adapters.assign(1, adapter);
+    i_adapter_count = 1;
+    i_adapter = 0;
+    b_windowed = 1;
+    rc_window_bounds = {0, 0, int32_t(i_creation_width), int32_t(i_creation_height)};
+    rc_window_client = rc_window_bounds;
+    device_factory_ = std::move(factory);
+    b_active = 1;
+
+    AppTimer(kTimerStart);
+    int32_t hr = CreateGlobalObjects();
+    if (hr < 0) return ShowErrorBox(hr, ErrorBoxKind::Exit);
+    hr = InitDevice();
+    if (hr < 0) return ShowErrorBox(hr, ErrorBoxKind::Exit);
+    b_ready = 1;
+    return 0;
+}
+
+bool CD3DApplication::ApplyWindowMode() {
+    if (!h_wnd) return true;
+    if (present_params.windowed) {
+        if (h_wnd->IsFullscreen() && !h_wnd->LeaveFullscreen()) return false;
+        if (!(h_wnd->Bounds() == rc_window_bounds)) h_wnd->SetBounds(rc_window_bounds);
+        h_wnd->Show();
+        return true;
+    }
+    platform::ScreenMode mode{present_params.width, present_params.height, 0, present_params.format};
+    return h_wnd->EnterFullscreen(mode);
+}
+
+void CD3DApplication::ApplyCursorRules() {
+    if (!h_wnd) return;
+    if (!present_params.windowed) {
+        h_wnd->ShowCursor(b_show_cursor_fullscreen != 0);
+        if (b_clip_cursor_fullscreen) h_wnd->ConfineCursor(true);
+    } else {
+        h_wnd->ShowCursor(true);
+        h_wnd->ConfineCursor(false);
+    }
+}
+
+int32_t CD3DApplication::InitDevice() {
+    AdapterEntry* adapter = i_adapter < adapters.size() ? &adapters[i_adapter] : nullptr;
+    DeviceTypeEntry* device = CurrentDevice();
+    DisplayModeEntry* mode = CurrentMode();
+    if (!adapter || !device || !mode) return kShellErrNoCompatibleDevices;
+    PrepareWindowForModeChange();
+
+    present_params = PresentParams{};
+    present_params.windowed = device->b_windowed_choice;
+    present_params.multisample_type = present_params.windowed ? device->multisample_windowed : device->multisample_fullscreen;
+    present_params.auto_depth_stencil = b_use_depth_buffer != 0;
+    present_params.depth_format = mode->depth_format;
+    if (present_params.windowed) {
+        present_params.width = uint32_t(rc_window_client.Width());
+        present_params.height = uint32_t(rc_window_client.Height());
+        present_params.format = adapter->desktop_mode.format;
+    } else {
+        present_params.width = mode->i_width;
+        present_params.height = mode->i_height;
+        present_params.format = mode->format;
+    }
+
+    int32_t hr = kShellErrFail;
+    if (ApplyWindowMode() && device_factory_) {
+        device_ = device_factory_();
+        p_d3d_device = device_.get();
+    }
+    if (p_d3d_device) {
+        if (present_params.windowed && h_wnd) h_wnd->Show();
+        d3d_caps = p_d3d_device->GetCaps();
+
+        std::string stats = device->st_description ? device->st_description : "HAL";
+        const bool hal = device->device_type == platform::DeviceType::Hal;
+        if (mode->i_behavior & kBehaviorHardware) stats += hal ? " (pure hw vp)" : " (simulated pure hw vp)";
+        else if (mode->i_behavior & kBehaviorMixed) stats += hal ? " (mixed vp)" : " (simulated mixed vp)";
+        else if (mode->i_behavior & kBehaviorSoftware) stats += " (sw vp)";
+        if (hal) stats += ": " + adapter->st_description;
+        CopyText(st_device_stats, sizeof st_device_stats, stats.c_str());
+
+        back_buffer_desc = p_d3d_device->GetBackBufferDesc();
+        ApplyCursorRules();
+
+        hr = OnDeviceCreated();
+        if (hr >= 0) hr = OnDeviceRestored();
+        if (hr >= 0) {
+            b_ready = 1;
+            return 0;
+        }
+        OnDeviceLost();
+        OnDeviceDestroyed();
+        device_.reset();
+        p_d3d_device = nullptr;
+    }
+    // There is no reference device to fall back to on this platform: report the failure.
+    if (present_params.windowed && h_wnd) h_wnd->Show();
+    return hr;
+}
+
+int32_t CD3DApplication::ResetDevice() {
+    if (!p_d3d_device) return kShellErrFail;
+    int32_t hr = OnDeviceLost();
+    if (hr < 0) return hr;
+    platform::BackBufferDesc desc;
+    desc.width = present_params.width;
+    desc.height = present_params.height;
+    desc.format = present_params.format;
+    desc.multisample_type = present_params.multisample_type;
+    if (platform::Failed(p_d3d_device->Reset(desc))) return kShellErrResetFailed;
+    back_buffer_desc = p_d3d_device->GetBackBufferDesc();
+    ApplyCursorRules();
+    return OnDeviceRestored();
+}
+
+int32_t CD3DApplication::SwitchFullscreen() {
+    DeviceTypeEntry* device = CurrentDevice();
+    DisplayModeEntry* mode = CurrentMode();
+    if (!device || !mode) return kShellErrFail;
+    if (!b_windowed && !device->b_can_window) return FallBackToWindow();
+
+    b_ready = 0;
+    b_windowed = b_windowed ? 0 : 1;
+    device->b_windowed_choice = b_windowed != 0;
+    PrepareWindowForModeChange();
+
+    present_params.windowed = b_windowed != 0;
+    present_params.multisample_type = b_windowed ? device->multisample_windowed : device->multisample_fullscreen;
+    present_params.depth_format = mode->depth_format;
+    if (b_windowed) {
+        present_params.width = uint32_t(rc_window_client.Width());
+        present_params.height = uint32_t(rc_window_client.Height());
+        present_params.format = adapters[i_adapter].desktop_mode.format;
+    } else {
+        present_params.width = mode->i_width;
+        present_params.height = mode->i_height;
+        present_params.format = mode->format;
+    }
+    LogMsg("Toggling fullscreen.");
+
+    if (!ApplyWindowMode()) {
+        // The display offers no such mode: stay in the window, with the device as it was.
+        if (!b_windowed) {
+            b_windowed = 1;
+            device->b_windowed_choice = true;
+            present_params.windowed = true;
+            present_params.width = uint32_t(rc_window_client.Width());
+            present_params.height = uint32_t(rc_window_client.Height());
+            present_params.format = adapters[i_adapter].desktop_mode.format;
+            b_ready = 1;
+        }
+        return kShellErrFail;
+    }
+    if (ResetDevice() >= 0) {
+        if (b_windowed && h_wnd) h_wnd->Show();
+        b_ready = 1;
+        return 0;
+    }
+    if (b_windowed) return FallBackToWindow();
+    return kShellErrFail;
+}
+
+int32_t CD3DApplication::FallBackToWindow() {
+    DeviceTypeEntry* device = CurrentDevice();
+    if (!device || !device->b_can_window) {
+        bool found = false;
+        for (uint32_t a = 0; a < adapters.size() && !found; ++a) {
+            for (uint32_t d = 0; d < adapters[a].devices.size(); ++d) {
+                if (adapters[a].devices[d].b_can_window) {
+                    i_adapter = a;
+                    adapters[a].i_current_device = d;
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found) return kShellErrFail;
+        device = CurrentDevice();
+    }
+    device->b_windowed_choice = true;
+    b_windowed = 1;
+    b_ready = 0;
+    OnDeviceLost();
+    OnDeviceDestroyed();
+    device_.reset();
+    p_d3d_device = nullptr;
+    const int32_t hr = InitDevice();
+    if (hr < 0) return ShowErrorBox(hr, ErrorBoxKind::Exit);
+    b_ready = 1;
+    return 0;
+}
+
+void CD3DApplication::ReleaseDevice() {
+    b_active = 0;
+    b_ready = 0;
+    if (p_d3d_device) {
+        OnDeviceLost();
+        OnDeviceDestroyed();
+        device_.reset();
+        p_d3d_device = nullptr;
+        display_.reset();
+        p_d3d = nullptr;
+    }
+    DestroyGlobalObjects();
+}
+
+void CD3DApplication::Close() {
+    if (b_closed) return;
+    b_closed = true;
+    ReleaseDevice();
+    h_wnd_focus = nullptr;
+    h_wnd = nullptr;
+    window_.reset();
+    platform::EventPump::PostQuit(0);
+}
+
+int32_t CD3DApplication::ShowErrorBox(int32_t code, ErrorBoxKind kind) {
+    ShowErrorMessageBox(st_window_title, code, kind);
+    // Closing from inside whatever failed would tear down under its feet; the loop does it.
+    if (kind == ErrorBoxKind::Exit) b_quit_requested = true;
+    return code;
+}
+
+void CD3DApplication::Pause(bool pause) {
+    if (pause) {
+        ++i_pause_count;
+        if (i_pause_count == 1) AppTimer(kTimerStop);
+    } else {
+        if (i_pause_count == 0) return;
+        --i_pause_count;
+        if (i_pause_count == 0) AppTimer(kTimerStart);
+    }
+    b_ready = i_pause_count == 0 ? 1 : 0;
+}
+
+bool CD3DApplication::TranslateAccelerator(const platform::WindowMessage& message) {
+    using namespace platform;
+    uint32_t command = 0;
+    if ((message.message == kWmKeyDown || message.message == kWmSysKeyDown) && message.wparam == kVkF2)
+        command = kCmdConfigDisplay;
+    else if (message.message == kWmSysKeyDown && message.wparam == kVkReturn && (message.lparam & kKeyAltDown))
+        command = kCmdToggleFullscreen;
+    if (!command) return false;
+    HandleWindowMessage({kWmCommand, command, 0});
+    return true;
+}
+
+int32_t CD3DApplication::Run() {
+    using namespace platform;
+    int32_t exit_code = 0;
+    while (true) {
+        if (b_quit_requested) Close();
+        WindowMessage message;
+        bool got = false;
+        if (b_active && !b_closed) {
+            got = EventPump::Peek(&message);
+        } else {
+            got = EventPump::Wait(&message);
+            if (!got) break;  // nothing can arrive any more (no window system)
+        }
+        if (got) {
+            if (message.message == kWmQuit) {
+                exit_code = int32_t(message.wparam);
+                break;
+            }
+            if (!TranslateAccelerator(message)) {
+                EventPump::Translate(message);
+                HandleWindowMessage(message);
+            }
+        } else if (b_active && b_ready) {
+            if (RenderNextFrame() < 0) HandleWindowMessage({kWmClose, 0, 0});
+        }
+    }
+    // The quit message can also come from elsewhere; teardown still happens exactly once.
+    Close();
+    EventPump::Clear();
+    return exit_code;
+}
+
+int32_t CD3DApplication::RunFrames(int count) {
+    for (int i = 0; i < count; ++i) {
+        if (b_quit_requested || b_closed) return 0;
+        if (!b_active || !b_ready) continue;
+        const int32_t hr = RenderNextFrame();
+        if (hr < 0) return hr;
+    }
+    return 0;
+}
+
+int32_t CD3DApplication::RenderNextFrame() {
+    if (!p_d3d_device) return 0;
+    const platform::DeviceState state = p_d3d_device->TestCooperativeLevel();
+    if (state == platform::DeviceState::Lost) return 0;
+    if (state == platform::DeviceState::NeedsReset) {
+        LogMsg("Device not reset, setting it up.");
+        if (present_params.windowed && i_adapter < adapters.size()) {
+            if (p_d3d) adapters[i_adapter].desktop_mode = p_d3d->DesktopMode(i_adapter);
+            present_params.format = adapters[i_adapter].desktop_mode.format;
+        }
+        return ResetDevice();
+    }
+
+    AppTimer(kTimerGetAppTime);
+    const float elapsed = AppTimer(kTimerGetElapsedTime);
+    if (elapsed == 0.0f) return 0;
+
+    f_elapsed_time = elapsed;
+    int32_t hr = StepFrame();
+    if (hr < 0) return hr;
+    hr = Render();
+    if (hr < 0) return hr;
+
+    ++i_frame_count;
+    const float now = AppTimer(kTimerGetAbsoluteTime);
+    if (now - f_last_fps_time > 1.0f) {
+        f_fps = float(i_frame_count) / (now - f_last_fps_time);
+        i_frame_count = 0;
+        f_last_fps_time = now;
+        const int bits = present_params.format == platform::Format::X8R8G8B8 ? 32 : 16;
+        char text[160];
+        int n = std::snprintf(text, sizeof text, "%.02f fps (%dx%dx%d)", double(f_fps), int(back_buffer_desc.width),
+                              int(back_buffer_desc.height), bits);
+        if (b_use_depth_buffer && n > 0 && size_t(n) < sizeof text) {
+            const char* depth = "";
+            switch (uint32_t(present_params.depth_format)) {
+                case 80: depth = " (D16)"; break;
+                case 73: depth = " (D15S1)"; break;
+                case 77: depth = " (D24X8)"; break;
+                case 75: depth = " (D24S8)"; break;
+                case 79: depth = " (D24X4S4)"; break;
+                case 71: depth = " (D32)"; break;
+                default: break;
+            }
+            n += std::snprintf(text + n, sizeof text - size_t(n), "%s", depth);
+        }
+        if (present_params.multisample_type >= 2 && present_params.multisample_type <= 16 && n > 0 &&
+            size_t(n) < sizeof text)
+            std::snprintf(text + n, sizeof text - size_t(n), " (%ux Multisample)", present_params.multisample_type);
+        CopyText(st_frame_stats, sizeof st_frame_stats, text);
+    }
+
+    p_d3d_device->Present();
+    return 0;
+}
+
+intptr_t CD3DApplication::HandleWindowMessage(const platform::WindowMessage& message) {
+    using namespace platform;
+    switch (message.message) {
+        case kWmSize:
+            if (message.wparam == kSizeMinimized || message.wparam == kSizeMaxHide) {
+                if (b_clip_cursor_fullscreen && !b_windowed && h_wnd) h_wnd->ConfineCursor(false);
+                b_active = 0;
+            } else {
+                b_active = 1;
+            }
+            break;
+        case kWmPaint:
+            if (p_d3d_device && !b_ready && b_windowed) {
+                Render();
+                p_d3d_device->Present();
+            }
+            break;
+        case kWmClose:
+            Close();
+            return 0;
+        case kWmCommand:
+            switch (LowWord(message.wparam)) {
+                case kCmdConfigDisplay:
+                    // The device dialog is not part of this build: F2 changes nothing.
+                    return 0;
+                case kCmdToggleFullscreen:
+                    if (b_active && b_ready) {
+                        Pause(true);
+                        if (SwitchFullscreen() < 0) {
+                            ShowErrorBox(kShellErrResetFailed, ErrorBoxKind::Exit);
+                        } else {
+                            Pause(false);
+                        }
+                    }
+                    return 0;
+                case kCmdExit:
+                    EventPump::Post({kWmClose, 0, 0});
+                    return 0;
+                default:
+                    break;
+            }
+            break;
+        case kWmEnterMenuLoop:
+        case kWmEnterSizeMove:
+            Pause(true);
+            break;
+        case kWmExitMenuLoop:
+            Pause(false);
+            break;
+        case kWmExitSizeMove:
+            Pause(false);
+            if (b_active && b_windowed && h_wnd) {
+                const WindowRect client = h_wnd->ClientRect();
+                rc_window_bounds = h_wnd->Bounds();
+                if (client.Width() != rc_window_client.Width() || client.Height() != rc_window_client.Height()) {
+                    rc_window_client = client;
+                    b_ready = 0;
+                    present_params.width = uint32_t(client.Width());
+                    present_params.height = uint32_t(client.Height());
+                    if (ResetDevice() < 0) {
+                        ShowErrorBox(kShellErrResetFailed, ErrorBoxKind::Exit);
+                        return 0;
+                    }
+                    b_ready = 1;
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    return 0;
+}

@@ -1,0 +1,7 @@
+#include "shell/network_startup.h"
+
+CWinsockInit g_winsock_init;
+
+CWinsockInit::CWinsockInit() { b_started = true; }
+
+CWinsockInit::~CWinsockInit() { b_started = false; }

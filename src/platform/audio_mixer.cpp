@@ -1,0 +1,212 @@
+#include "platform/audio_mixer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "platform/audio_riff.h"
+#include "platform/paths.h"
+
+namespace platform {
+namespace {
+
+constexpr int kMaxChannels = 256;
+constexpr int kFirstChannelBlock = 16;
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
+    FILE* f = OpenFile(path, "rb");
+    if (!f) return false;
+    out->clear();
+    uint8_t buffer[16384];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out->insert(out->end(), buffer, buffer + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// The bytes SDL_mixer is given: an RMI file's inner MIDI file, anything else as it is.
+bool LoadPlayableBytes(const std::string& path, std::vector<uint8_t>* bytes) {
+    if (!ReadWholeFile(path, bytes)) return false;
+    size_t offset = 0, length = 0;
+    switch (FindRiffMidiData(bytes->data(), bytes->size(), &offset, &length)) {
+        case RiffMidi::NotRiff: return true;
+        case RiffMidi::Broken: return false;
+        case RiffMidi::Found:
+            bytes->erase(bytes->begin() + std::ptrdiff_t(offset + length), bytes->end());
+            bytes->erase(bytes->begin(), bytes->begin() + std::ptrdiff_t(offset));
+            return true;
+    }
+    return false;
+}
+
+class MixerAudioOutput : public AudioOutput {
+public:
+    ~MixerAudioOutput() override { Close(); }
+
+    Result Open() override {
+        if (b_open) return Result::Ok;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Result::NotAvailable;
+        const char* driver = SDL_GetCurrentAudioDriver();
+        if (!driver || std::strcmp(driver, "dummy") == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return Result::NotAvailable;
+        }
+        if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return Result::NotAvailable;
+        }
+        i_allocated = Mix_AllocateChannels(kFirstChannelBlock);
+        b_open = true;
+        return Result::Ok;
+    }
+
+    Result OpenMusic() override {
+        if (!b_open) return Result::InvalidCall;
+        // SDL_SOUNDFONTS, when the user set it, is SDL_mixer's to honour.
+        const char* font = FindSoundFont();
+        if (!std::getenv("SDL_SOUNDFONTS") && font[0]) Mix_SetSoundFonts(font);
+        Mix_Init(MIX_INIT_MID);
+        b_mixer_initted = true;
+        return Result::Ok;
+    }
+
+    void Close() override {
+        if (!b_open) return;
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        for (auto& [id, chunk] : clips) Mix_FreeChunk(chunk);
+        clips.clear();
+        for (auto& [id, music] : musics) Mix_FreeMusic(music.p_music);
+        musics.clear();
+        Mix_CloseAudio();
+        if (b_mixer_initted) Mix_Quit();
+        b_mixer_initted = false;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        b_open = false;
+        i_allocated = 0;
+    }
+
+    int MaxChannels() const override { return kMaxChannels; }
+
+    Result LoadClip(const std::string& path, AudioClip* out) override {
+        std::vector<uint8_t> bytes;
+        if (!LoadPlayableBytes(path, &bytes)) return Result::InvalidData;
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+        if (!rw) return Result::OutOfMemory;
+        // The chunk keeps decoded samples of its own: the file bytes can go.
+        Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+        if (!chunk) return Result::InvalidData;
+        *out = ++u_last;
+        clips[*out] = chunk;
+        return Result::Ok;
+    }
+
+    void FreeClip(AudioClip clip) override {
+        auto it = clips.find(clip);
+        if (it == clips.end()) return;
+        Mix_FreeChunk(it->second);
+        clips.erase(it);
+    }
+
+    Result PlayClip(int channel, AudioClip clip, int loops) override {
+        auto it = clips.find(clip);
+        if (it == clips.end() || channel < 0 || channel >= kMaxChannels) return Result::InvalidCall;
+        if (channel >= i_allocated) {
+            int want = i_allocated > 0 ? i_allocated : kFirstChannelBlock;
+            while (want <= channel) want *= 2;
+            if (want > kMaxChannels) want = kMaxChannels;
+            i_allocated = Mix_AllocateChannels(want);
+            if (channel >= i_allocated) return Result::OutOfMemory;
+        }
+        if (Mix_PlayChannel(channel, it->second, loops) < 0) return Result::Fail;
+        return Result::Ok;
+    }
+
+    void HaltChannel(int channel) override {
+        if (channel >= 0 && channel < i_allocated) Mix_HaltChannel(channel);
+    }
+
+    bool ChannelPlaying(int channel) override {
+        return channel >= 0 && channel < i_allocated && Mix_Playing(channel) != 0;
+    }
+
+    void SetChannelMix(int channel, float left, float right) override {
+        if (channel < 0 || channel >= i_allocated) return;
+        Mix_Volume(channel, MIX_MAX_VOLUME);
+        Mix_SetPanning(channel, ToByte(left), ToByte(right));
+    }
+
+    Result LoadMusic(const std::string& path, AudioClip* out) override {
+        Music music;
+        music.p_bytes = std::make_unique<std::vector<uint8_t>>();
+        if (!LoadPlayableBytes(path, music.p_bytes.get())) return Result::InvalidData;
+        SDL_RWops* rw = SDL_RWFromConstMem(music.p_bytes->data(), int(music.p_bytes->size()));
+        if (!rw) return Result::OutOfMemory;
+        // Streams read their bytes while they play: the buffer lives as long as the music.
+        music.p_music = Mix_LoadMUS_RW(rw, 1);
+        if (!music.p_music) return Result::InvalidData;
+        *out = ++u_last;
+        musics[*out] = std::move(music);
+        return Result::Ok;
+    }
+
+    void FreeMusic(AudioClip id) override {
+        auto it = musics.find(id);
+        if (it == musics.end()) return;
+        Mix_FreeMusic(it->second.p_music);
+        musics.erase(it);
+    }
+
+    Result PlayMusic(AudioClip id, int plays) override {
+        auto it = musics.find(id);
+        if (it == musics.end()) return Result::InvalidCall;
+        if (Mix_PlayMusic(it->second.p_music, plays) != 0) return Result::Fail;
+        return Result::Ok;
+    }
+
+    void HaltMusic() override { Mix_HaltMusic(); }
+    bool MusicPlaying() override { return Mix_PlayingMusic() != 0; }
+
+private:
+    struct Music {
+        Mix_Music* p_music = nullptr;
+        std::unique_ptr<std::vector<uint8_t>> p_bytes;
+    };
+
+    static Uint8 ToByte(float gain) {
+        if (!(gain > 0)) return 0;
+        if (gain >= 1) return 255;
+        return Uint8(gain * 255.0f + 0.5f);
+    }
+
+    bool b_open = false;
+    bool b_mixer_initted = false;
+    int i_allocated = 0;
+    AudioClip u_last = 0;
+    std::map<AudioClip, Mix_Chunk*> clips;
+    std::map<AudioClip, Music> musics;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioOutput> CreateMixerAudioOutput() { return std::make_unique<MixerAudioOutput>(); }
+
+const char* FindSoundFont() {
+    static const char* const kCandidates[] = {
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",
+        "/usr/share/sounds/sf2/default-GM.sf2",
+        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+    };
+    for (const char* path : kCandidates) {
+        if (PathExists(path)) return path;
+    }
+    return "";
+}
+
+}  // namespace platform

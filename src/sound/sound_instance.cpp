@@ -1,0 +1,110 @@
+#include "sound/sound_instance.h"
+
+#include <cstring>
+
+#include "shell/file_helpers.h"
+#include "shell/log.h"
+
+namespace zfx {
+
+bool SoundInstance::Init(platform::AudioSystem* audio, platform::AudioGroup voice_group, bool b3d) {
+    p_audio = audio;
+    group = voice_group;
+    b_3d = b3d;
+    const platform::Result r = audio->CreateVoice(voice_group, b3d, &u_voice);
+    if (platform::Failed(r)) {
+        if (b3d) {
+            LogMsg("Max audio paths already initted, can't create a new one? (%s)",
+                   platform::ResultName(r));
+        } else {
+            LogError("Max audio paths already initted, can't create a new one? (%s)",
+                     platform::ResultName(r));
+        }
+        return false;
+    }
+    return true;
+}
+
+void SoundInstance::ReleaseSound() {
+    u_play_id = 0;
+    if (b_loaded && p_audio) p_audio->Unload(u_voice);
+    b_loaded = false;
+}
+
+bool SoundInstance::Load(const char* path) {
+    ReleaseSound();
+    if (HasExtension(path, ".mp3")) {
+        b_mp3_refused = true;
+        return false;
+    }
+    b_mp3_refused = false;
+    if (!p_audio || !u_voice) {
+        LogError("Can't load sound, sound instance not initted.");
+        return false;
+    }
+    const platform::Result r = p_audio->Load(u_voice, path);
+    if (platform::Failed(r)) {
+        LogError("Cannot load %s to play. (%s)", path, platform::ResultName(r));
+        return false;
+    }
+    b_loaded = true;
+    // The test is on the text as given, with its case: "X.MID" plays as a secondary sound.
+    b_primary = std::strstr(path, ".mid") || std::strstr(path, ".rmi") || std::strstr(path, ".sgt") ||
+                b_force_primary;
+    return true;
+}
+
+bool SoundInstance::Play(int count) {
+    if (p_audio && u_voice) p_audio->Stop(u_voice);
+    u_play_id = 0;
+    if (b_mp3_refused) {
+        LogError("Can't play sound, mp3 files are refused.");
+        return false;
+    }
+    if (!b_loaded || !p_audio) {
+        LogError("Can't play sound, m_pSegment isn't initted.");
+        return false;
+    }
+    platform::AudioPlayId play = 0;
+    const platform::Result r = p_audio->Play(u_voice, count, b_primary, &play);
+    if (platform::Failed(r)) {
+        if (b_3d) {
+            LogError("PlaySegmentEx in zfxSound->Play failed to play 3d sound. (%s)",
+                     platform::ResultName(r));
+        } else {
+            LogError("PlaySegmentEx in zfxSound->Play failed big time.(%s)", platform::ResultName(r));
+        }
+        return false;
+    }
+    u_play_id = play;
+    return true;
+}
+
+bool SoundInstance::SetPosition(float x, float y, float z) {
+    if (!b_3d || !p_audio) return false;
+    return p_audio->SetVoicePosition(u_voice, {x, y, z});
+}
+
+bool SoundInstance::SetDistance(float min, float max) {
+    if (!b_3d || !p_audio) return false;
+    if (max == 0.0f) max = 1000000000.0f;
+    return p_audio->SetVoiceDistances(u_voice, min, max);
+}
+
+void SoundInstance::Stop() {
+    if (p_audio && u_voice) p_audio->Stop(u_voice);
+}
+
+void SoundInstance::SetForcePrimary(bool on) {
+    b_force_primary = on;
+    if (on) b_primary = true;
+}
+
+void SoundInstance::Kill() {
+    Stop();
+    ReleaseSound();
+    if (p_audio && u_voice) p_audio->DestroyVoice(u_voice);
+    u_voice = 0;
+}
+
+}  // namespace zfx

@@ -1,0 +1,79 @@
+#pragma once
+// The one sound manager: all sound and music go through it. It owns the audio system, the
+// listener and the table of sound instances addressed by handle. Two instances are permanent:
+// the shared effects instance (1001), through which one-shot interface sounds play, and the
+// music instance (1002). Every other instance is made on demand and, unless it is set to stay
+// alive, freed once its sound has played to its end, found by Update once per logic step.
+//
+// Without a sound device Init fails and every operation quietly does nothing (the play
+// functions log that sound is not initialised), so the game goes on silent.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/audio.h"
+#include "sound/sound_handle_table.h"
+
+namespace zfx {
+
+class SoundManagerDX {
+public:
+    // Where the manager's audio goes; the SDL_mixer output unless a test gives its own.
+    using OutputFactory = std::function<std::unique_ptr<platform::AudioOutput>()>;
+
+    SoundManagerDX() = default;
+    virtual ~SoundManagerDX();
+    SoundManagerDX(const SoundManagerDX&) = delete;
+    SoundManagerDX& operator=(const SoundManagerDX&) = delete;
+
+    virtual bool Init();
+    virtual void Kill();
+    virtual SoundHandle PlaySound(const char* path);
+    virtual int StopAll();
+    virtual int GetInstanceCount();
+
+    bool IsInitted() const { return p_audio != nullptr; }
+    SoundHandle PlaySoundFromDir(const char* path, const char* dir);
+    SoundHandle PlayMusic(const char* path, int count);
+    SoundHandle PlayMusicFromDir(const char* path, int count, const char* dir);
+
+    SoundHandle SoundInstanceCreate();
+    SoundHandle SoundInstanceCreate3D();
+    bool SoundInstanceLoad(SoundHandle handle, const char* path);
+    bool SoundInstanceLoadFromDir(SoundHandle handle, const char* path, const char* dir);
+    bool SoundInstancePlay(SoundHandle handle, int count);
+    bool SoundInstanceStop(SoundHandle handle);
+    // The permanent instances are only stopped: they live from Init to Kill.
+    bool SoundInstanceKill(SoundHandle handle);
+    bool SoundInstanceSetStayAlive(SoundHandle handle, bool on);
+    bool SoundInstance3DSetPos(SoundHandle handle, float x, float y, float z);
+    bool SoundInstance3DSetDistance(SoundHandle handle, float min, float max);
+    bool SoundInstanceExists(SoundHandle handle);
+
+    void SetListenerPosition(float x, float y, float z);
+    void SetListenerOrientation(float x, float y, float z);
+    // Once per logic step: frees the instances whose sound ended, then commits the 3D settings.
+    void Update();
+    void ClearCache();
+
+    void SetOutputFactory(OutputFactory factory) { output_factory = std::move(factory); }
+    // The audio system while initialised (tests look through it), else null.
+    platform::AudioSystem* Audio() { return p_audio.get(); }
+    SoundInstance* Instance(SoundHandle handle) { return handles.Get(handle); }
+
+    std::unique_ptr<platform::AudioSystem> p_audio;  // exists exactly while initialised
+    SoundHandleTable handles;
+    SoundHandle u_music_handle = 0;
+    SoundHandle u_effects_handle = 0;
+    bool b_listener = false;
+
+private:
+    SoundHandle PlayOn(SoundHandle instance_handle, const char* path, int count);
+    bool IsPermanent(SoundHandle handle) const {
+        return handle != 0 && (handle == u_effects_handle || handle == u_music_handle);
+    }
+
+    OutputFactory output_factory;
+};
+
+}  // namespace zfx

@@ -1,0 +1,81 @@
+#pragma once
+// The zone in memory: a field of X by Y square tiles with a height at every corner, a finer grid
+// of S by S cells per tile that carries walkability and building data, and the sub-zones.
+// World x follows tile columns and z tile rows; y is up.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "world/sub_manager.h"
+#include "world/zone_format.h"
+
+struct CellRectangle {
+    float x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+};
+
+// Edge codes of CheckBlockedNeighbours: what a blocked neighbour forbids the mover.
+enum : int { kEdgeNone = 0, kEdgeBlocksPlusX = 3, kEdgeBlocksMinusX = 4, kEdgeBlocksPlusZ = 5,
+             kEdgeBlocksMinusZ = 6, kEdgeBlocksAll = 7 };
+
+class CMap {
+public:
+    // Zone files above this size are refused.
+    static constexpr size_t kMaxFileSize = size_t(512) << 20;
+
+    CMap();
+    ~CMap();
+    CMap(const CMap&) = delete;
+    CMap& operator=(const CMap&) = delete;
+
+    void Clear();
+    // An empty zone; false (and the zone unchanged) for sizes no zone can have.
+    bool Generate(int tiles_across, int tiles_down, float tile_size, float sub_tiles);
+    // Reads a zone file. A file that cannot be opened or is refused leaves the zone as it was.
+    bool LoadZone(const char* file_name);
+    // The same from a file's bytes; `path` names the file in the log.
+    bool LoadZoneBytes(const std::vector<uint8_t>& bytes, const char* path);
+    void RebuildTerrain();
+    void InitGravity();
+
+    int WorldToCell(float coordinate) const;
+    bool InBounds(int column, int row) const;
+    // No bounds test: callers pass cells inside the grid.
+    ZoneCell* GetCell(int column, int row);
+    ZoneCellInfo* GetCellExtra(int column, int row);
+    // The sub-zone a cell belongs to, or null.
+    const SubZoneRecord* GetCellSubZone(int column, int row) const;
+    bool IsBlocked(float x, float z) const;
+    float GetFloorHeight(float x, float z) const;
+    float GetCeilingHeight(float x, float z) const;
+    CellRectangle CellRect(float margin, int column, int row) const;
+    int CheckBlockedNeighbours(const platform::Vector3& position, float margin) const;
+
+    // The cell side w = tile size / S; 0 for a zone of no size.
+    float CellSize() const;
+    int TilesAcross() const { return header.tiles_across; }
+    int TilesDown() const { return header.tiles_down; }
+    float TileSize() const { return header.tile_size; }
+    int SubTiles() const { return header.SubTiles(); }
+    int CellsAcross() const { return header.cells_across; }
+    int CellsDown() const { return header.cells_down; }
+    float Height(int column, int row) const { return heights[size_t(column) + size_t(row) * size_t(header.tiles_across + 1)]; }
+    ZoneTile* GetTile(int column, int row) { return &tiles[size_t(column) + size_t(row) * size_t(header.tiles_across)]; }
+    const ZoneTile* GetTile(int column, int row) const { return &tiles[size_t(column) + size_t(row) * size_t(header.tiles_across)]; }
+
+    ZoneHeader header;
+    std::vector<float> heights;
+    std::vector<ZoneTile> tiles;
+    std::vector<ZoneCell> cells;
+    std::unique_ptr<CSubManager> p_sub_manager;
+    std::vector<ZoneCellInfo> cell_info;
+
+private:
+    bool CellBlocked(int column, int row) const;
+    void InitCells();
+    void Adopt(ZoneFileData& zone);
+};
+
+// The terrain's height under a point, 0 while there is no terrain.
+float TerrainHeightAt(float x, float z);

@@ -1,0 +1,86 @@
+#pragma once
+// The ground: every tile of the zone as two triangles with a base texture and an overlay blended
+// by the overlay's alpha, lit by the vertex normals, with height, plane and ray queries.
+#include <cstdint>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/math.h"
+#include "scene/visual.h"
+
+class CMap;
+
+// One vertex of the ground (format XYZ | NORMAL | DIFFUSE | TEX2, 44 bytes).
+struct TerrainVertex {
+    platform::Vector3 pos;
+    platform::Vector3 normal;
+    uint32_t diffuse = 0xFFFFFFFF;
+    float u0 = 0, v0 = 0;
+    float u1 = 0, v1 = 0;
+};
+static_assert(sizeof(TerrainVertex) == 44, "TerrainVertex is drawn as 44-byte vertices");
+
+inline constexpr uint32_t kTerrainFvf = platform::Fvf::Xyz | platform::Fvf::Normal | platform::Fvf::Diffuse |
+                                        platform::Fvf::Tex2;
+
+struct TileTexturePair {
+    platform::TexturePtr base;
+    platform::TexturePtr overlay;
+};
+
+struct TerrainTriangle {
+    platform::Vector3 a, b, c;
+};
+
+class CTerrain : public CVisual {
+public:
+    static constexpr int kTransparentId = 207;
+    static constexpr int kUnknownId = 1;
+
+    CTerrain();
+    ~CTerrain() override;
+
+    void Think() override;
+    void Render() override;
+    void OnDeviceRestored() override;
+    void OnDeviceCreated() override;
+    void OnDeviceDestroyed() override;
+    void OnDeviceLost() override;
+    void HandleMessage(int* msg, void* param) override;
+
+    void SetMap(CMap* map);
+    void FillAll();
+    void FillTile(int c, int r);
+    void SetTileNormals(int c, int r);
+    platform::Vector3 GetCornerNormal(int c, int r) const;
+    // Reloads the tile's textures from its current ids and refills its vertices.
+    void RefreshTile(int c, int r);
+    void GetTileTriangles(int c, int r, TerrainTriangle* first, TerrainTriangle* second) const;
+    float GetHeight(float x, float z) const;
+    float GetHeightAndPlane(float x, float z, platform::Vector3* normal) const;
+    bool RayPick(const platform::Vector3* origin, const platform::Vector3* end, platform::Vector3* point,
+                 platform::Plane* plane) const;
+    void LoadTileTexture(TileTexturePair* pair, int id);
+    void LoadOverlayTexture(TileTexturePair* pair, int id);
+
+    int TilesAcross() const { return i_tiles_across; }
+    int TilesDown() const { return i_tiles_down; }
+    const TerrainVertex* Vertex(int c, int r, int k) const { return &vertices[size_t(6 * (c + r * i_tiles_across) + k)]; }
+
+    platform::VertexBufferPtr m_pVBCTerrain;
+    int32_t i_vertex_bytes = 0;
+    std::vector<TerrainVertex> vertices;
+    int32_t i_vertex_count = 0;
+    CMap* p_map = nullptr;
+    std::vector<TileTexturePair> tile_textures;
+    int32_t i_texture_span = 3;
+    uint8_t b_wire_frame = 0;
+
+private:
+    // The map's size when the geometry was built, so the queries never read past the vertices
+    // even if the map changes before the terrain is given it again.
+    int32_t i_tiles_across = 0;
+    int32_t i_tiles_down = 0;
+    float f_tile_size = 0;
+    float CornerHeight(int c, int r) const;
+};

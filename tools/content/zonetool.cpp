@@ -1,0 +1,80 @@
+// Writes the world's binary files from their readable descriptions:
+//   zonetool zone IN.zone.txt OUT.zon        zone file
+//   zonetool category IN.ent.txt OUT.ent     item category file
+//   zonetool items IN.obj.txt OUT.obj        zone item file
+//   zonetool weather IN.weather.txt OUT      weather file
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "world/content_text.h"
+#include "world/zone_item_file.h"
+
+namespace {
+
+bool ReadText(const char* path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *out = s.str();
+    return true;
+}
+
+bool WriteBytes(const char* path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0) ok = false;
+    return ok;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: zonetool zone|category|items|weather IN OUT\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) return Usage();
+    const std::string kind = argv[1];
+    std::string text, error;
+    if (!ReadText(argv[2], &text)) {
+        std::fprintf(stderr, "zonetool: can't read %s\n", argv[2]);
+        return 1;
+    }
+    std::vector<uint8_t> bytes;
+    bool ok = false;
+    if (kind == "zone") {
+        ZoneFileData zone;
+        ok = ParseZoneText(text, &zone, &error);
+        if (ok) bytes = WriteZoneFile(zone);
+    } else if (kind == "category") {
+        ItemCategory category;
+        ok = ParseCategoryText(text, &category, &error);
+        if (ok) bytes = WriteCategoryFile(category);
+    } else if (kind == "items") {
+        std::vector<std::unique_ptr<CItem>> items;
+        ok = ParseZoneItemsText(text, &items, &error);
+        std::vector<const CItem*> list;
+        for (const auto& item : items) list.push_back(item.get());
+        if (ok) bytes = WriteZoneItemBytes(list);
+    } else if (kind == "weather") {
+        WeatherRecord record;
+        ok = ParseWeatherText(text, &record, &error);
+        if (ok) bytes = WriteWeatherBytes(record);
+    } else {
+        return Usage();
+    }
+    if (!ok) {
+        std::fprintf(stderr, "%s:%s\n", argv[2], error.c_str());
+        return 1;
+    }
+    if (!WriteBytes(argv[3], bytes)) {
+        std::fprintf(stderr, "zonetool: can't write %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The settings file "defaults.dat" in the executable's directory: a uint32 record size, the
+// 196-byte display-settings block, then the key-binding block of the input object. The block's
+// values are kept only so the file keeps its layout; nothing reads them.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class CInput;
+
+class CSettings {
+public:
+    static constexpr uint32_t kBlockSize = 196;
+
+    // The defaults: flag 0, then 800, 600 and 32 at offsets 4, 8 and 12, the rest zero.
+    CSettings();
+
+    // "<executable directory><name>", with the bindings of CAppContext::p_input.
+    bool Save(const char* name);
+    bool Load(const char* name);
+    // The same on a full path and an explicit input object (may be null: no bindings).
+    bool SaveTo(const std::string& path, CInput* input);
+    bool LoadFrom(const std::string& path, CInput* input);
+
+    int32_t ReservedInt(uint32_t offset) const;
+
+    // The block exactly as stored.
+    uint8_t block[kBlockSize];
+};
+
+// One little-endian 32-bit value; false when it could not be written.
+bool FileWriteInt(int32_t value, FILE* file);
+
+// The settings object of the game, defined by the game's source unit.
+extern CSettings g_settings;

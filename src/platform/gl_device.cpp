@@ -210,14 +210,19 @@ GLint GlAddress(uint32_t a) {
     }
 }
 
-// Direct3D's depth range 0..1 into GL's -1..1, and Direct3D's pixel centres (at whole pixel
-// coordinates) onto GL's (at half pixels), applied after the projection.
+// Direct3D puts pixel centres on whole coordinates, GL on halves. Moving the geometry by just
+// under half a pixel samples where Direct3D does and, for edges on whole coordinates, fills
+// the pixels Direct3D's top-left rule fills (GL's own tie rule would differ after the y flip).
+constexpr double kPixelShift = 0.5 - 1.0 / 128.0;
+
+// Direct3D's depth range 0..1 into GL's -1..1, and the pixel shift, applied after the
+// projection.
 Matrix ClipCorrection(const Viewport& vp) {
     Matrix c;
     c.m[2][2] = 2.0f;
     c.m[3][2] = -1.0f;
-    if (vp.width) c.m[3][0] = 1.0f / float(vp.width);
-    if (vp.height) c.m[3][1] = -1.0f / float(vp.height);
+    if (vp.width) c.m[3][0] = float(2.0 * kPixelShift / vp.width);
+    if (vp.height) c.m[3][1] = float(-2.0 * kPixelShift / vp.height);
     return c;
 }
 
@@ -403,9 +408,8 @@ void GlDevice::ApplyRasterState() {
     }
     glShadeModel(ShadeMode(get(RenderState::ShadeMode)) == ShadeMode::Flat ? GL_FLAT : GL_SMOOTH);
 
-    // Direct3D judges winding on the screen (y down); GL in window space (y up), so Direct3D's
-    // clockwise front faces are GL's counter-clockwise ones.
-    glFrontFace(GL_CCW);
+    // Both judge the winding as the viewer sees it; Direct3D's front faces are clockwise.
+    glFrontFace(GL_CW);
     switch (CullMode(get(RenderState::CullMode))) {
         case CullMode::None: glDisable(GL_CULL_FACE); break;
         case CullMode::Cw: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
@@ -450,7 +454,8 @@ void GlDevice::ApplyTransformsAndLights(bool pretransformed) {
         glDepthRange(0.0, 1.0);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glOrtho(-0.5, double(desc_.width) - 0.5, double(desc_.height) - 0.5, -0.5, 0.0, -1.0);
+        glOrtho(-kPixelShift, double(desc_.width) - kPixelShift, double(desc_.height) - kPixelShift,
+                -kPixelShift, 0.0, -1.0);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glDisable(GL_LIGHTING);

@@ -1,0 +1,322 @@
+// The GL device draws what Direct3D 8 would: pixels read back from a real (software) context.
+// Runs under Xvfb with Mesa's renderer.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/gl_device.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kSize = 128;
+
+struct ScreenVertex {  // Fvf::XyzRhw | Fvf::Diffuse | Fvf::Tex1
+    float x, y, z, rhw;
+    uint32_t color;
+    float u, v;
+};
+constexpr uint32_t kScreenFvf = Fvf::XyzRhw | Fvf::Diffuse | Fvf::Tex1;
+
+struct LitVertex {  // Fvf::Xyz | Fvf::Normal
+    float x, y, z, nx, ny, nz;
+};
+
+struct ColorVertex {  // Fvf::Xyz | Fvf::Diffuse
+    float x, y, z;
+    uint32_t color;
+};
+
+class GlDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << "no display (run under xvfb-run): " << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window_ = SDL_CreateWindow("device test", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        context_ = SDL_GL_CreateContext(window_);
+        ASSERT_NE(context_, nullptr) << SDL_GetError();
+        SDL_GL_MakeCurrent(window_, context_);
+        device_ = std::make_unique<GlDevice>(window_);
+        ASSERT_TRUE(device_->Usable());
+        ASSERT_EQ(device_->GetBackBufferDesc().width, uint32_t(kSize));
+        device_->SetRenderState(RenderState::CullMode, CullMode::None);
+        device_->BeginScene();
+        device_->Clear(ClearTarget | ClearZBuffer, 0xFF000000u, 1.0f, 0);
+    }
+    void TearDown() override {
+        device_.reset();
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    uint32_t Pixel(int x, int y) {
+        std::vector<uint32_t> px;
+        EXPECT_EQ(device_->ReadPixels(uint32_t(x), uint32_t(y), 1, 1, &px), Result::Ok);
+        return px.empty() ? 0 : px[0] & 0x00FFFFFFu;
+    }
+
+    // A pre-transformed quad in screen pixels, uv 0..1 over it.
+    void DrawScreenQuad(float x0, float y0, float x1, float y1, uint32_t color, float z = 0.5f) {
+        ScreenVertex q[4] = {{x0, y0, z, 1, color, 0, 0}, {x1, y0, z, 1, color, 1, 0},
+                             {x0, y1, z, 1, color, 0, 1}, {x1, y1, z, 1, color, 1, 1}};
+        ASSERT_EQ(device_->SetVertexFormat(kScreenFvf), Result::Ok);
+        ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(ScreenVertex)), Result::Ok);
+    }
+
+    TexturePtr MakeTexture(uint32_t w, uint32_t h, Format format, const std::vector<uint32_t>& argb) {
+        TexturePtr t;
+        EXPECT_EQ(device_->CreateTexture(w, h, 1, 0, format, Pool::Managed, &t), Result::Ok);
+        LockedRect lr;
+        EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), Result::Ok);
+        for (uint32_t y = 0; y < h; ++y)
+            std::memcpy(lr.bits + y * lr.pitch, argb.data() + y * w, w * 4);
+        EXPECT_EQ(t->UnlockRect(0), Result::Ok);
+        return t;
+    }
+
+    void LookFromOrigin() {
+        device_->SetTransform(TransformState::View, Matrix::Identity());
+        device_->SetTransform(TransformState::Projection, MatrixPerspectiveFovLH(kPi / 2, 1.0f, 1.0f, 100.0f));
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    std::unique_ptr<GlDevice> device_;
+};
+
+// Channels within a tolerance.
+::testing::AssertionResult Near(uint32_t got, uint32_t want, int tol = 3) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        int a = int((got >> shift) & 0xff), b = int((want >> shift) & 0xff);
+        if (std::abs(a - b) > tol)
+            return ::testing::AssertionFailure() << std::hex << "got 0x" << got << " want 0x" << want;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST_F(GlDeviceTest, ClearCoversTheViewportOnly) {
+    device_->Clear(ClearTarget, 0xFF0000FFu, 1.0f, 0);
+    Viewport vp{10, 20, 30, 40, 0, 1};
+    ASSERT_EQ(device_->SetViewport(vp), Result::Ok);
+    device_->Clear(ClearTarget, 0xFFFF0000u, 1.0f, 0);
+    EXPECT_EQ(Pixel(10, 20), 0xFF0000u);
+    EXPECT_EQ(Pixel(39, 59), 0xFF0000u);
+    EXPECT_EQ(Pixel(9, 20), 0x0000FFu);
+    EXPECT_EQ(Pixel(10, 60), 0x0000FFu);
+}
+
+TEST_F(GlDeviceTest, PretransformedQuadCoversItsPixels) {
+    device_->SetRenderState(RenderState::Lighting, true);  // never applies to screen vertices
+    DrawScreenQuad(10, 10, 20, 30, 0xFFFF8000u);
+    EXPECT_EQ(Pixel(10, 10), 0xFF8000u);
+    EXPECT_EQ(Pixel(19, 29), 0xFF8000u);
+    EXPECT_EQ(Pixel(20, 10), 0u);
+    EXPECT_EQ(Pixel(10, 30), 0u);
+    EXPECT_EQ(Pixel(9, 9), 0u);
+}
+
+TEST_F(GlDeviceTest, PointFilteredTextureShowsTexelsInPlace) {
+    std::vector<uint32_t> texels(16);
+    for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (i * 16) << 16 | (255 - i * 16) << 8 | 0x40;
+    TexturePtr t = MakeTexture(4, 4, Format::A8R8G8B8, texels);
+    device_->SetTexture(0, t);
+    DrawScreenQuad(0, 0, 64, 64, 0xFFFFFFFFu);
+    for (int ty = 0; ty < 4; ++ty)
+        for (int tx = 0; tx < 4; ++tx) {
+            uint32_t want = texels[ty * 4 + tx] & 0xFFFFFF;
+            EXPECT_EQ(Pixel(tx * 16 + 1, ty * 16 + 1), want) << tx << "," << ty;
+            EXPECT_EQ(Pixel(tx * 16 + 14, ty * 16 + 14), want) << tx << "," << ty;
+        }
+    // The texture's CPU copy changes: the next draw shows the change.
+    LockedRect lr;
+    Rect r{1, 0, 2, 1};
+    ASSERT_EQ(t->LockRect(0, &lr, &r, 0), Result::Ok);
+    const uint32_t white = 0xFFFFFFFFu;
+    std::memcpy(lr.bits, &white, 4);
+    t->UnlockRect(0);
+    DrawScreenQuad(0, 0, 64, 64, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(20, 5), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(5, 5), texels[0] & 0xFFFFFF);
+    // Modulated by the vertex colour (stage 0's default).
+    DrawScreenQuad(0, 0, 64, 64, 0xFF808080u);
+    EXPECT_TRUE(Near(Pixel(20, 5), 0x808080u, 2));
+}
+
+TEST_F(GlDeviceTest, AlphaTestAndAlphaBlend) {
+    device_->Clear(ClearTarget, 0xFF0000FFu, 1.0f, 0);
+    // Left texel half transparent white, right texel fully transparent.
+    TexturePtr t = MakeTexture(2, 1, Format::A8R8G8B8, {0x80FFFFFFu, 0x00FFFFFFu});
+    device_->SetTexture(0, t);
+    device_->SetRenderState(RenderState::AlphaBlendEnable, true);
+    device_->SetRenderState(RenderState::SrcBlend, BlendFactor::SrcAlpha);
+    device_->SetRenderState(RenderState::DestBlend, BlendFactor::InvSrcAlpha);
+    DrawScreenQuad(0, 0, 64, 32, 0xFFFFFFFFu);
+    EXPECT_TRUE(Near(Pixel(10, 10), 0x8080FFu, 2));
+    EXPECT_EQ(Pixel(50, 10), 0x0000FFu);
+
+    device_->SetRenderState(RenderState::AlphaBlendEnable, false);
+    device_->SetRenderState(RenderState::AlphaTestEnable, true);
+    device_->SetRenderState(RenderState::AlphaRef, 0x40);
+    device_->SetRenderState(RenderState::AlphaFunc, CompareFunc::Greater);
+    DrawScreenQuad(0, 64, 64, 96, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(10, 70), 0xFFFFFFu);  // alpha 0x80 passes, drawn unblended
+    EXPECT_EQ(Pixel(50, 70), 0x0000FFu);  // alpha 0 fails the test
+}
+
+TEST_F(GlDeviceTest, DirectionalLightInWorldSpaceWithMaterialColours) {
+    LookFromOrigin();
+    device_->SetRenderState(RenderState::CullMode, CullMode::Ccw);
+    device_->SetRenderState(RenderState::Ambient, 0xFF404040u);
+    Light sun;
+    sun.type = LightType::Directional;
+    sun.diffuse = {1, 1, 1, 1};
+    sun.direction = {0, 0, 1};  // shining away from the eye, onto faces that look back
+    device_->SetLight(0, sun);
+    device_->LightEnable(0, true);
+    MaterialDesc m;
+    m.diffuse = {1, 0.5f, 0, 1};
+    m.ambient = {0, 0, 1, 1};
+    device_->SetMaterial(m);
+    device_->SetVertexFormat(Fvf::Xyz | Fvf::Normal);
+    // Clockwise on the screen: a front face for Direct3D's default culling.
+    LitVertex tri[3] = {{-4, -4, 5, 0, 0, -1}, {0, 4, 5, 0, 0, -1}, {4, -4, 5, 0, 0, -1}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(LitVertex)), Result::Ok);
+    EXPECT_TRUE(Near(Pixel(64, 70), 0xFF8040u));
+
+    // The same world seen from the side: the light stays put in the world, so a face turned to
+    // the new eye along -x is lit only by the ambient term.
+    device_->Clear(ClearTarget | ClearZBuffer, 0xFF000000u, 1.0f, 0);
+    device_->SetTransform(TransformState::View, MatrixLookAtLH({-5, 0, 5}, {0, 0, 5}, {0, 1, 0}));
+    LitVertex side[3] = {{0, -4, 9, 0, 0, 0}, {0, 4, 5, 0, 0, 0}, {0, -4, 1, 0, 0, 0}};
+    for (auto& v : side) v.nx = -1;
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, side, sizeof(LitVertex)), Result::Ok);
+    EXPECT_TRUE(Near(Pixel(64, 70), 0x000040u));
+
+    // Wound the other way it is culled.
+    device_->Clear(ClearTarget | ClearZBuffer, 0xFF000000u, 1.0f, 0);
+    LookFromOrigin();
+    std::swap(tri[1], tri[2]);
+    device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(LitVertex));
+    EXPECT_EQ(Pixel(64, 70), 0u);
+}
+
+TEST_F(GlDeviceTest, LinearFogOnEyeDepth) {
+    LookFromOrigin();
+    device_->SetRenderState(RenderState::Lighting, false);
+    device_->SetRenderState(RenderState::FogEnable, true);
+    device_->SetRenderState(RenderState::FogColor, 0xFFFF0000u);
+    device_->SetRenderState(RenderState::FogTableMode, FogMode::Linear);
+    device_->SetRenderStateFloat(RenderState::FogStart, 1.0f);
+    device_->SetRenderStateFloat(RenderState::FogEnd, 11.0f);
+    device_->SetVertexFormat(Fvf::Xyz | Fvf::Diffuse);
+    // Halfway between start and end: half white, half fog.
+    ColorVertex quad[4] = {{-10, -10, 6, 0xFFFFFFFFu}, {-10, 10, 6, 0xFFFFFFFFu},
+                           {10, -10, 6, 0xFFFFFFFFu}, {10, 10, 6, 0xFFFFFFFFu}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(ColorVertex)), Result::Ok);
+    EXPECT_TRUE(Near(Pixel(64, 64), 0xFF8080u, 4));
+    // Beyond the end: all fog.
+    for (auto& v : quad) v.z = 50;
+    device_->Clear(ClearTarget | ClearZBuffer, 0xFF000000u, 1.0f, 0);
+    device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(ColorVertex));
+    EXPECT_TRUE(Near(Pixel(64, 64), 0xFF0000u, 2));
+}
+
+TEST_F(GlDeviceTest, SecondStageBlendsByTextureAlpha) {
+    TexturePtr red = MakeTexture(1, 1, Format::X8R8G8B8, {0x00FF0000u});  // X: alpha counts as 1
+    TexturePtr green = MakeTexture(1, 1, Format::A8R8G8B8, {0x4000FF00u});
+    device_->SetTexture(0, red);
+    device_->SetTexture(1, green);
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+    device_->SetTextureStageState(1, TextureStageState::ColorOp, TextureOp::BlendTextureAlpha);
+    device_->SetTextureStageState(1, TextureStageState::ColorArg1, TextureArg::Texture);
+    device_->SetTextureStageState(1, TextureStageState::ColorArg2, TextureArg::Current);
+    device_->SetTextureStageState(1, TextureStageState::TexCoordIndex, 0);
+    DrawScreenQuad(0, 0, 32, 32, 0xFF0000FFu);
+    EXPECT_TRUE(Near(Pixel(16, 16), 0xBF4000u));
+    // Stage 1 off again: stage 0 alone.
+    device_->SetTextureStageState(1, TextureStageState::ColorOp, TextureOp::Disable);
+    DrawScreenQuad(0, 0, 32, 32, 0xFF0000FFu);
+    EXPECT_EQ(Pixel(16, 16), 0xFF0000u);
+    // Alpha from the texture factor through stage 0, used by the blend.
+    device_->SetTexture(0, nullptr);
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+    device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::TFactor);
+    device_->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::TFactor);
+    device_->SetRenderState(RenderState::TextureFactor, 0x80FFFFFFu);
+    device_->SetRenderState(RenderState::AlphaBlendEnable, true);
+    device_->SetRenderState(RenderState::SrcBlend, BlendFactor::SrcAlpha);
+    device_->SetRenderState(RenderState::DestBlend, BlendFactor::InvSrcAlpha);
+    DrawScreenQuad(40, 0, 72, 32, 0xFF000000u);
+    EXPECT_TRUE(Near(Pixel(50, 16), 0x808080u, 2));
+}
+
+TEST_F(GlDeviceTest, WireframeDrawsOnlyEdges) {
+    device_->SetRenderState(RenderState::FillMode, FillMode::Wireframe);
+    DrawScreenQuad(10, 10, 100, 100, 0xFF00FF00u);
+    EXPECT_EQ(Pixel(55, 80), 0u);
+    int edge = 0;
+    for (int x = 8; x <= 12; ++x) edge += Pixel(x, 50) == 0x00FF00u;
+    EXPECT_GE(edge, 1);
+    // The state stays for the next draw.
+    DrawScreenQuad(10, 10, 100, 100, 0xFFFF0000u);
+    EXPECT_EQ(Pixel(55, 80), 0u);
+}
+
+TEST_F(GlDeviceTest, BuffersAndIndexedDraws) {
+    VertexBufferPtr vb;
+    IndexBufferPtr ib;
+    ASSERT_EQ(device_->CreateVertexBuffer(8 * sizeof(ScreenVertex), Usage::WriteOnly, kScreenFvf, Pool::Managed, &vb),
+              Result::Ok);
+    ASSERT_EQ(device_->CreateIndexBuffer(6 * 2, Usage::WriteOnly, Format::Index16, Pool::Managed, &ib), Result::Ok);
+    uint8_t* p = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &p, Lock::Discard), Result::Ok);
+    ScreenVertex verts[8] = {};
+    auto corner = [](float x, float y) { return ScreenVertex{x, y, 0.5f, 1, 0xFF00FFFFu, 0, 0}; };
+    verts[4] = corner(20, 20);
+    verts[5] = corner(60, 20);
+    verts[6] = corner(20, 60);
+    verts[7] = corner(60, 60);
+    std::memcpy(p, verts, sizeof verts);
+    EXPECT_EQ(device_->SetVertexFormat(kScreenFvf), Result::Ok);
+    device_->SetStreamSource(0, vb, sizeof(ScreenVertex));
+    // Drawing while locked is refused.
+    EXPECT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), Result::InvalidCall);
+    vb->Unlock();
+    ASSERT_EQ(ib->Lock(0, 0, &p, 0), Result::Ok);
+    const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(p, idx, sizeof idx);
+    ib->Unlock();
+    device_->SetIndices(ib, 4);  // indices count from vertex 4
+    ASSERT_EQ(device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), Result::Ok);
+    EXPECT_EQ(Pixel(40, 40), 0x00FFFFu);
+    EXPECT_EQ(Pixel(70, 40), 0u);
+    // Past the end of the index buffer, or an index past the vertices: nothing is drawn.
+    EXPECT_EQ(device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 3, 2), Result::InvalidCall);
+    device_->SetIndices(ib, 6);
+    EXPECT_EQ(device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), Result::InvalidCall);
+    EXPECT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleStrip, 4, 3), Result::InvalidCall);
+}
+
+TEST_F(GlDeviceTest, ResetFollowsTheDrawable) {
+    SDL_SetWindowSize(window_, 96, 64);
+    BackBufferDesc desc;
+    ASSERT_EQ(device_->Reset(desc), Result::Ok);
+    EXPECT_EQ(device_->GetBackBufferDesc().width, 96u);
+    EXPECT_EQ(device_->GetBackBufferDesc().height, 64u);
+    EXPECT_EQ(device_->GetViewport().width, 96u);
+    EXPECT_EQ(device_->TestCooperativeLevel(), DeviceState::Ok);
+    device_->EndScene();
+    EXPECT_EQ(device_->Present(), Result::Ok);
+}

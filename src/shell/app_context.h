@@ -23,6 +23,8 @@ class CThingList;
 class CConsole;
 class CWeather;
 class CLogListener;
+class CCameraView;
+class CTextDrawer;
 
 // The fixed logic step in seconds.
 inline constexpr float g_step = 0.01f;
@@ -67,6 +69,11 @@ public:
 
     // Receives every log line: the console while it exists, or a tool that prints the log.
     CLogListener* p_log_listener = nullptr;
+
+    // The camera as the scene reads it (set by the camera's CCameraView base while it lives).
+    CCameraView* p_camera_view = nullptr;
+    // Draws text into textures: the font thing while it lives.
+    CTextDrawer* p_text_drawer = nullptr;
 };
 
 extern CAppContext g_app;

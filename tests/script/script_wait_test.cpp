@@ -1,0 +1,133 @@
+// Waits, the wait slot, return points and nested calls.
+#include <gtest/gtest.h>
+
+#include "script_fixture.h"
+#include "script/script_native.h"
+
+using Lines = std::vector<std::string>;
+
+TEST(ScriptWait, WaitSuspendsUntilItsTimeHasPassed) {
+    ScriptTest t;
+    t.Load("void Main()\n{\nLogMsg(\"first\");\nWait(500);\nLogMsg(\"second\");\n}\n");
+    t.Step();
+    EXPECT_EQ(t.Log(), Lines{"MSG: first"});
+    EXPECT_TRUE(t.owner->IsWaiting());
+    t.Step(49);  // 490 ms later
+    EXPECT_EQ(t.Log(), Lines{"MSG: first"});
+    t.Step();
+    EXPECT_EQ(t.Log(), (Lines{"MSG: first", "MSG: second"}));
+    EXPECT_FALSE(t.owner->IsWaiting());
+}
+
+TEST(ScriptWait, ZeroWaitContinuesOnTheNextStep) {
+    ScriptTest t;
+    t.Load("void Main()\n{\nWait(0);\nLogMsg(\"next\");\n}\n");
+    t.Step();
+    EXPECT_TRUE(t.Log().empty());
+    t.Step();
+    EXPECT_EQ(t.Log(), Lines{"MSG: next"});
+}
+
+TEST(ScriptWait, SameScriptCallThatWaitsResumesItsCaller) {
+    ScriptTest t;
+    t.Load(
+        "void Inner()\n{\nLogMsg(\"inner start\");\nWait(100);\nLogMsg(\"inner end\");\n}\n"
+        "void Outer()\n{\nInner();\nLogMsg(\"outer after\");\nWait(100);\nLogMsg(\"outer end\");\n}\n"
+        "void Main()\n{\nOuter();\nLogMsg(\"main after\");\n}\n");
+    t.Step();
+    EXPECT_EQ(t.Log(), Lines{"MSG: inner start"});
+    t.Step(10);
+    EXPECT_EQ(t.Log(), (Lines{"MSG: inner start", "MSG: inner end", "MSG: outer after"}));
+    t.Step(10);
+    EXPECT_EQ(t.Log(), (Lines{"MSG: inner start", "MSG: inner end", "MSG: outer after", "MSG: outer end",
+                              "MSG: main after"}));
+}
+
+TEST(ScriptWait, ASecondWaitReplacesTheFirst) {
+    ScriptTest t;
+    t.Load("void OnCreate()\n{\nWait(5000);\nLogMsg(\"create resumed\");\n}\n"
+           "void Main()\n{\nWait(100);\nLogMsg(\"main resumed\");\n}\n");
+    t.Step(700);
+    EXPECT_EQ(t.Log(), Lines{"MSG: main resumed"});
+}
+
+TEST(ScriptWait, RunPendingNowResumesAtOnceWhateverTheTime) {
+    ScriptTest t;
+    t.Load("void Main()\n{\nWait(200000000);\nLogMsg(\"woken\");\n}\n");
+    t.Step(3);
+    CScript* script = t.engine->GetScript(t.owner->i_script);
+    EXPECT_TRUE(script->RunPendingNow());
+    EXPECT_EQ(t.Log(), Lines{"MSG: woken"});
+    EXPECT_FALSE(script->RunPendingNow());  // nothing pending any more
+    EXPECT_FALSE(script->Update());
+}
+
+TEST(ScriptWait, ReturnPointIsClearedWhenTheCalleeFinishesWithoutWaiting) {
+    ScriptTest t;
+    t.Load("void G()\n{\nint calls;\ncalls += 1;\nif (calls > 1)\n{\nWait(10);\n}\nLogMsg(\"g $calls$\");\n}\n"
+           "void Main()\n{\nG();\nLogMsg(\"main after g\");\n}\n");
+    t.Step();
+    EXPECT_EQ(t.Log(), (Lines{"MSG: g 1", "MSG: main after g"}));
+    // Run G on its own: it waits, and when it ends nothing may continue MAIN a second time.
+    t.engine->RunFunction(t.owner->i_script, "G");
+    t.Step(3);
+    EXPECT_EQ(t.Log(), (Lines{"MSG: g 1", "MSG: main after g", "MSG: g 2"}));
+}
+
+TEST(ScriptWait, SkipDepthBelongsToOneRun) {
+    ScriptTest t;
+    t.Load("void F()\n{\nint n;\nif (n == 0)\n{\nn = 1;\nF();\nLogMsg(\"after\");\n}\n}\n"
+           "void Main()\n{\nF();\n}\n");
+    t.Step();
+    EXPECT_EQ(t.Log(), Lines{"MSG: after"});
+}
+
+TEST(ScriptWait, CallsNestToAFixedDepth) {
+    ScriptTest t;
+    t.Load("void R()\n{\nint depth;\ndepth += 1;\nR();\n}\nvoid Main()\n{\nR();\nLogMsg(\"depth $depth$\");\n}\n");
+    t.Step();
+    const std::string path = t.log.dir().File("script1.c");
+    EXPECT_EQ(t.Log(), (Lines{"ERR: Call of R in script " + path + " refused: calls nest deeper than 64.",
+                              "MSG: depth 63"}));
+}
+
+namespace {
+
+int g_seen_script = -2;
+void func_TestSeeCaller(CScriptPassVars* pv) {
+    g_seen_script = pv->i_script;
+    SetIntResult(pv, 1);
+}
+
+}  // namespace
+
+TEST(ScriptWait, CallRecordNamesTheCallingScriptOnlyForStatements) {
+    ScriptTest t;
+    RegisterNative(t.engine->GetScript(0), "TestSeeCaller", func_TestSeeCaller, {}, VAR_INT);
+    t.Load("void Main()\n{\nTestSeeCaller();\n}\n");
+    t.Step();
+    EXPECT_EQ(g_seen_script, t.owner->i_script);
+    t.Load("void Main()\n{\nint x = TestSeeCaller();\n}\n");
+    t.Step();
+    EXPECT_EQ(g_seen_script, -1);
+}
+
+namespace {
+
+int g_killed_from = -1;
+CScriptEngine* g_engine_for_kill = nullptr;
+void func_TestKillCaller(CScriptPassVars* pv) { g_engine_for_kill->KillScript(g_killed_from = pv->i_script); }
+
+}  // namespace
+
+TEST(ScriptWait, AScriptKilledWhileRunningGoesWhenItsRunEnds) {
+    ScriptTest t;
+    g_engine_for_kill = t.engine.get();
+    RegisterNative(t.engine->GetScript(0), "TestKillCaller", func_TestKillCaller, {}, VAR_NONE);
+    t.Load("void Main()\n{\nTestKillCaller();\nLogMsg(\"still running\");\nWait(10);\nLogMsg(\"never\");\n}\n");
+    const int slot = t.owner->i_script;
+    t.Step(5);
+    EXPECT_EQ(g_killed_from, slot);
+    EXPECT_FALSE(t.engine->IsScriptActive(slot));
+    EXPECT_EQ(t.Log(), Lines{"MSG: still running"});
+}

@@ -33,17 +33,24 @@ struct ColorVertex {  // Fvf::Xyz | Fvf::Diffuse
 
 class GlDeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // One window and context for the whole run, never torn down: unloading the GL driver
+    // would leave its own allocations unattributable to any library.
+    static void SetUpTestSuite() {
+        if (window_) return;
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << "no display (run under xvfb-run): " << SDL_GetError();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         window_ = SDL_CreateWindow("device test", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        context_ = SDL_GL_CreateContext(window_);
+        if (window_) context_ = SDL_GL_CreateContext(window_);
+    }
+
+    void SetUp() override {
+        ASSERT_NE(window_, nullptr) << "no window (run under xvfb-run): " << SDL_GetError();
         ASSERT_NE(context_, nullptr) << SDL_GetError();
+        SDL_SetWindowSize(window_, kSize, kSize);
         SDL_GL_MakeCurrent(window_, context_);
         device_ = std::make_unique<GlDevice>(window_);
         ASSERT_TRUE(device_->Usable());
@@ -52,12 +59,7 @@ protected:
         device_->BeginScene();
         device_->Clear(ClearTarget | ClearZBuffer, 0xFF000000u, 1.0f, 0);
     }
-    void TearDown() override {
-        device_.reset();
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    void TearDown() override { device_.reset(); }
 
     uint32_t Pixel(int x, int y) {
         std::vector<uint32_t> px;
@@ -89,8 +91,8 @@ protected:
         device_->SetTransform(TransformState::Projection, MatrixPerspectiveFovLH(kPi / 2, 1.0f, 1.0f, 100.0f));
     }
 
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
+    static inline SDL_Window* window_ = nullptr;
+    static inline SDL_GLContext context_ = nullptr;
     std::unique_ptr<GlDevice> device_;
 };
 

@@ -1,0 +1,227 @@
+#include "shell/key_binding.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/input.h"
+#include "shell/key_names.h"
+#include "support/log_capture.h"
+
+namespace {
+
+TEST(KeyNames, ParseKeysTable) {
+    const struct {
+        const char* keys;
+        uint8_t dik;
+        bool control, shift, alt;
+    } cases[] = {
+        {"w", 17, false, false, false},
+        {"W", 17, false, false, false},
+        {"F5", 63, false, false, false},
+        {"f5", 63, false, false, false},
+        {"Space bar", 31, false, false, false},  // only the first character of other text counts
+        {"space", 57, false, false, false},
+        {"control,c", 46, true, false, false},
+        {"shift,alt,up", 200, false, true, true},
+        {"nokey", 255, false, false, false},
+        {"none", 0, false, false, false},
+        {"+", 78, false, false, false},
+        {"\\", 43, false, false, false},
+        {"1", 2, false, false, false},
+        {"numpaddec", 83, false, false, false},
+        {"x,y", 21, false, false, false},       // a later key replaces an earlier one
+        {"c,control,", 46, true, false, false},  // empty tokens are skipped
+        {"@", 0, false, false, false},
+        {" w", 57, false, false, false},        // blanks are not trimmed: ' ' is the space key
+        {"", 0, false, false, false},
+    };
+    for (const auto& c : cases) {
+        CKeyBinding binding;
+        EXPECT_TRUE(binding.ParseKeys(c.keys));
+        EXPECT_EQ(binding.u_dik, c.dik) << c.keys;
+        EXPECT_EQ(binding.b_control, c.control) << c.keys;
+        EXPECT_EQ(binding.b_shift, c.shift) << c.keys;
+        EXPECT_EQ(binding.b_alt, c.alt) << c.keys;
+    }
+    CKeyBinding long_token;
+    long_token.ParseKeys((std::string(200, 'z') + ",control").c_str());
+    EXPECT_EQ(long_token.u_dik, 44);
+    EXPECT_TRUE(long_token.b_control);
+}
+
+TEST(KeyNames, NamesAndCharacters) {
+    const struct {
+        uint8_t code;
+        const char* name;
+    } names[] = {{1, "escape"}, {57, "space"}, {59, "f1"}, {88, "f12"}, {74, "numpadsub"},
+                 {200, "up"},   {203, "left"}, {205, "right"}, {208, "down"}, {30, "a"},
+                 {41, "`"},     {43, "\\"},    {55, "*"},   {78, "+"},    {83, "numpaddec"}, {52, "."},
+                 {86, ""},      {0, ""},       {14, ""},    {157, ""},    {255, ""}};
+    for (const auto& n : names) {
+        char out[kKeyNameSize] = "junk";
+        EXPECT_EQ(KeyNameFromDIK(out, n.code), n.name[0] != 0) << int(n.code);
+        EXPECT_STREQ(out, n.name) << int(n.code);
+    }
+    char tiny[3];
+    EXPECT_TRUE(KeyNameFromDIK(tiny, 1, sizeof tiny));
+    EXPECT_STREQ(tiny, "es");
+
+    EXPECT_EQ(DIKFromChar('\\'), 43);
+    EXPECT_EQ(DIKFromChar('.'), 52);
+    EXPECT_EQ(DIKFromChar('7'), 8);
+    EXPECT_EQ(DIKFromChar('+'), 78);
+    EXPECT_EQ(DIKFromChar('Q'), 0);
+    EXPECT_EQ(CharFromDIK(84), 0);
+    EXPECT_EQ(CharFromDIK(86), 0);  // in the table, beyond what CharFromDIK gives
+    EXPECT_EQ(CharFromDIK(16), 'q');
+}
+
+TEST(KeyBinding, DefaultsAndKeyStrings) {
+    LogCapture log;
+    CInput input;
+    char out[kKeyNameSize];
+    const std::pair<const char*, const char*> defaults[] = {
+        {"FORWARD", "w"},   {"FORWARD2", "up"}, {"BACKWARD", "s"},   {"BACKWARD2", "down"},
+        {"STRAFE_LEFT", "a"}, {"STRAFE_RIGHT", "d"}, {"RIGHT", "right"}, {"LEFT", "left"},
+        {"JUMP", "space"},  {"ACTION1", "["},   {"ACTION2", "]"},    {"START", "none"}};
+    for (const auto& [vk, key] : defaults) {
+        input.GetVKKeyString(out, vk);
+        EXPECT_STREQ(out, key) << vk;
+    }
+    EXPECT_EQ(input.bindings.size(), 11u);
+    input.GetVKKeyString(out, "SPRINT");
+    EXPECT_STREQ(out, "BADVKEY");
+
+    EXPECT_EQ(input.SetVKBinding("jump", "control,j"), 8);
+    input.GetVKKeyString(out, "JUMP");
+    EXPECT_STREQ(out, "j");  // modifiers are not part of the key string
+    log.errors.clear();
+    EXPECT_EQ(input.SetVKBinding("SPRINT", "x"), -1);
+    EXPECT_EQ(log.errors.size(), 2u);
+    EXPECT_EQ(input.BindKeyToVK("x", 12), -1);
+    EXPECT_EQ(input.BindKeyToVK("x", -1), -1);
+    EXPECT_EQ(input.bindings.size(), 11u);
+
+    input.ClearBindings();
+    EXPECT_TRUE(input.bindings.empty());
+    input.GetVKKeyString(out, "JUMP");
+    EXPECT_STREQ(out, "none");
+}
+
+TEST(KeyBinding, ModifiersMustBeHeldAndAreNotSaved) {
+    LogCapture log;
+    CInput input;
+    auto owned = std::make_unique<platform::TestInputSource>();
+    platform::TestInputSource* source = owned.get();
+    ASSERT_EQ(input.Init(nullptr, std::move(owned)), platform::Result::Ok);
+    input.BindKeyToVK("control,c", kVKAction1);
+
+    source->Hold(46);
+    input.Poll();
+    EXPECT_FALSE(input.VKHeld(kVKAction1));
+    source->Hold(157);  // right Ctrl
+    input.Poll();
+    EXPECT_TRUE(input.VKHeld(kVKAction1));
+    EXPECT_TRUE(input.VKPressed(kVKAction1));
+    source->Hold(157, false);
+    source->Hold(29);  // left Ctrl
+    input.Poll();
+    EXPECT_TRUE(input.VKHeld(kVKAction1));
+    EXPECT_FALSE(input.VKPressed(kVKAction1));
+
+    // A binding of a bare key is held with any modifiers.
+    source->Hold(17);
+    input.Poll();
+    EXPECT_TRUE(input.VKHeld(kVKForward));
+
+    // Saved and read back, the binding keeps only the key.
+    const std::string path = log.dir().File("bindings.bin");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(input.WriteBindings(f));
+    std::fclose(f);
+    CInput loaded;
+    auto loaded_owned = std::make_unique<platform::TestInputSource>();
+    platform::TestInputSource* loaded_source = loaded_owned.get();
+    ASSERT_EQ(loaded.Init(nullptr, std::move(loaded_owned)), platform::Result::Ok);
+    f = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(loaded.ReadBindings(f));
+    std::fclose(f);
+    loaded_source->Hold(46);
+    loaded.Poll();
+    EXPECT_TRUE(loaded.VKHeld(kVKAction1));
+}
+
+// Alias scripts as the binding sees them: loaded by file, run, killed.
+class FakeScripts : public CAliasScriptHost {
+public:
+    int32_t Load(const char* file) override {
+        loaded.emplace_back(file);
+        return fail ? -1 : next_index++;
+    }
+    void Kill(int32_t index) override { killed.push_back(index); }
+    void RunMain(int32_t index) override { runs.push_back(index); }
+
+    bool fail = false;
+    int32_t next_index = 5;
+    std::vector<std::string> loaded;
+    std::vector<int32_t> killed, runs;
+};
+
+TEST(KeyBinding, AliasScriptsRunOncePerPress) {
+    LogCapture log;
+    FakeScripts scripts;
+    CInput input;
+    input.SetAliasScriptHost(&scripts);
+    auto owned = std::make_unique<platform::TestInputSource>();
+    platform::TestInputSource* source = owned.get();
+    ASSERT_EQ(input.Init(nullptr, std::move(owned)), platform::Result::Ok);
+
+    const int32_t index = input.BindKeyToScript("shift,k", "script\\alias.c", 42);
+    ASSERT_EQ(index, 11);
+    EXPECT_EQ(scripts.loaded, std::vector<std::string>{"script\\alias.c"});
+    EXPECT_EQ(input.bindings[size_t(index)]->i_arg, 42);
+    EXPECT_EQ(input.bindings[size_t(index)]->i_vk, -1);
+
+    source->Hold(37);  // k without Shift
+    input.Poll();
+    EXPECT_TRUE(scripts.runs.empty());
+    source->Hold(37, false);
+    input.Poll();
+    source->Hold(54);
+    source->Hold(37);
+    for (int i = 0; i < 5; ++i) input.Poll();
+    EXPECT_EQ(scripts.runs, std::vector<int32_t>{5});
+    source->Hold(37, false);
+    input.Poll();
+    source->Hold(37);
+    input.Poll();
+    EXPECT_EQ(scripts.runs, (std::vector<int32_t>{5, 5}));
+
+    // Alias bindings do not go into the settings file.
+    TempDir dir;
+    FILE* f = std::fopen(dir.File("b.bin").c_str(), "wb");
+    ASSERT_TRUE(input.WriteBindings(f));
+    std::fclose(f);
+    EXPECT_EQ(dir.Read("b.bin").size(), 4u + 11u * 68u);
+
+    scripts.fail = true;
+    EXPECT_EQ(input.BindKeyToScript("j", "script\\missing.c", 0), 12);
+    EXPECT_TRUE(log.HasMessage("Error binding alias to script script\\missing.c."));
+    EXPECT_EQ(input.bindings[12]->i_alias_script, -1);
+
+    input.ClearBindings();
+    EXPECT_EQ(scripts.killed, std::vector<int32_t>{5});
+}
+
+TEST(KeyBinding, AliasScriptsNeedTheScriptEngine) {
+    LogCapture log;
+    CInput input;  // the application's engine host; no engine exists here
+    EXPECT_EQ(input.BindKeyToScript("k", "script\\alias.c", 0), 11);
+    EXPECT_EQ(input.bindings[11]->i_alias_script, -1);
+    EXPECT_TRUE(log.HasMessage("Error binding alias to script script\\alias.c."));
+}
+
+}  // namespace

@@ -152,20 +152,24 @@ int32_t FindKdlAnim(const CKDLData& model, const char* name) {
     return -1;
 }
 
-bool GetKdlBlendFrames(const CKDLData& model, int32_t anim, int32_t frame, int32_t* cur, int32_t* next) {
+bool GetKdlBlendFrames(const CKDLData& model, int32_t anim, int32_t frame, int32_t* cur, int32_t* next,
+                       int32_t step) {
     if (model.frames.empty() || anim < 0 || size_t(anim) >= model.anims.size()) return false;
     const KdlAnimRecord& a = model.anims[size_t(anim)];
     if (a.i_start < 0 || a.i_end < a.i_start || size_t(a.i_end) >= model.frames.size()) return false;
     const int32_t length = a.i_end - a.i_start + 1;
     *cur = a.i_start + WrapIndex(frame, length);
-    *next = *cur + 1 > a.i_end ? a.i_start : *cur + 1;
+    if (step < 0)
+        *next = *cur - 1 < a.i_start ? a.i_end : *cur - 1;
+    else
+        *next = *cur + 1 > a.i_end ? a.i_start : *cur + 1;
     return true;
 }
 
 size_t BuildKdlVertices(const CKDLData& model, int32_t anim, int32_t frame, float blend,
-                        ModelVertex* out, size_t capacity) {
+                        ModelVertex* out, size_t capacity, int32_t step) {
     int32_t cur = 0, next = 0;
-    if (!GetKdlBlendFrames(model, anim, frame, &cur, &next)) return 0;
+    if (!GetKdlBlendFrames(model, anim, frame, &cur, &next, step)) return 0;
     const std::vector<Vector3>& a = model.frames[size_t(cur)].positions;
     const std::vector<Vector3>& b = model.frames[size_t(next)].positions;
     const size_t corners = std::min(model.indices.size(), std::min(model.tex_coords.size(), model.normals.size()));

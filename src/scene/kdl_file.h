@@ -61,12 +61,14 @@ bool ReadKdlFile(const char* path, CKDLData* out);
 int32_t FindKdlAnim(const CKDLData& model, const char* name);
 
 // The two frames a draw of (anim, frame) blends between: the frame wraps into the record's
-// range and the end frame blends back to the start. False when nothing can be drawn.
-bool GetKdlBlendFrames(const CKDLData& model, int32_t anim, int32_t frame, int32_t* cur, int32_t* next);
+// range and the end frame blends back to the start (step -1: the start blends to the end, for
+// playing backwards). False when nothing can be drawn.
+bool GetKdlBlendFrames(const CKDLData& model, int32_t anim, int32_t frame, int32_t* cur, int32_t* next,
+                       int32_t step = 1);
 
 // One vertex per corner of the whole triangles, at most capacity; returns the count written.
 size_t BuildKdlVertices(const CKDLData& model, int32_t anim, int32_t frame, float blend,
-                        ModelVertex* out, size_t capacity);
+                        ModelVertex* out, size_t capacity, int32_t step = 1);
 
 // The file image of a model, with a header of header_size bytes (the first bytes of the
 // 136-byte header, or the whole header followed by zeros when larger).

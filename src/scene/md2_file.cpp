@@ -193,7 +193,8 @@ int32_t FindMd2Anim(const Md2Model& model, const char* name) {
     return -1;
 }
 
-bool GetMd2BlendFrames(const Md2Model& model, int32_t anim, int32_t frame, int32_t* cur, int32_t* next) {
+bool GetMd2BlendFrames(const Md2Model& model, int32_t anim, int32_t frame, int32_t* cur, int32_t* next,
+                       int32_t step) {
     const int32_t frame_count = int32_t(model.frames.size());
     if (frame_count == 0) return false;
     int32_t start = 0, length = frame_count;
@@ -206,14 +207,14 @@ bool GetMd2BlendFrames(const Md2Model& model, int32_t anim, int32_t frame, int32
     }
     if (length < 1) length = 1;
     *cur = start + WrapIndex(frame, length);
-    *next = start + WrapIndex(int64_t(frame) + 1, length);
+    *next = start + WrapIndex(int64_t(frame) + (step < 0 ? -1 : 1), length);
     return start >= 0 && *cur < frame_count && *next < frame_count;
 }
 
 size_t BuildMd2Vertices(const Md2Model& model, int32_t anim, int32_t frame, float blend,
-                        ModelVertex* out, size_t capacity) {
+                        ModelVertex* out, size_t capacity, int32_t step) {
     int32_t cur = 0, next = 0;
-    if (!GetMd2BlendFrames(model, anim, frame, &cur, &next)) return 0;
+    if (!GetMd2BlendFrames(model, anim, frame, &cur, &next, step)) return 0;
     const std::vector<Vector3>& a = model.frames[size_t(cur)].positions;
     const std::vector<Vector3>& b = model.frames[size_t(next)].positions;
     size_t written = 0;

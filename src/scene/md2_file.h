@@ -62,14 +62,15 @@ int32_t FindMd2Anim(const Md2Model& model, const char* name);
 
 // The two model frames a draw of (anim, frame) blends between, wrapped into the animation's
 // range; false when the model has no frames or the animation does not exist. A model without
-// animations plays all its frames as animation 0.
+// animations plays all its frames as animation 0. step -1 blends toward the previous frame
+// (playing backwards).
 bool GetMd2BlendFrames(const Md2Model& model, int32_t anim, int32_t frame, int32_t* cur,
-                       int32_t* next);
+                       int32_t* next, int32_t step = 1);
 
 // Writes three vertices per triangle for (anim, frame, blend) into out, at most capacity
 // vertices; returns the number of vertices written (0 when nothing can be drawn).
 size_t BuildMd2Vertices(const Md2Model& model, int32_t anim, int32_t frame, float blend,
-                        ModelVertex* out, size_t capacity);
+                        ModelVertex* out, size_t capacity, int32_t step = 1);
 
 // The bounds of the first frame's positions.
 void Md2Bounds(const Md2Model& model, platform::Vector3* box_min, platform::Vector3* box_max,

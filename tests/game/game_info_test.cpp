@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/game_info.h"
+#include "shell/log.h"
+#include "support/log_capture.h"
+
+namespace {
+
+TEST(GameInfo, VersionTextsAndTitle) {
+    CGameInfo info;
+    EXPECT_STREQ(info.st_version, "V1.05");
+    EXPECT_STREQ(info.st_title, "Pellovar");
+    EXPECT_EQ(std::string(info.st_version_line).rfind("V1.05 - Compiled ", 0), 0u);
+}
+
+TEST(GameInfo, CommandLineWords) {
+    struct Case {
+        const char* line;
+        bool debug, windowed;
+    };
+    const Case cases[] = {
+        {"", false, false},
+        {"-debug", true, false},
+        {"-Windowed", false, true},
+        {"/windowed windowed", false, false},
+        {"-DEBUG  -WINDOWED", true, false},  // the empty word ends the scan
+        {"a b c d e f g h i j k l m n o p q r s -WINDOWED", false, false},  // 20th word
+        {"a b c d e f g h i j k l m n o p q r -WINDOWED", false, true},     // 19th word
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        CGameInfo info;
+        info.ParseCommandLine(c.line);
+        SetLogDebugMode(false);
+        EXPECT_EQ(info.b_debug != 0, c.debug) << c.line;
+        EXPECT_EQ(info.b_windowed != 0, c.windowed) << c.line;
+        EXPECT_STREQ(info.st_command_line, c.line);
+        EXPECT_EQ(log.HasMessage("Game started in windowed mode. (-windowed parm)"), c.windowed) << c.line;
+    }
+}
+
+TEST(GameInfo, DebugOptionStartsAFreshDebugLog) {
+    LogCapture log;
+    log.dir().Write("debug.txt", "old line\r\n");
+    CGameInfo info;
+    info.ParseCommandLine("-DEBUG");
+    LogMsg("after");
+    SetLogDebugMode(false);
+    const std::string text = log.dir().Read("debug.txt");
+    EXPECT_EQ(text.find("old line"), std::string::npos);
+    EXPECT_NE(text.find(":Game started in debug mode.\r\n"), std::string::npos);
+    EXPECT_LT(text.find("debug mode"), text.find(":after"));
+}
+
+TEST(GameInfo, OverlongCommandLineIsCut) {
+    LogCapture log;
+    CGameInfo info;
+    const std::string line(400, 'x');
+    info.ParseCommandLine(line.c_str());
+    EXPECT_EQ(std::string(info.st_command_line), std::string(258, 'x'));
+}
+
+}  // namespace

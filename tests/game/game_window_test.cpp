@@ -1,0 +1,141 @@
+// Starts the real game in a window on the X display the test runs under, finds the window by
+// its title, takes a screenshot, asks the window to close as a window manager would, and
+// checks the exit status and the error log.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The WM_DELETE_WINDOW request a window manager sends when the close box is clicked. libX11 is
+// opened at run time so the test needs no link flags of its own.
+bool SendWmClose(unsigned long window) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11) return false;
+    auto open_display = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto intern_atom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
+    auto send_event = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
+    auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
+    auto close_display = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+    bool sent = false;
+    if (open_display && intern_atom && send_event && flush && close_display) {
+        if (Display* display = open_display(nullptr)) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = intern_atom(display, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(intern_atom(display, "WM_DELETE_WINDOW", False));
+            event.xclient.data.l[1] = CurrentTime;
+            sent = send_event(display, window, False, NoEventMask, &event) != 0;
+            flush(display);
+            close_display(display);
+        }
+    }
+    dlclose(x11);
+    return sent;
+}
+
+bool WaitForExit(pid_t pid, int seconds, int* status) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (waitpid(pid, status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(GameWindow, OpensTitledWindowRunsAndClosesCleanly) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+
+    const std::string exe = PELLOVAR_GAME_EXE;
+    const std::string game_dir = exe.substr(0, exe.rfind('/') + 1);
+    const std::string errors = game_dir + "errors.txt";
+    std::remove(errors.c_str());
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("PELLOVAR_MESSAGEBOX", "log", 1);
+        setenv("PELLOVAR_NO_BROWSER", "1", 1);
+        if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(exe.c_str(), exe.c_str(), "-WINDOWED", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    // The window appears once the game has created its device.
+    unsigned long window = 0;
+    int status = 0;
+    bool exited = false;
+    const auto end = Clock::now() + std::chrono::seconds(90);
+    while (!window && Clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            break;
+        }
+        std::istringstream ids(RunCommand("xdotool search --onlyvisible --name '^Pellovar$' 2>/dev/null"));
+        ids >> window;
+        if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (!window && !exited) kill(pid, SIGKILL), waitpid(pid, &status, 0);
+    ASSERT_FALSE(exited) << "the game ended before its window appeared, status " << status;
+    ASSERT_NE(window, 0ul) << "no window titled Pellovar";
+
+    // Let it run frames for a moment: it must still be running afterwards.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_NE(waitpid(pid, &status, WNOHANG), pid) << "the game ended on its own, status " << status;
+
+    const std::string geometry = RunCommand("xdotool getwindowgeometry " + std::to_string(window));
+    EXPECT_NE(geometry.find("800x600"), std::string::npos) << geometry;
+
+    TempDir shots;
+    const std::string shot = shots.File("game.xwd");
+    EXPECT_EQ(std::system(("xwd -silent -id " + std::to_string(window) + " -out " + shot).c_str()), 0);
+    struct stat info{};
+    ASSERT_EQ(stat(shot.c_str(), &info), 0);
+    EXPECT_GT(info.st_size, 800 * 600 * 3);
+
+    ASSERT_TRUE(SendWmClose(window));
+    if (!WaitForExit(pid, 60, &status)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the game did not end after its window was closed";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    std::ifstream in(errors, std::ios::binary);
+    std::stringstream text;
+    if (in) text << in.rdbuf();
+    EXPECT_EQ(text.str(), "") << "errors.txt";
+}
+
+}  // namespace

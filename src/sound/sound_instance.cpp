@@ -32,6 +32,7 @@ void SoundInstance::ReleaseSound() {
 }
 
 bool SoundInstance::Load(const char* path) {
+    if (!path) path = "";
     ReleaseSound();
     if (HasExtension(path, ".mp3")) {
         b_mp3_refused = true;

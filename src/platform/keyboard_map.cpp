@@ -77,7 +77,6 @@ constexpr KeyPair kKeys[] = {
 constexpr KeyPair kAliases[] = {
     {SDL_SCANCODE_NONUSHASH, 0x2B},  // the ISO key beside Enter sits where the backslash is
     {SDL_SCANCODE_MUTE, 0xA0},
-    {SDL_SCANCODE_VOLUMEUP, 0xB0},
     {SDL_SCANCODE_SYSREQ, 0xB7},
 };
 

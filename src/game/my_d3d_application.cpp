@@ -40,6 +40,8 @@ CMyD3DApplication::CMyD3DApplication() {
     st_window_title = g_game_info.st_title;
 }
 
+CMyD3DApplication::~CMyD3DApplication() { Close(); }
+
 int32_t CMyD3DApplication::RingPosition() const { return g_ring_position; }
 float CMyD3DApplication::SmoothedFrameTime() const { return g_smoothed_frame_time; }
 

@@ -14,6 +14,8 @@ void FreeFrameTimes();
 class CMyD3DApplication : public CD3DApplication {
 public:
     CMyD3DApplication();
+    // Closes while the game's hooks can still run (the shell's destructor no longer can).
+    ~CMyD3DApplication() override;
 
     int32_t CheckDeviceCaps(const platform::AdapterCaps& caps, uint32_t behavior, platform::Format format) override;
     int32_t CreateGlobalObjects() override;

@@ -38,6 +38,8 @@ public:
     using DeviceFactory = std::function<std::unique_ptr<platform::Device>()>;
 
     CD3DApplication();
+    // An application that overrides the hooks calls Close() in its own destructor: by the time
+    // this one runs, only the shell's own hooks are left.
     virtual ~CD3DApplication();
     CD3DApplication(const CD3DApplication&) = delete;
     CD3DApplication& operator=(const CD3DApplication&) = delete;

@@ -107,9 +107,12 @@ TEST_F(GameFrameTest, LongFrameIsSpreadOverTheRingWithoutCap) {
     // One 2-second frame among 19 of 0.02: the mean rises by its share.
     const int steps = Frame(2.0);
     EXPECT_EQ(steps, 11);  // (19 * 0.02 + 2.0) / 20 = 0.119
+    // It stays in the ring for 20 frames, so they simulate the whole gap: 20 x 0.119 s.
     int total = steps;
     for (int i = 0; i < 19; ++i) total += Frame(0.02);
-    EXPECT_NEAR(total, 20 * 11 + 1, 2);
+    EXPECT_NEAR(total, 238, 1);
+    // Then the mean is back to 0.02.
+    EXPECT_EQ(Frame(0.02), 2);
 }
 
 TEST_F(GameFrameTest, NothingStepsBeforeTheEngineRuns) {

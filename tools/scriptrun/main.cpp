@@ -59,6 +59,11 @@ int main(int argc, char** argv) {
         }
     }
     if (!file) return Usage();
+    // The application context moved the working directory to the executable's before main
+    // ran; a relative path on the command line means the directory the tool was started in.
+    std::string path = file;
+    const char* start_dir = std::getenv("PWD");
+    if (path[0] != '/' && start_dir && start_dir[0]) path = std::string(start_dir) + "/" + path;
 
     StdoutLog printer;
     g_app.p_log_listener = &printer;
@@ -73,7 +78,7 @@ int main(int argc, char** argv) {
         Add3DFunctions();
         {
             CScriptOwner owner(&engine, int32_t(id));
-            if (!owner.Load(file)) {
+            if (!owner.Load(path.c_str())) {
                 result = 1;
             } else {
                 for (long k = 0; k < steps; ++k) {

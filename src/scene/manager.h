@@ -1,0 +1,70 @@
+#pragma once
+// The resource manager: resources are shared by type and name (names without case), counted by
+// references and deleted when the last goes. Reserved ids (below 10001) come from the resource
+// list "data\textures.txt"; ids given on demand start at 10001 and are never reused.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "scene/resource.h"
+#include "scene/thing.h"
+
+class CManager : public CThing {
+public:
+    static constexpr int32_t kFirstDynamicId = 10001;
+
+    CManager();
+    ~CManager() override;
+
+    void Think() override;
+    void Render() override;
+    void OnDeviceRestored() override;
+    void OnDeviceCreated() override;
+    void OnDeviceDestroyed() override;
+    void OnDeviceLost() override;
+
+    // The id of the resource of this type and name with one more reference, or a new resource
+    // (not loaded); 0 for a type without a class. An empty name always makes a new resource.
+    int32_t GetResource(int32_t type, const char* name);
+    // Drops one reference; at zero the resource is deleted and its id forgotten. 0 while the
+    // manager unloads everything, and for an unknown id (logged).
+    int32_t Release(int32_t id);
+    void AddRef(int32_t id);
+    // Creates the device data of an unloaded resource: true when it asked (even if the load
+    // failed), false when it was loaded already or the id is unknown.
+    bool EnsureLoaded(int32_t id);
+    bool Exists(int32_t id) const;
+    int32_t FindByTypeAndName(int32_t type, const char* name) const;
+    // An unloaded, unreferenced resource under a fixed id below 10001 (others are refused).
+    void Reserve(int32_t id, int32_t type, int32_t param, const char* name);
+    bool LoadResourceList(const char* path);
+    void UnloadReservedOfType(int32_t type);
+    void ListResources();
+    void DeleteAllResources();
+
+    // The resource under the id, or null.
+    CResource* Find(int32_t id) const;
+    // The resource under the id when it is of class T, else null (logged when the id exists).
+    template <class T>
+    T* FindAs(int32_t id) const {
+        CResource* resource = Find(id);
+        T* typed = dynamic_cast<T*>(resource);
+        if (resource && !typed) LogWrongClass(id);
+        return typed;
+    }
+
+    int32_t i_next_id = kFirstDynamicId - 1;
+    std::map<int32_t, std::unique_ptr<CResource>> m_resources;
+    uint8_t b_unloading = 0;
+
+private:
+    void LogWrongClass(int32_t id) const;
+    // Objects whose id a later Reserve took over; their holders may still cache them, so they
+    // live (and follow the device events) until the manager goes.
+    std::vector<std::unique_ptr<CResource>> m_displaced;
+};
+
+// The object of a type code, unnamed and unreferenced; null (and "Unknown resource type.") for a
+// code without a class.
+std::unique_ptr<CResource> CreateResourceOfType(int32_t type);

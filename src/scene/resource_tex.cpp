@@ -1,0 +1,254 @@
+#include "scene/resource_tex.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/texture_loader.h"
+#include "scene/text_drawer.h"
+#include "shell/app_context.h"
+#include "shell/file_helpers.h"
+#include "shell/log.h"
+
+using platform::Format;
+
+CResourceTex::~CResourceTex() {
+    OnDeviceLost();
+    OnDeviceDestroyed();
+}
+
+void CResourceTex::OnDeviceCreated() {
+    if (p_resource || i_ref_count < 1) return;
+    platform::Device* device = g_app.p_device;
+    if (!device) return;
+
+    if (f_create_width != 0) {
+        const uint32_t width = uint32_t(std::max(0, int(f_create_width)));
+        const uint32_t height = uint32_t(std::max(0, int(f_create_height)));
+        platform::TexturePtr texture;
+        const platform::Result result =
+            device->CreateTexture(width, height, uint32_t(std::max(0, i_mip_levels)),
+                                  platform::Usage::RenderTarget, Format::A8R8G8B8,
+                                  platform::Pool::Default, &texture);
+        image_info = TextureImageInfo();
+        image_info.width = width;
+        image_info.height = height;
+        image_info.depth = 1;
+        image_info.mip_levels = 1;
+        image_info.format = Format::A8R8G8B8;
+        image_info.resource_type = 3;
+        if (platform::Failed(result) || !texture) {
+            LogError("CResourceTex: Unable to load texture %s. (%s)", GetName(), platform::ResultName(result));
+            return;
+        }
+        p_resource = texture;
+        FillColour(u_fill_colour);
+    } else {
+        std::string path = GetName();
+        if (!FileExistsOnDisk(path.c_str())) path = std::string(GetExeDirCached()) + GetName();
+        platform::TexturePtr texture;
+        const platform::Result result = LoadFile(device, path.c_str(), &texture);
+        if (platform::Failed(result) || !texture) {
+            LogError(i_mip_levels == 1 ? " (MM1) CResourceTex: Unable to load texture %s. (%s)"
+                                       : "CResourceTex: Unable to load texture %s. (%s)",
+                     path.c_str(), platform::ResultName(result));
+            return;
+        }
+        p_resource = texture;
+    }
+    p_resource->GetLevelDesc(0, &surface_desc);
+    b_loaded = 1;
+}
+
+platform::Result CResourceTex::LoadFile(platform::Device* device, const char* path, platform::TexturePtr* texture) {
+    platform::TextureLoadOptions options;
+    options.filter = platform::kFilterTriangleMirror;
+    options.mip_filter = platform::kFilterTriangleMirror;
+    if (i_mip_levels == 1) {
+        options.mip_levels = 1;
+        options.usage = platform::Usage::RenderTarget;
+        options.pool = platform::Pool::Default;
+    } else {
+        options.mip_levels = uint32_t(std::max(0, i_mip_levels));
+        options.usage = 0;
+        options.pool = platform::Pool::Managed;
+    }
+    platform::ImageInfo info;
+    const platform::Result result = platform::CreateTextureFromFile(*device, path, options, texture, &info);
+    if (platform::Succeeded(result)) {
+        image_info = TextureImageInfo();
+        image_info.width = info.width;
+        image_info.height = info.height;
+        image_info.depth = info.depth;
+        image_info.mip_levels = info.mip_levels;
+        image_info.format = info.format;
+        image_info.resource_type = info.resource_type;
+        image_info.image_file_format = uint32_t(info.image_file_format);
+    }
+    return result;
+}
+
+void CResourceTex::OnDeviceLost() {
+    p_resource.reset();
+    b_loaded = 0;
+}
+
+void CResourceTex::OnDeviceRestored() {
+    if (!p_resource) OnDeviceCreated();
+}
+
+void CResourceTex::OnDeviceDestroyed() { OnDeviceLost(); }
+
+void CResourceTex::SetCreateInfo(float width, float height, uint32_t colour) {
+    f_create_width = width;
+    f_create_height = height;
+    u_fill_colour = colour;
+}
+
+bool CResourceTex::HasAlpha() const {
+    if (!p_resource) return false;
+    switch (surface_desc.format) {
+        case Format::A8R8G8B8:
+        case Format::A4R4G4B4:
+        case Format::DXT3: return true;
+        default: return false;
+    }
+}
+
+bool CResourceTex::AlphaAtPixel(int32_t x, int32_t y) {
+    if (!p_resource) return true;  // no format to read: counts as opaque
+    if (x < 0 || y < 0 || uint32_t(x) >= surface_desc.width || uint32_t(y) >= surface_desc.height) return false;
+    if (surface_desc.format != Format::A4R4G4B4) return true;
+    platform::LockedRect locked;
+    if (platform::Failed(p_resource->LockRect(0, &locked, nullptr, platform::Lock::ReadOnly)) || !locked.bits) {
+        LogMsg("Failed to lock texture %s.", GetName());
+        return false;
+    }
+    const uint8_t high = locked.bits[size_t(y) * size_t(locked.pitch) + size_t(x) * 2 + 1];
+    p_resource->UnlockRect(0);
+    return high != 0;
+}
+
+namespace {
+
+// The colour in the texel layout of a format; false for the formats a fill cannot write.
+bool PackColour(Format format, uint32_t argb, uint32_t* texel, uint32_t* bytes) {
+    const uint32_t a = argb >> 24, r = (argb >> 16) & 0xff, g = (argb >> 8) & 0xff, b = argb & 0xff;
+    switch (format) {
+        case Format::A8R8G8B8:
+        case Format::X8R8G8B8: *texel = argb; *bytes = 4; return true;
+        case Format::A4R4G4B4: *texel = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); *bytes = 2; return true;
+        case Format::R5G6B5: *texel = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); *bytes = 2; return true;
+        case Format::A1R5G5B5:
+        case Format::X1R5G5B5: *texel = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); *bytes = 2; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool CResourceTex::FillColour(uint32_t colour) {
+    if (!p_resource) {
+        LogError("Can't do fill with color, texture resource %s not initted.", GetName());
+        return false;
+    }
+    platform::SurfaceDesc desc;
+    uint32_t texel = 0, bytes = 0;
+    if (platform::Failed(p_resource->GetLevelDesc(0, &desc)) || !PackColour(desc.format, colour, &texel, &bytes)) {
+        LogError("Error using D3DXCreateRenderToSurface");
+        return false;
+    }
+    platform::LockedRect locked;
+    if (platform::Failed(p_resource->LockRect(0, &locked, nullptr, 0)) || !locked.bits) {
+        LogError("Error using D3DXCreateRenderToSurface");
+        return false;
+    }
+    for (uint32_t y = 0; y < desc.height; ++y) {
+        uint8_t* row = locked.bits + size_t(y) * size_t(locked.pitch);
+        for (uint32_t x = 0; x < desc.width; ++x) memcpy(row + size_t(x) * bytes, &texel, bytes);
+    }
+    p_resource->UnlockRect(0);
+    return true;
+}
+
+bool CResourceTex::RenderText(int32_t font, const platform::Rect& rect, const char16_t* text) {
+    if (!p_resource) {
+        LogMsg("Creating resoruce %s, wasn't ready for render text.", GetName());
+        OnDeviceCreated();
+        if (!p_resource) return false;
+    }
+    if (!text) {
+        LogError("Rendertext passed a null");
+        return false;
+    }
+    platform::SurfaceDesc desc;
+    if (platform::Failed(p_resource->GetLevelDesc(0, &desc)) ||
+        (desc.format != Format::A8R8G8B8 && desc.format != Format::X8R8G8B8)) {
+        LogError("Error using D3DXCreateRenderToSurface");
+        return false;
+    }
+    platform::Device* device = g_app.p_device;
+    if (device) {
+        using platform::RenderState;
+        device->SetRenderState(RenderState::AlphaBlendEnable, true);
+        device->SetRenderState(RenderState::AlphaTestEnable, false);
+        device->SetRenderState(RenderState::AlphaRef, 0);
+        device->SetRenderState(RenderState::AlphaFunc, platform::CompareFunc::GreaterEqual);
+    }
+
+    // Positions are in the source image's pixels, so they land on the same spot of a texture the
+    // loader resized. Signed 64-bit so no position wraps; an empty image size scales by 1.
+    const int64_t surface_w = desc.width, surface_h = desc.height;
+    const int64_t image_w = image_info.width ? image_info.width : surface_w;
+    const int64_t image_h = image_info.height ? image_info.height : surface_h;
+    int64_t left = image_w ? int64_t(rect.left) * surface_w / image_w : 0;
+    int64_t top = image_h ? int64_t(rect.top) * surface_h / image_h : 0;
+    int64_t right = rect.right ? rect.right : surface_w;
+    int64_t bottom = rect.bottom ? rect.bottom : surface_h;
+    if (left < 0 || left > surface_w) {
+        LogError("Can't draw text to point %d,%d in texture %s, moving it.", rect.left, rect.top, GetName());
+        left = std::clamp<int64_t>(left, 0, surface_w);
+    }
+    if (top < 0 || top > surface_h) {
+        LogError("Can't draw text to point %d,%d in texture %s, moving it.", rect.left, rect.top, GetName());
+        top = std::clamp<int64_t>(top, 0, surface_h);
+    }
+    right = std::clamp<int64_t>(right, 0, surface_w);
+    bottom = std::clamp<int64_t>(bottom, 0, surface_h);
+
+    CTextDrawer* drawer = g_app.p_text_drawer;
+    if (!drawer) {
+        LogError("Can't render text into %s, there is no font engine.", GetName());
+        return false;
+    }
+    if (device) {
+        using platform::TextureStageState;
+        device->SetTextureStageState(0, TextureStageState::MinFilter, platform::TextureFilter::Point);
+        device->SetTextureStageState(0, TextureStageState::MagFilter, platform::TextureFilter::Point);
+    }
+    platform::LockedRect locked;
+    bool drawn = false;
+    if (platform::Succeeded(p_resource->LockRect(0, &locked, nullptr, 0)) && locked.bits) {
+        TextSurface surface;
+        surface.bits = locked.bits;
+        surface.pitch = locked.pitch;
+        surface.width = int32_t(desc.width);
+        surface.height = int32_t(desc.height);
+        surface.format = desc.format;
+        platform::Rect box;
+        box.left = int32_t(left);
+        box.top = int32_t(top);
+        box.right = int32_t(right);
+        box.bottom = int32_t(bottom);
+        drawn = drawer->DrawTextInto(font, text, box, &surface);
+        p_resource->UnlockRect(0);
+    } else {
+        LogError("Error using D3DXCreateRenderToSurface");
+    }
+    if (device) {
+        using platform::TextureStageState;
+        device->SetTextureStageState(0, TextureStageState::MinFilter, platform::TextureFilter::Linear);
+        device->SetTextureStageState(0, TextureStageState::MagFilter, platform::TextureFilter::Linear);
+    }
+    return drawn;
+}

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "script/script_engine.h"
+#include "shell/app_context.h"
 #include "shell/input.h"
 #include "shell/key_names.h"
 #include "support/log_capture.h"
@@ -222,6 +225,44 @@ TEST(KeyBinding, AliasScriptsNeedTheScriptEngine) {
     EXPECT_EQ(input.BindKeyToScript("k", "script\\alias.c", 0), 11);
     EXPECT_EQ(input.bindings[11]->i_alias_script, -1);
     EXPECT_TRUE(log.HasMessage("Error binding alias to script script\\alias.c."));
+}
+
+TEST(KeyBinding, AliasScriptRunsMainInTheScriptEngine) {
+    LogCapture log;
+    CScriptEngine engine;
+    struct EngineInContext {
+        explicit EngineInContext(CScriptEngine* e) { g_app.p_script_engine = e; }
+        ~EngineInContext() { g_app.p_script_engine = nullptr; }
+    } in_context(&engine);
+    std::string script = "\xFF\xFE";
+    for (char c : std::string("void Main()\r\n{\r\nLogMsg(\"alias ran\");\r\n}\r\n")) {
+        script += std::string{c, '\0'};
+    }
+    log.dir().Write("alias.c", script);
+    {
+        CInput input;
+        auto owned = std::make_unique<platform::TestInputSource>();
+        platform::TestInputSource* source = owned.get();
+        ASSERT_EQ(input.Init(nullptr, std::move(owned)), platform::Result::Ok);
+        const int32_t index = input.BindKeyToScript("k", log.dir().File("alias.c").c_str(), 0);
+        const int32_t script_index = input.bindings[size_t(index)]->i_alias_script;
+        ASSERT_GE(script_index, 0) << (log.errors.empty() ? "" : log.errors[0]);
+        EXPECT_TRUE(engine.IsScriptActive(script_index));
+
+        const auto runs = [&] { return std::count(log.messages.begin(), log.messages.end(), "alias ran"); };
+        source->Hold(37);
+        input.Poll();
+        input.Poll();
+        EXPECT_EQ(runs(), 1);
+        source->Hold(37, false);
+        input.Poll();
+        source->Hold(37);
+        input.Poll();
+        EXPECT_EQ(runs(), 2);
+
+        input.ClearBindings();
+        EXPECT_FALSE(engine.IsScriptActive(script_index));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/pixel_format.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -40,12 +42,10 @@ void DecodeColorBlock(const uint8_t* block, bool dxt1, uint32_t colors[16]) {
     auto channel = [](uint32_t c, int shift) { return (c >> shift) & 0xff; };
     if (!dxt1 || c0 > c1) {
         uint32_t r[2], g[2], b[2];
-        for (int i = 0; i < 4; ++i) {
-            if (i < 2) {
-                r[i] = channel(palette[i], 16);
-                g[i] = channel(palette[i], 8);
-                b[i] = channel(palette[i], 0);
-            }
+        for (int i = 0; i < 2; ++i) {
+            r[i] = channel(palette[i], 16);
+            g[i] = channel(palette[i], 8);
+            b[i] = channel(palette[i], 0);
         }
         palette[2] = MakeArgb(255, (2 * r[0] + r[1] + 1) / 3, (2 * g[0] + g[1] + 1) / 3,
                               (2 * b[0] + b[1] + 1) / 3);
@@ -88,7 +88,222 @@ void DecodeBlock(Format format, const uint8_t* block, uint32_t out[16]) {
     for (int i = 0; i < 16; ++i) out[i] = (out[i] & 0x00FFFFFFu) | (alpha[i] << 24);
 }
 
+uint32_t Rgb565Of(uint32_t argb) {
+    return (Round((argb >> 16) & 0xff, 5) << 11) | (Round((argb >> 8) & 0xff, 6) << 5) | Round(argb & 0xff, 5);
+}
+
+int ColorDistance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        int x = int((a >> shift) & 0xff) - int((b >> shift) & 0xff);
+        d += x * x;
+    }
+    return d;
+}
+
+// The colour half of a block: the two texels farthest apart are the end points, each texel
+// takes the nearest of the four colours (or, in DXT1 with transparent texels, of three plus
+// transparent).
+void EncodeColorBlock(const uint32_t texels[16], bool dxt1, uint8_t* out) {
+    bool transparent = false;
+    int first = -1;
+    for (int i = 0; i < 16; ++i) {
+        if (dxt1 && (texels[i] >> 24) < 128) transparent = true;
+        else if (first < 0) first = i;
+    }
+    uint32_t end_a = 0, end_b = 0;
+    if (first >= 0) {
+        end_a = end_b = texels[first];
+        int best = -1;
+        for (int i = 0; i < 16; ++i)
+            for (int j = i + 1; j < 16; ++j) {
+                if (dxt1 && ((texels[i] >> 24) < 128 || (texels[j] >> 24) < 128)) continue;
+                int d = ColorDistance(texels[i], texels[j]);
+                if (d > best) {
+                    best = d;
+                    end_a = texels[i];
+                    end_b = texels[j];
+                }
+            }
+    }
+    uint32_t c0 = Rgb565Of(end_a);
+    uint32_t c1 = Rgb565Of(end_b);
+    // Four-colour blocks need c0 > c1, the three-colour (transparent) form c0 <= c1.
+    if (transparent ? c0 > c1 : c0 < c1) std::swap(c0, c1);
+    if (!transparent && c0 == c1) {
+        // A flat block: four-colour mode with every index 0.
+        Write16(out, c0);
+        Write16(out + 2, c1);
+        std::memset(out + 4, 0, 4);
+        return;
+    }
+    Write16(out, c0);
+    Write16(out + 2, c1);
+    // The decoder's own palette, so the choice matches what will be seen.
+    uint8_t probe[8];
+    std::memcpy(probe, out, 4);
+    uint32_t palette[16];
+    uint32_t table[4];
+    for (int i = 0; i < 4; ++i) {
+        uint32_t bits = uint32_t(i) * 0x55555555u;
+        probe[4] = uint8_t(bits);
+        probe[5] = uint8_t(bits >> 8);
+        probe[6] = uint8_t(bits >> 16);
+        probe[7] = uint8_t(bits >> 24);
+        DecodeColorBlock(probe, dxt1, palette);
+        table[i] = palette[0];
+    }
+    uint32_t indices = 0;
+    for (int i = 0; i < 16; ++i) {
+        int best = 0;
+        if (transparent && (texels[i] >> 24) < 128) {
+            best = 3;
+        } else {
+            int best_d = 1 << 30;
+            for (int k = 0; k < (transparent ? 3 : 4); ++k) {
+                int d = ColorDistance(texels[i], table[k]);
+                if (d < best_d) {
+                    best_d = d;
+                    best = k;
+                }
+            }
+        }
+        indices |= uint32_t(best) << (2 * i);
+    }
+    out[4] = uint8_t(indices);
+    out[5] = uint8_t(indices >> 8);
+    out[6] = uint8_t(indices >> 16);
+    out[7] = uint8_t(indices >> 24);
+}
+
+void EncodeBlock(Format format, const uint32_t texels[16], uint8_t* out) {
+    if (format == Format::DXT1) {
+        EncodeColorBlock(texels, true, out);
+        return;
+    }
+    uint32_t opaque[16];
+    for (int i = 0; i < 16; ++i) opaque[i] = texels[i] | 0xFF000000u;
+    EncodeColorBlock(opaque, false, out + 8);
+    if (format == Format::DXT3) {
+        for (int i = 0; i < 8; ++i)
+            out[i] = uint8_t(Round(texels[2 * i] >> 24, 4) | (Round(texels[2 * i + 1] >> 24, 4) << 4));
+        return;
+    }
+    uint32_t lo = 255, hi = 0;
+    for (int i = 0; i < 16; ++i) {
+        lo = std::min(lo, texels[i] >> 24);
+        hi = std::max(hi, texels[i] >> 24);
+    }
+    // The eight-value form (a0 > a1) between the extremes; a flat block uses a0 == a1, whose
+    // six-value table starts with the same value.
+    uint32_t a0 = hi, a1 = lo;
+    uint32_t table[8] = {a0, a1};
+    if (a0 > a1)
+        for (int i = 1; i <= 6; ++i) table[i + 1] = ((7 - i) * a0 + i * a1 + 3) / 7;
+    else
+        for (int i = 2; i < 8; ++i) table[i] = a0;
+    uint64_t bits = 0;
+    for (int i = 0; i < 16; ++i) {
+        uint32_t a = texels[i] >> 24;
+        int best = 0, best_d = 1 << 30;
+        for (int k = 0; k < 8; ++k) {
+            int d = std::abs(int(a) - int(table[k]));
+            if (d < best_d) {
+                best_d = d;
+                best = k;
+            }
+        }
+        bits |= uint64_t(best) << (3 * i);
+    }
+    out[0] = uint8_t(a0);
+    out[1] = uint8_t(a1);
+    for (int i = 0; i < 6; ++i) out[2 + i] = uint8_t(bits >> (8 * i));
+}
+
 }  // namespace
+
+std::vector<uint8_t> EncodeFromArgb(Format format, const std::vector<uint32_t>& argb, uint32_t width,
+                                    uint32_t height) {
+    std::vector<uint8_t> out(LevelSizeOf(format, width, height), 0);
+    if (argb.size() < size_t(width) * height) return out;
+    uint32_t pitch = RowPitchOf(format, width);
+    if (IsCompressedFormat(format)) {
+        uint32_t block_bytes = format == Format::DXT1 ? 8 : 16;
+        uint32_t texels[16];
+        for (uint32_t by = 0; by < (height + 3) / 4; ++by)
+            for (uint32_t bx = 0; bx < (width + 3) / 4; ++bx) {
+                for (uint32_t i = 0; i < 16; ++i) {
+                    // Texels beyond a small level repeat the edge.
+                    uint32_t x = std::min(bx * 4 + i % 4, width - 1), y = std::min(by * 4 + i / 4, height - 1);
+                    texels[i] = argb[size_t(y) * width + x];
+                }
+                EncodeBlock(format, texels, out.data() + size_t(by) * pitch + size_t(bx) * block_bytes);
+            }
+        return out;
+    }
+    uint32_t bpp = BytesPerPixel(format);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            ArgbToPixel(format, argb[size_t(y) * width + x], out.data() + size_t(y) * pitch + size_t(x) * bpp);
+    return out;
+}
+
+namespace {
+
+// One axis of a box resample: for each output sample, the source samples it covers with their
+// weights (the overlap of the two footprints).
+struct Tap {
+    uint32_t index;
+    float weight;
+};
+
+std::vector<std::vector<Tap>> BoxTaps(uint32_t from, uint32_t to) {
+    std::vector<std::vector<Tap>> taps(to);
+    double scale = double(from) / double(to);
+    for (uint32_t i = 0; i < to; ++i) {
+        double start = i * scale, end = (i + 1) * scale;
+        for (uint32_t s = uint32_t(start); s < from && double(s) < end; ++s) {
+            double overlap = std::min(end, double(s + 1)) - std::max(start, double(s));
+            if (overlap > 0) taps[i].push_back({s, float(overlap / scale)});
+        }
+    }
+    return taps;
+}
+
+}  // namespace
+
+std::vector<uint32_t> ResampleBox(const std::vector<uint32_t>& argb, uint32_t width, uint32_t height,
+                                  uint32_t new_width, uint32_t new_height) {
+    if (width == new_width && height == new_height) return argb;
+    std::vector<uint32_t> out(size_t(new_width) * new_height, 0);
+    if (argb.size() < size_t(width) * height || !width || !height) return out;
+    auto tx = BoxTaps(width, new_width), ty = BoxTaps(height, new_height);
+    // Horizontal pass into floats, then vertical.
+    std::vector<float> mid(size_t(new_width) * height * 4);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < new_width; ++x) {
+            float acc[4] = {0, 0, 0, 0};
+            for (const Tap& t : tx[x]) {
+                uint32_t c = argb[size_t(y) * width + t.index];
+                for (int k = 0; k < 4; ++k) acc[k] += float((c >> (8 * k)) & 0xff) * t.weight;
+            }
+            for (int k = 0; k < 4; ++k) mid[(size_t(y) * new_width + x) * 4 + k] = acc[k];
+        }
+    for (uint32_t y = 0; y < new_height; ++y)
+        for (uint32_t x = 0; x < new_width; ++x) {
+            float acc[4] = {0, 0, 0, 0};
+            for (const Tap& t : ty[y])
+                for (int k = 0; k < 4; ++k) acc[k] += mid[(size_t(t.index) * new_width + x) * 4 + k] * t.weight;
+            uint32_t c = 0;
+            for (int k = 0; k < 4; ++k) {
+                float v = acc[k] + 0.5f;
+                uint32_t b = v <= 0 ? 0 : v >= 255 ? 255 : uint32_t(v);
+                c |= b << (8 * k);
+            }
+            out[size_t(y) * new_width + x] = c;
+        }
+    return out;
+}
 
 uint32_t PixelToArgb(Format format, const uint8_t* p) {
     switch (format) {

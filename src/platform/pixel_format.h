@@ -19,6 +19,15 @@ void ArgbToPixel(Format format, uint32_t argb, uint8_t* pixel);
 bool DecodeToArgb(Format format, const uint8_t* src, size_t size, uint32_t width, uint32_t height,
                   uint32_t pitch, std::vector<uint32_t>* out);
 
+// ARGB pixels written in the format: rows of RowPitchOf bytes (DXT blocks encoded from the
+// pixels' end points, so flat areas come out exact).
+std::vector<uint8_t> EncodeFromArgb(Format format, const std::vector<uint32_t>& argb, uint32_t width,
+                                    uint32_t height);
+
+// Area-weighted (box) resampling to another size, per channel, up or down.
+std::vector<uint32_t> ResampleBox(const std::vector<uint32_t>& argb, uint32_t width, uint32_t height,
+                                  uint32_t new_width, uint32_t new_height);
+
 // A level of a texture's CPU copy.
 bool DecodeTextureLevel(const Texture& texture, uint32_t level, std::vector<uint32_t>* out);
 

@@ -1,0 +1,199 @@
+// The script language against Lua 5.4 doing the same work: BM_<Case>_Pellovar beside
+// BM_<Case>_Lua, so the ratios read from one run.
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+#include "script/script_engine.h"
+#include "script/script_native.h"
+#include "shell/app_context.h"
+#include "shell/log.h"
+
+namespace {
+
+constexpr int kLoopCount = 1000000;
+constexpr int kCallCount = 200000;
+
+std::vector<std::u16string> Lines(const std::string& text) {
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line.push_back(char16_t(c));
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Swallows the log (a benchmark that logs measures the log).
+class QuietLog : public CLogListener {
+public:
+    void OnLogLine(LogKind, const char*, const char*) override {}
+};
+
+void func_BenchNative(CScriptPassVars* pv) { SetIntResult(pv, pv->var[0].GetInt() + 1); }
+
+int lua_BenchNative(lua_State* L) {
+    lua_pushinteger(L, luaL_checkinteger(L, 1) + 1);
+    return 1;
+}
+
+struct PellovarScript {
+    explicit PellovarScript(const std::string& text) {
+        RegisterNative(engine.FindScript(0), "BenchNative", func_BenchNative, {VAR_INT}, VAR_INT);
+        slot = engine.NewScript();
+        engine.ParseLines(Lines(text), "bench.c", slot);
+    }
+    void Run() { engine.RunFunction(slot, "MAIN"); }
+    int Int(const char* name) {
+        CScript* s = engine.FindScript(slot);
+        return s->GetVar(s->FindVar(name))->GetInt();
+    }
+    CScriptEngine engine;
+    int slot = -1;
+};
+
+struct LuaScript {
+    explicit LuaScript(const std::string& text) {
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        lua_register(L, "BenchNative", lua_BenchNative);
+        if (luaL_loadstring(L, text.c_str()) != LUA_OK) std::abort();
+        lua_setglobal(L, "Main");
+    }
+    ~LuaScript() { lua_close(L); }
+    void Run() {
+        lua_getglobal(L, "Main");
+        if (lua_pcall(L, 0, 0, 0) != LUA_OK) std::abort();
+    }
+    lua_State* L;
+};
+
+template <typename Script>
+void RunCase(benchmark::State& state, const std::string& text, int items) {
+    Script script(text);
+    for (auto _ : state) script.Run();
+    state.SetItemsProcessed(int64_t(state.iterations()) * items);
+}
+
+const std::string kGotoLoop =
+    "void Main()\n{\nint i = 0;\ntop:\ni += 1;\nif (i < 1000000)\n{\ngoto top;\n}\n}\n";
+const std::string kGotoLoopLua = "local i = 0\n::top::\ni = i + 1\nif i < 1000000 then goto top end\n";
+
+const std::string kNativeLoop =
+    "void Main()\n{\nint i = 0;\nint n = 0;\ntop:\nn = BenchNative(i);\ni += 1;\nif (i < 200000)\n{\ngoto top;\n}\n}\n";
+const std::string kNativeLoopLua =
+    "local i = 0\nlocal n = 0\n::top::\nn = BenchNative(i)\ni = i + 1\nif i < 200000 then goto top end\n";
+
+const std::string kExpandLoop =
+    "void Main()\n{\nint i = 0;\nstring s = \"\";\ntop:\ns = StringExpand(\"value $i$\");\ni += 1;\nif (i < 200000)\n{\ngoto top;\n}\n}\n";
+const std::string kExpandLoopLua =
+    "local i = 0\nlocal s = ''\n::top::\ns = string.format('value %d', i)\ni = i + 1\nif i < 200000 then goto top end\n";
+
+const std::string kCallLoop =
+    "void Helper()\n{\nint n = 0;\nn += 1;\n}\nvoid Main()\n{\nint i = 0;\ntop:\nHelper();\ni += 1;\nif (i < 200000)\n{\ngoto top;\n}\n}\n";
+const std::string kCallLoopLua =
+    "local n = 0\nlocal function Helper()\nn = n + 1\nend\nlocal i = 0\n::top::\nHelper()\ni = i + 1\nif i < 200000 then goto top end\n";
+
+// 500 lines of the kind scripts are made of: declarations, assignments, calls, ifs, labels.
+std::string ParseSource(bool lua) {
+    std::string out;
+    int lines = 0;
+    int block = 0;
+    if (!lua) {
+        out += "void Main()\n{\n";
+        lines += 2;
+    }
+    while (lines < 498) {
+        const std::string n = std::to_string(block++);
+        if (lua) {
+            out += "local v" + n + " = " + n + "\n";
+            out += "v" + n + " = v" + n + " + 1\n";
+            out += "local f" + n + " = 1.5\n";
+            out += "print('value ' .. v" + n + ")\n";
+            out += "if v" + n + " < 10 then\n";
+            out += "v" + n + " = v" + n + " - 1\n";
+            out += "end\n";
+            out += "::l" + n + "::\n";
+            out += "local r" + n + " = BenchNative(v" + n + ")\n";
+            out += "-- a comment line\n";
+        } else {
+            out += "int v" + n + " = " + n + ";\n";
+            out += "v" + n + " += 1;\n";
+            out += "float f" + n + " = 1.5;\n";
+            out += "LogMsg(\"value $v" + n + "$\");\n";
+            out += "if (v" + n + " < 10)\n";
+            out += "{\n";
+            out += "v" + n + " -= 1;\n";
+            out += "}\n";
+            out += "l" + n + ":\n";
+            out += "int r" + n + " = BenchNative(v" + n + ");\n";
+        }
+        lines += 10;
+    }
+    if (!lua) out += "// a comment line\n}\n";
+    return out;
+}
+
+void BM_GotoLoop_Pellovar(benchmark::State& s) { RunCase<PellovarScript>(s, kGotoLoop, kLoopCount); }
+void BM_GotoLoop_Lua(benchmark::State& s) { RunCase<LuaScript>(s, kGotoLoopLua, kLoopCount); }
+void BM_NativeCallLoop_Pellovar(benchmark::State& s) { RunCase<PellovarScript>(s, kNativeLoop, kCallCount); }
+void BM_NativeCallLoop_Lua(benchmark::State& s) { RunCase<LuaScript>(s, kNativeLoopLua, kCallCount); }
+void BM_StringExpandLoop_Pellovar(benchmark::State& s) { RunCase<PellovarScript>(s, kExpandLoop, kCallCount); }
+void BM_StringExpandLoop_Lua(benchmark::State& s) { RunCase<LuaScript>(s, kExpandLoopLua, kCallCount); }
+void BM_ScriptCallLoop_Pellovar(benchmark::State& s) { RunCase<PellovarScript>(s, kCallLoop, kCallCount); }
+void BM_ScriptCallLoop_Lua(benchmark::State& s) { RunCase<LuaScript>(s, kCallLoopLua, kCallCount); }
+
+void BM_Parse500Lines_Pellovar(benchmark::State& state) {
+    CScriptEngine engine;
+    RegisterNative(engine.FindScript(0), "BenchNative", func_BenchNative, {VAR_INT}, VAR_INT);
+    const std::vector<std::u16string> lines = Lines(ParseSource(false));
+    for (auto _ : state) {
+        const int slot = engine.NewScript();
+        engine.ParseLines(lines, "bench.c", slot);
+        engine.KillScript(slot);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(lines.size()));
+}
+
+void BM_Parse500Lines_Lua(benchmark::State& state) {
+    const std::string source = ParseSource(true);
+    lua_State* L = luaL_newstate();
+    for (auto _ : state) {
+        if (luaL_loadstring(L, source.c_str()) != LUA_OK) std::abort();
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 500);
+}
+
+BENCHMARK(BM_GotoLoop_Pellovar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GotoLoop_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativeCallLoop_Pellovar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativeCallLoop_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringExpandLoop_Pellovar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringExpandLoop_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptCallLoop_Pellovar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptCallLoop_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse500Lines_Pellovar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse500Lines_Lua)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QuietLog quiet;
+    g_app.p_log_listener = &quiet;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_app.p_log_listener = nullptr;
+    return 0;
+}

@@ -34,6 +34,7 @@ public:
 }  // namespace
 
 CAliasScriptHost& EngineAliasScripts() {
-    static EngineAliasScriptHost host;
-    return host;
+    // Never destroyed: bindings of static objects may still reset through it at exit.
+    static EngineAliasScriptHost* host = new EngineAliasScriptHost;
+    return *host;
 }

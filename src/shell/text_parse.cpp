@@ -109,13 +109,12 @@ bool CTextParse::GrowLine(size_t needed_bytes) {
     LogError("Line too big, let's realocate the buffer");
     size_t size = static_cast<size_t>(i_line_size > 0 ? i_line_size : kInitialBufferSize);
     while (size < needed_bytes) size *= 2;
-    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-        LogError("CTextParse:  Error doing realloc.");
-        return false;
-    }
-    char* grown = static_cast<char*>(std::realloc(p_line, size));
+    char* grown = size > static_cast<size_t>(std::numeric_limits<int32_t>::max())
+                      ? nullptr
+                      : static_cast<char*>(std::realloc(p_line, size));
     if (!grown) {
         LogError("CTextParse:  Error doing realloc.");
+        b_error = true;
         return false;
     }
     p_line = grown;
@@ -124,6 +123,7 @@ bool CTextParse::GrowLine(size_t needed_bytes) {
 }
 
 bool CTextParse::GetLine(const char** line) {
+    b_error = false;
     if (p_line && i_line_size > 0) p_line[0] = 0;
     if (line) *line = nullptr;
     if (!p_data || !p_line) {
@@ -156,6 +156,7 @@ bool CTextParse::GetLine(const char** line) {
 }
 
 bool CTextParse::GetLineW(const char16_t** line) {
+    b_error = false;
     if (p_line && i_line_size >= 2) p_line[0] = p_line[1] = 0;
     if (line) *line = nullptr;
     if (!p_data || !p_line) {

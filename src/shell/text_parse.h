@@ -35,6 +35,9 @@ public:
 
     // Whether any text is loaded.
     bool HasData() const { return p_data != nullptr; }
+    // Whether the last GetLine or GetLineW stopped because a line could not be held (out of
+    // memory) rather than at the end of the text.
+    bool HadError() const { return b_error; }
 
     bool b_unicode = false;
     FILE* p_file = nullptr;
@@ -49,6 +52,7 @@ public:
 
 private:
     int32_t i_field_size = 0;
+    bool b_error = false;
     // Replaces the loaded text by a buffer of byte_count bytes (+ room for terminators).
     void Adopt(uint8_t* data, uint32_t byte_count);
     bool GrowLine(size_t needed_bytes);

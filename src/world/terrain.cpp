@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "shell/app_context.h"
+#include "shell/input.h"
 #include "shell/log.h"
 #include "shell/render_helpers.h"
 #include "world/map.h"
@@ -24,6 +25,13 @@ CTerrain::CTerrain() {
 CTerrain::~CTerrain() {
     m_pVBCTerrain.reset();
     if (g_app.p_terrain == this) g_app.p_terrain = nullptr;
+}
+
+void CTerrain::Think() {
+    // The key "1" of the main keyboard toggles the wire frame, whatever the pause level.
+    constexpr uint8_t kKeyOne = 2;
+    if (g_app.p_input && g_app.p_input->KeyPressed(kKeyOne)) b_wire_frame = !b_wire_frame;
+    CVisual::Think();
 }
 
 void CTerrain::HandleMessage(int* msg, void* param) {

@@ -1,0 +1,184 @@
+// Buildings: walls and roofs by kind, exposure, heights, texture coordinates and drawing.
+#include <gtest/gtest.h>
+
+#include "platform/recording_device.h"
+#include "scene/manager.h"
+#include "scene/resource_tex.h"
+#include "support/log_capture.h"
+#include "world/building.h"
+#include "world_fixture.h"
+
+namespace {
+
+// SmallZone's shed: walls on the 8 border cells of the first tile, a plain cell in the middle.
+class Buildings : public ::testing::Test {
+protected:
+    CBuilding* Load(const ZoneFileData& zone) {
+        EXPECT_TRUE(world.map.LoadZoneBytes(WriteZoneFile(zone), "zone"));
+        return world.Building(0);
+    }
+
+    LogCapture log;
+    WorldScope world;
+};
+
+}  // namespace
+
+TEST_F(Buildings, WallAndRoofCountsByKind) {
+    const struct {
+        int kind, walls, roofs;
+    } cases[] = {{kBuildingRoofAll, 8, 9}, {kBuildingRoofWalls, 8, 8}, {kBuildingWallsOnly, 8, 0}, {kBuildingNone, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ZoneFileData zone = SmallZone();
+        zone.sub_zones[0].kind = c.kind;
+        CBuilding* building = Load(zone);
+        ASSERT_TRUE(building);
+        EXPECT_EQ(building->i_wall_cell_count, c.walls);
+        EXPECT_EQ(building->i_roof_tile_count, c.roofs);
+        EXPECT_EQ(building->i_wall_vertex_count, c.walls * 24);
+        EXPECT_EQ(building->i_roof_vertex_count, c.roofs * 6);
+        EXPECT_EQ(building->i_sort_level, 3);
+        EXPECT_EQ(world.buildings->Count(), 1);
+    }
+}
+
+TEST_F(Buildings, ExposureWithinAndBetweenSubZones) {
+    ZoneFileData zone = SmallZone();
+    SubZoneRecord barn = zone.sub_zones[0];
+    CopyText(barn.name, sizeof barn.name, "Barn");
+    zone.sub_zones.push_back(barn);
+    zone.cells[3 + 1 * 6].flags = kCellWall;
+    zone.cells[3 + 1 * 6].sub_zone = 1;
+    CBuilding* shed = Load(zone);
+    ASSERT_TRUE(shed);
+    ASSERT_EQ(world.buildings->Count(), 2);
+    // Wall tiles in scan order: (0,0) (1,0) (2,0) (0,1) (2,1) (0,2) (1,2) (2,2).
+    const struct {
+        int wall;
+        uint8_t sides[4];
+    } cases[] = {
+        {0, {0, 1, 0, 1}},  // corner on the grid's edge: the outer sides show
+        {1, {1, 0, 0, 1}},  // faces the plain middle cell
+        {4, {0, 1, 1, 0}},  // (2,1) next to the barn's wall: kept
+    };
+    for (const auto& c : cases)
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(shed->wall_tiles[size_t(c.wall)].exposed[s], c.sides[s]) << c.wall << " " << s;
+    CBuilding* barn_building = world.Building(1);
+    ASSERT_TRUE(barn_building);
+    ASSERT_EQ(barn_building->i_wall_cell_count, 1);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(barn_building->wall_tiles[0].exposed[s], 1);
+    // The cells know their wall and roof tiles.
+    EXPECT_EQ(world.map.GetCellExtra(2, 1)->wall_tile, 4);
+    EXPECT_EQ(world.map.GetCellExtra(1, 1)->roof_tile, 4);
+}
+
+TEST_F(Buildings, WallTopsByHeightModeAndTextureCoordinates) {
+    ZoneFileData zone = SmallZone();
+    CBuilding* building = Load(zone);
+    ASSERT_TRUE(building);
+    // Wall (1, 0), side 3 (z = 0): bottom from (1, H, 0) to (2, H, 0) on the terrain.
+    const BuildingVertex* face = &building->wall_vertices[size_t(24 * 1 + 6 * 3)];
+    EXPECT_FLOAT_EQ(face[0].pos.x, 1.0f);
+    EXPECT_FLOAT_EQ(face[5].pos.x, 2.0f);
+    EXPECT_NEAR(face[0].pos.y, world.terrain->GetHeight(1, 0), 1e-5f);
+    EXPECT_FLOAT_EQ(face[1].pos.y, 4.0f);  // absolute height
+    EXPECT_FLOAT_EQ(face[2].pos.y, 4.0f);
+    // One texture per face: (us, vs) = (1, 2) at the top right.
+    EXPECT_FLOAT_EQ(face[2].u, 1.0f);
+    EXPECT_FLOAT_EQ(face[2].v, 2.0f);
+    EXPECT_FLOAT_EQ(face[5].u, 1.0f);
+    EXPECT_FLOAT_EQ(face[5].v, 0.0f);
+    EXPECT_EQ(face[4].diffuse, 0x00FFFFFFu);
+    EXPECT_FLOAT_EQ(face[0].normal.z, -1.0f);
+    // A roof square at the sub-zone's height, u = 0.5 x, v = 0.25 z.
+    const BuildingVertex* roof = &building->roof_vertices[size_t(6 * 4)];  // the middle cell
+    EXPECT_FLOAT_EQ(roof[2].pos.y, 4.0f);
+    EXPECT_FLOAT_EQ(roof[2].u, 0.5f * 2.0f);
+    EXPECT_FLOAT_EQ(roof[2].v, 0.25f * 2.0f);
+
+    zone.sub_zones[0].height_mode = kHeightRelative;
+    zone.sub_zones[0].wall_uv_mode = 0;
+    building = Load(zone);
+    ASSERT_TRUE(building);
+    face = &building->wall_vertices[size_t(24 * 1 + 6 * 3)];
+    EXPECT_NEAR(face[1].pos.y, face[0].pos.y + 4.0f, 1e-5f);
+    EXPECT_NEAR(face[2].pos.y, face[5].pos.y + 4.0f, 1e-5f);
+    // Planar mapping on side 3: u = -(us x), v = -(vs y).
+    EXPECT_FLOAT_EQ(face[5].u, -2.0f);
+    EXPECT_FLOAT_EQ(face[1].v, -(2.0f * face[1].pos.y));
+    roof = &building->roof_vertices[size_t(6 * 4)];
+    EXPECT_NEAR(roof[2].pos.y, world.terrain->GetHeight(2, 2) + 4.0f, 1e-5f);
+}
+
+TEST_F(Buildings, DrawsExposedSidesAndRoofsWithAlphaTest) {
+    platform::RecordingDevice device;
+    platform::Device* previous_device = g_app.p_device;
+    g_app.p_device = &device;
+    CManager* manager = new CManager();
+    world.list.AddThing(manager);
+    CManager* previous_manager = g_app.p_manager;
+    g_app.p_manager = manager;
+    // The fall-back texture 1 as a created texture, so its use can be seen.
+    manager->Reserve(1, 1, 1, "unknown.dds");
+    manager->FindAs<CResourceTex>(1)->SetCreateInfo(4, 4, 0xFF00FF00);
+
+    CBuilding* building = Load(SmallZone());
+    ASSERT_TRUE(building);
+    ASSERT_TRUE(building->p_vertex_buffer);
+    ASSERT_TRUE(building->p_vertex_buffer_roof);
+    int exposed = 0;
+    for (const WallTile& tile : building->wall_tiles)
+        for (uint8_t e : tile.exposed) exposed += e;
+    EXPECT_EQ(exposed, 16);
+    device.ClearRecord();
+    building->Render();
+    ASSERT_EQ(device.Draws().size(), size_t(exposed + 9));
+    const platform::RecordedDraw& wall = device.Draws()[0];
+    EXPECT_EQ(wall.fvf, kBuildingFvf);
+    EXPECT_EQ(wall.stride, 36u);
+    EXPECT_EQ(wall.StateValue(platform::RenderState::AlphaTestEnable), 1u);
+    EXPECT_EQ(wall.StateValue(platform::RenderState::AlphaRef), 128u);
+    EXPECT_EQ(wall.StateValue(platform::RenderState::AlphaFunc), uint32_t(platform::CompareFunc::Greater));
+    EXPECT_EQ(wall.StateValue(platform::RenderState::AlphaBlendEnable), 1u);
+    const platform::TexturePtr fallback = manager->FindAs<CResourceTex>(1)->p_resource;
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(wall.state.textures[0], fallback);
+    const platform::RecordedDraw& roof = device.Draws().back();
+    EXPECT_EQ(roof.StateValue(platform::RenderState::AlphaTestEnable), 0u);
+    EXPECT_EQ(roof.StateValue(platform::RenderState::AlphaBlendEnable), 0u);
+    EXPECT_TRUE(log.HasError("Building tile referenced a texture with 21, it has not been loaded!"));
+    EXPECT_TRUE(log.HasError("Building roof tile referenced a texture with 22, it has not been loaded!"));
+
+    g_app.p_manager = previous_manager;
+    world.list.DeleteAll();
+    g_app.p_device = previous_device;
+}
+
+TEST_F(Buildings, ARoofedSubZoneWithoutWallsDrawsNothing) {
+    ZoneFileData zone = SmallZone();
+    for (ZoneCell& cell : zone.cells) cell.flags &= uint8_t(~kCellWall);
+    platform::RecordingDevice device;
+    platform::Device* previous = g_app.p_device;
+    g_app.p_device = &device;
+    CBuilding* building = Load(zone);
+    ASSERT_TRUE(building);
+    EXPECT_EQ(building->i_roof_tile_count, 9);
+    EXPECT_FALSE(building->p_vertex_buffer);
+    device.ClearRecord();
+    building->Render();
+    EXPECT_TRUE(device.Draws().empty());
+    world.list.DeleteAll();
+    g_app.p_device = previous;
+}
+
+TEST_F(Buildings, ANewZoneKillsTheOldBuildings) {
+    ASSERT_TRUE(Load(SmallZone()));
+    const int32_t old_id = world.buildings->building_ids[0];
+    ZoneFileData empty = MakeZoneData(1, 1, 3.0f, 3);
+    EXPECT_TRUE(world.map.LoadZoneBytes(WriteZoneFile(empty), "empty"));
+    EXPECT_EQ(world.buildings->Count(), 0);
+    EXPECT_TRUE(world.list.FindById(old_id)->b_kill);
+    world.list.PurgeKilled();
+    EXPECT_EQ(world.list.FindById(old_id), nullptr);
+}

@@ -1,0 +1,250 @@
+// Terrain geometry and queries against hand-computed values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/recording_device.h"
+#include "support/log_capture.h"
+#include "world/map.h"
+#include "world/terrain.h"
+#include "world_fixture.h"
+
+using platform::Vector3;
+
+namespace {
+
+// Corner heights given row by row, (X+1) values per row.
+void SetHeights(CMap& map, const std::vector<float>& heights) {
+    ASSERT_EQ(heights.size(), map.heights.size());
+    map.heights = heights;
+}
+
+// 2 x 2 tiles of size 4 with h(c, r) = c + 2r: one plane, y = x / 4 + z / 2.
+class PlanarTerrain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scope.map.Generate(2, 2, 4.0f, 3.0f));
+        SetHeights(scope.map, {0, 1, 2, 2, 3, 4, 4, 5, 6});
+        terrain.SetMap(&scope.map);
+    }
+    static float Plane(float x, float z) { return x / 4 + z / 2; }
+
+    LogCapture log;
+    MapScope scope;
+    CTerrain terrain;
+};
+
+void ExpectVec(const Vector3& v, float x, float y, float z) {
+    EXPECT_NEAR(v.x, x, 1e-5f);
+    EXPECT_NEAR(v.y, y, 1e-5f);
+    EXPECT_NEAR(v.z, z, 1e-5f);
+}
+
+}  // namespace
+
+TEST_F(PlanarTerrain, TileVerticesFollowTheLayout) {
+    ASSERT_EQ(terrain.i_vertex_count, 24);
+    EXPECT_EQ(terrain.i_vertex_bytes, 24 * 44);
+    // Tile (1, 1): corners h(1,1) = 3, h(1,2) = 5, h(2,2) = 6, h(2,1) = 4.
+    ExpectVec(terrain.Vertex(1, 1, 0)->pos, 4, 3, 4);
+    ExpectVec(terrain.Vertex(1, 1, 1)->pos, 4, 5, 8);
+    ExpectVec(terrain.Vertex(1, 1, 2)->pos, 8, 6, 8);
+    ExpectVec(terrain.Vertex(1, 1, 3)->pos, 4, 3, 4);
+    ExpectVec(terrain.Vertex(1, 1, 4)->pos, 8, 6, 8);
+    ExpectVec(terrain.Vertex(1, 1, 5)->pos, 8, 4, 4);
+    EXPECT_EQ(terrain.Vertex(1, 1, 3)->diffuse, 0xFFFFFFFFu);
+}
+
+TEST_F(PlanarTerrain, HeightsInsideOnEdgesAndOutside) {
+    const struct {
+        float x, z, height, plane_height;
+    } cases[] = {
+        {1.0f, 1.0f, Plane(1, 1), Plane(1, 1)},
+        {3.0f, 0.5f, Plane(3, 0.5f), Plane(3, 0.5f)},
+        {4.0f, 4.0f, Plane(4, 4), Plane(4, 4)},          // a shared corner
+        {7.9f, 7.9f, Plane(7.9f, 7.9f), Plane(7.9f, 7.9f)},
+        {8.0f, 3.0f, Plane(8, 3), 0.0f},                 // x = X*T: the last column, extended
+        {11.9f, 3.0f, Plane(11.9f, 3), 0.0f},            // up to one tile beyond
+        {3.0f, 8.0f, Plane(3, 8), 0.0f},
+        {12.0f, 3.0f, 0.0f, 0.0f},
+        {-0.1f, 1.0f, 0.0f, 0.0f},
+        {1.0f, -3.0f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.z));
+        EXPECT_NEAR(terrain.GetHeight(c.x, c.z), c.height, 1e-4f);
+        Vector3 normal{9, 9, 9};
+        EXPECT_NEAR(terrain.GetHeightAndPlane(c.x, c.z, &normal), c.plane_height, 1e-4f);
+        if (c.plane_height != 0.0f) {
+            // The plane y = x/4 + z/2 has the unit normal (-1/4, 1, -1/2) / |.|.
+            const float n = std::sqrt(1.0f / 16 + 1 + 1.0f / 4);
+            ExpectVec(normal, -0.25f / n, 1 / n, -0.5f / n);
+        } else {
+            ExpectVec(normal, 9, 9, 9);
+        }
+    }
+}
+
+TEST_F(PlanarTerrain, CornerNormals) {
+    // Interior corner (1, 1): dz = h(1,2) - h(1,0) = 4, dx = h(2,1) - h(0,1) = 2, T/2 = 2.
+    const float inner = std::sqrt(4.0f + 1 + 1);
+    ExpectVec(terrain.GetCornerNormal(1, 1), -2 / inner, 1 / inner, -1 / inner);
+    // Edge corner (0, 0): the missing neighbours are the corner itself.
+    ExpectVec(terrain.GetCornerNormal(0, 0), -1 / 1.5f, 1 / 1.5f, -0.5f / 1.5f);
+    ExpectVec(terrain.Vertex(0, 0, 3)->normal, -1 / 1.5f, 1 / 1.5f, -0.5f / 1.5f);
+}
+
+TEST_F(PlanarTerrain, RayPicks) {
+    Vector3 point;
+    platform::Plane plane;
+    const Vector3 top{2, 10, 2}, bottom{2, -10, 2};
+    ASSERT_TRUE(terrain.RayPick(&top, &bottom, &point, &plane));
+    ExpectVec(point, 2, Plane(2, 2), 2);
+    EXPECT_GT(plane.b, 0.0f);
+    // A slanted ray from above the first corner: 10 - 20t = 4.5t at t = 10 / 24.5.
+    const Vector3 from{0, 10, 0}, to{6, -10, 6};
+    ASSERT_TRUE(terrain.RayPick(&from, &to, &point, &plane));
+    const float t = 10.0f / 24.5f;
+    EXPECT_NEAR(point.x, 6 * t, 1e-3f);
+    EXPECT_NEAR(point.y, 10 - 20 * t, 1e-3f);
+    // The nearest of two hits: a ray along the ground from far above the far end.
+    const Vector3 away{100, 10, 100}, down{100, -10, 100};
+    EXPECT_FALSE(terrain.RayPick(&away, &down, &point, &plane));
+}
+
+TEST(Terrain, TrianglesAreChosenByTheDiagonal) {
+    LogCapture log;
+    MapScope scope;
+    ASSERT_TRUE(scope.map.Generate(2, 1, 4.0f, 3.0f));
+    // Only corner (1, 1) is raised, to 4.
+    SetHeights(scope.map, {0, 0, 0, 0, 4, 0});
+    CTerrain terrain;
+    terrain.SetMap(&scope.map);
+    // Tile 0: the first triangle (z above x) is y = x, the second y = z.
+    EXPECT_NEAR(terrain.GetHeight(1, 3), 1.0f, 1e-5f);
+    EXPECT_NEAR(terrain.GetHeight(3, 1), 1.0f, 1e-5f);
+    EXPECT_NEAR(terrain.GetHeight(2, 3), 2.0f, 1e-5f);
+    // Tile 1: the first triangle is y = z - x + 4, the second lies flat.
+    EXPECT_NEAR(terrain.GetHeight(5, 3), 2.0f, 1e-5f);
+    EXPECT_NEAR(terrain.GetHeight(7, 1), 0.0f, 1e-5f);
+}
+
+TEST(Terrain, TheTileIndexUsesTheTruncatedTileSize) {
+    LogCapture log;
+    MapScope scope;
+    ASSERT_TRUE(scope.map.Generate(2, 1, 5.5f, 3.0f));
+    SetHeights(scope.map, {0, 0, 0, 0, 4, 0});
+    CTerrain terrain;
+    terrain.SetMap(&scope.map);
+    EXPECT_FLOAT_EQ(terrain.Vertex(1, 0, 0)->pos.x, 5.5f);
+    // x = 5.2 is in tile 0 of the vertices but column 1 by the integer size 5: tile 1's flat
+    // second triangle answers.
+    EXPECT_NEAR(terrain.GetHeight(5.2f, 4.0f), 0.0f, 1e-5f);
+    EXPECT_NEAR(terrain.GetHeight(4.0f, 5.0f), 4.0f * 4.0f / 5.5f, 1e-4f);
+}
+
+TEST(Terrain, TileSizesBelowOneStillAnswer) {
+    LogCapture log;
+    MapScope scope;
+    ASSERT_TRUE(scope.map.Generate(2, 2, 0.5f, 3.0f));
+    SetHeights(scope.map, std::vector<float>(9, 1.5f));
+    CTerrain terrain;
+    terrain.SetMap(&scope.map);
+    EXPECT_NEAR(terrain.GetHeight(0.7f, 0.2f), 1.5f, 1e-5f);
+    EXPECT_NEAR(terrain.GetHeight(1.2f, 0.2f), 1.5f, 1e-5f);  // one tile beyond: extended
+    EXPECT_EQ(terrain.GetHeight(1.6f, 0.2f), 0.0f);
+}
+
+TEST(Terrain, FlatZoneAndNoTiles) {
+    LogCapture log;
+    MapScope scope;
+    ASSERT_TRUE(scope.map.Generate(3, 3, 5.0f, 3.0f));
+    CTerrain terrain;
+    terrain.SetMap(&scope.map);
+    for (int r = 0; r <= 3; ++r)
+        for (int c = 0; c <= 3; ++c) ExpectVec(terrain.GetCornerNormal(c, r), 0, 1, 0);
+    EXPECT_EQ(terrain.GetHeight(7, 7), 0.0f);
+
+    ASSERT_TRUE(scope.map.Generate(0, 0, 5.0f, 3.0f));
+    terrain.SetMap(&scope.map);
+    const Vector3 top{1, 10, 1}, bottom{1, -10, 1};
+    Vector3 point;
+    EXPECT_FALSE(terrain.RayPick(&top, &bottom, &point, nullptr));
+    EXPECT_EQ(terrain.GetHeight(1, 1), 0.0f);
+    // No tiles, no buffer.
+    platform::RecordingDevice device;
+    platform::Device* previous = g_app.p_device;
+    g_app.p_device = &device;
+    terrain.OnDeviceRestored();
+    EXPECT_FALSE(terrain.m_pVBCTerrain);
+    EXPECT_EQ(device.CountCalls("CreateVertexBuffer"), 0u);
+    g_app.p_device = previous;
+}
+
+TEST(Terrain, TextureCoordinatesWithFlips) {
+    LogCapture log;
+    MapScope scope;
+    ASSERT_TRUE(scope.map.Generate(2, 1, 4.0f, 3.0f));
+    scope.map.GetTile(1, 0)->flips = kFlipBaseV | kFlipOverlayU;
+    CTerrain terrain;
+    terrain.SetMap(&scope.map);
+    const float third = 1.0f / 3;
+    // Tile (0, 0): U = frac(0/3), V = frac(0/3), steps of 1/3, both layers alike.
+    const float plain[6][2] = {{0, 0}, {third, 0}, {third, third}, {0, 0}, {third, third}, {0, third}};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_NEAR(terrain.Vertex(0, 0, k)->u0, plain[k][0], 1e-6f) << k;
+        EXPECT_NEAR(terrain.Vertex(0, 0, k)->v0, plain[k][1], 1e-6f) << k;
+        EXPECT_NEAR(terrain.Vertex(0, 0, k)->u1, plain[k][0], 1e-6f) << k;
+        EXPECT_NEAR(terrain.Vertex(0, 0, k)->v1, plain[k][1], 1e-6f) << k;
+    }
+    // Tile (1, 0): V = 1/3. The base is mirrored along v, the overlay along u.
+    const float base[6][2] = {{0, 2 * third}, {third, 2 * third}, {third, third},
+                              {0, 2 * third}, {third, third},     {0, third}};
+    const float overlay[6][2] = {{1, third}, {2 * third, third}, {2 * third, 2 * third},
+                                 {1, third}, {2 * third, 2 * third}, {1, 2 * third}};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_NEAR(terrain.Vertex(1, 0, k)->u0, base[k][0], 1e-6f) << k;
+        EXPECT_NEAR(terrain.Vertex(1, 0, k)->v0, base[k][1], 1e-6f) << k;
+        EXPECT_NEAR(terrain.Vertex(1, 0, k)->u1, overlay[k][0], 1e-6f) << k;
+        EXPECT_NEAR(terrain.Vertex(1, 0, k)->v1, overlay[k][1], 1e-6f) << k;
+    }
+}
+
+TEST(Terrain, DrawsOneCallPerTileAndTheWireFrame) {
+    LogCapture log;
+    MapScope scope;
+    ASSERT_TRUE(scope.map.Generate(2, 2, 5.0f, 3.0f));
+    platform::RecordingDevice device;
+    platform::Device* previous = g_app.p_device;
+    g_app.p_device = &device;
+    {
+        CTerrain terrain;
+        terrain.SetMap(&scope.map);
+        terrain.OnDeviceRestored();
+        ASSERT_TRUE(terrain.m_pVBCTerrain);
+        EXPECT_EQ(terrain.m_pVBCTerrain->GetLength(), 4u * 6 * 44);
+        device.BeginScene();
+        terrain.Render();
+        ASSERT_EQ(device.Draws().size(), 4u);
+        const platform::RecordedDraw& draw = device.Draws()[3];
+        EXPECT_EQ(draw.primitive_count, 2u);
+        EXPECT_EQ(draw.fvf, kTerrainFvf);
+        EXPECT_EQ(draw.stride, 44u);
+        EXPECT_EQ(draw.StateValue(platform::RenderState::AlphaBlendEnable), 0u);
+        // The message with the value 1 toggles the wire frame: one more draw of every triangle.
+        int msg = kMsgToggleWireFrame;
+        terrain.HandleMessage(&msg, reinterpret_cast<void*>(1));
+        device.ClearRecord();
+        terrain.Render();
+        ASSERT_EQ(device.Draws().size(), 5u);
+        EXPECT_EQ(device.Draws()[4].primitive_count, 8u);
+        EXPECT_EQ(device.Draws()[4].StateValue(platform::RenderState::FillMode), 2u);
+        EXPECT_EQ(device.GetRenderState(platform::RenderState::FillMode), 3u);
+        terrain.HandleMessage(&msg, reinterpret_cast<void*>(1));
+        EXPECT_EQ(terrain.b_wire_frame, 0);
+        device.EndScene();
+    }
+    g_app.p_device = previous;
+    // Without a resource manager every tile falls back and says so.
+    EXPECT_TRUE(log.HasError("Texture id 1 does not exist.  Check your .ini files."));
+}

@@ -1,0 +1,309 @@
+// The zone file: its layout, record-size conversions, and refusal of corrupt files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "world/byte_io.h"
+#include "world/map.h"
+#include "world_fixture.h"
+
+using world_io::LoadF32;
+using world_io::LoadI32;
+using world_io::StoreF32;
+using world_io::StoreI32;
+
+namespace {
+
+// Section offsets of SmallZone's canonical file.
+constexpr size_t kHeights = 392, kTiles = 416, kCells = 428, kSubSection = 572, kSubHeader = 576,
+                 kSubRecords = 596, kCellInfos = 692, kFileSize = 764;
+
+void ExpectSameZone(const CMap& a, const CMap& b) {
+    EXPECT_EQ(a.header.tiles_across, b.header.tiles_across);
+    EXPECT_EQ(a.header.tiles_down, b.header.tiles_down);
+    EXPECT_EQ(a.header.tile_size, b.header.tile_size);
+    EXPECT_EQ(a.header.sub_tiles, b.header.sub_tiles);
+    EXPECT_STREQ(a.header.name, b.header.name);
+    EXPECT_STREQ(a.header.author, b.header.author);
+    EXPECT_EQ(a.header.gravity, b.header.gravity);
+    EXPECT_EQ(a.heights, b.heights);
+    EXPECT_EQ(a.tiles, b.tiles);
+    EXPECT_EQ(a.cells, b.cells);
+    EXPECT_EQ(a.cell_info, b.cell_info);
+    ASSERT_EQ(a.p_sub_manager->Count(), b.p_sub_manager->Count());
+    for (int i = 0; i < a.p_sub_manager->Count(); ++i) {
+        const SubZoneRecord& x = a.p_sub_manager->records[size_t(i)];
+        const SubZoneRecord& y = b.p_sub_manager->records[size_t(i)];
+        EXPECT_STREQ(x.name, y.name);
+        EXPECT_EQ(x.kind, y.kind);
+        EXPECT_EQ(x.height, y.height);
+        EXPECT_EQ(x.roof_v_scale, y.roof_v_scale);
+        EXPECT_EQ(x.cell_count, y.cell_count);
+    }
+}
+
+}  // namespace
+
+TEST(ZoneFile, LayoutMatchesTheFormat) {
+    const std::vector<uint8_t> file = WriteZoneFile(SmallZone());
+    ASSERT_EQ(file.size(), kFileSize);
+    const uint8_t* p = file.data();
+    EXPECT_EQ(LoadF32(p), 1.5f);
+    EXPECT_EQ(LoadI32(p + 4), 392);
+    EXPECT_EQ(LoadI32(p + 8), 2);
+    EXPECT_EQ(LoadI32(p + 12), 1);
+    EXPECT_EQ(LoadF32(p + 16), 3.0f);
+    EXPECT_EQ(LoadI32(p + 20), 6);
+    EXPECT_EQ(LoadI32(p + 32), 6);
+    EXPECT_STREQ(reinterpret_cast<const char*>(p + 36), "Small");
+    EXPECT_STREQ(reinterpret_cast<const char*>(p + 86), "Tests");
+    EXPECT_EQ(LoadF32(p + 352), 0.5f);
+    EXPECT_EQ(LoadI32(p + 360), 3);
+    EXPECT_EQ(LoadI32(p + 368), 18);
+    EXPECT_EQ(LoadI32(p + 372), 6);
+    EXPECT_EQ(LoadI32(p + 376), 3);
+    EXPECT_EQ(LoadI32(p + 384), 8);
+    for (size_t pointer : {24u, 28u, 364u, 380u, 388u}) EXPECT_EQ(LoadI32(p + pointer), 0) << pointer;
+    EXPECT_EQ(LoadF32(p + kHeights + 4 * 5), 5.0f);
+    // Tile 0: base 7, flips 1|8, overlay 9.
+    EXPECT_EQ(p[kTiles], 7);
+    EXPECT_EQ(p[kTiles + 2], kFlipBaseU | kFlipOverlayV);
+    EXPECT_EQ(p[kTiles + 4], 9);
+    EXPECT_EQ(p[kCells], kCellWall | kCellBlocked);
+    EXPECT_EQ(LoadI32(p + kCells + 4), 0);
+    EXPECT_EQ(LoadI32(p + kCells + 8 * 5 + 4), -1);
+    EXPECT_EQ(LoadI32(p + kSubSection), 20);
+    EXPECT_EQ(LoadI32(p + kSubHeader), 0);
+    EXPECT_EQ(LoadI32(p + kSubHeader + 4), 1);
+    EXPECT_EQ(LoadI32(p + kSubHeader + 8), 96);
+    EXPECT_EQ(LoadI32(p + kSubHeader + 12), 2);
+    EXPECT_EQ(LoadI32(p + kSubHeader + 16), 36);
+    EXPECT_STREQ(reinterpret_cast<const char*>(p + kSubRecords), "Shed");
+    EXPECT_EQ(LoadF32(p + kSubRecords + 60), 4.0f);
+    EXPECT_EQ(LoadI32(p + kSubRecords + 92), 9);
+    EXPECT_EQ(LoadI32(p + kCellInfos + 36), 5);
+    EXPECT_EQ(LoadI32(p + kCellInfos + 36 + 20), 23);
+}
+
+TEST(ZoneFile, RoundTripThroughTheMap) {
+    LogCapture log;
+    WorldScope scope;
+    ASSERT_TRUE(scope.map.LoadZoneBytes(WriteZoneFile(SmallZone()), "small.zon"));
+    const CMap& map = scope.map;
+    EXPECT_EQ(map.CellsAcross(), 6);
+    EXPECT_EQ(map.CellsDown(), 3);
+    EXPECT_EQ(map.header.gravity, 0.5f);
+    EXPECT_EQ(map.Height(2, 1), 5.0f);
+    EXPECT_EQ(map.GetTile(0, 0)->overlay_texture, 9);
+    EXPECT_EQ(map.cell_info[0].side_texture[0], 21);
+    EXPECT_EQ(map.cell_info[0].roof_texture, 22);
+    EXPECT_EQ(map.cell_info[5 + 2 * 6].side_texture[3], 23);
+    // A cell no record names, outside the shed, keeps the defaults; the shed's cells know
+    // their wall and roof tiles.
+    EXPECT_EQ(map.cell_info[4], ZoneCellInfo::Default(4, 0));
+    EXPECT_EQ(map.cell_info[1].wall_tile, 1);
+    EXPECT_EQ(map.cell_info[1].roof_tile, 1);
+    EXPECT_EQ(map.p_sub_manager->FindSubZone("sHED"), 0);
+    EXPECT_EQ(map.p_sub_manager->FindSubZone("Barn"), -1);
+    EXPECT_TRUE(log.HasMessage("Loading Zone small.zon. (version 1.500)"));
+    EXPECT_TRUE(log.errors.empty());
+}
+
+TEST(ZoneFile, OtherRecordSizesLoadEqualToTheCanonicalFile) {
+    LogCapture log;
+    MapScope canonical;
+    ASSERT_TRUE(canonical.map.LoadZoneBytes(WriteZoneFile(SmallZone()), "a"));
+    ZoneRecordSizes longer;
+    longer.header = 400;
+    longer.tile = 10;
+    longer.cell = 12;
+    longer.sub_header = 28;
+    longer.sub_zone = 120;
+    longer.cell_info = 44;
+    longer.fill = 0xEE;
+    MapScope converted;
+    ASSERT_TRUE(converted.map.LoadZoneBytes(WriteZoneFile(SmallZone(), longer), "b"));
+    ExpectSameZone(canonical.map, converted.map);
+    EXPECT_TRUE(log.HasMessage("Converting map data to new format."));
+    EXPECT_TRUE(log.HasMessage("Converting extra tile data to new format."));
+}
+
+TEST(ZoneFile, ShorterRecordsKeepTheirClearedTails) {
+    LogCapture log;
+    ZoneRecordSizes shorter;
+    shorter.tile = 4;        // no overlay id
+    shorter.cell = 4;        // no sub-zone index: stays -1
+    shorter.sub_zone = 64;   // name, height mode and height only
+    shorter.cell_info = 12;  // column, row and side 0
+    MapScope scope;
+    ASSERT_TRUE(scope.map.LoadZoneBytes(WriteZoneFile(SmallZone(), shorter), "short"));
+    const CMap& map = scope.map;
+    EXPECT_EQ(map.GetTile(0, 0)->base_texture, 7);
+    EXPECT_EQ(map.GetTile(0, 0)->overlay_texture, 0);
+    EXPECT_EQ(map.cells[0].flags, kCellWall | kCellBlocked);
+    EXPECT_EQ(map.cells[0].sub_zone, -1);
+    const SubZoneRecord& shed = map.p_sub_manager->records[0];
+    EXPECT_STREQ(shed.name, "Shed");
+    EXPECT_EQ(shed.height, 4.0f);
+    EXPECT_EQ(shed.wall_uv_mode, 0);
+    EXPECT_EQ(shed.cell_count, 0);
+    // The stored record replaces the defaults whole; its missing tail is zero.
+    EXPECT_EQ(map.cell_info[0].side_texture[0], 21);
+    EXPECT_EQ(map.cell_info[0].side_texture[1], 0);
+    EXPECT_EQ(map.cell_info[0].roof_texture, 0);
+}
+
+TEST(ZoneFile, AShortHeaderTakesTheDefaults) {
+    LogCapture log;
+    ZoneFileData zone = SmallZone();
+    zone.header.sub_tiles = 0;  // stored as 0: cut off anyway, and 0 means 3
+    ZoneRecordSizes sizes;
+    sizes.header = 24;  // up to the tile record size
+    sizes.tile = 0;
+    sizes.cell = 0;
+    MapScope scope;
+    ASSERT_TRUE(scope.map.LoadZoneBytes(WriteZoneFile(zone, sizes), "old"));
+    const CMap& map = scope.map;
+    EXPECT_EQ(map.TilesAcross(), 2);
+    EXPECT_EQ(map.SubTiles(), 3);
+    EXPECT_EQ(map.header.gravity, 0.25f);
+    EXPECT_STREQ(map.header.name, "");
+    EXPECT_EQ(map.Height(1, 1), 4.0f);
+    // No tile or cell bytes: tiles 0, cells free and of no sub-zone.
+    EXPECT_EQ(map.GetTile(1, 0)->base_texture, 0);
+    for (const ZoneCell& cell : map.cells) {
+        EXPECT_EQ(cell.flags, 0);
+        EXPECT_EQ(cell.sub_zone, -1);
+    }
+    EXPECT_EQ(map.p_sub_manager->Count(), 1);
+}
+
+namespace {
+
+struct Corruption {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> apply;
+};
+
+void Cut(std::vector<uint8_t>& f, size_t size) { f.resize(size); }
+void SetI32(std::vector<uint8_t>& f, size_t at, int32_t v) { StoreI32(f.data() + at, v); }
+void SetF32(std::vector<uint8_t>& f, size_t at, float v) { StoreF32(f.data() + at, v); }
+
+}  // namespace
+
+TEST(ZoneFile, CorruptFilesAreRefusedAndTheZoneStays) {
+    const std::vector<Corruption> cases = {
+        {"empty", [](auto& f) { Cut(f, 0); }},
+        {"first bytes only", [](auto& f) { Cut(f, 6); }},
+        {"header cut", [](auto& f) { Cut(f, 200); }},
+        {"heights cut", [](auto& f) { Cut(f, kHeights + 10); }},
+        {"tiles cut", [](auto& f) { Cut(f, kTiles + 7); }},
+        {"cells cut", [](auto& f) { Cut(f, kCells + 100); }},
+        {"no sub-zone section", [](auto& f) { Cut(f, kSubSection); }},
+        {"sub-zone header cut", [](auto& f) { Cut(f, kSubHeader + 8); }},
+        {"sub-zone records cut", [](auto& f) { Cut(f, kSubRecords + 50); }},
+        {"cell infos cut", [](auto& f) { Cut(f, kCellInfos + 40); }},
+        {"negative header size", [](auto& f) { SetI32(f, 4, -392); }},
+        {"header size past the file", [](auto& f) { SetI32(f, 4, 1 << 20); }},
+        {"negative width", [](auto& f) { SetI32(f, 8, -2); }},
+        {"negative height", [](auto& f) { SetI32(f, 12, -1); }},
+        {"huge width", [](auto& f) { SetI32(f, 8, 1 << 30); }},
+        {"huge both", [](auto& f) { SetI32(f, 8, 4000), SetI32(f, 12, 4000); }},
+        {"tile size 0", [](auto& f) { SetF32(f, 16, 0.0f); }},
+        {"tile size negative", [](auto& f) { SetF32(f, 16, -3.0f); }},
+        {"tile size NaN", [](auto& f) { SetF32(f, 16, std::numeric_limits<float>::quiet_NaN()); }},
+        {"tile size infinite", [](auto& f) { SetF32(f, 16, std::numeric_limits<float>::infinity()); }},
+        {"negative tile record size", [](auto& f) { SetI32(f, 20, -6); }},
+        {"huge tile record size", [](auto& f) { SetI32(f, 20, 1 << 28); }},
+        {"negative cell record size", [](auto& f) { SetI32(f, 384, -8); }},
+        {"negative cells per tile", [](auto& f) { SetI32(f, 360, -3); }},
+        {"huge cells per tile", [](auto& f) { SetI32(f, 360, 1000); }},
+        {"NaN height", [](auto& f) { SetF32(f, kHeights + 8, std::numeric_limits<float>::quiet_NaN()); }},
+        {"negative sub-zone header size", [](auto& f) { SetI32(f, kSubSection, -20); }},
+        {"negative sub-zone count", [](auto& f) { SetI32(f, kSubHeader + 4, -1); }},
+        {"sub-zone count past the file", [](auto& f) { SetI32(f, kSubHeader + 4, 1000); }},
+        {"huge sub-zone count", [](auto& f) { SetI32(f, kSubHeader + 4, 0x7fffffff); }},
+        {"negative sub-zone record size", [](auto& f) { SetI32(f, kSubHeader + 8, -96); }},
+        {"negative cell-info count", [](auto& f) { SetI32(f, kSubHeader + 12, -5); }},
+        {"cell-info count past the file", [](auto& f) { SetI32(f, kSubHeader + 12, 3); }},
+        {"negative cell-info size", [](auto& f) { SetI32(f, kSubHeader + 16, -36); }},
+    };
+    for (const Corruption& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        MapScope scope;
+        ASSERT_TRUE(scope.map.Generate(3, 2, 5.0f, 2.0f));
+        std::vector<uint8_t> file = WriteZoneFile(SmallZone());
+        c.apply(file);
+        EXPECT_FALSE(scope.map.LoadZoneBytes(file, "bad.zon"));
+        EXPECT_FALSE(log.errors.empty());
+        EXPECT_EQ(scope.map.TilesAcross(), 3);
+        EXPECT_EQ(scope.map.TilesDown(), 2);
+        EXPECT_EQ(scope.map.CellsAcross(), 6);
+        EXPECT_EQ(scope.map.cells.size(), 24u);
+        EXPECT_EQ(scope.map.heights.size(), 12u);
+        EXPECT_EQ(scope.map.p_sub_manager->Count(), 0);
+    }
+}
+
+TEST(ZoneFile, RecordsNamingCellsOutsideTheGridAreSkipped) {
+    LogCapture log;
+    ZoneFileData zone = SmallZone();
+    ZoneCellInfo outside = ZoneCellInfo::Default(6, 0);  // one past the last column
+    outside.roof_texture = 99;
+    ZoneCellInfo negative = ZoneCellInfo::Default(-1, 2);
+    zone.cell_infos.push_back(outside);
+    zone.cell_infos.push_back(negative);
+    zone.cells[3].sub_zone = 1;   // past the table of one sub-zone
+    zone.cells[4].sub_zone = -7;
+    WorldScope scope;
+    ASSERT_TRUE(scope.map.LoadZoneBytes(WriteZoneFile(zone), "odd.zon"));
+    for (const ZoneCellInfo& info : scope.map.cell_info) EXPECT_NE(info.roof_texture, 99);
+    EXPECT_EQ(scope.map.cells[3].sub_zone, -1);
+    EXPECT_EQ(scope.map.cells[4].sub_zone, -1);
+    EXPECT_EQ(scope.map.GetCellSubZone(3, 0), nullptr);
+    EXPECT_EQ(log.errors.size(), 2u);
+}
+
+TEST(ZoneFile, AMissingFileLeavesTheZone) {
+    LogCapture log;
+    MapScope scope;
+    ASSERT_TRUE(scope.map.Generate(2, 2, 5.0f, 3.0f));
+    EXPECT_FALSE(scope.map.LoadZone("no/such/zone.zon"));
+    EXPECT_EQ(scope.map.TilesAcross(), 2);
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_NE(log.errors[0].find("Unable to open zone "), std::string::npos);
+}
+
+TEST(ZoneFile, LoadsFromDiskAndSetsUpTheNextFrame) {
+    LogCapture log;
+    TempDir dir;
+    world_io::WriteWholeFile(dir.File("small.zon"), WriteZoneFile(SmallZone()));
+    MapScope scope;
+    g_app.f_step_accumulator = 0;
+    g_app.b_reset_frame_timer = false;
+    ASSERT_TRUE(scope.map.LoadZone(dir.File("small.zon").c_str()));
+    EXPECT_EQ(scope.map.TilesAcross(), 2);
+    EXPECT_TRUE(g_app.b_reset_frame_timer);
+    EXPECT_FLOAT_EQ(g_app.f_step_accumulator, 1.01f);
+    g_app.b_reset_frame_timer = false;
+    g_app.f_step_accumulator = 0;
+}
+
+TEST(ZoneFile, GenerateRefusesSizesNoZoneCanHave) {
+    LogCapture log;
+    MapScope scope;
+    ASSERT_TRUE(scope.map.Generate(1, 1, 5.0f, 3.0f));
+    EXPECT_FALSE(scope.map.Generate(-1, 4, 5.0f, 3.0f));
+    EXPECT_FALSE(scope.map.Generate(4, 4, 0.0f, 3.0f));
+    EXPECT_FALSE(scope.map.Generate(4, 4, std::nanf(""), 3.0f));
+    EXPECT_FALSE(scope.map.Generate(4, 4, 5.0f, -1.0f));
+    EXPECT_EQ(scope.map.TilesAcross(), 1);
+    EXPECT_EQ(scope.map.GetTile(0, 0)->base_texture, 1);
+    EXPECT_EQ(scope.map.CellsAcross(), 3);
+    EXPECT_TRUE(log.HasMessage("Map generated."));
+}

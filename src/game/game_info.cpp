@@ -5,9 +5,19 @@
 
 #include "platform/paths.h"
 #include "shell/file_helpers.h"
+#include "shell/input.h"
 #include "shell/log.h"
+#include "shell/settings.h"
 #include "shell/text_parse.h"
+#include "sound/sound_manager.h"
+#include "world/map.h"
 
+// The game's static objects, constructed in this order and destroyed in the reverse (the thing
+// list, which comes second, is the scene's own object).
+CInput g_input;
+CMap g_map;
+CSettings g_settings;
+zfx::SoundManagerDX g_sound_manager_dx;
 CGameInfo g_game_info;
 
 CGameInfo::CGameInfo() {

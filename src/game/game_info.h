@@ -29,3 +29,9 @@ public:
 };
 
 extern CGameInfo g_game_info;
+
+// The other static objects of the game's source unit.
+class CMap;
+namespace zfx { class SoundManagerDX; }
+extern CMap g_map;
+extern zfx::SoundManagerDX g_sound_manager_dx;

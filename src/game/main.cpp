@@ -9,6 +9,8 @@
 #include "platform/url.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
+#include "shell/input.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -19,8 +21,12 @@ constexpr const char* kPlatformHelpAddress = "www.libsdl.org/";
 
 int GameMain(const char* command_line) {
     CMyD3DApplication app;
-    // [input] g_app.p_input = &g_input; "up", "down", "v" and "s" bound to FORWARD, BACKWARD,
-    //         ACTION2 and START.
+    g_app.p_input = &g_input;
+    // Each replaces the key the virtual key has from the defaults (START has none: added).
+    g_input.BindKeyToVK("up", 0);     // FORWARD
+    g_input.BindKeyToVK("down", 1);   // BACKWARD
+    g_input.BindKeyToVK("v", 8);      // ACTION2
+    g_input.BindKeyToVK("s", 11);     // START
     ChdirToExeDir();
 
     if (platform::ProbeDirectXVersion() < platform::kDirectXVersionRequired) {
@@ -37,7 +43,7 @@ int GameMain(const char* command_line) {
         return 0;
     }
 
-    // [settings] CSettings::Load of "defaults.dat".
+    g_settings.Load("defaults.dat");
     AllocateFrameTimes();
     g_game_info.ParseCommandLine(command_line);
     app.SetPreferredMode(true, 800, 600, platform::Format::X8R8G8B8);

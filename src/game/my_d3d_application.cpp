@@ -7,7 +7,17 @@
 #include "shell/app_context.h"
 #include "shell/helpers.h"
 #include "shell/log.h"
+#include "shell/input.h"
 #include "shell/material.h"
+#include "shell/settings.h"
+#include "scene/manager.h"
+#include "script/script_engine.h"
+#include "scriptlib/registration.h"
+#include "sound/sound_manager.h"
+#include "world/building.h"
+#include "world/item_manager.h"
+#include "world/map.h"
+#include "world/terrain.h"
 
 float* g_frame_times = nullptr;
 
@@ -55,23 +65,47 @@ int32_t CMyD3DApplication::CreateGlobalObjects() {
     g_app.p_thing_list = &g_thing_list;
     g_app.i_host_id = 1;
     SeedRandom();
-    // 3: "Loading... Please wait" is painted on the window.
+    // 3: the loading text.
     HandleWindowMessage({platform::kWmPaint, 0, 0});
-    // 4-5: [input] CInput::SetMouseExclusive(true) and CInput::Init with the window, then the
-    //      settings file "defaults.dat" is read again.
+    // 4-5: the mouse is exclusive to the foreground window; the settings are read again.
+    g_input.SetMouseExclusive(true);
+    g_input.Init(h_wnd);
+    g_settings.Load("defaults.dat");
     // 6.
     g_app.b_engine_running = false;
-    // 7-8: [script] the script engine with "data\resource.dat", then the engine's and the
-    //      game's script functions are registered.
-    // 9: [sound] the sound manager is initialised and made current in g_app.zfxSound.
-    // 10-12: [ui, world] the font thing with its four font slots, the console, the camera at
-    //        (150, 1, 150) with pitch 0.
-    // 13-15: [world, scene] the item store, the resource manager with "data\textures.txt", the
-    //        building manager.
-    // 16-18: [world, ui] the default 1x1 zone, the terrain, the statistics overlay.
+    // 7-8: the script engine with its archive, then the engine's script functions.
+    g_app.p_script_engine = new CScriptEngine;
+    g_app.p_script_engine->OpenResourceZip("data\\resource.dat");
+    Add3DFunctions();
+    // [game] AddMowFunctions, the game's script functions, joins here.
+    // 9: a sound manager that cannot start is still made current (it then stays silent).
+    g_sound_manager_dx.Init();
+    g_app.zfxSound = &g_sound_manager_dx;
+    // 10-12 [ui, world]: the font thing with its four "Arial" slots (36, 24, 24, 24; slot 4 of
+    // weight 1000), the console, and the camera at (150, 1, 150) with pitch 0 join here.
+    // 13: the item store.
+    g_app.p_item_manager = new CItemManager;
+    // 14: the resource manager and the resource list.
+    auto* manager = new CManager;
+    g_thing_list.AddThing(manager);
+    g_app.p_manager = manager;
+    manager->LoadResourceList("data\\textures.txt");
+    // 15: the building manager registers itself in the context.
+    g_thing_list.AddThing(new CBuildingManager);
+    // 16: an empty zone of one 5-unit tile.
+    g_app.p_map = &g_map;
+    g_map.Generate(1, 1, 5.0f, 3.0f);
+    // 17: the terrain.
+    auto* terrain = new CTerrain;
+    g_thing_list.AddThing(terrain);
+    g_app.p_terrain = terrain;
+    g_map.RebuildTerrain();
+    // 18 [ui]: the statistics overlay (toggle key scan code 3, frame rate only) joins here.
     // 19.
     b_show_loading_text = 0;
-    // 20-21: [world, game] the item category files "*.ent" and the game module.
+    // 20: every item category file.
+    g_app.p_item_manager->LoadAll("*.ent");
+    // 21 [game]: RegisterGameModule joins here.
     // 22.
     g_app.b_engine_running = true;
     return 0;
@@ -79,7 +113,9 @@ int32_t CMyD3DApplication::CreateGlobalObjects() {
 
 int32_t CMyD3DApplication::DestroyGlobalObjects() {
     g_app.p_device = p_d3d_device;
-    // 2-4: [input, sound] "defaults.dat" is saved, the sound manager and the input released.
+    g_settings.Save("defaults.dat");
+    g_sound_manager_dx.Kill();
+    g_input.Release();
     if (g_app.p_thing_list) {
         CThingList* list = g_app.p_thing_list;
         list->KillType(kThingTextBox);
@@ -88,9 +124,14 @@ int32_t CMyD3DApplication::DestroyGlobalObjects() {
         list->PurgeKilled();
         list->DeleteAll();
     }
-    // 6-7: [world, script] the item store and the script engine are deleted.
+    g_app.p_manager = nullptr;
+    g_app.p_terrain = nullptr;
+    g_app.p_building_manager = nullptr;
+    delete g_app.p_item_manager;
     g_app.p_item_manager = nullptr;
+    delete g_app.p_script_engine;
     g_app.p_script_engine = nullptr;
+    g_app.zfxSound = nullptr;
     FreeFrameTimes();
     return 0;
 }
@@ -153,13 +194,15 @@ int32_t CMyD3DApplication::StepFrame() {
     while (g_step <= g_app.f_step_accumulator) {
         g_app.f_step_accumulator -= g_step;
         g_app.i_step_count += 1;
-        // [game] a main module that has not started: its pending kill hook, its init hook.
-        // [input] CInput::Poll.
+        // [game] a main module that has not started: its pending kill hook and its init hook
+        // run here, and its started flag is set.
+        if (g_app.p_input) g_app.p_input->Poll();
         if (g_app.p_thing_list) {
             g_app.p_thing_list->ThinkAll();
             g_app.p_thing_list->Resort();
         }
-        // [sound] the sound manager's Update; [game] the main module's step hook.
+        if (g_app.zfxSound) g_app.zfxSound->Update();
+        // [game] the main module's step hook runs here.
     }
     return 0;
 }
@@ -192,6 +235,6 @@ intptr_t CMyD3DApplication::HandleWindowMessage(const platform::WindowMessage& m
         int msg = kMsgTypedChar;
         g_app.p_thing_list->BroadcastMessage(&msg, &character, kThingPicInput);
     }
-    // [input] CInput::HandleWindowMessage with the message.
+    if (g_app.p_input) g_app.p_input->HandleWindowMessage(h_wnd, message.message, message.wparam, message.lparam);
     return CD3DApplication::HandleWindowMessage(message);
 }

@@ -81,12 +81,17 @@ TEST(GameWindow, OpensTitledWindowRunsAndClosesCleanly) {
     const std::string errors = game_dir + "errors.txt";
     std::remove(errors.c_str());
 
+    // SDL's disk driver stands in for a sound card, so the game starts its sound as on a
+    // machine with one (the dummy driver counts as none, which the error log would report).
+    TempDir scratch;
+    const std::string audio_file = scratch.File("audio.raw");
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         setenv("PELLOVAR_MESSAGEBOX", "log", 1);
         setenv("PELLOVAR_NO_BROWSER", "1", 1);
-        if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", audio_file.c_str(), 1);
         execl(exe.c_str(), exe.c_str(), "-WINDOWED", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -116,8 +121,7 @@ TEST(GameWindow, OpensTitledWindowRunsAndClosesCleanly) {
     const std::string geometry = RunCommand("xdotool getwindowgeometry " + std::to_string(window));
     EXPECT_NE(geometry.find("800x600"), std::string::npos) << geometry;
 
-    TempDir shots;
-    const std::string shot = shots.File("game.xwd");
+    const std::string shot = scratch.File("game.xwd");
     EXPECT_EQ(std::system(("xwd -silent -id " + std::to_string(window) + " -out " + shot).c_str()), 0);
     struct stat info{};
     ASSERT_EQ(stat(shot.c_str(), &info), 0);

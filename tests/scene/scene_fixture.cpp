@@ -3,14 +3,23 @@
 #include <cstring>
 
 SceneFixture::SceneFixture(uint32_t width, uint32_t height)
-    : device(width, height), previous_device_(g_app.p_device) {
+    : device(width, height), previous_device_(g_app.p_device), previous_application_(g_app.p_application) {
     g_app.p_device = &device;
+    g_app.p_application = &application;
+    SetScreen(width, height);
     manager = std::make_unique<CManager>();
 }
 
 SceneFixture::~SceneFixture() {
     manager.reset();
     g_app.p_device = previous_device_;
+    g_app.p_application = previous_application_;
+    g_app.b_engine_running = false;
+}
+
+void SceneFixture::SetScreen(uint32_t width, uint32_t height) {
+    application.back_buffer_desc.width = width;
+    application.back_buffer_desc.height = height;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/recording_device.h"
 #include "scene/manager.h"
 #include "shell/app_context.h"
+#include "shell/d3d_application.h"
 #include "support/log_capture.h"
 
 // Installs a recording device and a resource manager for the test's lifetime.
@@ -17,12 +18,17 @@ public:
     explicit SceneFixture(uint32_t width = 800, uint32_t height = 600);
     ~SceneFixture();
 
+    // The back-buffer size the context reports (GetScreenWidth / GetScreenHeight).
+    void SetScreen(uint32_t width, uint32_t height);
+
     platform::RecordingDevice device;
+    CD3DApplication application;
     std::unique_ptr<CManager> manager;
     LogCapture log;
 
 private:
     platform::Device* previous_device_;
+    CD3DApplication* previous_application_;
 };
 
 // An uncompressed DDS file: pixels row by row in the format's byte layout (4 bytes per pixel for

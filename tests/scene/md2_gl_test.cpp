@@ -9,10 +9,13 @@
 #include "kdl_test_models.h"
 #include "platform/gl_device.h"
 #include "platform/window.h"
+#include "scene/manager.h"
 #include "scene/md2_file.h"
 #include "scene/resource_kdl.h"
 #include "scene/resource_md2.h"
+#include "scene/visual_multi.h"
 #include "shell/app_context.h"
+#include "shell/d3d_application.h"
 #include "support/log_capture.h"
 
 using namespace platform;
@@ -109,6 +112,19 @@ protected:
         const int whole = int(frame_with_blend);
         model->Render(anim, whole, frame_with_blend - float(whole), 0xFFFFFFFF, 0);
         device_->EndScene();
+        return LitCentre();
+    }
+
+    // The same through a visual, whose animation slot advances by the drawn frame's time.
+    double DrawVisualAndFindCentre(CVisualMulti* visual) {
+        device_->BeginScene();
+        device_->Clear(ClearTarget | ClearZBuffer, 0xFF000000u, 1.0f, 0);
+        visual->Render();
+        device_->EndScene();
+        return LitCentre();
+    }
+
+    double LitCentre() {
         std::vector<uint32_t> px;
         EXPECT_EQ(device_->ReadPixels(0, 0, kSize, kSize, &px), Result::Ok);
         double sum = 0;
@@ -162,4 +178,27 @@ TEST_F(ModelGlDraw, KdlModelMovesBetweenItsFramesAsTheAnimationAdvances) {
                       DrawAndFindCentre(&model, 0, 0.999f));
     // Past the end frame the animation blends back to its start.
     EXPECT_NEAR(DrawAndFindCentre(&model, 0, 1.5f), kSize * 0.5, 3.0);
+}
+
+TEST_F(ModelGlDraw, ModelChosenByAVisualMovesAsItsAnimationAdvances) {
+    const std::vector<uint8_t> bytes = MovingQuadMd2();
+    dir_.Write("quad.md2", std::string(bytes.begin(), bytes.end()));
+    CD3DApplication app;
+    CD3DApplication* saved_app = g_app.p_application;
+    g_app.p_application = &app;
+    {
+        CManager manager;
+        CVisualMulti visual;
+        ASSERT_TRUE(visual.SetResource(dir_.File("quad.md2").c_str(), kResMD2));
+        visual.SetAnimation("move", 0);
+        // Half a model frame per drawn frame: left, halfway, right, halfway back.
+        app.f_elapsed_time = 0.5f / 17.0f;
+        const double a = DrawVisualAndFindCentre(&visual);  // frame 0.5
+        const double b = DrawVisualAndFindCentre(&visual);  // frame 1
+        const double c = DrawVisualAndFindCentre(&visual);  // frame 1.5, blending back to 0
+        EXPECT_NEAR(a, kSize * 0.5, 3.0);
+        EXPECT_NEAR(b, kSize * 0.8, 3.0);
+        EXPECT_NEAR(c, kSize * 0.5, 3.0);
+    }
+    g_app.p_application = saved_app;
 }

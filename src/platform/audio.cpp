@@ -195,12 +195,14 @@ Result AudioSystem::Play(AudioVoice id, int32_t count, bool primary, AudioPlayId
 }
 
 void AudioSystem::Stop(AudioVoice id) {
-    if (Voice* voice = Find(id)) HaltVoice(*voice);
+    Voice* voice = Find(id);
+    // A play that already ran out is left to be reported as ended: its end came first.
+    if (voice && IsPlaying(*voice)) HaltVoice(*voice);
 }
 
 void AudioSystem::StopGroup(AudioGroup group) {
     for (auto& [id, voice] : voices) {
-        if (voice.group == group) HaltVoice(voice);
+        if (voice.group == group && IsPlaying(voice)) HaltVoice(voice);
     }
 }
 

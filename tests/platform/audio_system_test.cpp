@@ -92,6 +92,13 @@ TEST_F(AudioSystemTest, OnlyPlaysThatRunToTheirEndAreReportedOnce) {
     output->EndChannel(audio->VoiceChannel(a));
     EXPECT_EQ(audio->TakeEndedPlays(AudioGroup::Effects), std::vector<AudioPlayId>{play_a});
     EXPECT_TRUE(audio->TakeEndedPlays(AudioGroup::Effects).empty());
+
+    // Stopping a play that has already run out does not hide its end.
+    ASSERT_EQ(audio->Play(a, 1, false, &play_a), Result::Ok);
+    output->EndChannel(audio->VoiceChannel(a));
+    audio->Stop(a);
+    audio->StopGroup(AudioGroup::Effects);
+    EXPECT_EQ(audio->TakeEndedPlays(AudioGroup::Effects), std::vector<AudioPlayId>{play_a});
 }
 
 TEST_F(AudioSystemTest, APrimaryPlayReplacesTheOtherPrimaryPlayOfItsGroup) {

@@ -80,8 +80,10 @@ void PushClientSize(SDL_Window* window, uintptr_t kind) {
     Push(kWmSize, kind, MakeLParam(uint32_t(w), uint32_t(h)));
 }
 
-// Decodes UTF-8 text input into WM_CHAR bytes; malformed sequences give '?'.
-void PushText(const char* text) {
+}  // namespace
+
+void EventPump::PostTypedText(const char* text) {
+    if (!text) return;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     while (*p) {
         uint32_t cp = 0;
@@ -101,6 +103,8 @@ void PushText(const char* text) {
         Push(kWmChar, ok ? EventPump::ToWindows1252(cp) : '?', 1);
     }
 }
+
+namespace {
 
 void Convert(const SDL_Event& e) {
     switch (e.type) {
@@ -147,7 +151,7 @@ void Convert(const SDL_Event& e) {
             Push(down ? (sys ? kWmSysKeyDown : kWmKeyDown) : (sys ? kWmSysKeyUp : kWmKeyUp), vk, lparam);
             break;
         }
-        case SDL_TEXTINPUT: PushText(e.text.text); break;
+        case SDL_TEXTINPUT: EventPump::PostTypedText(e.text.text); break;
         case SDL_MOUSEMOTION: Push(kWmMouseMove, MouseFlags(e.motion.state), ClientPoint(e.motion.x, e.motion.y)); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {

@@ -111,6 +111,9 @@ public:
     // WM_CHAR of 8, 9, 13 or 27, queued next (typed text arrives as WM_CHAR from the pump).
     static void Translate(const WindowMessage& message);
     static void Clear();
+    // Queues one WM_CHAR per character of UTF-8 text typed into the window, as Windows-1252
+    // bytes; malformed sequences give '?'.
+    static void PostTypedText(const char* utf8);
 
     // The Windows-1252 byte of a Unicode code point, '?' when it has none.
     static uint8_t ToWindows1252(uint32_t code_point);

@@ -2,6 +2,8 @@
 // shell whose hooks write a journal.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "platform/recording_device.h"
 #include "shell/app_timer.h"
 #include "shell/d3d_application.h"
+#include "shell/error_box.h"
+#include "shell/file_helpers.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -281,6 +285,29 @@ TEST(InitLightRecord, DirectionIsNormalisedPosition) {
     EXPECT_FLOAT_EQ(light.direction.x, 0.6f);
     EXPECT_FLOAT_EQ(light.direction.z, 0.8f);
     EXPECT_FLOAT_EQ(light.range, 1000.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShellExecuteError, ExplainsTheFailureWithTheAddress) {
+    setenv("PELLOVAR_MESSAGEBOX", "log", 1);
+    LogCapture log;
+    InstallMessageBoxLog();
+    ShowShellExecuteError(nullptr, 42, "temp.url", "example.org");
+    EXPECT_TRUE(log.errors.empty());
+    ShowShellExecuteError(nullptr, 2, "temp.url", "example.org");
+    ShowShellExecuteError(nullptr, 31, "temp.url", "example.org");
+    ShowShellExecuteError(nullptr, 5, "temp.url", "example.org");
+    ASSERT_EQ(log.errors.size(), 3u);
+    EXPECT_EQ(log.errors[0],
+              "Error: Could not find the file temp.url in the current dir.\n\nPoint your browser to example.org instead.\n");
+    EXPECT_EQ(log.errors[1],
+              "Error: Your system doesn't know how to handle .URL files.  (pre  Win98?)\n\nPoint your browser to "
+              "example.org instead.\n");
+    EXPECT_EQ(log.errors[2],
+              "Error: Your system had an unknown error opening the link.\n\nPoint your browser to example.org instead.\n");
 }
 
 }  // namespace

@@ -240,10 +240,15 @@ void CResourcePMesh::Render(uint8_t use_lod, int32_t lod, int32_t set, uint32_t 
     device->SetMaterial(saved);
 }
 
-void CResourcePMesh::Load() {
+void CResourcePMesh::SetModelDir() {
     const std::string name = GetName();
     const size_t slash = name.find_last_of('\\');
     CopyText(st_model_dir, sizeof st_model_dir, slash == std::string::npos ? "" : name.substr(0, slash).c_str());
+}
+
+void CResourcePMesh::Load() {
+    SetModelDir();
+    const std::string name = GetName();
     std::string path = name;
     if (!FileExistsOnDisk(path.c_str())) {
         path = std::string(GetExeDirCached()) + "\\" + name;
@@ -257,6 +262,13 @@ void CResourcePMesh::Load() {
         LogError("D3DXLoadMeshFromX failed. (%s)", GetName());
         return;
     }
+    Build(&build);
+}
+
+void CResourcePMesh::Build(MeshBuild* mesh) {
+    MeshBuild& build = *mesh;
+    if (b_loaded) OnDeviceLost();
+    SetModelDir();
     const uint32_t material_count = uint32_t(build.materials.size());
     build.texture_files.resize(material_count);
     if (v_texture_sets.empty()) {

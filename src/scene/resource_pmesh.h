@@ -11,6 +11,8 @@
 #include "platform/math.h"
 #include "scene/resource.h"
 
+struct MeshBuild;
+
 // One entry of a texture set: what replaces one material's texture.
 struct MeshTextureEntry {
     char st_file[256] = {};  // empty: this set does not replace that material's texture
@@ -67,6 +69,9 @@ public:
     int32_t TextureReplace(const char* set_name, const char* texture_base_name, const char* new_texture_file);
     void LoadSetTexture(int32_t set, int32_t material, bool load);
     bool AnyAlphaInSet(int32_t set);
+    // Turns an imported mesh into the drawn one (the second half of a load): clean, weld,
+    // validate, materials and set 0's textures, bounds, normals, device buffers.
+    void Build(MeshBuild* mesh);
     // The nearest hit of the ray (in the mesh's frame) with its triangles.
     bool RayCheck(const platform::Vector3* origin, const platform::Vector3* direction, platform::Vector3* hit);
 
@@ -89,5 +94,6 @@ public:
 
 private:
     void Load();
+    void SetModelDir();
     MeshTextureEntry* Entry(int32_t set, int32_t material);
 };

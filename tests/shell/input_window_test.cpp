@@ -3,6 +3,7 @@
 // window's message queue as WM_CHAR bytes. The events go to this window alone (not through the
 // focus or the pointer), so tests running beside it on the same display are not disturbed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -37,7 +38,8 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
         if (RunCommand("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
         platform::WindowConfig config;
-        config.title = "PellovarInputTest";
+        // A title of this process alone: other window tests may run beside this one.
+        config.title = "PellovarInputTest" + std::to_string(getpid());
         config.client_width = 320;
         config.client_height = 240;
         std::string error;
@@ -45,7 +47,7 @@ protected:
         ASSERT_TRUE(window_) << error;
         window_->Raise();
         Pump(std::chrono::milliseconds(300));
-        const std::string id = RunCommand("xdotool search --name '^PellovarInputTest$' | head -n 1");
+        const std::string id = RunCommand("xdotool search --name '^" + config.title + "$' | head -n 1");
         ASSERT_FALSE(id.empty());
         window_id_ = std::stoul(id);
         platform::EventPump::Clear();

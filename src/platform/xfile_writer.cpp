@@ -1,0 +1,269 @@
+#include "platform/xfile_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+// The body of an X file as a sequence of objects; one builder writes both encodings.
+class Body {
+public:
+    explicit Body(bool binary) : binary_(binary) {}
+
+    void Open(const char* type, const std::string& name) {
+        if (binary_) {
+            Name(type);
+            if (!name.empty()) Name(name.c_str());
+            Token(10);
+        } else {
+            text_ += type;
+            if (!name.empty()) text_ += " " + name;
+            text_ += " {\n";
+        }
+    }
+    void Close() {
+        if (binary_) Token(11);
+        else text_ += "}\n";
+    }
+    void Reference(const std::string& name) {
+        if (binary_) {
+            Token(10);
+            Name(name.c_str());
+            Token(11);
+        } else {
+            text_ += "{" + name + "}\n";
+        }
+    }
+    // A run of integers (text: each ends with ';', lists end their items with ',' and ';').
+    void Ints(const std::vector<uint32_t>& v) {
+        if (binary_) {
+            Token(6);
+            Dword(uint32_t(v.size()));
+            for (uint32_t x : v) Dword(x);
+        } else {
+            for (uint32_t x : v) text_ += std::to_string(x) + ";\n";
+        }
+    }
+    void Int(uint32_t v) { Ints({v}); }
+    // Records of `width` numbers each, as an array of the template (text: ';' inside a record,
+    // ',' between records, ';' after the last).
+    void FloatRecords(const std::vector<float>& v, size_t width) {
+        if (binary_) {
+            Token(7);
+            Dword(uint32_t(v.size()));
+            for (float f : v) Raw(&f, 4);
+            return;
+        }
+        size_t records = width ? v.size() / width : 0;
+        for (size_t r = 0; r < records; ++r) {
+            for (size_t k = 0; k < width; ++k) text_ += Num(v[r * width + k]) + ";";
+            text_ += r + 1 < records ? ",\n" : ";\n";
+        }
+    }
+    // Integer arrays of records (face lists): "n;a,b,c;," ...
+    void FaceRecords(const std::vector<std::vector<uint32_t>>& faces) {
+        if (binary_) {
+            std::vector<uint32_t> flat;
+            for (const auto& f : faces) {
+                flat.push_back(uint32_t(f.size()));
+                flat.insert(flat.end(), f.begin(), f.end());
+            }
+            Token(6);
+            Dword(uint32_t(flat.size()));
+            for (uint32_t x : flat) Dword(x);
+            return;
+        }
+        for (size_t i = 0; i < faces.size(); ++i) {
+            text_ += std::to_string(faces[i].size()) + ";";
+            for (size_t k = 0; k < faces[i].size(); ++k) text_ += std::to_string(faces[i][k]) + (k + 1 < faces[i].size() ? "," : "");
+            text_ += i + 1 < faces.size() ? ";,\n" : ";;\n";
+        }
+    }
+    void IntArray(const std::vector<uint32_t>& v) {
+        if (binary_) {
+            Ints(v);
+            return;
+        }
+        for (size_t i = 0; i < v.size(); ++i) text_ += std::to_string(v[i]) + (i + 1 < v.size() ? ",\n" : ";\n");
+    }
+    // A member that is a structure of floats (colour, matrix): text ends it with ";;".
+    void FloatStruct(const std::vector<float>& v) {
+        if (binary_) {
+            FloatRecords(v, v.size());
+            return;
+        }
+        for (size_t i = 0; i < v.size(); ++i) text_ += Num(v[i]) + (i + 1 < v.size() ? ";" : ";;\n");
+    }
+    void Float(float f) {
+        if (binary_) FloatRecords({f}, 1);
+        else text_ += Num(f) + ";\n";
+    }
+    void String(const std::string& s) {
+        if (binary_) {
+            Token(2);
+            Dword(uint32_t(s.size()));
+            Raw(s.data(), s.size());
+            Token(20);
+        } else {
+            std::string escaped;
+            for (char c : s) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+            text_ += "\"" + escaped + "\";\n";
+        }
+    }
+    std::string Take() { return std::move(text_); }
+
+private:
+    static std::string Num(float f) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.9g", double(f));
+        return buf;
+    }
+    void Raw(const void* p, size_t n) { text_.append(static_cast<const char*>(p), n); }
+    void Token(uint16_t t) { Raw(&t, 2); }
+    void Dword(uint32_t v) { Raw(&v, 4); }
+    void Name(const char* s) {
+        Token(1);
+        Dword(uint32_t(std::strlen(s)));
+        Raw(s, std::strlen(s));
+    }
+    bool binary_;
+    std::string text_;
+};
+
+std::string MaterialName(const XMaterial& m, size_t i) {
+    std::string name;
+    for (char c : m.name)
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') name += c;
+    return name.empty() || !std::isalpha(static_cast<unsigned char>(name[0])) ? "Material" + std::to_string(i) : name;
+}
+
+std::string BodyOf(const XMesh& mesh, bool binary, const Matrix& frame) {
+    Body b(binary);
+    b.Open("Frame", "Root");
+    b.Open("FrameTransformMatrix", "");
+    std::vector<float> m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m.push_back(frame.m[r][c]);
+    b.FloatStruct(m);
+    b.Close();
+
+    b.Open("Mesh", "Body");
+    b.Int(uint32_t(mesh.positions.size()));
+    std::vector<float> pos;
+    for (const Vector3& p : mesh.positions) pos.insert(pos.end(), {p.x, p.y, p.z});
+    b.FloatRecords(pos, 3);
+    std::vector<std::vector<uint32_t>> faces;
+    for (size_t f = 0; f + 2 < mesh.indices.size(); f += 3) faces.push_back({mesh.indices[f], mesh.indices[f + 1], mesh.indices[f + 2]});
+    b.Int(uint32_t(faces.size()));
+    b.FaceRecords(faces);
+
+    if (mesh.HasNormals()) {
+        b.Open("MeshNormals", "");
+        b.Int(uint32_t(mesh.normals.size()));
+        std::vector<float> n;
+        for (const Vector3& v : mesh.normals) n.insert(n.end(), {v.x, v.y, v.z});
+        b.FloatRecords(n, 3);
+        b.Int(uint32_t(faces.size()));
+        b.FaceRecords(faces);
+        b.Close();
+    }
+    if (mesh.HasTexCoords()) {
+        b.Open("MeshTextureCoords", "");
+        b.Int(uint32_t(mesh.tex_coords.size()));
+        std::vector<float> t;
+        for (const Vector2& v : mesh.tex_coords) t.insert(t.end(), {v.x, v.y});
+        b.FloatRecords(t, 2);
+        b.Close();
+    }
+    if (!mesh.materials.empty()) {
+        b.Open("MeshMaterialList", "");
+        b.Int(uint32_t(mesh.materials.size()));
+        b.Int(uint32_t(faces.size()));
+        std::vector<uint32_t> per_face(faces.size(), 0);
+        for (size_t f = 0; f < faces.size() && f < mesh.face_materials.size(); ++f) per_face[f] = mesh.face_materials[f];
+        b.IntArray(per_face);
+        for (size_t i = 0; i < mesh.materials.size(); ++i) {
+            const XMaterial& mat = mesh.materials[i];
+            b.Open("Material", MaterialName(mat, i));
+            b.FloatStruct({mat.diffuse.r, mat.diffuse.g, mat.diffuse.b, mat.diffuse.a});
+            b.Float(mat.power);
+            b.FloatStruct({mat.specular.r, mat.specular.g, mat.specular.b});
+            b.FloatStruct({mat.emissive.r, mat.emissive.g, mat.emissive.b});
+            if (!mat.texture_file.empty()) {
+                b.Open("TextureFilename", "");
+                b.String(mat.texture_file);
+                b.Close();
+            }
+            b.Close();
+        }
+        b.Close();
+    }
+    b.Close();  // Mesh
+    b.Close();  // Frame
+    return b.Take();
+}
+
+void Put16(std::vector<uint8_t>* out, uint32_t v) {
+    out->push_back(uint8_t(v));
+    out->push_back(uint8_t(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(uint8_t(v >> (8 * i)));
+}
+
+// MSZIP: blocks of at most 32 KiB, each its own raw deflate stream behind "CK".
+std::vector<uint8_t> Compress(const char* header, const std::string& body) {
+    std::vector<uint8_t> out(header, header + 16);
+    Put32(&out, uint32_t(body.size() + 16));
+    const size_t block = 32768;
+    for (size_t at = 0; at < body.size(); at += block) {
+        size_t n = std::min(block, body.size() - at);
+        z_stream z{};
+        deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        std::vector<uint8_t> packed(deflateBound(&z, uLong(n)) + 16);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data() + at));
+        z.avail_in = uInt(n);
+        z.next_out = packed.data();
+        z.avail_out = uInt(packed.size());
+        deflate(&z, Z_FINISH);
+        packed.resize(z.total_out);
+        deflateEnd(&z);
+        Put16(&out, uint32_t(n));
+        Put16(&out, uint32_t(packed.size() + 2));
+        out.push_back('C');
+        out.push_back('K');
+        out.insert(out.end(), packed.begin(), packed.end());
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteXFile(const XMesh& mesh, XFileForm form, const Matrix& frame) {
+    const bool binary = form == XFileForm::Binary || form == XFileForm::CompressedBinary;
+    std::string body = BodyOf(mesh, binary, frame);
+    switch (form) {
+        case XFileForm::Text: {
+            std::string all = "xof 0303txt 0032\n" + body;
+            return std::vector<uint8_t>(all.begin(), all.end());
+        }
+        case XFileForm::Binary: {
+            std::string all = "xof 0303bin 0032" + body;
+            return std::vector<uint8_t>(all.begin(), all.end());
+        }
+        case XFileForm::CompressedText: return Compress("xof 0303tzip0032", body);
+        case XFileForm::CompressedBinary: return Compress("xof 0303bzip0032", body);
+    }
+    return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+// X meshes through assimp come back as written, in every form of the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/xfile_writer.h"
+#include "platform/xmesh_import.h"
+#include "support/temp_dir.h"
+
+using namespace platform;
+
+namespace {
+
+// Two quads and a triangle over three materials; the faces' materials are interleaved so the
+// grouping by material shows.
+XMesh Fixture(bool normals) {
+    XMesh m;
+    m.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5f}, {0, 1, 0.25f}, {2, 0, -1}, {3, 0, -1}, {3, 2, -1}, {-1.5f, 7, 3}};
+    m.tex_coords = {{0, 0}, {1, 0}, {1, 1}, {0, 0.25f}, {0.5f, 0.5f}, {0.75f, 0}, {0.125f, 1}, {0.3f, 0.7f}};
+    if (normals)
+        for (size_t i = 0; i < m.positions.size(); ++i) m.normals.push_back({0, 0.6f, -0.8f});
+    m.indices = {0, 1, 2, 4, 5, 6, 0, 2, 3, 5, 6, 7};
+    m.face_materials = {1, 0, 1, 2};
+    XMaterial a;
+    a.name = "Bark";
+    a.diffuse = {1, 0.5f, 0.25f, 1};
+    a.power = 8;
+    a.specular = {0.5f, 0.5f, 0.5f, 1};
+    a.texture_file = "textures\\bark.tga";
+    XMaterial b;
+    b.name = "Leaves";
+    b.diffuse = {0, 1, 0, 0.5f};
+    b.emissive = {0.1f, 0.2f, 0.3f, 1};
+    b.texture_file = "leaves.dds";
+    XMaterial c;
+    c.name = "Plain";
+    c.diffuse = {0.2f, 0.2f, 0.2f, 1};
+    m.materials = {a, b, c};
+    return m;
+}
+
+// The faces of the fixture, grouped by material in order: per corner (position, uv).
+struct Corner {
+    Vector3 p, n;
+    Vector2 uv;
+};
+std::vector<std::vector<Corner>> FacesByMaterial(const XMesh& m) {
+    std::vector<std::vector<Corner>> out;
+    for (uint32_t mat = 0; mat < m.materials.size(); ++mat)
+        for (size_t f = 0; f < m.FaceCount(); ++f) {
+            if (m.face_materials[f] != mat) continue;
+            std::vector<Corner> face;
+            for (int k = 0; k < 3; ++k) {
+                uint32_t i = m.indices[f * 3 + k];
+                face.push_back({m.positions[i], m.HasNormals() ? m.normals[i] : Vector3{}, m.HasTexCoords() ? m.tex_coords[i] : Vector2{}});
+            }
+            out.push_back(face);
+        }
+    return out;
+}
+
+void ExpectSameMesh(const XMesh& got, const XMesh& want, const Vector3& offset = {}) {
+    ASSERT_EQ(got.materials.size(), want.materials.size());
+    for (size_t i = 0; i < want.materials.size(); ++i) {
+        EXPECT_EQ(got.materials[i].texture_file, want.materials[i].texture_file) << i;
+        EXPECT_FLOAT_EQ(got.materials[i].diffuse.r, want.materials[i].diffuse.r) << i;
+        EXPECT_FLOAT_EQ(got.materials[i].diffuse.g, want.materials[i].diffuse.g) << i;
+        EXPECT_FLOAT_EQ(got.materials[i].diffuse.a, want.materials[i].diffuse.a) << i;
+        EXPECT_FLOAT_EQ(got.materials[i].power, want.materials[i].power) << i;
+        EXPECT_FLOAT_EQ(got.materials[i].specular.r, want.materials[i].specular.r) << i;
+        EXPECT_FLOAT_EQ(got.materials[i].emissive.b, want.materials[i].emissive.b) << i;
+    }
+    // Faces come grouped by material, in material order.
+    EXPECT_TRUE(std::is_sorted(got.face_materials.begin(), got.face_materials.end()));
+    EXPECT_EQ(got.HasNormals(), want.HasNormals());
+    EXPECT_EQ(got.HasTexCoords(), want.HasTexCoords());
+    auto g = FacesByMaterial(got), w = FacesByMaterial(want);
+    ASSERT_EQ(g.size(), w.size());
+    for (size_t f = 0; f < w.size(); ++f)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(g[f][k].p, w[f][k].p + offset) << "face " << f << " corner " << k;
+            EXPECT_EQ(g[f][k].n, w[f][k].n) << "face " << f << " corner " << k;
+            EXPECT_EQ(g[f][k].uv.x, w[f][k].uv.x) << "face " << f << " corner " << k;
+            EXPECT_EQ(g[f][k].uv.y, w[f][k].uv.y) << "face " << f << " corner " << k;
+        }
+}
+
+}  // namespace
+
+TEST(XMeshImport, EveryFormGivesTheMeshAsWritten) {
+    const XMesh want = Fixture(true);
+    for (XFileForm form : {XFileForm::Text, XFileForm::Binary, XFileForm::CompressedText, XFileForm::CompressedBinary}) {
+        SCOPED_TRACE(int(form));
+        std::vector<uint8_t> file = WriteXFile(want, form);
+        XMesh got;
+        std::string error;
+        ASSERT_TRUE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error)) << error;
+        ExpectSameMesh(got, want);
+    }
+}
+
+TEST(XMeshImport, FrameTransformsAndMissingNormals) {
+    const XMesh want = Fixture(false);
+    std::vector<uint8_t> file = WriteXFile(want, XFileForm::Text, MatrixTranslation(10, -2, 0.5f));
+    XMesh got;
+    ASSERT_TRUE(ImportXMeshFromMemory(file.data(), file.size(), &got));
+    EXPECT_FALSE(got.HasNormals());
+    ExpectSameMesh(got, want, {10, -2, 0.5f});
+
+    // A rotation turns normals with the positions.
+    XMesh lit = Fixture(true);
+    file = WriteXFile(lit, XFileForm::Binary, MatrixRotationY(kPi / 2));
+    ASSERT_TRUE(ImportXMeshFromMemory(file.data(), file.size(), &got));
+    Vector3 n = got.normals[0];
+    EXPECT_NEAR(n.x, -0.8f, 1e-5f);  // (0, 0.6, -0.8) turned a quarter about y
+    EXPECT_NEAR(n.y, 0.6f, 1e-5f);
+    EXPECT_NEAR(n.z, 0.0f, 1e-5f);
+}
+
+TEST(XMeshImport, PolygonsSplitIntoFansKeepingTheWinding) {
+    const char* text =
+        "xof 0303txt 0032\n"
+        "Mesh Quad {\n 4;\n 0;0;0;,\n 1;0;0;,\n 1;1;0;,\n 0;1;0;;\n 1;\n 4;0,1,2,3;;\n"
+        " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }\n}\n";
+    XMesh got;
+    std::string error;
+    ASSERT_TRUE(ImportXMeshFromMemory(text, std::strlen(text), &got, &error)) << error;
+    ASSERT_EQ(got.FaceCount(), 2u);
+    auto corner = [&](size_t f, int k) { return got.positions[got.indices[f * 3 + k]]; };
+    EXPECT_EQ(corner(0, 0), (Vector3{0, 0, 0}));
+    EXPECT_EQ(corner(0, 1), (Vector3{1, 0, 0}));
+    EXPECT_EQ(corner(0, 2), (Vector3{1, 1, 0}));
+    EXPECT_EQ(corner(1, 0), (Vector3{0, 0, 0}));
+    EXPECT_EQ(corner(1, 1), (Vector3{1, 1, 0}));
+    EXPECT_EQ(corner(1, 2), (Vector3{0, 1, 0}));
+}
+
+TEST(XMeshImport, BadFilesAreRefused) {
+    XMesh got;
+    std::string error;
+    EXPECT_FALSE(ImportXMeshFromMemory("xof 0303txt 0032\nMesh { 3; 0;0;0;", 33, &got, &error));
+    EXPECT_FALSE(error.empty());
+    std::vector<uint8_t> file = WriteXFile(Fixture(true), XFileForm::CompressedBinary);
+    file.resize(file.size() / 2);
+    EXPECT_FALSE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error));
+    EXPECT_FALSE(ImportXMesh("/nonexistent/model.x", &got, &error));
+
+    TempDir dir;
+    std::vector<uint8_t> good = WriteXFile(Fixture(true), XFileForm::Text);
+    dir.Write("Tree.X", std::string(good.begin(), good.end()));
+    EXPECT_TRUE(ImportXMesh(dir.File("tree.x"), &got, &error)) << error;
+    EXPECT_EQ(got.FaceCount(), 4u);
+}

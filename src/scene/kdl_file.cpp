@@ -125,11 +125,13 @@ bool ParseKdl(const uint8_t* data, size_t size, const char* label, CKDLData* out
         model.frames.push_back(std::move(frame));
     }
 
-    if (!model.frames.empty()) {
-        for (uint16_t index : model.indices) {
-            for (const KdlFrame& frame : model.frames)
-                if (index >= frame.positions.size()) return Refuse(label, "index past a frame's vertices");
-        }
+    // Every index must lie below every frame's vertex count: compare the largest index with the
+    // smallest frame, so a file of many frames costs no more than reading it.
+    if (!model.frames.empty() && !model.indices.empty()) {
+        const uint16_t largest = *std::max_element(model.indices.begin(), model.indices.end());
+        size_t smallest = model.frames[0].positions.size();
+        for (const KdlFrame& frame : model.frames) smallest = std::min(smallest, frame.positions.size());
+        if (largest >= smallest) return Refuse(label, "index past a frame's vertices");
     }
 
     *out = std::move(model);

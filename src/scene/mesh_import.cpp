@@ -1,6 +1,33 @@
+#include "platform/xmesh_import.h"
 #include "scene/mesh_build.h"
+#include "shell/log.h"
 
 bool ImportMeshFile(const std::string& path, MeshBuild* mesh) {
-    (void)path, (void)mesh;
-    return false;
+    platform::XMesh x;
+    std::string error;
+    if (!platform::ImportXMesh(path, &x, &error)) {
+        LogMsg("X mesh %s: %s", path.c_str(), error.c_str());
+        return false;
+    }
+    *mesh = MeshBuild();
+    mesh->vertices.resize(x.positions.size());
+    for (size_t i = 0; i < x.positions.size(); ++i) {
+        MeshVertex& v = mesh->vertices[i];
+        v.position = x.positions[i];
+        if (i < x.normals.size()) v.normal = x.normals[i];
+        if (i < x.tex_coords.size()) v.u = x.tex_coords[i].x, v.v = x.tex_coords[i].y;
+    }
+    mesh->has_normals = x.HasNormals() && x.normals.size() == x.positions.size();
+    mesh->indices = std::move(x.indices);
+    mesh->attributes = std::move(x.face_materials);
+    for (const platform::XMaterial& m : x.materials) {
+        platform::MaterialDesc desc;
+        desc.diffuse = m.diffuse;
+        desc.specular = m.specular;
+        desc.emissive = m.emissive;
+        desc.power = m.power;
+        mesh->materials.push_back(desc);
+        mesh->texture_files.push_back(m.texture_file);
+    }
+    return true;
 }

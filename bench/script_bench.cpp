@@ -98,7 +98,7 @@ const std::string kExpandLoopLua =
     "local i = 0\nlocal s = ''\n::top::\ns = string.format('value %d', i)\ni = i + 1\nif i < 200000 then goto top end\n";
 
 const std::string kCallLoop =
-    "void Helper()\n{\nint n = 0;\nn += 1;\n}\nvoid Main()\n{\nint i = 0;\ntop:\nHelper();\ni += 1;\nif (i < 200000)\n{\ngoto top;\n}\n}\n";
+    "void Helper()\n{\nint n;\nn += 1;\n}\nvoid Main()\n{\nint i = 0;\ntop:\nHelper();\ni += 1;\nif (i < 200000)\n{\ngoto top;\n}\n}\n";
 const std::string kCallLoopLua =
     "local n = 0\nlocal function Helper()\nn = n + 1\nend\nlocal i = 0\n::top::\nHelper()\ni = i + 1\nif i < 200000 then goto top end\n";
 

@@ -11,8 +11,10 @@
 namespace {
 
 // Enters a new name in a hash map; a hash that two names share is marked -1 and those names
-// are found by the linear search from then on.
-void EnterHash(std::unordered_map<uint32_t, int32_t>& map, const char* name, int index, const char* what) {
+// are found by their full names from then on (the hash is weak: short names often share it).
+template <typename T>
+void EnterHash(std::unordered_map<uint32_t, int32_t>& map, std::unordered_map<std::string, int32_t>& by_name,
+               const std::vector<std::unique_ptr<T>>& items, const char* name, int index, const char* what) {
     const uint32_t hash = uint32_t(HashString(name));
     auto it = map.find(hash);
     if (it == map.end()) {
@@ -22,22 +24,23 @@ void EnterHash(std::unordered_map<uint32_t, int32_t>& map, const char* name, int
     if (it->second != -1) {
         LogMsg("%s %s already hashed. (hashed parsing for this won't be available) (%lu)", what, name,
                static_cast<unsigned long>(hash));
+        by_name.emplace(items[size_t(it->second)]->st_name, it->second);
         it->second = -1;
     }
+    by_name.emplace(name, index);  // keeps the first index of a name entered twice
 }
 
 template <typename T>
-int FindByName(const std::unordered_map<uint32_t, int32_t>& map, const std::vector<std::unique_ptr<T>>& items,
-               const char* name) {
+int FindByName(const std::unordered_map<uint32_t, int32_t>& map, const std::unordered_map<std::string, int32_t>& by_name,
+               const std::vector<std::unique_ptr<T>>& items, const char* name) {
     auto it = map.find(uint32_t(HashString(name)));
     if (it == map.end()) return -1;  // every name is entered, so an unknown hash is no name of ours
-    if (it->second >= 0 && size_t(it->second) < items.size() &&
-        std::strcmp(items[size_t(it->second)]->st_name, name) == 0)
-        return it->second;
-    // A shared hash, or another name with the same hash: confirm by the names themselves.
-    for (size_t k = 0; k < items.size(); ++k)
-        if (std::strcmp(items[k]->st_name, name) == 0) return int(k);
-    return -1;
+    if (it->second >= 0) {
+        // A hit is confirmed by the name: another name with the same hash is not this one.
+        return std::strcmp(items[size_t(it->second)]->st_name, name) == 0 ? it->second : -1;
+    }
+    auto named = by_name.find(name);
+    return named == by_name.end() ? -1 : named->second;
 }
 
 }  // namespace
@@ -51,6 +54,8 @@ void CScript::Clear() {
     v_vars.clear();
     map_var_hash.clear();
     map_function_hash.clear();
+    map_var_shared.clear();
+    map_function_shared.clear();
     b_waiting = false;
 }
 
@@ -64,7 +69,7 @@ int CScript::AddFunction(const char* name, ScriptHandler handler, CScriptPassVar
     function->i_return_function = -1;
     const int index = function->i_index;
     v_functions.push_back(std::move(function));
-    EnterHash(map_function_hash, v_functions.back()->st_name, index, "Func");
+    EnterHash(map_function_hash, map_function_shared, v_functions, v_functions.back()->st_name, index, "Func");
     return index;
 }
 
@@ -81,13 +86,15 @@ int CScript::AddVar(const char* name, int type) {
     var->SetValue(type, 0, 0, nullptr);
     const int index = int(v_vars.size());
     v_vars.push_back(std::move(var));
-    EnterHash(map_var_hash, upper, index, "Var");
+    EnterHash(map_var_hash, map_var_shared, v_vars, upper, index, "Var");
     return index;
 }
 
-int CScript::FindVar(const char* name) const { return FindByName(map_var_hash, v_vars, name); }
+int CScript::FindVar(const char* name) const { return FindByName(map_var_hash, map_var_shared, v_vars, name); }
 
-int CScript::FindFunction(const char* name) const { return FindByName(map_function_hash, v_functions, name); }
+int CScript::FindFunction(const char* name) const {
+    return FindByName(map_function_hash, map_function_shared, v_functions, name);
+}
 
 int CScript::FindVarW(const char16_t* name) const { return FindVarW(name, ScriptTextLength(name)); }
 

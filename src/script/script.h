@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
     int32_t i_wait_op = 0;
     std::unordered_map<uint32_t, int32_t> map_var_hash;
     std::unordered_map<uint32_t, int32_t> map_function_hash;
+    // The names behind hashes marked -1 (shared by several names), with their first index.
+    std::unordered_map<std::string, int32_t> map_var_shared;
+    std::unordered_map<std::string, int32_t> map_function_shared;
 
     // Runs of this script's functions in progress; a kill asked for meanwhile waits for them.
     int32_t i_run_depth = 0;

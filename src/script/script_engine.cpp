@@ -22,6 +22,11 @@ CScriptVarBase* ScriptResolveReference(int32_t script, int32_t var) {
     return v;
 }
 
+CScriptVarBase* ScriptFindReferenced(int32_t script, int32_t var) {
+    CScript* s = g_script_engine_self ? g_script_engine_self->FindScript(script) : nullptr;
+    return s ? s->GetVar(var) : nullptr;
+}
+
 CScriptEngine::CScriptEngine() {
     g_script_engine_self = this;
     AddBuiltinFunctions();

@@ -56,6 +56,10 @@ public:
     int32_t i_call_depth = 0;
     // The output buffer of string expansion, reused by every expansion.
     std::u16string expand_buffer;
+    // Call records of the calls in progress, one per nesting level, reset after each call:
+    // a call builds no record of its own on the hot path.
+    std::vector<std::unique_ptr<CScriptPassVars>> v_record_pool;
+    int32_t i_records_in_use = 0;
 
 private:
     friend class CScriptFunction;

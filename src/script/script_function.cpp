@@ -87,14 +87,28 @@ void CScriptFunction::ExpandString(CScriptVarBase& value) {
     value.SetText(out.data(), out.size());
 }
 
-void CScriptFunction::FillCallRecord(const CScriptOp& op, CScriptPassVars& record) {
+void CScriptFunction::FillCallRecord(CScriptOp& op, CScriptPassVars& record) {
     for (int k = 0; k < kScriptMaxArgs; ++k) {
-        const CScriptVarBase& arg = op.var_args[k];
+        CScriptVarBase& arg = op.var_args[k];
         if (arg.i_type == VAR_NONE) break;
         CScriptVarBase& parm = record.var[k];
-        parm.SetType(arg.GetResolvedType());
-        parm.SetFrom(arg);
-        if (parm.i_type == VAR_WCHAR) ExpandString(parm);
+        // The parameter takes the argument's current type and value (a fresh record holds
+        // nothing to free, so numbers are stored directly).
+        const CScriptVarBase* value = arg.FastResolve();
+        if (!value) continue;
+        switch (value->i_type) {
+        case VAR_INT:
+        case VAR_FLOAT:
+        case VAR_WAIT:
+            parm.i_type = value->i_type;
+            parm.i_value = value->i_value;
+            break;
+        default:
+            parm.SetType(value->i_type);
+            parm.SetFrom(*value);
+            if (parm.i_type == VAR_WCHAR) ExpandString(parm);
+            break;
+        }
     }
 }
 
@@ -126,8 +140,67 @@ bool CScriptFunction::Run(CScriptPassVars* pass_vars, int start) {
     return waited;
 }
 
+namespace {
+
+inline bool CompareInts(int32_t a, int32_t b, int op) {
+    switch (op) {
+    case OP_EQUAL: return a == b;
+    case OP_NOT_EQUAL: return a != b;
+    case OP_GREATER: return a > b;
+    case OP_LESS: return a < b;
+    case OP_LESS_EQUAL: return a <= b;
+    case OP_GREATER_EQUAL: return a >= b;
+    }
+    return false;
+}
+
+// int += -= *= int without the general dispatch (division keeps its checks there).
+inline bool IntFastModify(CScriptOp& op, int code) {
+    CScriptVarBase* t = op.var_target.FastResolve();
+    const CScriptVarBase* a = op.var_args[0].FastResolve();
+    if (!t || !a || t->i_type != VAR_INT || a->i_type != VAR_INT) return false;
+    const uint32_t x = uint32_t(t->i_value), y = uint32_t(a->i_value);
+    switch (code) {
+    case OP_ADD: t->i_value = int32_t(x + y); return true;
+    case OP_SUBTRACT: t->i_value = int32_t(x - y); return true;
+    case OP_MULTIPLY: t->i_value = int32_t(x * y); return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace {
+
+// A fresh call record from the engine's pool for the length of one call.
+class RecordLease {
+public:
+    explicit RecordLease(CScriptEngine* engine) : engine_(engine) {
+        auto& pool = engine->v_record_pool;
+        if (size_t(engine->i_records_in_use) == pool.size()) pool.push_back(std::make_unique<CScriptPassVars>());
+        record_ = pool[size_t(engine->i_records_in_use++)].get();
+    }
+    ~RecordLease() {
+        record_->Reset();
+        --engine_->i_records_in_use;
+    }
+    RecordLease(const RecordLease&) = delete;
+    RecordLease& operator=(const RecordLease&) = delete;
+    CScriptPassVars& record() { return *record_; }
+
+private:
+    CScriptEngine* engine_;
+    CScriptPassVars* record_;
+};
+
+}  // namespace
+
+CScriptFunction* CScriptFunction::Callee(CScriptOp& op) {
+    if (!op.p_callee) op.p_callee = g_script_engine_self->FindFunction(op.i_callee_script, op.i_callee_function);
+    return op.p_callee;
+}
+
 bool CScriptFunction::RunOps(int start) {
-    CScriptEngine* engine = g_script_engine_self;
     int skip_depth = -1;
     const int count = int(v_ops.size());
     int i = start < 0 ? 0 : start;
@@ -162,15 +235,23 @@ bool CScriptFunction::RunOps(int start) {
             continue;
         }
         if (op.i_kind == OPKIND_IF) {
-            if (!op.var_args[0].Compare(op.var_args[1], code)) skip_depth = op.i_depth;
+            const CScriptVarBase* l = op.var_args[0].FastResolve();
+            const CScriptVarBase* r = op.var_args[1].FastResolve();
+            bool holds;
+            if (l && r && l->i_type == VAR_INT && r->i_type == VAR_INT)
+                holds = CompareInts(l->i_value, r->i_value, code);
+            else
+                holds = op.var_args[0].Compare(op.var_args[1], code);
+            if (!holds) skip_depth = op.i_depth;
             ++i;
             continue;
         }
         switch (code) {
         case OP_CALL: {
-            CScriptFunction* callee = engine->FindFunction(op.i_callee_script, op.i_callee_function);
+            CScriptFunction* callee = Callee(op);
             if (!callee) break;
-            CScriptPassVars record;
+            RecordLease lease(g_script_engine_self);
+            CScriptPassVars& record = lease.record();
             FillCallRecord(op, record);
             if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, i + 1);
             record.i_script = p_script->i_index;
@@ -187,18 +268,27 @@ bool CScriptFunction::RunOps(int start) {
         case OP_DIVIDE:
         case OP_MULTIPLY: {
             if (op.i_callee_script != -1) {
-                CScriptFunction* callee = engine->FindFunction(op.i_callee_script, op.i_callee_function);
+                CScriptFunction* callee = Callee(op);
                 if (!callee) break;
-                CScriptPassVars record;
+                RecordLease lease(g_script_engine_self);
+                CScriptPassVars& record = lease.record();
                 FillCallRecord(op, record);
                 callee->Run(&record, 0);
-                if (code == OP_SET)
+                CScriptVarBase* t = code == OP_SET ? op.var_target.FastResolve() : nullptr;
+                if (t && t->i_type == record.var_return.i_type && (t->i_type == VAR_INT || t->i_type == VAR_FLOAT))
+                    t->i_value = record.var_return.i_value;
+                else if (code == OP_SET)
                     op.var_target.SetFrom(record.var_return);
                 else
                     op.var_target.Modify(record.var_return, code);
             } else if (code == OP_SET) {
-                op.var_target.SetFrom(op.var_args[0]);
-            } else {
+                CScriptVarBase* t = op.var_target.FastResolve();
+                const CScriptVarBase* a = op.var_args[0].FastResolve();
+                if (t && a && t->i_type == a->i_type && (t->i_type == VAR_INT || t->i_type == VAR_FLOAT))
+                    t->i_value = a->i_value;
+                else
+                    op.var_target.SetFrom(op.var_args[0]);
+            } else if (!IntFastModify(op, code)) {
                 op.var_target.Modify(op.var_args[0], code);
             }
             break;

@@ -48,5 +48,6 @@ public:
 
 private:
     bool RunOps(int start);
-    void FillCallRecord(const CScriptOp& op, CScriptPassVars& record);
+    static CScriptFunction* Callee(CScriptOp& op);
+    void FillCallRecord(CScriptOp& op, CScriptPassVars& record);
 };

@@ -37,6 +37,7 @@ struct CScriptOp {
     void SetCall(int32_t script, int32_t function) {
         i_callee_script = script;
         i_callee_function = function;
+        p_callee = nullptr;
     }
 
     CScriptVarBase var_target;
@@ -46,4 +47,7 @@ struct CScriptOp {
     int32_t i_callee_function = 0;
     int32_t i_depth = 0;
     int32_t i_kind = OPKIND_STATEMENT;
+    // The callee, found once: functions live as long as their script, and an op calls only
+    // functions of its own script or of script 0.
+    class CScriptFunction* p_callee = nullptr;
 };

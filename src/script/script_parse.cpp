@@ -32,13 +32,10 @@ size_t TrimmedLength(const char16_t* begin, const char16_t* end) {
 // The operator scan of a statement: its own quote rule (a pair of double quotes in a row does
 // not toggle; backslashes mean nothing). The code of the first operator found, or 0.
 int ScanOperator(const char16_t* text, const char16_t** op_text, size_t* op_length) {
-    static const struct {
-        const char16_t* text;
-        int code;
-    } kOperators[] = {{u"+=", 4}, {u"-=", 5}, {u"*=", 7}, {u"/=", 6}, {u"=", 1}};
     bool quoted = false;
     for (const char16_t* p = text; *p; ++p) {
-        if (*p == u'"') {
+        const char16_t c = *p;
+        if (c == u'"') {
             if (p[1] == u'"') {
                 ++p;
                 continue;
@@ -47,14 +44,21 @@ int ScanOperator(const char16_t* text, const char16_t** op_text, size_t* op_leng
             continue;
         }
         if (quoted) continue;
-        for (const auto& o : kOperators) {
-            const size_t n = ScriptTextLength(o.text);
-            if (std::char_traits<char16_t>::compare(p, o.text, n) == 0) {
-                *op_text = o.text;
-                *op_length = n;
-                return o.code;
-            }
+        // In the order "+=", "-=", "*=", "/=", "=": the first unit where one matches decides.
+        int code = 0;
+        switch (c) {
+        case u'+': code = p[1] == u'=' ? 4 : 0; break;
+        case u'-': code = p[1] == u'=' ? 5 : 0; break;
+        case u'*': code = p[1] == u'=' ? 7 : 0; break;
+        case u'/': code = p[1] == u'=' ? 6 : 0; break;
+        case u'=': code = 1; break;
+        default: break;
         }
+        if (!code) continue;
+        static const char16_t* const kTexts[] = {nullptr, u"=", nullptr, nullptr, u"+=", u"-=", u"/=", u"*="};
+        *op_text = kTexts[code];
+        *op_length = code == 1 ? 1 : 2;
+        return code;
     }
     return 0;
 }
@@ -189,8 +193,9 @@ void CScriptParse::ParseFunctionHeader(const char16_t* text) {
     CScript* script = Script();
     if (!script) return;
     auto* pass_vars = new CScriptPassVars();
-    const std::string narrow = Narrow(name, TrimmedLength(name, paren));
-    const int index = script->AddFunction(narrow.c_str(), nullptr, pass_vars);
+    char upper[32];
+    ScriptNameFromWide(name, TrimmedLength(name, paren), upper);
+    const int index = script->AddFunction(upper, nullptr, pass_vars);
     if (index < 0) return;
     i_parse_function = index;
     i_brace_depth = -1;
@@ -276,8 +281,9 @@ bool CScriptParse::ParseDeclaration(const char16_t* text) {
     }
     CScript* script = p_engine->FindScript(target);
     if (!script) return true;
-    const std::string narrow = Narrow(name, size_t(end - name));
-    script->AddVar(narrow.c_str(), type);
+    char upper[32];
+    ScriptNameFromWide(name, size_t(end - name), upper);
+    script->AddVar(upper, type);
     if (ScriptTextFind(end, u'=')) ParseStatement(name);
     return true;
 }
@@ -403,23 +409,22 @@ bool CScriptParse::ParseArguments(CScriptOp& op, const char16_t* text, const CSc
     return true;
 }
 
-bool CScriptParse::ParseValue(CScriptVarBase& out, const char16_t* text, size_t length) {
-    // Work on a terminated copy: the piece is a cut of a longer line.
-    std::u16string piece(text, length);
-    const char16_t* s = piece.c_str();
-    if (ScriptIsNumberStart(s[0])) {
+bool CScriptParse::ParseValue(CScriptVarBase& out, const char16_t* s, size_t length) {
+    const char16_t first = length ? s[0] : u'\0';
+    if (ScriptIsNumberStart(first)) {
         size_t k = 0;
         while (k < length && (s[k] == u'-' || (s[k] >= u'0' && s[k] <= u'9'))) ++k;
         if (k < length && s[k] == u'.') {
             out.SetValue(VAR_FLOAT);
-            out.SetFloat(ScriptParseFloat(s));
+            out.SetFloat(ScriptParseFloat(s, length));
         } else {
-            out.SetValue(VAR_INT, ScriptParseInt(s));
+            out.SetValue(VAR_INT, ScriptParseInt(s, length));
         }
         return true;
     }
-    if (s[0] == u'"') {
-        std::u16string value;
+    if (first == u'"') {
+        std::u16string& value = text_buffer_;
+        value.clear();
         for (size_t k = 1; k < length; ++k) {
             if (s[k] == u'\\' && k + 1 < length) {
                 value.push_back(s[k]);
@@ -434,7 +439,7 @@ bool CScriptParse::ParseValue(CScriptVarBase& out, const char16_t* text, size_t 
             if (s[k] == u'\\') break;  // a backslash with nothing after it: no closing quote
             value.push_back(s[k]);
         }
-        LogError("String %s missing closing quotes %s", Narrow(s + 1).c_str(), GetFileLine());
+        LogError("String %s missing closing quotes %s", Narrow(s + 1, length ? length - 1 : 0).c_str(), GetFileLine());
         return false;
     }
     int script = 0, var = 0;

@@ -48,4 +48,5 @@ private:
     bool FindVariable(const char16_t* name, size_t length, int* script, int* var) const;
 
     std::string location_;
+    std::u16string text_buffer_;
 };

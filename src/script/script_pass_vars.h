@@ -12,10 +12,11 @@ struct CScriptPassVars {
         while (n < 9 && var[n].i_type != VAR_NONE) ++n;
         return n;
     }
-    // Every value back to none (keeps the buffers' memory only where it is inline).
+    // Every value back to none, as a fresh record.
     void Reset() {
-        for (auto& v : var) v.Clear();
-        var_return.Clear();
+        for (auto& v : var)
+            if (v.i_type != VAR_NONE) v.Clear();
+        if (var_return.i_type != VAR_NONE) var_return.Clear();
         i_script = -1;
     }
 

@@ -93,15 +93,18 @@ void ScriptNameFromNarrow(const char* text, char out[32]) {
     }
 }
 
-int32_t ScriptParseInt(const char16_t* text) {
+int32_t ScriptParseInt(const char16_t* text) { return ScriptParseInt(text, ScriptTextLength(text)); }
+
+int32_t ScriptParseInt(const char16_t* text, size_t length) {
     const char16_t* p = text;
+    const char16_t* end = text + length;
     bool negative = false;
-    if (*p == u'-') {
+    if (p < end && *p == u'-') {
         negative = true;
         ++p;
     }
     int64_t v = 0;
-    for (; *p >= u'0' && *p <= u'9'; ++p) {
+    for (; p < end && *p >= u'0' && *p <= u'9'; ++p) {
         v = v * 10 + (*p - u'0');
         if (v > int64_t(INT_MAX) + 1) v = int64_t(INT_MAX) + 1;
     }
@@ -111,10 +114,12 @@ int32_t ScriptParseInt(const char16_t* text) {
     return int32_t(v);
 }
 
-float ScriptParseFloat(const char16_t* text) {
+float ScriptParseFloat(const char16_t* text) { return ScriptParseFloat(text, ScriptTextLength(text)); }
+
+float ScriptParseFloat(const char16_t* text, size_t length) {
     char buf[64];
     size_t n = 0;
-    for (const char16_t* p = text; *p && n < sizeof buf - 1; ++p) {
+    for (const char16_t* p = text; p < text + length && *p && n < sizeof buf - 1; ++p) {
         const char16_t c = *p;
         if ((c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u'.' || c == u'e' || c == u'E')
             buf[n++] = char(c);

@@ -31,8 +31,10 @@ void ScriptNameFromNarrow(const char* text, char out[32]);
 // The leading sign and digits as a decimal int ("-" alone and no digits give 0); a value that
 // does not fit saturates.
 int32_t ScriptParseInt(const char16_t* text);
+int32_t ScriptParseInt(const char16_t* text, size_t length);
 // A decimal floating-point number ("-.5", "1.25e3"); 0 when there is none.
 float ScriptParseFloat(const char16_t* text);
+float ScriptParseFloat(const char16_t* text, size_t length);
 
 // Float to int truncated toward zero; values that do not fit an int (and NaN) give INT_MIN.
 int32_t ScriptFloatToInt(float f);

@@ -7,8 +7,10 @@
 #include "script/script_text.h"
 #include "shell/log.h"
 
-// Defined by the engine, which owns the scripts that references name.
+// Defined by the engine, which owns the scripts that references name. The quiet form logs
+// nothing for a reference that names nothing.
 CScriptVarBase* ScriptResolveReference(int32_t script, int32_t var);
+CScriptVarBase* ScriptFindReferenced(int32_t script, int32_t var);
 
 namespace {
 
@@ -54,6 +56,7 @@ void CScriptVarBase::FreeData() {
 void CScriptVarBase::SetType(int type) {
     FreeData();
     i_type = type;
+    p_ref = nullptr;
     // A string always has text and a vector3 always has its floats, so nothing that reads one
     // meets a missing buffer (a vector3 passed to a native included).
     if (type == VAR_WCHAR) {
@@ -122,6 +125,7 @@ void CScriptVarBase::SetValue(int type, int32_t a, int32_t b, const void* data) 
         SetType(type);
         i_value = a;
         i_ref_var = b;
+        p_ref = ScriptFindReferenced(a, b);
         break;
     case VAR_WCHAR: {
         const char16_t* text = static_cast<const char16_t*>(data);
@@ -179,14 +183,14 @@ CScriptVarBase* CScriptVarBase::Resolve() {
     // bound keeps a damaged chain from looping.
     for (int hops = 0; v && v->i_type == VAR_DYNAMIC; ++hops) {
         if (hops == 16) return nullptr;
-        v = ScriptResolveReference(v->i_value, v->i_ref_var);
+        v = v->p_ref ? v->p_ref : ScriptResolveReference(v->i_value, v->i_ref_var);
     }
     return v;
 }
 
 int CScriptVarBase::GetResolvedType() const {
     if (i_type != VAR_DYNAMIC) return i_type;
-    const CScriptVarBase* v = ScriptResolveReference(i_value, i_ref_var);
+    const CScriptVarBase* v = p_ref ? p_ref : ScriptResolveReference(i_value, i_ref_var);
     return v ? v->i_type : VAR_NONE;
 }
 

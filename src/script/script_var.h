@@ -55,11 +55,21 @@ public:
     // null for a reference to a script or variable that does not exist.
     CScriptVarBase* Resolve();
     const CScriptVarBase* Resolve() const { return const_cast<CScriptVarBase*>(this)->Resolve(); }
+    // The interpreter's path: one level through the remembered variable, else Resolve.
+    CScriptVarBase* FastResolve() {
+        if (i_type != VAR_DYNAMIC) return this;
+        if (p_ref && p_ref->i_type != VAR_DYNAMIC) return p_ref;
+        return Resolve();
+    }
 
     int32_t i_type = VAR_NONE;
     int32_t i_value = 0;
     int32_t i_ref_var = 0;
     void* p_data = nullptr;
+    // The variable a reference names, found when the reference is made. References are made by
+    // the parser, to variables of the script being parsed or of script 0, and variables are
+    // never removed from a living script, so the variable outlives every op that names it.
+    CScriptVarBase* p_ref = nullptr;
 
 protected:
     float* Floats() { return static_cast<float*>(p_data); }
@@ -72,10 +82,11 @@ private:
     // Short strings and the three floats live inline: values are made and copied on every call,
     // and the heap stays out of that path.
     uint32_t i_capacity = 0;  // units of a heap text buffer; 0 when p_data is inline or null
+    // Left uninitialised: it is read only after SetType made it a string or a vector3.
     union {
         char16_t units[kInlineUnits];
         float floats[3];
-    } inline_data = {};
+    } inline_data;
 };
 
 class CScriptVar : public CScriptVarBase {

@@ -11,13 +11,6 @@ struct LanguageCase {
     std::vector<std::string> log;
 };
 
-std::vector<std::string> Run(const std::string& script, int steps = 1) {
-    ScriptTest t;
-    t.Load(script);
-    t.Step(steps);
-    return t.Log();
-}
-
 }  // namespace
 
 TEST(ScriptLanguage, Table) {

@@ -422,17 +422,16 @@ public:
     // Render states.
     virtual Result SetRenderState(RenderState state, uint32_t value) = 0;
     virtual uint32_t GetRenderState(RenderState state) const = 0;
-    template <class E>
-        requires std::is_enum_v<E>
-    Result SetRenderState(RenderState state, E value) {
+    // Enumerators, bools and other integers; a float must go through SetRenderStateFloat (its
+    // bits are the state), so passing one directly does not compile.
+    template <class T>
+        requires(std::is_enum_v<T> || std::is_integral_v<T>)
+    Result SetRenderState(RenderState state, T value) {
         return SetRenderState(state, static_cast<uint32_t>(value));
     }
-    Result SetRenderState(RenderState state, bool value) {
-        return SetRenderState(state, value ? 1u : 0u);
-    }
-    Result SetRenderState(RenderState state, int value) {
-        return SetRenderState(state, static_cast<uint32_t>(value));
-    }
+    template <class T>
+        requires std::is_floating_point_v<T>
+    Result SetRenderState(RenderState state, T value) = delete;
     Result SetRenderStateFloat(RenderState state, float value) {
         return SetRenderState(state, FloatBits(value));
     }
@@ -441,14 +440,14 @@ public:
     // Texture stages and their samplers.
     virtual Result SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) = 0;
     virtual uint32_t GetTextureStageState(uint32_t stage, TextureStageState state) const = 0;
-    template <class E>
-        requires std::is_enum_v<E>
-    Result SetTextureStageState(uint32_t stage, TextureStageState state, E value) {
+    template <class T>
+        requires(std::is_enum_v<T> || std::is_integral_v<T>)
+    Result SetTextureStageState(uint32_t stage, TextureStageState state, T value) {
         return SetTextureStageState(stage, state, static_cast<uint32_t>(value));
     }
-    Result SetTextureStageState(uint32_t stage, TextureStageState state, int value) {
-        return SetTextureStageState(stage, state, static_cast<uint32_t>(value));
-    }
+    template <class T>
+        requires std::is_floating_point_v<T>
+    Result SetTextureStageState(uint32_t stage, TextureStageState state, T value) = delete;
     Result SetTextureStageStateFloat(uint32_t stage, TextureStageState state, float value) {
         return SetTextureStageState(stage, state, FloatBits(value));
     }

@@ -473,8 +473,7 @@ void GlDevice::ApplyTransformsAndLights(bool pretransformed) {
     glLoadMatrixf(&state_.view.m[0][0]);
 
     bool lighting = get(RenderState::Lighting) != 0;
-    GLint max_lights = 8;
-    glGetIntegerv(GL_MAX_LIGHTS, &max_lights);
+    const int max_lights = int(caps_.max_active_lights);
     int used = 0;
     if (lighting) {
         glEnable(GL_LIGHTING);

@@ -388,6 +388,26 @@ bool DecodeTextureLevel(const Texture& texture, uint32_t level, std::vector<uint
                         texture.LevelPitch(level), out);
 }
 
+bool FillTextureLevel(Texture& texture, uint32_t level, uint32_t argb) {
+    SurfaceDesc desc;
+    if (Failed(texture.GetLevelDesc(level, &desc))) return false;
+    LockedRect lr;
+    if (Failed(texture.LockRect(level, &lr, nullptr, 0))) return false;
+    if (IsCompressedFormat(desc.format)) {
+        // One encoded block repeated: every texel decodes to the colour's nearest block value.
+        std::vector<uint8_t> block = EncodeFromArgb(desc.format, std::vector<uint32_t>(16, argb), 4, 4);
+        for (size_t at = 0; at + block.size() <= desc.size; at += block.size())
+            std::memcpy(lr.bits + at, block.data(), block.size());
+    } else {
+        uint32_t bpp = BytesPerPixel(desc.format);
+        uint8_t pixel[4] = {0, 0, 0, 0};
+        ArgbToPixel(desc.format, argb, pixel);
+        for (size_t at = 0; at + bpp <= desc.size; at += bpp) std::memcpy(lr.bits + at, pixel, bpp);
+    }
+    texture.UnlockRect(level);
+    return true;
+}
+
 bool ReadTexel(const Texture& texture, uint32_t level, uint32_t x, uint32_t y, uint32_t* argb) {
     SurfaceDesc desc;
     if (!argb || Failed(texture.GetLevelDesc(level, &desc))) return false;

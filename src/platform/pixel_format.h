@@ -31,6 +31,10 @@ std::vector<uint32_t> ResampleBox(const std::vector<uint32_t>& argb, uint32_t wi
 // A level of a texture's CPU copy.
 bool DecodeTextureLevel(const Texture& texture, uint32_t level, std::vector<uint32_t>* out);
 
+// Every pixel of a texture level set to the colour in the level's format (a memset of the
+// converted pixel; flat blocks for DXT). False for a level that does not exist or is locked.
+bool FillTextureLevel(Texture& texture, uint32_t level, uint32_t argb);
+
 // The ARGB pixel at (x, y) of a texture level; false outside it.
 bool ReadTexel(const Texture& texture, uint32_t level, uint32_t x, uint32_t y, uint32_t* argb);
 

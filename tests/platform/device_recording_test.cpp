@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/pixel_format.h"
 #include "platform/recording_device.h"
 
 using namespace platform;
@@ -157,4 +158,128 @@ TEST(RecordingDevice, SceneAndClear) {
     Viewport vp{10, 10, 900, 10};
     EXPECT_EQ(d.SetViewport(vp), Result::InvalidCall);  // beyond the back buffer
     EXPECT_EQ(d.GetViewport().width, 800u);
+}
+
+TEST(DeviceFormats, StridesAndVertexCounts) {
+    struct { uint32_t fvf, stride; } strides[] = {
+        {Fvf::Xyz, 12},
+        {Fvf::Xyz | Fvf::Normal | Fvf::Tex1, 32},          // 0x112
+        {Fvf::Xyz | Fvf::Diffuse | Fvf::Tex1, 24},         // 0x142
+        {Fvf::XyzRhw | Fvf::Diffuse | Fvf::Tex1, 28},      // 0x144
+        {Fvf::Xyz | Fvf::Normal | Fvf::Diffuse | Fvf::Specular | Fvf::Tex2, 48},
+        {Fvf::XyzRhw | Fvf::Diffuse, 20},
+        {Fvf::Normal, 0},                                   // no position
+        {Fvf::Xyz | 0x300, 0},                              // three texture sets
+        {Fvf::XyzRhw | Fvf::Normal, 0},                     // screen vertices are never lit
+    };
+    for (const auto& s : strides) EXPECT_EQ(FvfStride(s.fvf), s.stride) << std::hex << s.fvf;
+    EXPECT_EQ(VertexCountOf(PrimitiveType::TriangleList, 4), 12u);
+    EXPECT_EQ(VertexCountOf(PrimitiveType::TriangleStrip, 4), 6u);
+    EXPECT_EQ(VertexCountOf(PrimitiveType::TriangleFan, 4), 6u);
+    EXPECT_EQ(VertexCountOf(PrimitiveType::LineList, 4), 8u);
+    EXPECT_EQ(VertexCountOf(PrimitiveType::LineStrip, 4), 5u);
+    EXPECT_EQ(VertexCountOf(PrimitiveType::PointList, 4), 4u);
+    EXPECT_EQ(VertexCountOf(PrimitiveType::TriangleStrip, 0), 0u);
+}
+
+TEST(DeviceResources, TexturesLevelsLocksAndFills) {
+    RecordingDevice d;
+    TexturePtr t;
+    ASSERT_EQ(d.CreateTexture(64, 16, 0, 0, Format::DXT1, Pool::Managed, &t), Result::Ok);
+    ASSERT_EQ(t->GetLevelCount(), 7u);  // 64x16 down to 1x1
+    SurfaceDesc desc;
+    ASSERT_EQ(t->GetLevelDesc(6, &desc), Result::Ok);
+    EXPECT_EQ(desc.width, 1u);
+    EXPECT_EQ(desc.size, 8u);  // one block however small the level
+    ASSERT_EQ(t->GetLevelDesc(0, &desc), Result::Ok);
+    EXPECT_EQ(desc.size, 64u / 4 * 16 / 4 * 8);
+    EXPECT_EQ(t->GetLevelDesc(7, &desc), Result::InvalidCall);
+
+    LockedRect lr;
+    Rect misaligned{2, 0, 6, 4};
+    EXPECT_EQ(t->LockRect(0, &lr, &misaligned, 0), Result::InvalidCall);
+    Rect block{4, 4, 8, 8};
+    ASSERT_EQ(t->LockRect(0, &lr, &block, 0), Result::Ok);
+    EXPECT_EQ(lr.pitch, 16 * 8);
+    EXPECT_EQ(lr.bits, t->LevelData(0).data() + 16 * 8 + 8);
+    EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), Result::InvalidCall);  // already locked
+    uint64_t before = t->Revision();
+    EXPECT_EQ(t->UnlockRect(0), Result::Ok);
+    EXPECT_GT(t->Revision(), before);
+    EXPECT_EQ(t->UnlockRect(0), Result::InvalidCall);
+
+    ASSERT_EQ(d.CreateTexture(8, 4, 1, Usage::RenderTarget, Format::A4R4G4B4, Pool::Default, &t), Result::Ok);
+    Rect outside{0, 0, 9, 4};
+    EXPECT_EQ(t->LockRect(0, &lr, &outside, 0), Result::InvalidCall);
+    Rect inverted{3, 0, 2, 4};
+    EXPECT_EQ(t->LockRect(0, &lr, &inverted, 0), Result::InvalidCall);
+    ASSERT_TRUE(FillTextureLevel(*t, 0, 0x80FF0000u));
+    uint32_t px = 0;
+    ASSERT_TRUE(ReadTexel(*t, 0, 7, 3, &px));
+    EXPECT_EQ(px, 0x88FF0000u);  // the colour in four bits per channel
+    EXPECT_EQ(t->LevelData(0)[1], 0x8F);  // alpha and red nibbles in the high byte
+    EXPECT_FALSE(ReadTexel(*t, 0, 8, 0, &px));
+
+    for (Format f : {Format::DXT5, Format::R5G6B5, Format::X8R8G8B8}) {
+        ASSERT_EQ(d.CreateTexture(8, 8, 1, 0, f, Pool::Managed, &t), Result::Ok);
+        ASSERT_TRUE(FillTextureLevel(*t, 0, 0xFF00FF00u));
+        ASSERT_TRUE(ReadTexel(*t, 0, 5, 6, &px));
+        EXPECT_EQ(px, 0xFF00FF00u) << uint32_t(f);
+    }
+
+    EXPECT_EQ(d.CreateTexture(0, 8, 1, 0, Format::A8R8G8B8, Pool::Managed, &t), Result::InvalidCall);
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(d.CreateTexture(8, 8, 1, 0, Format::D16, Pool::Managed, &t), Result::InvalidCall);
+    EXPECT_EQ(d.CreateTexture(8, 8, 5, 0, Format::A8R8G8B8, Pool::Managed, &t), Result::InvalidCall);
+    EXPECT_EQ(d.CreateTexture(4096, 8, 1, 0, Format::A8R8G8B8, Pool::Managed, &t), Result::InvalidCall);
+}
+
+TEST(DeviceResources, BuffersAndDrawsAreChecked) {
+    RecordingDevice d;
+    VertexBufferPtr vb;
+    ASSERT_EQ(d.CreateVertexBuffer(4 * 12, Usage::Dynamic | Usage::WriteOnly, Fvf::Xyz, Pool::Default, &vb), Result::Ok);
+    uint8_t* p = nullptr;
+    EXPECT_EQ(vb->Lock(40, 12, &p, 0), Result::InvalidCall);  // past the end
+    ASSERT_EQ(vb->Lock(12, 24, &p, 0), Result::Ok);
+    EXPECT_EQ(p, vb->Data() + 12);
+    const float v[6] = {1, 2, 3, 4, 5, 6};
+    std::memcpy(p, v, sizeof v);
+    vb->Unlock();
+    ASSERT_EQ(vb->Lock(0, 0, &p, Lock::Discard), Result::Ok);
+    EXPECT_EQ(vb->DiscardCount(), 1u);
+    vb->Unlock();
+
+    d.SetVertexFormat(Fvf::Xyz);
+    EXPECT_EQ(d.DrawPrimitive(PrimitiveType::TriangleList, 0, 1), Result::InvalidCall);  // no stream
+    d.SetStreamSource(0, vb, 12);
+    EXPECT_EQ(d.DrawPrimitive(PrimitiveType::TriangleList, 2, 1), Result::InvalidCall);  // vertices 2..4 of 4
+    EXPECT_EQ(d.DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+    EXPECT_EQ(d.DrawPrimitive(PrimitiveType(9), 0, 1), Result::InvalidCall);
+    EXPECT_EQ(d.SetVertexFormat(Fvf::Normal), Result::InvalidCall);
+    EXPECT_EQ(d.GetVertexFormat(), Fvf::Xyz);
+
+    IndexBufferPtr ib;
+    ASSERT_EQ(d.CreateIndexBuffer(6 * 4, 0, Format::Index32, Pool::Managed, &ib), Result::Ok);
+    ASSERT_EQ(ib->Lock(0, 0, &p, 0), Result::Ok);
+    const uint32_t idx[6] = {3, 2, 1, 0, 1, 2};
+    std::memcpy(p, idx, sizeof idx);
+    ib->Unlock();
+    d.SetIndices(ib, 0);
+    ASSERT_EQ(d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), Result::Ok);
+    const RecordedDraw& draw = d.Draws().back();
+    EXPECT_TRUE(draw.indexed);
+    ASSERT_EQ(draw.VertexCount(), 6u);
+    EXPECT_EQ(draw.Position(0).x, 0.0f);  // vertex 3 was discarded to zero
+    d.SetIndices(ib, 1);  // vertex 3 + 1 is beyond the buffer
+    EXPECT_EQ(d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), Result::InvalidCall);
+
+    const uint16_t user_idx[3] = {0, 1, 5};
+    float user_v[6 * 3] = {};
+    EXPECT_EQ(d.DrawIndexedPrimitiveUP(PrimitiveType::TriangleList, 0, 5, 1, user_idx, Format::Index16, user_v, 12),
+              Result::InvalidCall);  // index 5 outside 0..4
+    EXPECT_EQ(d.DrawIndexedPrimitiveUP(PrimitiveType::TriangleList, 0, 6, 1, user_idx, Format::Index16, user_v, 12),
+              Result::Ok);
+    // As on Direct3D, a from-memory draw leaves no stream and no indices set.
+    EXPECT_EQ(d.DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), Result::InvalidCall);
+    EXPECT_EQ(d.CountCalls("DrawIndexedPrimitiveUP"), 2u);
 }

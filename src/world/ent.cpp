@@ -1,0 +1,266 @@
+#include "world/ent.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scene/thing_list.h"
+#include "shell/app_context.h"
+#include "shell/file_helpers.h"
+#include "shell/input.h"
+#include "shell/log.h"
+#include "shell/render_helpers.h"
+#include "sound/sound_manager.h"
+#include "sound/thing_sound.h"
+#include "world/map.h"
+#include "world/terrain.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kTwoPi = 6.2831854820251465f;
+constexpr uint8_t kDebugKey = 0x17;  // I
+
+// Scratch of the step shared by every entity: outside the terrain the last normal found stays.
+Vector3 g_ground_normal{0, 1, 0};
+
+// acos of a ratio that rounding may push a hair past 1.
+float SafeAcos(float v) { return std::acos(std::clamp(v, -1.0f, 1.0f)); }
+
+void ReflectOnPlane(Vector3* v, const Vector3& n, float restitution) {
+    const float d = platform::Vec3Dot(*v, n);
+    *v -= n * ((1.0f + restitution) * d);
+}
+
+}  // namespace
+
+const Vector3& SharedGroundNormal() { return g_ground_normal; }
+void SetSharedGroundNormal(const Vector3& n) { g_ground_normal = n; }
+
+CEnt::CEnt() {
+    SetTargetDirection(0);
+    f_target_dir = f_dir;
+    timer_bounce_sound.SetInterval(300);
+    f_ground_height = 0.0f;
+}
+
+CEnt::~CEnt() = default;
+
+void CEnt::SetBounceSound(const char* file) { CopyText(st_bounce_sound, sizeof st_bounce_sound, file ? file : ""); }
+
+void CEnt::SetTargetDirection(float angle) {
+    f_dir = std::fmod(f_dir, kTwoPi);
+    f_target_dir = std::fmod(angle, kTwoPi);
+}
+
+void CEnt::SetPhysics(int mode) {
+    i_collision_mode = mode;
+    if (mode != 0 && i_type == kThingScriptedItem) b_static = 0;
+}
+
+void CEnt::Think() {
+    if (i_collision_mode == 0) {
+        b_rebuild_matrix = 1;
+        f_direction = f_dir + kPi;
+        f_dir = LerpAngle(f_dir, f_target_dir, g_step * f_turn_rate);
+        return;
+    }
+    f_dir = LerpAngle(f_dir, f_target_dir, g_step * f_turn_rate);
+    const float off = i_collision_type != 0 ? f_ground_offset : f_radius;
+
+    Vector3& n = g_ground_normal;
+    if (g_app.p_terrain) {
+        f_ground_height = g_app.p_terrain->GetHeightAndPlane(v_pos.x, v_pos.z, &n);
+    } else {
+        f_ground_height = 0.0f;
+    }
+
+    float tx = 0, tz = 0;
+    if (n.z != 0) {
+        tx = SafeAcos(n.y / std::sqrt(n.y * n.y + n.z * n.z));
+        if (n.z < 0) tx = -tx;
+    }
+    if (n.x != 0) {
+        tz = SafeAcos(n.y / std::sqrt(n.x * n.x + n.y * n.y));
+        if (n.x > 0) tz = -tz;
+    }
+
+    const Vector3 thrust = Vector3(std::sin(f_dir), 0, std::cos(f_dir)) * (g_step * f_speed);
+
+    if (f_ground_height + 0.05f >= v_pos.y - off) {
+        if (v_impulse.y < -0.03f) {
+            ReflectOnPlane(&v_impulse, n, f_bounce);
+            ReflectOnPlane(&v_force, n, f_bounce);
+            v_pos.y = f_ground_height + off;
+            if (st_bounce_sound[0] && timer_bounce_sound.IsReady()) PlaySoundAt(&v_pos, st_bounce_sound, 1);
+        } else {
+            v_pos.y = f_ground_height + off;
+            if (v_impulse.y < 0) v_impulse.y = 0;
+        }
+        StepToward(&f_speed, f_target_speed, g_step * f_skid * 100.0f);
+        if (b_ground_tilt) {
+            f_roll = Lerp(f_roll, tz, g_step * f_tilt_rate);
+            f_tilt = Lerp(f_tilt, tx, g_step * f_tilt_rate);
+        }
+        LerpVec3(&v_force, v_force, thrust * (100.0f * g_step), 13.0f * g_step);
+    }
+
+    f_script_tilt = Lerp(f_script_tilt, 0, g_step * f_tilt_rate);
+    const float gravity = g_app.p_map ? g_app.p_map->header.gravity : 0.0f;
+    v_impulse.y -= gravity * g_step;
+
+    if (v_pos.y - off <= f_ground_height) {
+        v_impulse.x += n.x * f_slide;
+        v_impulse.z += n.z * f_slide;
+        StepToward(&v_impulse.x, 0, f_ground_friction);
+        StepToward(&v_impulse.z, 0, f_ground_friction);
+    }
+
+    if (i_billboard == 0) f_direction = f_dir + kPi;
+    v_move = v_force + v_impulse;
+
+    bool clear = true;
+    if (i_collision_mode == 1) {
+        clear = ClipMoveByBlocked(&v_move, &v_pos, 100.0f, f_radius * 0.5f);
+    } else if (i_collision_mode == 2) {
+        clear = ClipMoveByBlockTypes(&v_move, &v_pos, 100.0f, f_radius * 0.5f);
+    }
+    if (!clear && i_wall_bounce == 1) {
+        f_dir += kPi;
+        SetTargetDirection(f_dir);
+        v_force = -v_force;
+    }
+
+    v_pos += v_move * (100.0f * g_step);
+
+    if (b_roll) {
+        float rate = 50.0f - 4.0f * f_radius;
+        if (rate < 0.001f) rate = 0.001f;
+        rate *= f_roll_factor;
+        f_roll += rate * v_move.x * g_step;
+        f_tilt += rate * v_move.z * g_step;
+    }
+
+    if (g_app.p_input && g_app.p_input->KeyHeld(kDebugKey)) {
+        LogMsg("Accel x:%f, z: %f - f_dir is %f. Normal is %s - X Tilt: %f - Z Tilt: %f", v_force.x, v_force.z,
+               f_dir, FormatVec3(n.x, n.y, n.z), tx, tz);
+    }
+
+    if (i_billboard == 0) b_rebuild_matrix = 1;
+
+    if (i_shadow_mode == 1) {
+        const float keep_tilt = f_tilt, keep_roll = f_roll;
+        const Vector3 keep_scale = v_scale;
+        f_tilt = tx;
+        f_roll = tz;
+        const float f = v_pos.y == 0.0f ? 1.0f : 1.0f - (v_pos.y - f_ground_height) * 0.033333335f;
+        v_scale = Vector3(keep_scale.x * f, 0.02f, keep_scale.z * f);
+        UpdateWorldMatrix();
+        mat_shadow = mat_world;
+        mat_shadow.m[3][1] = f_ground_height + 0.03f;
+        f_tilt = keep_tilt;
+        f_roll = keep_roll;
+        v_scale = keep_scale;
+    }
+
+    CVisual::Think();
+}
+
+uint32_t PlaySoundAt(const Vector3* position, const char* file, int loops) {
+    if (!g_app.zfxSound || !g_app.p_thing_list || !position) return 0;
+    auto* sound = new CThingSound();
+    if (g_app.p_thing_list->AddThing(sound) == -1) {
+        delete sound;
+        return 0;
+    }
+    const uint32_t handle = sound->Load(position, file);
+    if (handle == 0) {
+        sound->b_kill = 1;
+        return 0;
+    }
+    sound->Play(loops);
+    return handle;
+}
+
+void KillAttachedChildren(CThingList* list, CThing* owner) {
+    if (!list || list->b_deleting || !owner) return;
+    for (ThingNode* node = list->p_first; node; node = node->p_next) {
+        CThing* thing = node->p_thing;
+        if (!thing || thing->i_type != kThingParticleEmitter) continue;
+        // Emitters are visuals; one that does not follow the owner belongs to someone else.
+        auto* emitter = dynamic_cast<CVisual*>(thing);
+        if (!emitter || emitter->p_parent != owner) continue;
+        emitter->SetParent(nullptr);
+        emitter->b_kill = 1;
+    }
+}
+
+bool ClipMoveByBlocked(Vector3* move, const Vector3* position, float scale, float margin) {
+    const CMap* map = g_app.p_map;
+    if (!move || !position || !map) return true;
+    const float s = g_step * scale;
+    const float r = margin;
+    bool result = true;
+    float nx = position->x, nz = position->z;
+    for (int pass = 0; pass < 10; ++pass) {
+        nx = position->x + s * move->x;
+        nz = position->z + s * move->z;
+        if (move->x < 0 && map->IsBlocked(nx - r, nz)) {
+            move->x = 0;
+        } else if (move->x > 0 && map->IsBlocked(nx + r, nz)) {
+            move->x = 0;
+        } else if (move->z > 0 && map->IsBlocked(nx, nz + r)) {
+            move->z = 0;
+        } else if (move->z < 0 && map->IsBlocked(nx, nz - r)) {
+            move->z = 0;
+        } else {
+            if (map->IsBlocked(nx, nz)) {
+                move->x = move->z = 0;
+                result = false;
+            }
+            break;
+        }
+        result = false;
+    }
+    const float width = float(map->TilesAcross()) * map->TileSize();
+    const float depth = float(map->TilesDown()) * map->TileSize();
+    if (nx < 0 || nx > width || nz < 0 || nz > depth) {
+        move->x = move->z = 0;
+        result = false;
+    }
+    return result;
+}
+
+bool ClipMoveByBlockTypes(Vector3* move, const Vector3* position, float scale, float margin) {
+    const CMap* map = g_app.p_map;
+    if (!move || !position || !map) return true;
+    const float s = g_step * scale;
+    bool result = true;
+    for (int pass = 0; pass < 10; ++pass) {
+        bool skip_z = false;
+        if (move->x != 0) {
+            const int code = map->CheckBlockedNeighbours(Vector3(position->x + s * move->x, position->y, position->z), margin);
+            if (code == kEdgeBlocksAll) {
+                move->x = move->z = 0;
+            } else if (code == kEdgeBlocksPlusX) {
+                if (move->x > 0) move->x = 0;
+            } else if (code == kEdgeBlocksMinusX) {
+                if (move->x < 0) move->x = 0;
+                skip_z = true;
+            }
+        }
+        if (!skip_z) {
+            if (move->z == 0) return result;
+            const int code = map->CheckBlockedNeighbours(Vector3(position->x, position->y, position->z + s * move->z), margin);
+            if (code == kEdgeNone) return result;
+            if (code == kEdgeBlocksAll) {
+                move->x = move->z = 0;
+            } else if (code == kEdgeBlocksPlusZ) {
+                if (move->z > 0) move->z = 0;
+            } else if (code == kEdgeBlocksMinusZ) {
+                if (move->z < 0) move->z = 0;
+            }
+        }
+        result = false;
+    }
+    return false;
+}

@@ -239,3 +239,19 @@ TEST(Md2File, ReadsFromDiskAndLogsAMissingFile) {
     EXPECT_TRUE(log.HasError("Unable to find the file: " + dir.File("missing.md2") + "!"));
     EXPECT_EQ(model.frames.size(), 2u);
 }
+
+TEST(Md2File, QuantisedFramesComeBackWithinHalfAStep) {
+    // Positions in the file's z-up frame, as the model generator writes them.
+    const std::vector<Vector3> zup = {{-1.0f, 2.0f, 0.0f}, {3.0f, -2.0f, 1.5f}, {0.25f, 0.5f, 4.0f}};
+    Md2FileImage image = Md2TriangleImage({"a1"});
+    image.frames = {MakeMd2FileFrame("pose1", zup)};
+    Md2Model model = Parse(WriteMd2Bytes(image));
+    ASSERT_EQ(model.frames.size(), 1u);
+    EXPECT_STREQ(model.anims[0].st_name, "pose");
+    for (size_t i = 0; i < zup.size(); ++i) {
+        const Vector3& p = model.frames[0].positions[i];
+        EXPECT_NEAR(p.x, zup[i].x, 2.01f / 255.0f);
+        EXPECT_NEAR(p.y, zup[i].z, 2.01f / 255.0f);
+        EXPECT_NEAR(p.z, -zup[i].y, 2.01f / 255.0f);
+    }
+}

@@ -361,6 +361,8 @@ void GlDevice::ApplyRasterState() {
     const auto& rs = state_.render_states;
     auto get = [&](RenderState s) { return rs[uint32_t(s)]; };
 
+    // Whatever else drew with GL in between (the window menu) may have left a scissor on.
+    glDisable(GL_SCISSOR_TEST);
     if (get(RenderState::ZEnable) != uint32_t(ZBufferType::False)) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GlCompare(get(RenderState::ZFunc)));

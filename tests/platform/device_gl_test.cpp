@@ -322,3 +322,67 @@ TEST_F(GlDeviceTest, ResetFollowsTheDrawable) {
     device_->EndScene();
     EXPECT_EQ(device_->Present(), Result::Ok);
 }
+
+TEST_F(GlDeviceTest, StatesLeftByOneDrawReachTheNext) {
+    device_->Clear(ClearTarget, 0xFF0000FFu, 1.0f, 0);
+    device_->SetRenderState(RenderState::AlphaBlendEnable, true);
+    device_->SetRenderState(RenderState::SrcBlend, BlendFactor::SrcAlpha);
+    device_->SetRenderState(RenderState::DestBlend, BlendFactor::InvSrcAlpha);
+    // Without a texture the stage's texture argument is opaque white: take the alpha from the
+    // vertices.
+    device_->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Diffuse);
+    DrawScreenQuad(0, 0, 20, 20, 0x80FF0000u);
+    // Another thing draws later without touching the blend states: still blended.
+    device_->SetTexture(0, nullptr);
+    DrawScreenQuad(40, 40, 60, 60, 0x8000FF00u);
+    EXPECT_TRUE(Near(Pixel(10, 10), 0x80007Fu, 2));
+    EXPECT_TRUE(Near(Pixel(50, 50), 0x00807Fu, 2));
+}
+
+TEST_F(GlDeviceTest, LinesPointsAndFans) {
+    ScreenVertex line[2] = {{10, 50, 0.5f, 1, 0xFFFFFF00u, 0, 0}, {100, 50, 0.5f, 1, 0xFFFFFF00u, 0, 0}};
+    device_->SetVertexFormat(kScreenFvf);
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::LineList, 1, line, sizeof(ScreenVertex)), Result::Ok);
+    EXPECT_EQ(Pixel(50, 50), 0xFFFF00u);
+    EXPECT_EQ(Pixel(50, 52), 0u);
+    ScreenVertex point{70, 70, 0.5f, 1, 0xFF00FFFFu, 0, 0};
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::PointList, 1, &point, sizeof(ScreenVertex)), Result::Ok);
+    EXPECT_EQ(Pixel(70, 70), 0x00FFFFu);
+    EXPECT_EQ(Pixel(72, 70), 0u);
+    ScreenVertex fan[4] = {{0, 100, 0.5f, 1, 0xFFFF00FFu, 0, 0}, {0, 90, 0.5f, 1, 0xFFFF00FFu, 0, 0},
+                           {30, 90, 0.5f, 1, 0xFFFF00FFu, 0, 0}, {30, 100, 0.5f, 1, 0xFFFF00FFu, 0, 0}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, fan, sizeof(ScreenVertex)), Result::Ok);
+    EXPECT_EQ(Pixel(15, 95), 0xFF00FFu);
+    // Depth: a nearer screen quad hides a farther one drawn after it.
+    device_->SetRenderState(RenderState::ZEnable, ZBufferType::True);
+    DrawScreenQuad(100, 100, 120, 120, 0xFF0000FFu, 0.2f);
+    DrawScreenQuad(100, 100, 120, 120, 0xFFFF0000u, 0.8f);
+    EXPECT_EQ(Pixel(110, 110), 0x0000FFu);
+}
+
+TEST_F(GlDeviceTest, PointLightAttenuatesInWorldSpace) {
+    // The eye stands back and to the side; the light sits at the world origin.
+    device_->SetTransform(TransformState::View, MatrixLookAtLH({0, 0, -3}, {0, 0, 5}, {0, 1, 0}));
+    device_->SetTransform(TransformState::Projection, MatrixPerspectiveFovLH(kPi / 2, 1.0f, 1.0f, 100.0f));
+    Light lamp;
+    lamp.type = LightType::Point;
+    lamp.diffuse = {1, 1, 1, 1};
+    lamp.position = {0, 0, 0};
+    lamp.range = 100;
+    lamp.attenuation0 = 2;  // half strength at any distance
+    device_->SetLight(2, lamp);
+    device_->LightEnable(2, true);
+    MaterialDesc m;
+    m.diffuse = {1, 1, 1, 1};
+    device_->SetMaterial(m);
+    device_->SetVertexFormat(Fvf::Xyz | Fvf::Normal);
+    // Small, since lighting is per vertex: the corners face the lamp almost squarely.
+    LitVertex wall[4] = {{-0.5f, -0.5f, 5, 0, 0, -1}, {-0.5f, 0.5f, 5, 0, 0, -1}, {0.5f, -0.5f, 5, 0, 0, -1},
+                         {0.5f, 0.5f, 5, 0, 0, -1}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, wall, sizeof(LitVertex)), Result::Ok);
+    EXPECT_TRUE(Near(Pixel(64, 64), 0x808080u, 4));
+    // Switched off: black (no ambient).
+    device_->LightEnable(2, false);
+    device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, wall, sizeof(LitVertex));
+    EXPECT_EQ(Pixel(64, 64), 0u);
+}

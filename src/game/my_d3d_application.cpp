@@ -228,7 +228,8 @@ int32_t CMyD3DApplication::OnDeviceDestroyed() {
 }
 
 intptr_t CMyD3DApplication::HandleWindowMessage(const platform::WindowMessage& message) {
-    // [ui] WM_PAINT while b_show_loading_text draws "Loading... Please wait" centred.
+    if (message.message == platform::kWmPaint && b_show_loading_text && h_wnd)
+        h_wnd->PaintCentredText("Loading... Please wait");
     if (message.message == platform::kWmChar && g_app.i_pic_input_count > 0 && g_app.p_thing_list) {
         // An int holding the byte: readers taking it as a char or as an int both see the byte.
         int32_t character = int32_t(message.wparam & 0xFF);

@@ -79,6 +79,9 @@ public:
     void ConfineCursor(bool confine);
 
     void SwapBuffers();
+    // Before a device exists: fills the client area white and shows one line of black text in
+    // its centre (the start-up notice). False when no font could be had.
+    bool PaintCentredText(const char* text);
     // The GL device on this window's context.
     std::unique_ptr<Device> CreateDevice();
 

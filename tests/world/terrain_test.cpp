@@ -248,3 +248,22 @@ TEST(Terrain, DrawsOneCallPerTileAndTheWireFrame) {
     // Without a resource manager every tile falls back and says so.
     EXPECT_TRUE(log.HasError("Texture id 1 does not exist.  Check your .ini files."));
 }
+
+TEST(Terrain, RefreshTileTakesTheTilesNewIds) {
+    LogCapture log;
+    MapScope scope;
+    ASSERT_TRUE(scope.map.Generate(2, 1, 4.0f, 3.0f));
+    CTerrain terrain;
+    terrain.SetMap(&scope.map);
+    EXPECT_FLOAT_EQ(terrain.Vertex(1, 0, 0)->u0, 0.0f);
+    scope.map.GetTile(1, 0)->flips = kFlipBaseU;
+    scope.map.GetTile(1, 0)->base_texture = 12;
+    terrain.RefreshTile(1, 0);
+    EXPECT_FLOAT_EQ(terrain.Vertex(1, 0, 0)->u0, 1.0f);
+    EXPECT_FLOAT_EQ(terrain.Vertex(1, 0, 3)->u0, 1.0f);
+    EXPECT_TRUE(log.HasError("Texture id 12 does not exist.  Check your .ini files."));
+    // Tiles outside the terrain are left alone.
+    terrain.RefreshTile(2, 0);
+    terrain.RefreshTile(-1, 0);
+    EXPECT_FLOAT_EQ(terrain.Vertex(0, 0, 0)->u0, 0.0f);
+}

@@ -1,0 +1,122 @@
+// The readable descriptions the content tool writes from, and the demo content they hold.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/log_capture.h"
+#include "world/content_text.h"
+#include "world/item_manager.h"
+#include "world/zone_item_file.h"
+#include "world_fixture.h"
+
+namespace {
+
+std::string ContentFile(const std::string& name) {
+    std::ifstream in(std::string(PELLOVAR_TEST_DATA) + "/../../content/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(Content, TheDemoLawnLoadsWithItsMowAreaHouseAndFence) {
+    LogCapture log;
+    ZoneFileData zone;
+    std::string error;
+    ASSERT_TRUE(ParseZoneText(ContentFile("data/zones/lawn.zone.txt"), &zone, &error)) << error;
+    WorldScope world;
+    ASSERT_TRUE(world.map.LoadZoneBytes(WriteZoneFile(zone), "lawn.zon"));
+    const CSubManager& subs = *world.map.p_sub_manager;
+    const int mow = subs.FindSubZone("Mow");
+    ASSERT_GE(mow, 0);
+    EXPECT_EQ(subs.Get(mow)->cell_count, 11 * 12);
+    const int house = subs.FindSubZone("House");
+    const int fence = subs.FindSubZone("Fence");
+    ASSERT_GE(house, 0);
+    ASSERT_GE(fence, 0);
+    ASSERT_EQ(world.buildings->Count(), 3);
+    EXPECT_EQ(world.Building(mow)->i_wall_cell_count, 0);
+    EXPECT_EQ(world.Building(house)->i_wall_cell_count, 20);
+    EXPECT_EQ(world.Building(house)->i_roof_tile_count, 36);
+    EXPECT_GT(world.Building(fence)->i_wall_cell_count, 80);
+    EXPECT_EQ(world.Building(fence)->i_roof_tile_count, 0);
+    // The fence blocks the garden's edge except at its gate.
+    EXPECT_TRUE(world.map.IsBlocked(0.5f, 20.0f));
+    EXPECT_FALSE(world.map.IsBlocked(11.5f * 5 / 3, 0.5f));
+    EXPECT_GT(world.terrain->GetHeight(3.0f, 37.0f), 0.5f);
+
+    ItemCategory category;
+    ASSERT_TRUE(ParseCategoryText(ContentFile("data/garden.ent.txt"), &category, &error)) << error;
+    CItemManager store;
+    const uint32_t id = store.LoadCategoryBytes(WriteCategoryFile(category), "garden.ent");
+    ASSERT_EQ(id, CItemManager::NameToId("Garden"));
+    EXPECT_EQ(store.FindClassIndex(id, "rose bush"), 1);
+
+    std::vector<std::unique_ptr<CItem>> items;
+    ASSERT_TRUE(ParseZoneItemsText(ContentFile("data/zones/lawn.obj.txt"), &items, &error)) << error;
+    std::vector<const CItem*> list;
+    for (const auto& item : items) list.push_back(item.get());
+    std::vector<std::unique_ptr<CItem>> read;
+    ASSERT_TRUE(ReadZoneItemBytes(WriteZoneItemBytes(list), &read));
+    ASSERT_EQ(read.size(), 3u);
+    for (const auto& item : read) EXPECT_TRUE(store.GetClass(item->i_class_id, item->i_class_index)) << item->st_name;
+    EXPECT_STREQ(read[2]->st_name, "Neighbour");
+    EXPECT_TRUE(read[2]->p_person);
+    EXPECT_EQ(read[2]->i_attached_count, 1);
+
+    WeatherRecord weather;
+    ASSERT_TRUE(ParseWeatherText(ContentFile("data/weather/sunny.weather.txt"), &weather, &error)) << error;
+    EXPECT_FLOAT_EQ(weather.f_fog_end, 200.0f);
+}
+
+TEST(Content, DescriptionErrorsNameTheirLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"name x\n", "line 1: the description must start with 'zone'"},
+        {"zone 2 2 5\ntiles 0 0 2 0 3\n", "line 2: the tiles lie outside the zone"},
+        {"zone 2 2 5\n\n# c\ncells 0 0 1 1 wall Shed\n", "line 4: no sub-zone 'Shed' yet"},
+        {"zone 2 2 5\ncells 0 0 1 1 purple\n", "line 2: unknown cell flags 'purple'"},
+        {"zone 2 two 5\n", "line 1: 'two' is not a whole number"},
+        {"zone -1 2 5\n", "line 1: the zone's size is out of range"},
+        {"zone 1 1 5\nbogus 1\n", "line 2: unknown statement 'bogus'"},
+    };
+    for (const auto& c : cases) {
+        ZoneFileData zone;
+        std::string error;
+        EXPECT_FALSE(ParseZoneText(c.text, &zone, &error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+    std::vector<std::unique_ptr<CItem>> items;
+    std::string error;
+    EXPECT_FALSE(ParseZoneItemsText("item A\n  pos 1 2 3\n", &items, &error));
+    EXPECT_EQ(error, "line 2: an item is missing its 'end'");
+    EXPECT_TRUE(items.empty());
+}
+
+TEST(Content, WeatherFilesRoundTrip) {
+    WeatherRecord record;
+    std::string error;
+    ASSERT_TRUE(ParseWeatherText("skybox a b c d e f\nambient 0.5 0.25 1\nscript script\\rain.c\n", &record, &error));
+    const std::vector<uint8_t> bytes = WriteWeatherBytes(record);
+    ASSERT_EQ(bytes.size(), 4u + 2132u);
+    WeatherRecord read;
+    ASSERT_TRUE(ReadWeatherBytes(bytes, &read));
+    EXPECT_STREQ(read.st_sky_box[5], "f");
+    EXPECT_FLOAT_EQ(read.v_ambient.y, 0.25f);
+    EXPECT_FLOAT_EQ(read.v_light_dir.y, -1.0f);
+    EXPECT_STREQ(read.st_script, "script\\rain.c");
+    // A short file reads over a cleared record; a cut one is refused.
+    std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + 4 + 300);
+    world_io::StoreI32(shorter.data(), 300);
+    WeatherRecord partial;
+    partial.Init();
+    ASSERT_TRUE(ReadWeatherBytes(shorter, &partial));
+    EXPECT_STREQ(partial.st_sky_box[0], "a");
+    EXPECT_EQ(partial.v_light_dir.y, 0.0f);
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 100);
+    EXPECT_FALSE(ReadWeatherBytes(cut, &partial));
+}

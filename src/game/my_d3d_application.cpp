@@ -15,6 +15,7 @@
 #include "scriptlib/registration.h"
 #include "sound/sound_manager.h"
 #include "world/building.h"
+#include "world/camera.h"
 #include "world/item_manager.h"
 #include "world/map.h"
 #include "world/terrain.h"
@@ -81,8 +82,14 @@ int32_t CMyD3DApplication::CreateGlobalObjects() {
     // 9: a sound manager that cannot start is still made current (it then stays silent).
     g_sound_manager_dx.Init();
     g_app.zfxSound = &g_sound_manager_dx;
-    // 10-12 [ui, world]: the font thing with its four "Arial" slots (36, 24, 24, 24; slot 4 of
-    // weight 1000), the console, and the camera at (150, 1, 150) with pitch 0 join here.
+    // 10-11 [ui]: the font thing with its four "Arial" slots (36, 24, 24, 24; slot 4 of weight
+    // 1000) and the console join here.
+    // 12: the camera.
+    auto* camera = new CCamera;
+    g_thing_list.AddThing(camera);
+    g_app.p_camera = camera;
+    camera->v_pos = {150.0f, 1.0f, 150.0f};
+    camera->f_tilt = 0.0f;
     // 13: the item store.
     g_app.p_item_manager = new CItemManager;
     // 14: the resource manager and the resource list.
@@ -126,6 +133,7 @@ int32_t CMyD3DApplication::DestroyGlobalObjects() {
     }
     g_app.p_manager = nullptr;
     g_app.p_terrain = nullptr;
+    g_app.p_camera = nullptr;
     g_app.p_building_manager = nullptr;
     delete g_app.p_item_manager;
     g_app.p_item_manager = nullptr;
@@ -159,13 +167,19 @@ int32_t CMyD3DApplication::OnDeviceRestored() {
         // GL has no W-buffer: depth is always a Z-buffer here.
         device->SetRenderState(RenderState::ZEnable, uint32_t(ZBufferType::True));
         device->SetRenderState(RenderState::DitherEnable, 1);
-        // [world] the camera's projection: pi/4, back-buffer aspect, 0.1 to 1000.
+        if (g_app.p_camera) {
+            const float aspect = back_buffer_desc.height
+                                     ? float(back_buffer_desc.width) / float(back_buffer_desc.height)
+                                     : 1.0f;
+            g_app.p_camera->SetProjection(0.7853982f, aspect, 0.1f, 1000.0f);
+        }
         device->SetRenderState(RenderState::NormalizeNormals, 1);
         device->SetRenderState(RenderState::CullMode, uint32_t(CullMode::None));
     }
     LogMsg("Restoring stuff");
     if (g_app.p_thing_list) g_app.p_thing_list->OnDeviceRestoredAll();
-    // [world] the camera rebuilds its view; [game] the started main module's restore hook.
+    if (g_app.p_camera) g_app.p_camera->RebuildView();
+    // [game] the started main module's restore hook runs here.
     g_app.b_reset_frame_timer = true;
     g_app.f_step_accumulator = g_step + 1.0f;
     return 0;

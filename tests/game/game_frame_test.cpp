@@ -13,6 +13,7 @@
 #include "shell/app_context.h"
 #include "shell/app_timer.h"
 #include "support/log_capture.h"
+#include "world/camera.h"
 
 namespace {
 
@@ -152,6 +153,10 @@ TEST_F(GameFrameTest, RestoreSetsTheSceneStates) {
     EXPECT_EQ(g_app.p_application, app.get());
     EXPECT_EQ(g_app.p_device, recording);
     EXPECT_EQ(g_app.GetScreenWidth(), 800);
+    ASSERT_NE(g_app.p_camera, nullptr);
+    EXPECT_FLOAT_EQ(g_app.p_camera->f_aspect, 800.0f / 600.0f);
+    EXPECT_FLOAT_EQ(g_app.p_camera->f_near, 0.1f);
+    EXPECT_FLOAT_EQ(g_app.p_camera->v_pos.x, 150.0f);
 }
 
 TEST_F(GameFrameTest, TypedCharactersReachTextInputsOnlyWhileOneExists) {

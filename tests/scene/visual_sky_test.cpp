@@ -57,7 +57,9 @@ TEST(CResourcePMesh, LoadsATextXFile) {
     EXPECT_NEAR(mesh->m_vertices[0].normal.z, -1.0f, 1e-5f);
     // Texture coordinates as written: the corner (0, 1, 0) has v 0.
     for (const MeshVertex& v : mesh->m_vertices) {
-        if (v.position == Vector3(0, 1, 0)) EXPECT_EQ(v.v, 0.0f);
+        if (v.position == Vector3(0, 1, 0)) {
+            EXPECT_EQ(v.v, 0.0f);
+        }
     }
     EXPECT_EQ(mesh->v_box_max, Vector3(1, 1, 0));
 

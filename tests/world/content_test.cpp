@@ -120,3 +120,46 @@ TEST(Content, WeatherFilesRoundTrip) {
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 100);
     EXPECT_FALSE(ReadWeatherBytes(cut, &partial));
 }
+
+#include <unistd.h>
+
+#include "platform/recording_device.h"
+#include "scene/manager.h"
+#include "scene/resource_tex.h"
+
+TEST(Content, TheDemoTexturesLoadUnderTheirReservedIds) {
+    LogCapture log;
+    char cwd[4096];
+    ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
+    const std::string content = std::string(PELLOVAR_TEST_DATA) + "/../../content";
+    ASSERT_EQ(::chdir(content.c_str()), 0);
+    platform::RecordingDevice device;
+    platform::Device* previous = g_app.p_device;
+    g_app.p_device = &device;
+    {
+        CManager manager;
+        ASSERT_TRUE(manager.LoadResourceList("data\\textures.txt"));
+        for (int id : {1, 3, 4, 5, 6, 10, 11, 12, 207}) {
+            SCOPED_TRACE(id);
+            ASSERT_TRUE(manager.Exists(id));
+            CResourceTex* texture = manager.FindAs<CResourceTex>(id);
+            ASSERT_TRUE(texture);
+            texture->AddRef();
+            texture->OnDeviceCreated();
+            EXPECT_TRUE(texture->p_resource);
+        }
+        // The house wall has a window the alpha test cuts out; the fence has gaps.
+        auto alpha = [&](int id, int x, int y) {
+            const platform::TexturePtr& t = manager.FindAs<CResourceTex>(id)->p_resource;
+            EXPECT_EQ(t->GetFormat(), platform::Format::A8R8G8B8);
+            return t->LevelData(0)[size_t(y) * t->LevelPitch(0) + size_t(x) * 4 + 3];
+        };
+        EXPECT_EQ(alpha(10, 32, 30), 0);
+        EXPECT_EQ(alpha(10, 4, 4), 255);
+        EXPECT_EQ(alpha(12, 13, 30), 0);
+        EXPECT_EQ(alpha(12, 4, 30), 255);
+    }
+    g_app.p_device = previous;
+    ASSERT_EQ(::chdir(cwd), 0);
+    EXPECT_TRUE(log.errors.empty()) << (log.errors.empty() ? "" : log.errors[0]);
+}

@@ -131,3 +131,30 @@ TEST(ScriptWait, AScriptKilledWhileRunningGoesWhenItsRunEnds) {
     EXPECT_FALSE(t.engine->IsScriptActive(slot));
     EXPECT_EQ(t.Log(), Lines{"MSG: still running"});
 }
+
+namespace {
+
+CScriptEngine* g_engine_for_other = nullptr;
+int g_other_slot = -1;
+void func_TestRunOther(CScriptPassVars*) { g_engine_for_other->RunFunction(g_other_slot, "WORK"); }
+
+}  // namespace
+
+TEST(ScriptWait, ANestedRunOfAnotherScriptKeepsEachWaitSlotApart) {
+    ScriptTest t;
+    g_engine_for_other = t.engine.get();
+    RegisterNative(t.engine->GetScript(0), "TestRunOther", func_TestRunOther, {}, VAR_NONE);
+    CScriptOwner other(t.engine.get(), 9);
+    ASSERT_TRUE(other.Load(t.WriteScript(
+        "other.c", "void Work()\n{\nLogMsg(\"work $i_my_id$\");\nWait(30);\nLogMsg(\"work resumed\");\n}\n").c_str()));
+    g_other_slot = other.i_script;
+    t.Load("void Main()\n{\nTestRunOther();\nLogMsg(\"main goes on\");\nWait(100);\nLogMsg(\"main resumed\");\n}\n");
+    t.Step();
+    EXPECT_EQ(t.Log(), (Lines{"MSG: work 9", "MSG: main goes on"}));
+    CScript* other_script = t.engine->GetScript(g_other_slot);
+    for (int k = 0; k < 10; ++k) {
+        t.Step();
+        other_script->Update();
+    }
+    EXPECT_EQ(t.Log(), (Lines{"MSG: work 9", "MSG: main goes on", "MSG: work resumed", "MSG: main resumed"}));
+}

@@ -48,8 +48,8 @@ int GameMain(const char* command_line) {
     g_game_info.ParseCommandLine(command_line);
     app.SetPreferredMode(true, 800, 600, platform::Format::X8R8G8B8);
     if (app.Create() < 0) {
-        // The error box has been shown; what was created is released once, here.
-        app.Close();
+        // The error box has been shown and asked to quit; the loop releases what was created.
+        app.Run();
         FreeFrameTimes();
         return 0;
     }

@@ -118,6 +118,7 @@ int32_t CD3DApplication::Create() {
 
     AppTimer(kTimerStart);
 
+    b_global_objects = true;
     int32_t hr = CreateGlobalObjects();
     if (hr < 0) {
         display_.reset();
@@ -159,6 +160,7 @@ int32_t CD3DApplication::CreateHeadless(DeviceFactory factory) {
     b_active = 1;
 
     AppTimer(kTimerStart);
+    b_global_objects = true;
     int32_t hr = CreateGlobalObjects();
     if (hr < 0) return ShowErrorBox(hr, ErrorBoxKind::Exit);
     hr = InitDevice();
@@ -351,7 +353,11 @@ void CD3DApplication::ReleaseDevice() {
         display_.reset();
         p_d3d = nullptr;
     }
-    DestroyGlobalObjects();
+    // Only what was created is released (a start-up that failed early made nothing).
+    if (b_global_objects) {
+        b_global_objects = false;
+        DestroyGlobalObjects();
+    }
 }
 
 void CD3DApplication::Close() {

@@ -143,5 +143,6 @@ private:
     uint32_t i_frame_count = 0;
     float f_last_fps_time = 0;
     bool b_quit_requested = false;
+    bool b_global_objects = false;
     bool b_closed = false;
 };

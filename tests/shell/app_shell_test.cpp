@@ -311,3 +311,25 @@ TEST(ShellExecuteError, ExplainsTheFailureWithTheAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start-up that fails before anything was created releases nothing.
+TEST(ShellStartup, FailedStartReleasesOnlyWhatWasCreated) {
+    platform::EventPump::Clear();
+    LogCapture log;
+    JournalApp app;
+    EXPECT_LT(app.CreateHeadless([] { return std::unique_ptr<platform::Device>(); }), 0);
+    EXPECT_TRUE(app.QuitRequested());
+    EXPECT_EQ(app.Run(), 0);
+    // The objects were made, the device never: only the objects go.
+    EXPECT_EQ(app.journal, (Journal{"CreateGlobalObjects", "DestroyGlobalObjects"}));
+    EXPECT_FALSE(log.errors.empty());  // the exit box was logged
+
+    JournalApp untouched;
+    untouched.Close();
+    EXPECT_TRUE(untouched.journal.empty());
+    platform::EventPump::Clear();
+}
+
+}  // namespace

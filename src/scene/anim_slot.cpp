@@ -27,8 +27,10 @@ CResourceAnim* CAnimSlot::Model() const {
 void CAnimSlot::SetTexture(const char* file) {
     CManager* manager = g_app.p_manager;
     if (!manager) return;
-    if (i_texture_id) manager->Release(i_texture_id);
+    // The new reference first, so that choosing the same file again keeps the loaded texture.
+    const int32_t previous = i_texture_id;
     i_texture_id = manager->GetResource(kResTexture, file ? file : "");
+    if (previous) manager->Release(previous);
     p_texture.reset();
 }
 

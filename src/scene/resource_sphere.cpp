@@ -19,12 +19,19 @@ CResourceSphere::~CResourceSphere() {
 }
 
 void CResourceSphere::OnDeviceCreated() {
-    if (i_ref_count < 1 || p_vertex_buffer) return;
+    if (i_ref_count < 1 || p_vertex_buffer || b_loaded) return;
     platform::Device* device = g_app.p_device;
     CManager* manager = g_app.p_manager;
     if (!device || !manager) return;
     // The count is the stored one, but never more than the vertices there are.
     if (i_vertex_count < 0 || size_t(i_vertex_count) > p_vertices.size()) i_vertex_count = int32_t(p_vertices.size());
+    if (!i_texture_id) i_texture_id = manager->GetResource(kResTexture, st_texture_file);
+    if (i_texture_id) manager->EnsureLoaded(i_texture_id);
+    // Nothing of the game gives a sphere geometry: without vertices it is an empty resource.
+    if (i_vertex_count == 0) {
+        b_loaded = 1;
+        return;
+    }
     platform::VertexBufferPtr buffer;
     const platform::Result result =
         device->CreateVertexBuffer(uint32_t(i_vertex_count) * sizeof(CSphereVertex), platform::Usage::WriteOnly,
@@ -33,8 +40,6 @@ void CResourceSphere::OnDeviceCreated() {
         LogError("CSphere (%s)", platform::ResultName(result));
         return;
     }
-    if (!i_texture_id) i_texture_id = manager->GetResource(kResTexture, st_texture_file);
-    if (i_texture_id) manager->EnsureLoaded(i_texture_id);
     uint8_t* data = nullptr;
     if (i_vertex_count > 0 && platform::Succeeded(buffer->Lock(0, 0, &data, 0)) && data) {
         memcpy(data, p_vertices.data(), size_t(i_vertex_count) * sizeof(CSphereVertex));

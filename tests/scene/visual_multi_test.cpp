@@ -9,10 +9,12 @@
 #include "platform/clock.h"
 #include "scene/camera_view.h"
 #include "scene/resource_anim.h"
+#include "scene/resource_sphere.h"
 #include "scene/resource_sprite.h"
 #include "scene/resource_tex.h"
 #include "scene/thing_list.h"
 #include "scene_fixture.h"
+#include "shell/file_helpers.h"
 #include "shell/render_helpers.h"
 
 namespace {
@@ -468,6 +470,65 @@ TEST(CVisualMulti, ModelPickingUsesTheSphere) {
     EXPECT_EQ(PickAlongRay(&list, Vector3(0, 2, 0), Vector3(20, 2, 0), -1, &distance, 0, nullptr, nullptr), v->i_id);
     EXPECT_NEAR(distance, std::sqrt(100.0f + 4.0f), 1e-4f);  // to the position, not the hit
     EXPECT_EQ(PickAlongRay(&list, Vector3(0, 5, 0), Vector3(20, 5, 0), -1, &distance, 0, nullptr, nullptr), 0);
+}
+
+TEST(CVisualMulti, AnimationTextureIsHeldAndFetchedWhileRunning) {
+    SceneFixture f;
+    f.manager->m_resources[70] = std::make_unique<FakeAnim>();
+    f.manager->m_resources[70]->i_type = kResMD2;
+    f.manager->m_resources[70]->SetName("m.md2");
+    const std::string skin = WriteTexture(f, "skin.dds", 8, 0xFFFF);
+    {
+        CVisualMulti v;
+        v.SetResource("m.md2", kResMD2);
+        v.SetAnimTexture(skin.c_str());
+        const int32_t tex = v.p_anim->i_texture_id;
+        ASSERT_NE(tex, 0);
+        v.SetAnimTexture(skin.c_str());  // the same file again: still one reference
+        EXPECT_EQ(f.manager->Find(tex)->i_ref_count, 1);
+        v.Render();
+        EXPECT_EQ(v.p_anim->p_texture, nullptr);  // fetched only while the engine runs
+        g_app.b_engine_running = true;
+        v.Render();
+        ASSERT_NE(v.p_anim->p_texture, nullptr);
+        EXPECT_EQ(f.device.GetTexture(0), v.p_anim->p_texture);
+        v.OnDeviceRestored();
+        EXPECT_EQ(v.p_anim->p_texture, nullptr);
+    }
+    // The visual's end gives the skin back.
+    EXPECT_EQ(f.manager->FindByTypeAndName(kResTexture, skin.c_str()), 0);
+}
+
+TEST(CResourceSphere, EmptyUntilGivenVerticesThenALitStrip) {
+    SceneFixture f;
+    f.log.dir().Write("sky.dds", MakeSolidDds(4, 4, 0xFFFFFFFF));
+    const int32_t id = f.manager->GetResource(kResSphere, "ball");
+    CResourceSphere* sphere = f.manager->FindAs<CResourceSphere>(id);
+    CopyText(sphere->st_texture_file, sizeof sphere->st_texture_file, f.log.dir().File("sky.dds").c_str());
+    f.manager->EnsureLoaded(id);
+    EXPECT_TRUE(sphere->b_loaded);
+    EXPECT_TRUE(f.log.errors.empty());
+    sphere->Render();
+    EXPECT_TRUE(f.device.Draws().empty());
+
+    f.manager->OnDeviceLost();
+    sphere->p_vertices.resize(6);
+    sphere->i_vertex_count = 9;  // more than there are: cut to the vertices given
+    f.manager->OnDeviceRestored();
+    EXPECT_EQ(sphere->i_vertex_count, 6);
+    CVisualMulti v;
+    v.SetResource("ball", kResSphere);
+    v.Render();
+    ASSERT_EQ(f.device.Draws().size(), 1u);
+    const auto& draw = f.device.Draws()[0];
+    EXPECT_EQ(draw.type, platform::PrimitiveType::TriangleStrip);
+    EXPECT_EQ(draw.primitive_count, 4u);
+    EXPECT_EQ(draw.fvf, kSphereFvf);
+    EXPECT_EQ(draw.StateValue(RenderState::SpecularEnable), 1u);
+    EXPECT_EQ(draw.state.material.power, 22.0f);
+    EXPECT_EQ(draw.state.material.specular.r, 1.0f);
+    EXPECT_NE(draw.state.textures[0], nullptr);
+    EXPECT_EQ(f.device.GetRenderState(RenderState::SpecularEnable), 0u);
 }
 
 }  // namespace

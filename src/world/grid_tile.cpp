@@ -23,6 +23,7 @@ CGridTile::~CGridTile() {
 }
 
 uint32_t CGridTile::CellColour(int column, int row) const {
+    if (!p_map || !p_map->InBounds(column, row)) return 0;
     const ZoneCell& cell = p_map->cells[size_t(column) + size_t(row) * size_t(p_map->CellsAcross())];
     const bool blocked = cell.flags & kCellBlocked;
     const bool in_sub_zone = p_map->GetCellSubZone(column, row) != nullptr;
@@ -34,6 +35,10 @@ uint32_t CGridTile::CellColour(int column, int row) const {
 }
 
 void CGridTile::FillCell(int column, int row) {
+    // Only cells of the grid as built, and still in the map.
+    if (!p_map || column < 0 || row < 0 || column >= i_cells_across || row >= i_cells_down ||
+        !p_map->InBounds(column, row))
+        return;
     const float w = p_map->CellSize();
     const float x0 = float(column) * w, z0 = float(row) * w, x1 = x0 + w, z1 = z0 + w;
     GridVertex* v = &vertices[size_t(6) * (size_t(column) + size_t(row) * size_t(i_cells_across))];
@@ -93,7 +98,7 @@ void CGridTile::CreateBuffers() {
 }
 
 void CGridTile::UpdateCell(int column, int row) {
-    if (i_vertices_per_buffer <= 0) return;
+    if (i_vertices_per_buffer <= 0 || column < 0 || row < 0 || column >= i_cells_across || row >= i_cells_down) return;
     const int32_t first = 6 * (column + row * i_cells_across);
     const int32_t index = first / i_vertices_per_buffer;
     if (index < 0 || index >= i_buffer_count) return;

@@ -592,6 +592,9 @@ void GlDevice::BindTexture(uint32_t unit, Texture* texture) {
         else
             min = min_linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+        // Direct3D's "maximum" mip level is the most detailed one it may use.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL,
+                        GLint(std::min(get(TextureStageState::MaxMipLevel), t->GetLevelCount() - 1)));
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_linear ? GL_LINEAR : GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GlAddress(get(TextureStageState::AddressU)));
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GlAddress(get(TextureStageState::AddressV)));

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/gl_device.h"
+#include "platform/pixel_format.h"
 
 using namespace platform;
 
@@ -385,4 +386,25 @@ TEST_F(GlDeviceTest, PointLightAttenuatesInWorldSpace) {
     device_->LightEnable(2, false);
     device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, wall, sizeof(LitVertex));
     EXPECT_EQ(Pixel(64, 64), 0u);
+}
+
+TEST_F(GlDeviceTest, MipFilterLodBiasAndMaxLevel) {
+    TexturePtr t;
+    ASSERT_EQ(device_->CreateTexture(4, 4, 3, 0, Format::A4R4G4B4, Pool::Managed, &t), Result::Ok);
+    const uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    for (uint32_t level = 0; level < 3; ++level) ASSERT_TRUE(FillTextureLevel(*t, level, colours[level]));
+    device_->SetTexture(0, t);
+    // Four texels onto one pixel: level 2 when mips are on, level 0 when they are off.
+    DrawScreenQuad(10, 10, 11, 11, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(10, 10), 0xFF0000u);
+    device_->SetTextureStageState(0, TextureStageState::MipFilter, TextureFilter::Point);
+    DrawScreenQuad(10, 10, 11, 11, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(10, 10), 0x0000FFu);
+    device_->SetTextureStageStateFloat(0, TextureStageState::MipMapLodBias, -1.0f);
+    DrawScreenQuad(10, 10, 11, 11, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(10, 10), 0x00FF00u);
+    device_->SetTextureStageStateFloat(0, TextureStageState::MipMapLodBias, 0.0f);
+    device_->SetTextureStageState(0, TextureStageState::MaxMipLevel, 2);
+    DrawScreenQuad(20, 20, 60, 60, 0xFFFFFFFFu);  // magnified, yet never finer than level 2
+    EXPECT_EQ(Pixel(40, 40), 0x0000FFu);
 }

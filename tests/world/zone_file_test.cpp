@@ -307,3 +307,47 @@ TEST(ZoneFile, GenerateRefusesSizesNoZoneCanHave) {
     EXPECT_EQ(scope.map.CellsAcross(), 3);
     EXPECT_TRUE(log.HasMessage("Map generated."));
 }
+
+TEST(ZoneFile, MutatedFilesNeverBreakTheZoneOrItsBuildings) {
+    LogCapture log;
+    WorldScope world;
+    const std::vector<uint8_t> good = WriteZoneFile(SmallZone());
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int accepted = 0;
+    for (int round = 0; round < 400; ++round) {
+        ASSERT_TRUE(world.map.Generate(1, 1, 5.0f, 3.0f));
+        std::vector<uint8_t> file = good;
+        const int changes = 1 + int(next() % 4);
+        for (int k = 0; k < changes; ++k) {
+            const size_t at = next() % file.size();
+            switch (next() % 3) {
+                case 0: file[at] = uint8_t(next()); break;
+                case 1: StoreI32(file.data() + (at & ~size_t(3)) % (file.size() - 4), int32_t(next() % 64) - 8); break;
+                default: file.resize(at + 1); break;
+            }
+        }
+        if (world.map.LoadZoneBytes(file, "mutated")) {
+            ++accepted;
+            const CMap& map = world.map;
+            ASSERT_EQ(map.cells.size(), size_t(map.CellsAcross()) * size_t(map.CellsDown()));
+            ASSERT_EQ(world.buildings->Count(), map.p_sub_manager->Count());
+            for (int i = 0; i < world.buildings->Count(); ++i) ASSERT_TRUE(world.Building(i));
+            for (float x : {-1.0f, 0.5f, 2.9f, 5.5f, 100.0f}) {
+                map.GetFloorHeight(x, 1.5f);
+                map.GetCeilingHeight(x, 1.5f);
+                map.CheckBlockedNeighbours({x, 0, 1.5f}, 0.3f);
+                world.terrain->GetHeight(x, 1.5f);
+            }
+        } else {
+            ASSERT_EQ(world.map.TilesAcross(), 1);
+            ASSERT_EQ(world.map.cells.size(), 9u);
+        }
+        world.list.PurgeKilled();
+    }
+    // The mutations must leave some files loadable, or the test would only see refusals.
+    EXPECT_GT(accepted, 20);
+}

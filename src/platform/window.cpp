@@ -26,7 +26,6 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string* er
             if (error) *error = std::string("SDL video: ") + SDL_GetError();
             return nullptr;
         }
-        window->owns_video_ = true;
     }
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -59,7 +58,8 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string* er
 Window::~Window() {
     if (gl_context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(gl_context_));
     if (window_) SDL_DestroyWindow(window_);
-    if (owns_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL video stays up for the rest of the run: shutting it down unloads the GL driver,
+    // which other windows of the run (and leak reports) still need.
 }
 
 void Window::SetTitle(const char* title) { SDL_SetWindowTitle(window_, title ? title : ""); }

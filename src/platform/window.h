@@ -91,7 +91,6 @@ private:
     Window() = default;
     SDL_Window* window_ = nullptr;
     void* gl_context_ = nullptr;
-    bool owns_video_ = false;
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 
 namespace platform {
@@ -208,51 +209,55 @@ std::vector<TextFont::Line> TextFont::Layout(std::u16string_view text, int32_t w
 int32_t TextFont::DrawText(std::u16string_view text, TextRect* rect, uint32_t format, uint32_t color,
                            TextTarget* target) {
     if (!rect) return 0;
-    const int32_t rect_w = rect->right - rect->left;
-    std::vector<Line> lines = Layout(text, rect_w, format);
-    const int32_t line_h = LineHeight();
-    const int32_t height = int32_t(lines.size()) * line_h;
+    // Rectangles come from scripts and layouts: work in 64 bits so no sum can overflow.
+    auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const int64_t rect_w = int64_t(rect->right) - rect->left;
+    std::vector<Line> lines = Layout(text, clamp32(rect_w), format);
+    const int64_t line_h = LineHeight();
+    const int64_t height = int64_t(lines.size()) * line_h;
     if (format & TextFormat::CalcRect) {
-        int32_t widest = 0;
-        for (const Line& l : lines) widest = std::max(widest, l.width);
-        rect->bottom = rect->top + height;
-        if (!(format & TextFormat::WordBreak) || widest > rect_w) rect->right = rect->left + widest;
-        return height;
+        int64_t widest = 0;
+        for (const Line& l : lines) widest = std::max<int64_t>(widest, l.width);
+        rect->bottom = clamp32(rect->top + height);
+        if (!(format & TextFormat::WordBreak) || widest > rect_w) rect->right = clamp32(rect->left + widest);
+        return clamp32(height);
     }
-    if (!target || !target->pixels || lines.empty()) return height;
+    if (!target || !target->pixels || lines.empty() || target->pitch < uint64_t(target->width) * 4)
+        return clamp32(height);
 
-    int32_t y = rect->top;
+    int64_t y = rect->top;
     if (format & TextFormat::SingleLine) {
-        if (format & TextFormat::VCenter) y = rect->top + (rect->bottom - rect->top - line_h) / 2;
-        else if (format & TextFormat::Bottom) y = rect->bottom - line_h;
+        if (format & TextFormat::VCenter) y = rect->top + (int64_t(rect->bottom) - rect->top - line_h) / 2;
+        else if (format & TextFormat::Bottom) y = int64_t(rect->bottom) - line_h;
     }
     // The clip box, in target pixels.
-    int32_t cx0 = 0, cy0 = 0, cx1 = int32_t(target->width), cy1 = int32_t(target->height);
+    int64_t cx0 = 0, cy0 = 0, cx1 = target->width, cy1 = target->height;
     if (!(format & TextFormat::NoClip)) {
-        cx0 = std::max(cx0, rect->left);
-        cy0 = std::max(cy0, rect->top);
-        cx1 = std::min(cx1, rect->right);
-        cy1 = std::min(cy1, rect->bottom);
+        cx0 = std::max<int64_t>(cx0, rect->left);
+        cy0 = std::max<int64_t>(cy0, rect->top);
+        cx1 = std::min<int64_t>(cx1, rect->right);
+        cy1 = std::min<int64_t>(cy1, rect->bottom);
     }
     const uint32_t pen_a = color >> 24, pen_r = (color >> 16) & 0xff, pen_g = (color >> 8) & 0xff,
                    pen_b = color & 0xff;
     for (const Line& line : lines) {
-        int32_t x = rect->left;
+        if (y >= cy1) break;
+        int64_t x = rect->left;
         if (format & TextFormat::Center) x = rect->left + (rect_w - line.width) / 2;
-        else if (format & TextFormat::Right) x = rect->right - line.width;
-        const int32_t baseline = y + ascent_;
+        else if (format & TextFormat::Right) x = int64_t(rect->right) - line.width;
+        const int64_t baseline = y + ascent_;
         size_t i = line.begin;
-        while (i < line.end) {
+        while (i < line.end && x < cx1) {
             uint32_t cp = NextCodePoint(text, &i);
             if (cp == u'\r' || cp == u'\n') continue;
             const Glyph& g = GlyphFor(cp);
-            const int32_t gx = x + g.left, gy = baseline - g.top;
+            const int64_t gx = x + g.left, gy = baseline - g.top;
             for (uint32_t row = 0; row < g.rows; ++row) {
-                int32_t py = gy + int32_t(row);
+                int64_t py = gy + row;
                 if (py < cy0 || py >= cy1) continue;
                 uint8_t* dst_row = target->pixels + size_t(py) * target->pitch;
                 for (uint32_t col = 0; col < g.width; ++col) {
-                    int32_t px = gx + int32_t(col);
+                    int64_t px = gx + col;
                     if (px < cx0 || px >= cx1) continue;
                     uint32_t a = (uint32_t(g.coverage[size_t(row) * g.width + col]) * pen_a + 127) / 255;
                     if (a == 0) continue;
@@ -268,7 +273,7 @@ int32_t TextFont::DrawText(std::u16string_view text, TextRect* rect, uint32_t fo
         }
         y += line_h;
     }
-    return height;
+    return clamp32(height);
 }
 
 }  // namespace platform

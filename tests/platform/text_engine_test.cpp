@@ -164,3 +164,19 @@ TEST(TextEngine, RegistersFontFiles) {
     auto f = Arial(20);
     EXPECT_EQ(f->Layout(u"a\U0001F600b", 1000, 0).size(), 1u);
 }
+
+TEST(TextEngine, ExtremeRectanglesAndBadTargetsAreSafe) {
+    auto f = Arial(16);
+    Image img(32, 32);
+    TextTarget t = img.Target();
+    TextRect r{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    f->DrawText(u"far away text", &r, TextFormat::Center | TextFormat::WordBreak, 0xFFFFFFFFu, &t);
+    r = TextRect{INT32_MAX - 5, INT32_MAX - 5, INT32_MAX, INT32_MAX};
+    EXPECT_GT(f->DrawText(u"x y z", &r, TextFormat::WordBreak | TextFormat::CalcRect, 0, nullptr), 0);
+    EXPECT_EQ(r.bottom, INT32_MAX);
+    // A pitch narrower than the width is refused rather than overrun.
+    TextTarget narrow{img.px.data(), 32, 32, 16};
+    r = TextRect{0, 0, 32, 32};
+    f->DrawText(u"WWWW", &r, TextFormat::Left, 0xFFFFFFFFu, &narrow);
+    EXPECT_EQ(img.InkRows(), -1);
+}

@@ -79,9 +79,10 @@ TEST(RenderText, FreeTypeTextStaysInsideItsRectangle) {
     EXPECT_FALSE(tex->RenderText(3, box, u"x"));
 }
 
-// One hidden window and GL device for the drawing checks, kept for the whole run.
+// One hidden window for the drawing checks, kept (never closed) for the whole run: unloading
+// the GL driver at exit would leave allocations of its own behind.
 platform::Window* SharedWindow() {
-    static std::unique_ptr<platform::Window> window = [] {
+    static platform::Window* window = [] {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         platform::WindowConfig config;
         config.client_width = 128;
@@ -89,9 +90,9 @@ platform::Window* SharedWindow() {
         config.depth_buffer = true;
         config.hidden = true;
         std::string error;
-        return platform::Window::Open(config, &error);
+        return platform::Window::Open(config, &error).release();
     }();
-    return window.get();
+    return window;
 }
 
 struct GlScene {

@@ -163,6 +163,12 @@ TEST(ScriptVar, SetAndModifyRefusals) {
     MakeFloat(f, 2.99f);
     i.SetFrom(f);
     EXPECT_EQ(i.GetInt(), 2);
+    // A getter that found no thing leaves its result none; assigning it is refused.
+    log.errors.clear();
+    CScriptVarBase none;
+    f.SetFrom(none);
+    EXPECT_FLOAT_EQ(f.GetFloat(), 2.99f);
+    EXPECT_EQ(log.errors, std::vector<std::string>{"Don't know how to SET float to a none."});
 }
 
 TEST(ScriptVar, CompareTable) {

@@ -1,5 +1,7 @@
 #include "scene/resource_sprite.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "scene/manager.h"
@@ -119,8 +121,10 @@ bool CResourceSprite::AlphaTest(float x, float y) {
     }
     const int32_t width = int32_t(texture->surface_desc.width);
     const int32_t height = int32_t(texture->surface_desc.height);
-    int32_t column = int32_t(float(width) - (x * kSpritePixelsPerUnit + float(width) * 0.5f));
-    int32_t row = int32_t(float(height) - y * kSpritePixelsPerUnit);
+    // Far-off points (a degenerate matrix) must not overflow the conversion; they read as outside.
+    auto to_pixel = [](double v) { return std::isnan(v) ? -1 : int32_t(std::clamp(v, -1.0e9, 1.0e9)); };
+    int32_t column = to_pixel(double(float(width) - (x * kSpritePixelsPerUnit + float(width) * 0.5f)));
+    int32_t row = to_pixel(double(float(height) - y * kSpritePixelsPerUnit));
     // The quad's left and bottom edges fall one past the last column and row: read those.
     if (column == width) column = width - 1;
     if (row == height) row = height - 1;

@@ -1,6 +1,7 @@
 #include "scene/resource_tex.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -23,8 +24,10 @@ void CResourceTex::OnDeviceCreated() {
     if (!device) return;
 
     if (f_create_width != 0) {
-        const uint32_t width = uint32_t(std::max(0, int(f_create_width)));
-        const uint32_t height = uint32_t(std::max(0, int(f_create_height)));
+        // Sizes come from scripts: cut the fractions, and keep absurd ones from overflowing.
+        auto side = [](float v) { return std::isnan(v) ? 0u : uint32_t(std::clamp(double(v), 0.0, 65536.0)); };
+        const uint32_t width = side(f_create_width);
+        const uint32_t height = side(f_create_height);
         platform::TexturePtr texture;
         const platform::Result result =
             device->CreateTexture(width, height, uint32_t(std::max(0, i_mip_levels)),

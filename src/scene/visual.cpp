@@ -14,7 +14,7 @@ constexpr float kTwoPi = 6.2831855f;
 
 // A sort level from a distance: far-off things must not overflow the conversion.
 int SortLevelOf(double value) {
-    return int(std::clamp(value, -2147483520.0, 2147483520.0));
+    return std::isnan(value) ? 0 : int(std::clamp(value, -2147483520.0, 2147483520.0));
 }
 
 Matrix Scaling(const Vector3& s) { return platform::MatrixScaling(s.x, s.y, s.z); }

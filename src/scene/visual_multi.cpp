@@ -25,7 +25,7 @@ constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
 constexpr uint32_t kMeshShadowTint = 0x1E000000;
 
 // float to int for sort levels and distances: far-off values must not overflow the conversion.
-int32_t ToInt(double value) { return int32_t(std::clamp(value, -2147483520.0, 2147483520.0)); }
+int32_t ToInt(double value) { return std::isnan(value) ? 0 : int32_t(std::clamp(value, -2147483520.0, 2147483520.0)); }
 
 float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 

@@ -97,14 +97,15 @@ bool CVisualMulti::SetSprite(const char* sprite_name, const char* texture_file) 
     // a second reference to the very same sprite is given back, so counts do not grow per call.
     i_resource_id = manager ? manager->GetResource(kResSprite, st_resource_name) : 0;
     if (manager && previous && previous == i_resource_id) manager->Release(previous);
-    if (CResourceSprite* sprite = HeldAs<CResourceSprite>()) {
+    CResourceSprite* sprite = HeldAs<CResourceSprite>();
+    if (sprite) {
         sprite->i_mip_setting = i_sprite_mips;
         sprite->SetTextureName(texture_file);
-        i_collision_type = 1;
-        UpdateWorldMatrix();
-        if (i_type != kThingPicture) SetSortLevel(i_resource_id);
-        if (same_name && g_app.b_engine_running) sprite->Reload();
     }
+    i_collision_type = 1;
+    UpdateWorldMatrix();
+    if (i_type != kThingPicture) SetSortLevel(i_resource_id);
+    if (sprite && same_name && g_app.b_engine_running) sprite->Reload();
     return true;
 }
 

@@ -531,4 +531,22 @@ TEST(CResourceSphere, EmptyUntilGivenVerticesThenALitStrip) {
     EXPECT_EQ(f.device.GetRenderState(RenderState::SpecularEnable), 0u);
 }
 
+TEST(CVisualMulti, SameSpriteWithANewTextureReloadsWhileRunning) {
+    SceneFixture f;
+    const std::string first = WriteTexture(f, "one.dds", 8, 0xFFFF);
+    const std::string second = WriteTexture(f, "two.dds", 16, 0xFFFF);
+    g_app.b_engine_running = true;
+    CVisualMulti v;
+    v.SetSprite("button", first.c_str());
+    v.OnDeviceCreated();
+    ASSERT_NE(v.GetSpriteTexture(), nullptr);
+    EXPECT_EQ(v.GetSpriteTexture()->surface_desc.width, 8u);
+    v.SetSprite("BUTTON", second.c_str());  // the same sprite, without case
+    ASSERT_NE(v.GetSpriteTexture(), nullptr);
+    EXPECT_EQ(v.GetSpriteTexture()->surface_desc.width, 16u);
+    EXPECT_EQ(f.manager->Find(v.i_resource_id)->i_ref_count, 1);
+    // The first texture was given back.
+    EXPECT_EQ(f.manager->FindByTypeAndName(kResTexture, first.c_str()), 0);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "world/item.h"
 #include "world/item_class.h"
 #include "world/item_manager.h"
+#include "world/content_text.h"
 #include "world/item_placement.h"
 #include "world/zone_item_file.h"
 
@@ -360,4 +361,57 @@ TEST(EntItem, ZoneItemFilePlacesScriptedItems) {
     w.Steps(1);
     EXPECT_EQ(w.log.messages, (Lines{"create", "main"}));
     EXPECT_EQ(LoadAndPlaceZoneItems(&w.list, w.files.File("missing.zon").c_str()), -1);
+}
+
+TEST(EntItem, DemoLawnItemsComeAlive) {
+    EntWorld w;
+    CScriptEngine engine;
+    CItemManager store;
+    CScriptEngine* previous_engine = g_app.p_script_engine;
+    CItemManager* previous_store = g_app.p_item_manager;
+    g_app.p_script_engine = &engine;
+    g_app.p_item_manager = &store;
+    auto read = [](const std::string& path) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        std::string text;
+        if (!f) return text;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+        return text;
+    };
+    // The demo's category and item file, from their readable sources through the content tool.
+    const std::string content = std::string(PELLOVAR_TEST_DATA) + "/../../content/data/";
+    ItemCategory category;
+    std::string error;
+    ASSERT_TRUE(ParseCategoryText(read(content + "garden.ent.txt"), &category, &error)) << error;
+    ASSERT_NE(store.LoadCategoryBytes(WriteCategoryFile(category), "garden.ent"), 0u);
+    std::vector<std::unique_ptr<CItem>> items;
+    ASSERT_TRUE(ParseZoneItemsText(read(content + "zones/lawn.obj.txt"), &items, &error)) << error;
+    std::vector<const CItem*> records;
+    for (const auto& item : items) records.push_back(item.get());
+    const auto bytes = WriteZoneItemBytes(records);
+    w.files.Write("lawn.obj", std::string(bytes.begin(), bytes.end()));
+
+    EXPECT_EQ(LoadAndPlaceZoneItems(&w.list, w.files.File("lawn.zon").c_str()), int(items.size()));
+    w.Steps(3);
+    for (const auto& item : items) {
+        auto* ent = dynamic_cast<CEntItem*>(w.list.FindByName(item->st_name));
+        ASSERT_NE(ent, nullptr) << item->st_name;
+        EXPECT_NE(ent->p_class, nullptr) << item->st_name;
+        EXPECT_EQ(ent->i_resource_type, 5) << item->st_name;  // the garden's classes are pictures
+        // A moving item settles once on the ground when it is built.
+        EXPECT_FLOAT_EQ(ent->v_pos.x, item->v_pos.x) << item->st_name;
+        EXPECT_NEAR(ent->v_pos.y, item->v_pos.y, 0.003f) << item->st_name;
+        EXPECT_FLOAT_EQ(ent->v_pos.z, item->v_pos.z) << item->st_name;
+        EXPECT_TRUE(ent->b_from_zone_file);
+        // Upright pictures stand at their place, turned toward the camera.
+        EXPECT_FLOAT_EQ(ent->mat_world.m[3][0], item->v_pos.x) << item->st_name;
+        EXPECT_FLOAT_EQ(ent->mat_world.m[3][2], item->v_pos.z) << item->st_name;
+    }
+    EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
+    w.list.DeleteAll();
+    g_app.p_script_engine = previous_engine;
+    g_app.p_item_manager = previous_store;
 }

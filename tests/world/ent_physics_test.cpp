@@ -188,6 +188,8 @@ TEST(EntPhysics, ClipByBlockTypes) {
         {{5.5f, 0, 4.6f}, {0, 0, 0.3f}, false, {0, 0, 0}},
         // Away from it on -z: the neighbour still counts as a clip.
         {{5.5f, 0, 6.1f}, {0, 0, 0.1f}, false, {0, 0, 0.1f}},
+        // The map edge does not stop this mode: cells outside the grid are free.
+        {{11.9f, 0, 6}, {0.5f, 0, 0}, true, {0.5f, 0, 0}},
     };
     for (const Case& c : cases) {
         Vector3 move = c.move;
@@ -218,6 +220,24 @@ TEST(EntPhysics, WallBounceReversesHeadingAndForceOnlyWhenSet) {
             EXPECT_GT(ent->v_force.x, 0);
         }
     }
+}
+
+TEST(EntPhysics, ModeTwoBouncesOffAReportedClipThatClearedNothing) {
+    EntWorld w;
+    w.Block(5, 5);
+    CEnt* ent = AddEnt(w, 6.1f, 0, 5.5f);  // just past the block's +x side
+    ent->SetPhysics(2);
+    ent->SetSpeed(0);
+    ent->f_radius = 0.5f;  // margin 0.25
+    ent->i_wall_bounce = 1;
+    ent->SetTargetDirection(kPi / 2);
+    ent->f_dir = kPi / 2;
+    ent->v_force = Vector3(0.05f, 0, 0);
+    w.Steps(1);
+    // Moving away keeps the move, yet the clip is reported: the heading and force reverse.
+    EXPECT_GT(ent->v_pos.x, 6.1f);
+    EXPECT_NEAR(ent->f_dir, 1.5f * kPi, 1e-5f);
+    EXPECT_LT(ent->v_force.x, 0);
 }
 
 TEST(EntPhysics, RollingRateFromRadius) {

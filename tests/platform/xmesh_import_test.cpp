@@ -145,6 +145,14 @@ TEST(XMeshImport, BadFilesAreRefused) {
     file.resize(file.size() / 2);
     EXPECT_FALSE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error));
     EXPECT_FALSE(ImportXMesh("/nonexistent/model.x", &got, &error));
+    // A mesh that declares no vertices yet has a face (assimp would read through null).
+    const char* empty = "xof 0303txt 0032\nMesh{0;1;1;0;}";
+    EXPECT_FALSE(ImportXMeshFromMemory(empty, std::strlen(empty), &got, &error));
+    XMesh none = Fixture(false);
+    none.positions.clear();
+    none.tex_coords.clear();
+    std::vector<uint8_t> binary = WriteXFile(none, XFileForm::Binary);
+    EXPECT_FALSE(ImportXMeshFromMemory(binary.data(), binary.size(), &got, &error));
 
     TempDir dir;
     std::vector<uint8_t> good = WriteXFile(Fixture(true), XFileForm::Text);

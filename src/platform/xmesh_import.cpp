@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/paths.h"
+#include "platform/xfile_check.h"
 
 namespace platform {
 
@@ -157,45 +158,6 @@ bool InflateXFile(const uint8_t* data, size_t size, std::vector<uint8_t>* plain,
     return true;
 }
 
-// assimp 5.2 reads through a null pointer when a Mesh object declares no vertices but has
-// faces; such a mesh is refused here first. Text: "Mesh", an optional name, "{", the count.
-bool HasEmptyTextMesh(const uint8_t* p, size_t size) {
-    auto is_name = [](uint8_t c) { return std::isalnum(c) || c == '_' || c == '-' || c == '.'; };
-    for (size_t i = 16; i + 4 <= size; ++i) {
-        if (std::memcmp(p + i, "Mesh", 4) != 0 || (i > 0 && is_name(p[i - 1]))) continue;
-        size_t j = i + 4;
-        if (j < size && is_name(p[j])) continue;  // MeshNormals and the like
-        while (j < size && p[j] != '{' && p[j] != ';' && p[j] != '}') ++j;
-        if (j >= size || p[j] != '{') continue;
-        ++j;
-        while (j < size && (std::isspace(p[j]) || p[j] == ',')) ++j;
-        size_t digits = j;
-        while (j < size && std::isdigit(p[j])) ++j;
-        if (j > digits && std::strtoul(std::string(p + digits, p + j).c_str(), nullptr, 10) == 0) return true;
-    }
-    return false;
-}
-
-// Binary: the name token "Mesh", an optional name token, "{", then the first integer.
-bool HasEmptyBinaryMesh(const uint8_t* p, size_t size) {
-    auto u16 = [&](size_t at) { return uint32_t(p[at]) | (uint32_t(p[at + 1]) << 8); };
-    auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
-    for (size_t i = 16; i + 10 <= size; ++i) {
-        if (u16(i) != 1 || u32(i + 2) != 4 || std::memcmp(p + i + 6, "Mesh", 4) != 0) continue;
-        size_t j = i + 10;
-        if (j + 6 <= size && u16(j) == 1) {
-            uint32_t len = u32(j + 2);
-            if (len > size - j - 6) continue;
-            j += 6 + len;
-        }
-        if (j + 2 > size || u16(j) != 10) continue;
-        j += 2;
-        if (j + 6 <= size && u16(j) == 3 && u32(j + 2) == 0) return true;
-        if (j + 10 <= size && u16(j) == 6 && u32(j + 2) > 0 && u32(j + 6) == 0) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool ImportXMeshFromMemory(const void* data, size_t size, XMesh* mesh, std::string* error) {
@@ -214,12 +176,8 @@ bool ImportXMeshFromMemory(const void* data, size_t size, XMesh* mesh, std::stri
         data = plain.data();
         size = plain.size();
     }
-    const uint8_t* body = static_cast<const uint8_t*>(data);
-    bool binary = std::memcmp(body + 8, "bin ", 4) == 0;
-    if (binary ? HasEmptyBinaryMesh(body, size) : HasEmptyTextMesh(body, size)) {
-        if (error) *error = "a mesh without vertices";
-        return false;
-    }
+    // assimp trusts a mesh's counts; a file whose counts do not fit is refused first.
+    if (!CheckXFileStructure(static_cast<const uint8_t*>(data), size, error)) return false;
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFileFromMemory(data, size, kImportFlags, "x");
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {

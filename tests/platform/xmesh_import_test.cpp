@@ -160,3 +160,36 @@ TEST(XMeshImport, BadFilesAreRefused) {
     EXPECT_TRUE(ImportXMesh(dir.File("tree.x"), &got, &error)) << error;
     EXPECT_EQ(got.FaceCount(), 4u);
 }
+
+TEST(XMeshImport, MeshesWhoseCountsDoNotFitAreRefused) {
+    const std::string head = "xof 0303txt 0032\n";
+    const std::string material = " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }\n";
+    struct Case {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"no vertices", "Mesh{0;1;1;0;}"},
+        {"index beyond the vertices", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,3;;" + material + "}"},
+        {"fewer vertices than declared", "Mesh{4;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;}"},
+        {"material list longer than the faces", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 2; 0,0;; {M} } }"},
+        {"face material beyond the materials", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 1; 4;; {M} } }"},
+        {"materials missing", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 2; 1; 1;; {M} } }"},
+        {"normal faces differ", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshNormals { 1; 0;0;1;; 2; 3;0,0,0;, 3;0,0,0;; }" + material + "}"},
+        {"normal index beyond the normals", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 3;0,0,1;; }" + material + "}"},
+        {"texture coordinates short", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshTextureCoords { 2; 0;0;, 1;1;; }" + material + "}"},
+        {"unclosed", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;"},
+    };
+    for (const Case& c : cases) {
+        std::string file = head + c.body;
+        XMesh got;
+        std::string error;
+        EXPECT_FALSE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    // The same shapes written consistently load.
+    std::string good = head + "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 3;0,0,0;; }" +
+                       " MeshTextureCoords { 3; 0;0;, 1;0;, 0;1;; }" + material + "}";
+    XMesh got;
+    std::string error;
+    EXPECT_TRUE(ImportXMeshFromMemory(good.data(), good.size(), &got, &error)) << error;
+}

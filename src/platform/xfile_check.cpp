@@ -1,0 +1,264 @@
+#include "platform/xfile_check.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct Token {
+    enum Kind { Name, Number, Open, Close } kind;
+    double number = 0;
+    std::string name;
+};
+
+bool Fail(std::string* error, const char* why) {
+    if (error) *error = why;
+    return false;
+}
+
+// Files beyond this many tokens are not meshes we would draw.
+constexpr size_t kMaxTokens = 64u << 20;
+
+// Tokens as assimp's text parser cuts them: runs of characters up to white space or one of
+// ; , { }, with # and // comments; a run that reads wholly as a number is a number.
+bool TokenizeText(const uint8_t* p, size_t size, std::vector<Token>* out, std::string* error) {
+    size_t i = 16;
+    auto separator = [](uint8_t c) { return std::isspace(c) || c == ';' || c == ',' || c == '{' || c == '}'; };
+    while (i < size) {
+        uint8_t c = p[i];
+        if (std::isspace(c) || c == ';' || c == ',') {
+            ++i;
+        } else if (c == '#' || (c == '/' && i + 1 < size && p[i + 1] == '/')) {
+            while (i < size && p[i] != '\n') ++i;
+        } else if (c == '{') {
+            out->push_back({Token::Open, 0, {}});
+            ++i;
+        } else if (c == '}') {
+            out->push_back({Token::Close, 0, {}});
+            ++i;
+        } else {
+            size_t j = i;
+            while (j < size && !separator(p[j])) ++j;
+            std::string run(p + i, p + j);
+            char* end = nullptr;
+            double v = std::strtod(run.c_str(), &end);
+            if (end && *end == '\0' && !run.empty() && (std::isdigit(uint8_t(run[0])) || run[0] == '-' || run[0] == '+' || run[0] == '.'))
+                out->push_back({Token::Number, v, {}});
+            else
+                out->push_back({Token::Name, 0, std::move(run)});
+            i = j;
+        }
+        if (out->size() > kMaxTokens) return Fail(error, "too many tokens");
+    }
+    return true;
+}
+
+bool TokenizeBinary(const uint8_t* p, size_t size, bool doubles, std::vector<Token>* out, std::string* error) {
+    auto u16 = [&](size_t at) { return uint32_t(p[at]) | (uint32_t(p[at + 1]) << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    size_t i = 16;
+    while (i + 2 <= size) {
+        uint32_t t = u16(i);
+        i += 2;
+        switch (t) {
+            case 1:
+            case 2: {  // name, string
+                if (size - i < 4) return Fail(error, "truncated token");
+                uint32_t len = u32(i);
+                i += 4;
+                if (len > size - i) return Fail(error, "truncated token");
+                if (t == 1) out->push_back({Token::Name, 0, std::string(p + i, p + i + len)});
+                i += len;
+                break;
+            }
+            case 3:  // integer
+                if (size - i < 4) return Fail(error, "truncated token");
+                out->push_back({Token::Number, double(u32(i)), {}});
+                i += 4;
+                break;
+            case 5:  // GUID
+                if (size - i < 16) return Fail(error, "truncated token");
+                i += 16;
+                break;
+            case 6:
+            case 7: {  // integer list, float list
+                if (size - i < 4) return Fail(error, "truncated token");
+                uint32_t count = u32(i);
+                i += 4;
+                size_t each = t == 6 ? 4 : (doubles ? 8 : 4);
+                if (count > (size - i) / each) return Fail(error, "truncated list");
+                for (uint32_t k = 0; k < count; ++k, i += each) {
+                    double v;
+                    if (t == 6) {
+                        v = u32(i);
+                    } else if (doubles) {
+                        std::memcpy(&v, p + i, 8);
+                    } else {
+                        float f;
+                        std::memcpy(&f, p + i, 4);
+                        v = f;
+                    }
+                    out->push_back({Token::Number, v, {}});
+                }
+                break;
+            }
+            case 10: out->push_back({Token::Open, 0, {}}); break;
+            case 11: out->push_back({Token::Close, 0, {}}); break;
+            case 31: out->push_back({Token::Name, 0, "template"}); break;
+            default: break;  // punctuation and type keywords
+        }
+        if (out->size() > kMaxTokens) return Fail(error, "too many tokens");
+    }
+    return true;
+}
+
+// What a mesh tells its children.
+struct MeshShape {
+    uint32_t vertices = 0;
+    std::vector<uint32_t> face_sizes;
+};
+
+class Checker {
+public:
+    Checker(const std::vector<Token>& t, std::string* error) : t_(t), error_(error) {}
+
+    bool Run() {
+        while (at_ < t_.size()) {
+            if (!Object(nullptr)) return false;
+        }
+        return true;
+    }
+
+private:
+    bool Fail(const char* why) { return platform::Fail(error_, why); }
+
+    // An object from its type name to its closing brace; a bare token at this level is skipped.
+    bool Object(const MeshShape* mesh) {
+        if (t_[at_].kind != Token::Name) {
+            ++at_;
+            return true;
+        }
+        std::string type = t_[at_++].name;
+        if (at_ < t_.size() && t_[at_].kind == Token::Name) ++at_;  // the object's own name
+        if (at_ >= t_.size() || t_[at_].kind != Token::Open) return true;
+        ++at_;
+        if (type == "template") return Skip();
+        // The numbers before the first nested object or reference.
+        std::vector<double> n;
+        while (at_ < t_.size() && t_[at_].kind == Token::Number) n.push_back(t_[at_++].number);
+        MeshShape shape;
+        const MeshShape* child_context = mesh;
+        if (type == "Mesh") {
+            if (!MeshNumbers(n, &shape)) return false;
+            child_context = &shape;
+        } else if (mesh && !ChildNumbers(type, n, *mesh)) {
+            return false;
+        }
+        int materials_seen = 0;
+        while (at_ < t_.size() && t_[at_].kind != Token::Close) {
+            if (t_[at_].kind == Token::Open) {  // a reference {Name}
+                ++at_;
+                if (!Skip()) return false;
+                ++materials_seen;
+            } else if (t_[at_].kind == Token::Name) {
+                if (t_[at_].name == "Material") ++materials_seen;
+                if (!Object(child_context)) return false;
+            } else {
+                ++at_;  // numbers after nested objects
+            }
+        }
+        if (at_ >= t_.size()) return Fail("unclosed object");
+        ++at_;
+        if (type == "MeshMaterialList" && mesh && !n.empty() && materials_seen < int(n[0]))
+            return Fail("fewer materials than the material list declares");
+        return true;
+    }
+
+    // Past the matching closing brace of a block already opened.
+    bool Skip() {
+        int depth = 1;
+        while (at_ < t_.size() && depth > 0) {
+            if (t_[at_].kind == Token::Open) ++depth;
+            else if (t_[at_].kind == Token::Close) --depth;
+            ++at_;
+        }
+        return depth == 0 ? true : Fail("unclosed object");
+    }
+
+    static bool Whole(double v, double limit) { return v >= 0 && v < limit && v == double(uint64_t(v)); }
+
+    bool MeshNumbers(const std::vector<double>& n, MeshShape* shape) {
+        if (n.empty() || !Whole(n[0], 1e8) || n[0] < 1) return Fail("a mesh without vertices");
+        shape->vertices = uint32_t(n[0]);
+        size_t at = 1 + size_t(shape->vertices) * 3;
+        if (n.size() <= at || !Whole(n[at], 1e8)) return Fail("mesh vertices or face count missing");
+        uint32_t faces = uint32_t(n[at++]);
+        for (uint32_t f = 0; f < faces; ++f) {
+            if (at >= n.size() || !Whole(n[at], 1e6) || n[at] < 1) return Fail("bad face");
+            uint32_t k = uint32_t(n[at++]);
+            if (n.size() - at < k) return Fail("truncated face");
+            for (uint32_t c = 0; c < k; ++c, ++at)
+                if (!Whole(n[at], shape->vertices)) return Fail("face index beyond the vertices");
+            shape->face_sizes.push_back(k);
+        }
+        return true;
+    }
+
+    bool ChildNumbers(const std::string& type, const std::vector<double>& n, const MeshShape& mesh) {
+        const size_t faces = mesh.face_sizes.size();
+        if (type == "MeshNormals") {
+            if (n.empty() || !Whole(n[0], 1e8)) return Fail("bad normal count");
+            uint32_t normals = uint32_t(n[0]);
+            size_t at = 1 + size_t(normals) * 3;
+            if (n.size() <= at || !Whole(n[at], 1e8)) return Fail("normals missing");
+            if (size_t(n[at++]) != faces) return Fail("normal faces do not match the mesh");
+            for (size_t f = 0; f < faces; ++f) {
+                if (at >= n.size() || size_t(n[at]) != mesh.face_sizes[f]) return Fail("normal face does not match");
+                uint32_t k = uint32_t(n[at++]);
+                if (n.size() - at < k) return Fail("truncated normal face");
+                for (uint32_t c = 0; c < k; ++c, ++at)
+                    if (!Whole(n[at], normals)) return Fail("normal index beyond the normals");
+            }
+        } else if (type == "MeshTextureCoords") {
+            if (n.empty() || !Whole(n[0], 1e8) || uint32_t(n[0]) != mesh.vertices || n.size() < 1 + size_t(n[0]) * 2)
+                return Fail("texture coordinates do not match the vertices");
+        } else if (type == "MeshVertexColors") {
+            if (n.empty() || !Whole(n[0], 1e8) || n.size() < 1 + size_t(n[0]) * 5) return Fail("bad vertex colours");
+            for (size_t c = 0; c < size_t(n[0]); ++c)
+                if (!Whole(n[1 + c * 5], mesh.vertices)) return Fail("vertex colour beyond the vertices");
+        } else if (type == "MeshMaterialList") {
+            if (n.size() < 2 || !Whole(n[0], 1e6) || !Whole(n[1], 1e8)) return Fail("bad material list");
+            size_t count = size_t(n[1]);
+            if (count > faces || n.size() < 2 + count) return Fail("material list does not match the faces");
+            for (size_t f = 0; f < count; ++f)
+                if (!Whole(n[2 + f], n[0])) return Fail("face material beyond the materials");
+        }
+        return true;
+    }
+
+    const std::vector<Token>& t_;
+    std::string* error_;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+bool CheckXFileStructure(const uint8_t* data, size_t size, std::string* error) {
+    if (!data || size < 16 || std::memcmp(data, "xof ", 4) != 0) return Fail(error, "not an X file");
+    std::vector<Token> tokens;
+    if (std::memcmp(data + 8, "txt ", 4) == 0) {
+        if (!TokenizeText(data, size, &tokens, error)) return false;
+    } else if (std::memcmp(data + 8, "bin ", 4) == 0) {
+        if (!TokenizeBinary(data, size, std::memcmp(data + 12, "0064", 4) == 0, &tokens, error)) return false;
+    } else {
+        return Fail(error, "unknown X file form");
+    }
+    return Checker(tokens, error).Run();
+}
+
+}  // namespace platform

@@ -135,7 +135,8 @@ bool InflateXFile(const uint8_t* data, size_t size, std::vector<uint8_t>* plain,
         if (size - at < 6) return fail("truncated compressed block");
         size_t raw = size_t(data[at]) | (size_t(data[at + 1]) << 8);
         size_t packed = size_t(data[at + 2]) | (size_t(data[at + 3]) << 8);
-        if (raw == 0 || raw > kBlock || packed < 2 || packed - 2 > size - at - 4) return fail("bad compressed block");
+        // The block's 'CK' and data must lie within the file.
+        if (raw == 0 || raw > kBlock || packed < 2 || packed > size - at - 4) return fail("bad compressed block");
         if (data[at + 4] != 'C' || data[at + 5] != 'K') return fail("bad compressed block signature");
         z_stream z{};
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return fail("zlib failed");

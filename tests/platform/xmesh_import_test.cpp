@@ -193,3 +193,25 @@ TEST(XMeshImport, MeshesWhoseCountsDoNotFitAreRefused) {
     std::string error;
     EXPECT_TRUE(ImportXMeshFromMemory(good.data(), good.size(), &got, &error)) << error;
 }
+
+TEST(XMeshImport, CompressedBlocksThatOverrunTheFileAreRefused) {
+    std::vector<uint8_t> file = WriteXFile(Fixture(true), XFileForm::CompressedText);
+    // The first block's compressed size (after the 16-byte header and the 4-byte total) made
+    // larger than what follows, by one and by two bytes: the read must stop at the file's end.
+    for (uint32_t extra : {1u, 2u, 3u, 1000u}) {
+        std::vector<uint8_t> bad = file;
+        uint32_t packed = uint32_t(bad[22]) | (uint32_t(bad[23]) << 8);
+        packed += extra;
+        bad[22] = uint8_t(packed);
+        bad[23] = uint8_t(packed >> 8);
+        XMesh got;
+        std::string error;
+        EXPECT_FALSE(ImportXMeshFromMemory(bad.data(), bad.size(), &got, &error)) << extra;
+    }
+    // Every truncation of a compressed file is refused.
+    for (size_t len = 16; len < file.size(); len += 7) {
+        std::vector<uint8_t> part(file.begin(), file.begin() + len);
+        XMesh got;
+        EXPECT_FALSE(ImportXMeshFromMemory(part.data(), part.size(), &got)) << len;
+    }
+}

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "shell/device_dialog_model.h"
+#include "shell/device_dialog_view.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
 
@@ -108,6 +110,9 @@ int32_t CD3DApplication::Create() {
             return ShowErrorBox(kShellErrNoDirect3D, ErrorBoxKind::Exit);
         }
         h_wnd = window_.get();
+        // The menu bar and the device dialog; the game runs without them when ImGui cannot start.
+        imgui_ = platform::ImGuiLayer::Create(*window_);
+        if (!imgui_) LogMsg("The window menu is not available.");
         // A window created visible is sized and shown at once: it starts active.
         b_active = 1;
     }
@@ -193,6 +198,8 @@ void CD3DApplication::ApplyCursorRules() {
 }
 
 int32_t CD3DApplication::InitDevice() {
+    // Once an exit box has been shown the program is ending: no device is made after it.
+    if (b_quit_requested) return kShellErrFail;
     AdapterEntry* adapter = i_adapter < adapters.size() ? &adapters[i_adapter] : nullptr;
     DeviceTypeEntry* device = CurrentDevice();
     DisplayModeEntry* mode = CurrentMode();
@@ -312,6 +319,38 @@ int32_t CD3DApplication::SwitchFullscreen() {
     return kShellErrFail;
 }
 
+int32_t CD3DApplication::ChooseDevice() {
+    if (!b_windowed && SwitchFullscreen() < 0) return ShowErrorBox(kShellErrResetFailed, ErrorBoxKind::Exit);
+    if (!p_d3d || adapters.empty()) return 0;
+
+    CDeviceDialogModel model(adapters, i_adapter, *p_d3d);
+    bool changed = false;
+    if (device_dialog_runner_) {
+        changed = device_dialog_runner_(model, &i_adapter);
+    } else if (imgui_) {
+        auto backdrop = [this] {
+            imgui_->ClearBackground();
+            if (p_d3d_device) Render();
+        };
+        changed = RunDeviceDialog(model, &i_adapter, *imgui_, backdrop);
+    }
+    if (!changed) return 0;
+
+    DeviceTypeEntry* device = CurrentDevice();
+    if (!device) return ShowErrorBox(kShellErrNoCompatibleDevices, ErrorBoxKind::Exit);
+    b_windowed = device->b_windowed_choice ? 1 : 0;
+    b_ready = 0;
+    if (p_d3d_device) {
+        OnDeviceLost();
+        OnDeviceDestroyed();
+        device_.reset();
+        p_d3d_device = nullptr;
+    }
+    const int32_t hr = InitDevice();
+    if (hr < 0) return ShowErrorBox(hr, ErrorBoxKind::Exit);
+    return 0;
+}
+
 int32_t CD3DApplication::FallBackToWindow() {
     DeviceTypeEntry* device = CurrentDevice();
     if (!device || !device->b_can_window) {
@@ -366,6 +405,7 @@ void CD3DApplication::Close() {
     ReleaseDevice();
     h_wnd_focus = nullptr;
     h_wnd = nullptr;
+    imgui_.reset();
     window_.reset();
     platform::EventPump::PostQuit(0);
 }
@@ -495,6 +535,14 @@ int32_t CD3DApplication::RenderNextFrame() {
         CopyText(st_frame_stats, sizeof st_frame_stats, text);
     }
 
+    if (imgui_) {
+        // The bar is drawn in every windowed frame's ImGui pass (empty while hidden), so that it
+        // follows the pointer and Alt.
+        imgui_->BeginFrame();
+        const uint32_t command = window_menu_.Draw(b_windowed != 0);
+        imgui_->EndFrame();
+        if (command) platform::EventPump::Post({platform::kWmCommand, command, 0});
+    }
     p_d3d_device->Present();
     return 0;
 }
@@ -522,7 +570,10 @@ intptr_t CD3DApplication::HandleWindowMessage(const platform::WindowMessage& mes
         case kWmCommand:
             switch (LowWord(message.wparam)) {
                 case kCmdConfigDisplay:
-                    // The device dialog is not part of this build: F2 changes nothing.
+                    if (b_active && b_ready) {
+                        Pause(true);
+                        if (ChooseDevice() >= 0) Pause(false);
+                    }
                     return 0;
                 case kCmdToggleFullscreen:
                     if (b_active && b_ready) {

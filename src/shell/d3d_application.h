@@ -9,10 +9,14 @@
 #include "platform/device.h"
 #include "platform/display_system.h"
 #include "platform/events.h"
+#include "platform/imgui_layer.h"
 #include "platform/window.h"
 #include "shell/app_timer.h"
 #include "shell/device_enumeration.h"
 #include "shell/error_box.h"
+#include "shell/window_menu.h"
+
+class CDeviceDialogModel;
 
 // Command ids of the menu and the accelerators.
 inline constexpr uint32_t kCmdConfigDisplay = 40002;  // F2
@@ -36,6 +40,9 @@ void InitLight(platform::Light* light, platform::LightType type, float x, float 
 class CD3DApplication {
 public:
     using DeviceFactory = std::function<std::unique_ptr<platform::Device>()>;
+    // Runs the "Select Device" dialog over the model; true when OK changed the choice (the model
+    // has then written it into the adapter table and *current_adapter).
+    using DeviceDialogRunner = std::function<bool(CDeviceDialogModel& model, uint32_t* current_adapter)>;
 
     CD3DApplication();
     // An application that overrides the hooks calls Close() in its own destructor: by the time
@@ -73,6 +80,12 @@ public:
 
     void SetPreferredMode(bool use, uint32_t width, uint32_t height, platform::Format format);
     int32_t SwitchFullscreen();
+    // The menu command Config display: the "Select Device" dialog, then the device recreated
+    // with the choice.
+    int32_t ChooseDevice();
+    // Stands in for the ImGui dialog (tests, tools); without one and without a window the
+    // dialog ends as Cancel.
+    void SetDeviceDialogRunner(DeviceDialogRunner runner) { device_dialog_runner_ = std::move(runner); }
     int32_t RenderNextFrame();
     // Shows the box for the code; an exit box also requests the quit, which the message loop
     // carries out. Returns the code.
@@ -139,6 +152,9 @@ private:
     std::unique_ptr<platform::DisplaySystem> display_;
     std::unique_ptr<platform::Device> device_;
     DeviceFactory device_factory_;
+    DeviceDialogRunner device_dialog_runner_;
+    std::unique_ptr<platform::ImGuiLayer> imgui_;
+    CWindowMenu window_menu_;
     uint32_t i_pause_count = 0;
     uint32_t i_frame_count = 0;
     float f_last_fps_time = 0;

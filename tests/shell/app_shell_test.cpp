@@ -186,8 +186,10 @@ TEST_F(ShellTest, MessageLoopHandlesAcceleratorAndClosesOnce) {
     EventPump::Post({kWmKeyDown, kVkF2, 1});
     EventPump::Post({kWmClose, 0, 0});
     EXPECT_EQ(app.Run(), 0);
-    EXPECT_EQ(app.Count("OnDeviceRestored"), 1);  // Alt+Enter toggled once
-    EXPECT_EQ(app.b_windowed, 0);
+    // Alt+Enter went full screen; F2 first brings the game back into the window (a second
+    // reset), and its dialog, which has no window here, ends as Cancel.
+    EXPECT_EQ(app.Count("OnDeviceRestored"), 2);
+    EXPECT_EQ(app.b_windowed, 1);
     EXPECT_EQ(app.Count("DestroyGlobalObjects"), 1);
     EXPECT_TRUE(app.Closed());
     app.Close();

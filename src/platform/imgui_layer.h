@@ -1,0 +1,42 @@
+#pragma once
+// Dear ImGui on the game window: owns ImGui's context and its SDL2 + OpenGL2 back ends. The
+// window's SDL events reach ImGui through an event watch, so the game's own message pump keeps
+// working unchanged while ImGui sees the same keys and pointer.
+#include <memory>
+
+namespace platform {
+
+class Window;
+
+class ImGuiLayer {
+public:
+    // Null when the back ends cannot start on the window (its GL context must be current).
+    static std::unique_ptr<ImGuiLayer> Create(Window& window);
+    ~ImGuiLayer();
+    ImGuiLayer(const ImGuiLayer&) = delete;
+    ImGuiLayer& operator=(const ImGuiLayer&) = delete;
+
+    // One ImGui frame: BeginFrame, the ImGui calls, then EndFrame draws it into the back buffer
+    // over whatever is there (the caller presents).
+    void BeginFrame();
+    void EndFrame();
+
+    // For a loop of its own (a modal dialog): takes every waiting SDL event off the queue so the
+    // game's pump does not see them later; true when the window was asked to close meanwhile.
+    bool DrainEvents();
+    // Clears the back buffer to the dialog backdrop and presents after EndFrame.
+    void ClearBackground();
+    void Present();
+
+    Window& window() const { return window_; }
+
+    // The ImGui key index of a letter or digit key (for dialog mnemonics), -1 when none.
+    static int LetterKey(char letter);
+
+private:
+    explicit ImGuiLayer(Window& window) : window_(window) {}
+    Window& window_;
+    bool frame_open_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,189 @@
+#include "shell/device_dialog_view.h"
+
+#include <imgui.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/events.h"
+#include "platform/imgui_layer.h"
+#include "shell/log.h"
+#include "shell/window_menu.h"
+
+namespace {
+
+char Mnemonic(const char* text) {
+    for (const char* p = text; *p; ++p)
+        if (*p == '&' && p[1] && p[1] != '&') return p[1];
+    return 0;
+}
+
+bool AltLetter(const char* text) {
+    const char letter = Mnemonic(text);
+    if (!letter || !ImGui::GetIO().KeyAlt) return false;
+    const int key = platform::ImGuiLayer::LetterKey(letter);
+    return key >= 0 && ImGui::IsKeyPressed(key, false);
+}
+
+bool Pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), true); }
+
+void GroupTitle(const char* title) {
+    ImGui::Spacing();
+    ImGui::TextUnformatted(title);
+    ImGui::Separator();
+}
+
+}  // namespace
+
+CDeviceDialogView::CDeviceDialogView(CDeviceDialogModel& model, uint32_t* current_adapter)
+    : model_(model), current_adapter_(current_adapter) {
+    Sync();
+}
+
+void CDeviceDialogView::ChooseInList(int list, int index) {
+    if (index < 0) return;
+    switch (list) {
+        case kAdapterList: model_.ChooseAdapter(uint32_t(index), b_windowed_button); break;
+        case kDeviceList: model_.ChooseDevice(uint32_t(index), b_windowed_button); break;
+        case kModeList: model_.ChooseMode(uint32_t(index), b_windowed_button); break;
+        case kMultisampleList: model_.ChooseMultisample(uint32_t(index), b_windowed_button); break;
+        default: return;
+    }
+    Sync();
+}
+
+DialogEnd CDeviceDialogView::PressOk() {
+    return model_.Ok(b_windowed_button, current_adapter_) ? DialogEnd::Ok : DialogEnd::Cancel;
+}
+
+bool CDeviceDialogView::Combo(const char* label, int list, const std::vector<std::string>& entries, int selected,
+                              bool enabled) {
+    const std::string shown = MenuLabel(label);
+    if (!shown.empty()) {
+        ImGui::TextUnformatted(shown.c_str());
+        ImGui::SameLine(150);
+    }
+    if (!enabled) ImGui::BeginDisabled();
+    const char* preview = selected >= 0 && size_t(selected) < entries.size() ? entries[size_t(selected)].c_str() : "";
+    ImGui::SetNextItemWidth(260);
+    const std::string id = "##list" + std::to_string(list);
+    bool chose = false;
+    if (ImGui::BeginCombo(id.c_str(), preview)) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            ImGui::PushID(int(i));
+            if (ImGui::Selectable(entries[i].c_str(), int(i) == selected)) {
+                ChooseInList(list, int(i));
+                chose = true;
+            }
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    if (chose || (enabled && ImGui::IsItemActivated())) keyboard_list_ = list;
+    if (!enabled) ImGui::EndDisabled();
+    return chose;
+}
+
+void CDeviceDialogView::HandleKeys(DialogEnd* end) {
+    if (AltLetter(kLabelAdapter)) keyboard_list_ = kAdapterList;
+    if (AltLetter(kLabelDevice)) keyboard_list_ = kDeviceList;
+    if (AltLetter(kLabelMultisample) && model_.MultisampleEnabled()) keyboard_list_ = kMultisampleList;
+    if (AltLetter(kRadioWindowed) && model_.WindowedEnabled()) {
+        b_windowed_button = true;
+        model_.SetWindowed(true);
+        Sync();
+        keyboard_list_ = kNone;
+    }
+    if (AltLetter(kRadioFullscreen)) {
+        b_windowed_button = false;
+        model_.SetWindowed(false);
+        Sync();
+        keyboard_list_ = kModeList;
+    }
+    if (keyboard_list_ == kModeList && !model_.ModeListEnabled()) keyboard_list_ = kNone;
+
+    int step = 0;
+    if (Pressed(ImGuiKey_DownArrow)) step = 1;
+    if (Pressed(ImGuiKey_UpArrow)) step = -1;
+    if (step != 0 && keyboard_list_ != kNone) {
+        int selected = 0, count = 0;
+        switch (keyboard_list_) {
+            case kAdapterList: selected = int(model_.SelectedAdapter()), count = int(model_.AdapterList().size()); break;
+            case kDeviceList: selected = int(model_.SelectedDevice()), count = int(model_.DeviceList().size()); break;
+            case kModeList: selected = int(model_.SelectedMode()), count = int(model_.ModeList().size()); break;
+            default: selected = model_.SelectedMultisample(), count = int(model_.MultisampleList().size()); break;
+        }
+        const int next = selected + step;
+        if (next >= 0 && next < count) ChooseInList(keyboard_list_, next);
+    }
+    if (Pressed(ImGuiKey_Enter) || Pressed(ImGuiKey_KeyPadEnter)) *end = PressOk();
+    else if (Pressed(ImGuiKey_Escape)) *end = DialogEnd::Cancel;
+}
+
+DialogEnd CDeviceDialogView::DrawFrame() {
+    DialogEnd end = DialogEnd::Open;
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowFocus();
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoMove;
+    if (ImGui::Begin(kDialogTitle, nullptr, flags)) {
+        GroupTitle(kGroupRenderingDevice);
+        Combo(kLabelAdapter, kAdapterList, model_.AdapterList(), int(model_.SelectedAdapter()), true);
+        Combo(kLabelDevice, kDeviceList, model_.DeviceList(), int(model_.SelectedDevice()), true);
+
+        GroupTitle(kGroupRenderingMode);
+        if (!model_.WindowedEnabled()) ImGui::BeginDisabled();
+        if (ImGui::RadioButton(MenuLabel(kRadioWindowed).c_str(), b_windowed_button)) {
+            b_windowed_button = true;
+            model_.SetWindowed(true);
+            Sync();
+        }
+        if (!model_.WindowedEnabled()) ImGui::EndDisabled();
+        if (ImGui::RadioButton(MenuLabel(kRadioFullscreen).c_str(), !b_windowed_button)) {
+            b_windowed_button = false;
+            model_.SetWindowed(false);
+            Sync();
+        }
+        Combo("", kModeList, model_.ModeList(), int(model_.SelectedMode()), model_.ModeListEnabled());
+
+        GroupTitle(kGroupMultisample);
+        Combo(kLabelMultisample, kMultisampleList, model_.MultisampleList(), model_.SelectedMultisample(),
+              model_.MultisampleEnabled());
+
+        ImGui::Spacing();
+        ImGui::Separator();
+        if (ImGui::Button(kButtonOk, ImVec2(80, 0))) end = PressOk();
+        ImGui::SameLine();
+        if (ImGui::Button(kButtonCancel, ImVec2(80, 0))) end = DialogEnd::Cancel;
+        if (end == DialogEnd::Open) HandleKeys(&end);
+    }
+    ImGui::End();
+    return end;
+}
+
+bool RunDeviceDialog(CDeviceDialogModel& model, uint32_t* current_adapter, platform::ImGuiLayer& layer,
+                     const std::function<void()>& backdrop) {
+    CDeviceDialogView view(model, current_adapter);
+    // What the dialog offers goes to the debug log, so a session can be followed afterwards.
+    for (const auto& mode : model.ModeList()) LogMsg("Select Device offers mode %s", mode.c_str());
+    DialogEnd end = DialogEnd::Open;
+    while (end == DialogEnd::Open) {
+        if (layer.DrainEvents()) {
+            platform::EventPump::Post({platform::kWmClose, 0, 0});
+            return false;
+        }
+        if (backdrop) backdrop();
+        else layer.ClearBackground();
+        layer.BeginFrame();
+        end = view.DrawFrame();
+        layer.EndFrame();
+        layer.Present();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    LogMsg("Select Device closed with %s", end == DialogEnd::Ok ? "OK" : "Cancel");
+    return end == DialogEnd::Ok;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The "Select Device" dialog drawn with Dear ImGui over a CDeviceDialogModel, and the nested
+// loop that runs it while the application waits. The view holds only what is on screen (the
+// radio buttons' state and which list the keyboard steers); every rule is the model's.
+#include <cstdint>
+#include <functional>
+
+#include "shell/device_dialog_model.h"
+
+namespace platform {
+class ImGuiLayer;
+}
+
+inline constexpr const char* kDialogTitle = "Select Device";
+inline constexpr const char* kGroupRenderingDevice = "Rendering device";
+inline constexpr const char* kLabelAdapter = "&Adapter:";
+inline constexpr const char* kLabelDevice = "&Device:";
+inline constexpr const char* kGroupRenderingMode = "Rendering mode";
+inline constexpr const char* kRadioWindowed = "Use desktop &window";
+inline constexpr const char* kRadioFullscreen = "&Fullscreen mode:";
+inline constexpr const char* kGroupMultisample = "Multisample";
+inline constexpr const char* kLabelMultisample = "&Multisample Type:";
+inline constexpr const char* kButtonOk = "OK";
+inline constexpr const char* kButtonCancel = "Cancel";
+
+enum class DialogEnd { Open, Ok, Cancel };
+
+class CDeviceDialogView {
+public:
+    // `current_adapter` receives the chosen adapter when OK writes the choice back.
+    CDeviceDialogView(CDeviceDialogModel& model, uint32_t* current_adapter);
+
+    // One frame of the dialog, inside an ImGui frame. Besides the mouse, the keyboard works as in
+    // a dialog box: Alt and a label's underlined letter picks that control (a list is then
+    // stepped with the arrow keys), Enter is OK and Escape is Cancel.
+    DialogEnd DrawFrame();
+
+private:
+    enum List { kNone = -1, kAdapterList, kDeviceList, kModeList, kMultisampleList };
+    void ChooseInList(int list, int index);
+    void Sync() { b_windowed_button = model_.Windowed(); }
+    DialogEnd PressOk();
+    bool Combo(const char* label, int list, const std::vector<std::string>& entries, int selected, bool enabled);
+    void HandleKeys(DialogEnd* end);
+
+    CDeviceDialogModel& model_;
+    uint32_t* current_adapter_;
+    bool b_windowed_button = false;
+    int keyboard_list_ = kNone;
+};
+
+// Runs the dialog in its own loop until OK or Cancel; `backdrop` paints what lies behind it each
+// frame. Closing the window meanwhile counts as Cancel and posts WM_CLOSE for the game's loop.
+// True when OK changed the choice.
+bool RunDeviceDialog(CDeviceDialogModel& model, uint32_t* current_adapter, platform::ImGuiLayer& layer,
+                     const std::function<void()>& backdrop);

@@ -1,0 +1,65 @@
+#include "shell/window_menu.h"
+
+#include <imgui.h>
+
+#include "shell/d3d_application.h"
+
+namespace {
+
+// Pixels at the top of the client area where a resting pointer calls up the bar.
+constexpr float kTopEdge = 3.0f;
+
+}  // namespace
+
+std::string MenuLabel(const char* text) {
+    std::string label;
+    for (const char* p = text; *p && *p != '\t'; ++p) {
+        if (*p == '&') {
+            if (p[1] == '&') label += '&', ++p;
+            continue;
+        }
+        label += *p;
+    }
+    return label;
+}
+
+std::string MenuShortcut(const char* text) {
+    for (const char* p = text; *p; ++p)
+        if (*p == '\t') return p + 1;
+    return {};
+}
+
+bool MenuBarShows(bool windowed, const MenuPointer& pointer, float bar_height, bool was_shown, bool menu_open) {
+    if (!windowed) return false;
+    if (menu_open || pointer.alt_held) return true;
+    if (!pointer.in_window || pointer.y < 0) return false;
+    return pointer.y < kTopEdge || (was_shown && pointer.y < bar_height);
+}
+
+uint32_t CWindowMenu::Draw(bool windowed) {
+    const ImGuiIO& io = ImGui::GetIO();
+    MenuPointer pointer;
+    pointer.in_window = ImGui::IsMousePosValid();
+    pointer.y = io.MousePos.y;
+    pointer.alt_held = io.KeyAlt;
+    b_shown = MenuBarShows(windowed, pointer, ImGui::GetFrameHeight(), b_shown, b_open);
+    if (!b_shown) {
+        b_open = false;
+        return 0;
+    }
+    uint32_t command = 0;
+    bool open = false;
+    if (ImGui::BeginMainMenuBar()) {
+        if (ImGui::BeginMenu(MenuLabel(kMenuFile).c_str())) {
+            open = true;
+            if (ImGui::MenuItem(MenuLabel(kMenuConfigDisplay).c_str(), MenuShortcut(kMenuConfigDisplay).c_str()))
+                command = kCmdConfigDisplay;
+            ImGui::Separator();
+            if (ImGui::MenuItem(MenuLabel(kMenuExit).c_str(), MenuShortcut(kMenuExit).c_str())) command = kCmdExit;
+            ImGui::EndMenu();
+        }
+        ImGui::EndMainMenuBar();
+    }
+    b_open = open && command == 0;
+    return command;
+}

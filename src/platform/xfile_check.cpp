@@ -123,71 +123,89 @@ struct MeshShape {
     std::vector<uint32_t> face_sizes;
 };
 
+// Finds every mesh wherever it stands (so no disagreement with assimp about the objects around
+// it can hide one) and checks it and the objects inside it.
 class Checker {
 public:
     Checker(const std::vector<Token>& t, std::string* error) : t_(t), error_(error) {}
 
     bool Run() {
-        while (at_ < t_.size()) {
-            if (!Object(nullptr)) return false;
-        }
+        for (size_t i = 0; i < t_.size(); ++i)
+            if (IsType(i, "Mesh") && !CheckMesh(i)) return false;
         return true;
     }
 
 private:
     bool Fail(const char* why) { return platform::Fail(error_, why); }
 
-    // An object from its type name to its closing brace; a bare token at this level is skipped.
-    bool Object(const MeshShape* mesh) {
-        if (t_[at_].kind != Token::Name) {
-            ++at_;
-            return true;
-        }
-        std::string type = t_[at_++].name;
-        if (at_ < t_.size() && t_[at_].kind == Token::Name) ++at_;  // the object's own name
-        if (at_ >= t_.size() || t_[at_].kind != Token::Open) return true;
-        ++at_;
-        if (type == "template") return Skip();
-        // The numbers before the first nested object or reference.
-        std::vector<double> n;
-        while (at_ < t_.size() && t_[at_].kind == Token::Number) n.push_back(t_[at_++].number);
-        MeshShape shape;
-        const MeshShape* child_context = mesh;
-        if (type == "Mesh") {
-            if (!MeshNumbers(n, &shape)) return false;
-            child_context = &shape;
-        } else if (mesh && !ChildNumbers(type, n, *mesh)) {
-            return false;
-        }
-        int materials_seen = 0;
-        while (at_ < t_.size() && t_[at_].kind != Token::Close) {
-            if (t_[at_].kind == Token::Open) {  // a reference {Name}
-                ++at_;
-                if (!Skip()) return false;
-                ++materials_seen;
-            } else if (t_[at_].kind == Token::Name) {
-                if (t_[at_].name == "Material") ++materials_seen;
-                if (!Object(child_context)) return false;
-            } else {
-                ++at_;  // numbers after nested objects
-            }
-        }
-        if (at_ >= t_.size()) return Fail("unclosed object");
-        ++at_;
-        if (type == "MeshMaterialList" && mesh && !n.empty() && materials_seen < int(n[0]))
-            return Fail("fewer materials than the material list declares");
+    // Whether the name token at i is an object of the type (and not an object's own name, as in
+    // "Frame Mesh {").
+    bool IsType(size_t i, const char* type) const {
+        if (t_[i].kind != Token::Name || t_[i].name != type) return false;
+        bool after_name = i > 0 && t_[i - 1].kind == Token::Name;
+        bool before_open = i + 1 < t_.size() && t_[i + 1].kind == Token::Open;
+        return !(after_name && before_open);
+    }
+
+    // From a type token: past an optional name to the opening brace; false when there is none.
+    bool OpenOf(size_t* i) const {
+        size_t j = *i + 1;
+        if (j < t_.size() && t_[j].kind == Token::Name) ++j;
+        if (j >= t_.size() || t_[j].kind != Token::Open) return false;
+        *i = j + 1;
         return true;
     }
 
-    // Past the matching closing brace of a block already opened.
-    bool Skip() {
+    std::vector<double> NumbersFrom(size_t* i) const {
+        std::vector<double> n;
+        while (*i < t_.size() && t_[*i].kind == Token::Number) n.push_back(t_[(*i)++].number);
+        return n;
+    }
+
+    bool CheckMesh(size_t i) {
+        if (!OpenOf(&i)) return Fail("a mesh without a body");
+        MeshShape shape;
+        std::vector<double> n = NumbersFrom(&i);
+        if (!MeshNumbers(n, &shape)) return false;
+        // The objects inside, to the mesh's closing brace.
         int depth = 1;
-        while (at_ < t_.size() && depth > 0) {
-            if (t_[at_].kind == Token::Open) ++depth;
-            else if (t_[at_].kind == Token::Close) --depth;
-            ++at_;
+        for (; i < t_.size() && depth > 0; ++i) {
+            const Token& t = t_[i];
+            if (t.kind == Token::Open) ++depth;
+            else if (t.kind == Token::Close) --depth;
+            else if (t.kind == Token::Name) {
+                for (const char* child : {"MeshNormals", "MeshTextureCoords", "MeshVertexColors", "MeshMaterialList"}) {
+                    if (!IsType(i, child)) continue;
+                    size_t body = i;
+                    if (!OpenOf(&body)) return Fail("an object without a body");
+                    std::vector<double> cn = NumbersFrom(&body);
+                    if (!ChildNumbers(child, cn, shape)) return false;
+                    if (std::strcmp(child, "MeshMaterialList") == 0 && !MaterialsPresent(body, cn)) return false;
+                }
+            }
         }
-        return depth == 0 ? true : Fail("unclosed object");
+        if (depth > 0) return Fail("unclosed mesh");
+        return true;
+    }
+
+    // The list's materials (objects or references) must be as many as it declares.
+    bool MaterialsPresent(size_t i, const std::vector<double>& n) {
+        size_t seen = 0;
+        int depth = 1;
+        for (; i < t_.size() && depth > 0; ++i) {
+            const Token& t = t_[i];
+            if (t.kind == Token::Open) {
+                if (depth == 1 && !(i > 0 && t_[i - 1].kind == Token::Name)) ++seen;  // a {reference}
+                ++depth;
+            } else if (t.kind == Token::Close) {
+                --depth;
+            } else if (depth == 1 && IsType(i, "Material")) {
+                ++seen;
+            }
+        }
+        if (depth > 0) return Fail("unclosed material list");
+        if (!n.empty() && seen < size_t(n[0])) return Fail("fewer materials than the material list declares");
+        return true;
     }
 
     static bool Whole(double v, double limit) { return v >= 0 && v < limit && v == double(uint64_t(v)); }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_log_sink.h"
-#include "world/byte_io.h"
+#include "platform/byte_io.h"
 #include "world/item_manager.h"
 #include "world/zone_item_file.h"
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& item : items) {
         std::unique_ptr<CItem> copy;
         item->Clone(&copy);
-        world_io::ByteWriter a, b;
+        platform::ByteWriter a, b;
         item->Write(a);
         copy->Write(b);
         if (a.bytes != b.bytes) std::abort();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio_riff.h"
+#include "platform/byte_io.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -18,21 +20,9 @@ namespace {
 constexpr int kMaxChannels = 256;
 constexpr int kFirstChannelBlock = 16;
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
-    FILE* f = OpenFile(path, "rb");
-    if (!f) return false;
-    out->clear();
-    uint8_t buffer[16384];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out->insert(out->end(), buffer, buffer + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 // The bytes SDL_mixer is given: an RMI file's inner MIDI file, anything else as it is.
 bool LoadPlayableBytes(const std::string& path, std::vector<uint8_t>* bytes) {
-    if (!ReadWholeFile(path, bytes)) return false;
+    if (!ReadWholeFile(path, SIZE_MAX, bytes)) return false;
     size_t offset = 0, length = 0;
     switch (FindRiffMidiData(bytes->data(), bytes->size(), &offset, &length)) {
         case RiffMidi::NotRiff: return true;

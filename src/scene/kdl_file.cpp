@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "scene/resource_anim_bytes.h"
+#include "platform/byte_io.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
 
@@ -22,7 +22,7 @@ bool Refuse(const char* label, const char* reason) {
 }  // namespace
 
 bool ParseKdl(const uint8_t* data, size_t size, const char* label, CKDLData* out) {
-    ModelByteCursor in(data, size);
+    platform::ByteReader in(data, size);
     int32_t header_size = 0;
     uint8_t header[kKdlHeaderSize] = {};
     if (!in.I32(&header_size)) {
@@ -32,21 +32,21 @@ bool ParseKdl(const uint8_t* data, size_t size, const char* label, CKDLData* out
     if (header_size < 0) return Refuse(label, "negative header size");
     const size_t kept = std::min<size_t>(size_t(header_size), kKdlHeaderSize);
     // A larger header from a later writer: keep what this reader knows and skip the rest.
-    if (!in.Bytes(header, kept) || !in.Skip(uint64_t(header_size) - kept)) {
+    if (!in.Read(header, kept) || !in.Skip(uint64_t(header_size) - kept)) {
         LogError("Couldn't read KDL info from %s.", label);
         return false;
     }
 
     CKDLData model;
-    model.i_tex_coord_count = ModelRecordI32(header, kKdlOfsTexCoordCount);
-    model.i_index_count = ModelRecordI32(header, kKdlOfsIndexCount);
-    model.i_normal_count = ModelRecordI32(header, kKdlOfsNormalCount);
-    model.i_frame_count = ModelRecordI32(header, kKdlOfsFrameCount);
-    model.v_sphere_centre = {ModelRecordF32(header, kKdlOfsSphereCentre),
-                             ModelRecordF32(header, kKdlOfsSphereCentre + 4),
-                             ModelRecordF32(header, kKdlOfsSphereCentre + 8)};
-    model.f_sphere_radius = ModelRecordF32(header, kKdlOfsSphereRadius);
-    model.i_anim_count = ModelRecordI32(header, kKdlOfsAnimCount);
+    model.i_tex_coord_count = platform::LoadI32(header + kKdlOfsTexCoordCount);
+    model.i_index_count = platform::LoadI32(header + kKdlOfsIndexCount);
+    model.i_normal_count = platform::LoadI32(header + kKdlOfsNormalCount);
+    model.i_frame_count = platform::LoadI32(header + kKdlOfsFrameCount);
+    model.v_sphere_centre = {platform::LoadF32(header + kKdlOfsSphereCentre),
+                             platform::LoadF32(header + kKdlOfsSphereCentre + 4),
+                             platform::LoadF32(header + kKdlOfsSphereCentre + 8)};
+    model.f_sphere_radius = platform::LoadF32(header + kKdlOfsSphereRadius);
+    model.i_anim_count = platform::LoadI32(header + kKdlOfsAnimCount);
 
     if (model.i_tex_coord_count < 0 || model.i_index_count < 0 || model.i_normal_count < 0 ||
         model.i_frame_count < 0 || model.i_anim_count < 0)
@@ -93,14 +93,14 @@ bool ParseKdl(const uint8_t* data, size_t size, const char* label, CKDLData* out
         model.anims.resize(size_t(model.i_anim_count));
         for (KdlAnimRecord& a : model.anims) {
             uint8_t record[kKdlAnimRecordSize];
-            in.Bytes(record, sizeof record);
+            in.Read(record, sizeof record);
             // The stored name may fill all 12 bytes; keep the terminator.
             char name[sizeof a.st_name + 1] = {};
             std::memcpy(name, record, sizeof a.st_name);
             CopyText(a.st_name, sizeof a.st_name, name);
-            a.i_start = ModelRecordI32(record, 12);
-            a.i_end = ModelRecordI32(record, 16);
-            a.i_frame_count = ModelRecordI32(record, 20);
+            a.i_start = platform::LoadI32(record + 12);
+            a.i_end = platform::LoadI32(record + 16);
+            a.i_frame_count = platform::LoadI32(record + 20);
             if (a.i_start < 0 || a.i_end < a.i_start || a.i_end >= model.i_frame_count ||
                 a.i_frame_count < 0)
                 return Refuse(label, "animation range outside the frames");
@@ -140,7 +140,7 @@ bool ParseKdl(const uint8_t* data, size_t size, const char* label, CKDLData* out
 
 bool ReadKdlFile(const char* path, CKDLData* out) {
     std::vector<uint8_t> bytes;
-    if (!ReadModelFileBytes(path, &bytes, kMaxKdlFileSize)) {
+    if (!platform::ReadWholeFile(path, kMaxKdlFileSize, &bytes)) {
         LogError("Error finding file %s to load.", path);
         return false;
     }
@@ -188,7 +188,7 @@ size_t BuildKdlVertices(const CKDLData& model, int32_t anim, int32_t frame, floa
 }
 
 std::vector<uint8_t> WriteKdlBytes(const CKDLData& model, int32_t header_size) {
-    ModelByteWriter head;
+    platform::ByteWriter head;
     head.Zeros(kKdlHeaderSize);
     head.PutI32At(kKdlOfsTexCoordCount, int32_t(model.tex_coords.size()));
     head.PutI32At(kKdlOfsIndexCount, int32_t(model.indices.size()));
@@ -203,7 +203,7 @@ std::vector<uint8_t> WriteKdlBytes(const CKDLData& model, int32_t header_size) {
     }
     head.PutI32At(kKdlOfsAnimCount, int32_t(model.anims.size()));
 
-    ModelByteWriter w;
+    platform::ByteWriter w;
     w.I32(header_size);
     const size_t size = size_t(std::max(header_size, 0));
     for (size_t i = 0; i < size; ++i) w.U8(i < head.bytes.size() ? head.bytes[i] : 0);

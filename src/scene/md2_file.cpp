@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "scene/resource_anim_bytes.h"
+#include "platform/byte_io.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
 
@@ -63,7 +63,7 @@ void AddAnim(std::vector<Md2Anim>* anims, const std::string& name, int32_t start
 }  // namespace
 
 bool ParseMd2(const uint8_t* data, size_t size, const char* label, Md2Model* out) {
-    ModelByteCursor in(data, size);
+    platform::ByteReader in(data, size);
     Md2Header h{};
     int32_t* fields[] = {&h.ident, &h.version, &h.skin_width, &h.skin_height, &h.frame_size,
                          &h.skin_count, &h.vertex_count, &h.tex_coord_count, &h.triangle_count,
@@ -130,13 +130,13 @@ bool ParseMd2(const uint8_t* data, size_t size, const char* label, Md2Model* out
         in.F32(&scale.x), in.F32(&scale.y), in.F32(&scale.z);
         in.F32(&translate.x), in.F32(&translate.y), in.F32(&translate.z);
         char name[16];
-        in.Bytes(name, sizeof name);
+        in.Read(name, sizeof name);
         frame_names.push_back(AnimNameOfFrame(name));
         Md2Frame& frame = model.frames[size_t(i)];
         frame.positions.resize(size_t(h.vertex_count));
         for (Vector3& p : frame.positions) {
             uint8_t b[4] = {};
-            in.Bytes(b, 4);
+            in.Read(b, 4);
             const float x = translate.x + scale.x * b[0];
             const float y = translate.y + scale.y * b[1];
             const float z = translate.z + scale.z * b[2];
@@ -179,7 +179,7 @@ bool ParseMd2(const uint8_t* data, size_t size, const char* label, Md2Model* out
 
 bool ReadMd2File(const char* path, Md2Model* out) {
     std::vector<uint8_t> bytes;
-    if (!ReadModelFileBytes(path, &bytes, kMaxMd2FileSize)) {
+    if (!platform::ReadWholeFile(path, kMaxMd2FileSize, &bytes)) {
         LogError("Unable to find the file: %s!", path);
         return false;
     }
@@ -294,7 +294,7 @@ std::vector<uint8_t> WriteMd2Bytes(const Md2FileImage& image) {
     const int32_t ofs_frames = ofs_tris + tri_count * 12;
     const int32_t ofs_end = ofs_frames + frame_count * frame_size;
 
-    ModelByteWriter w;
+    platform::ByteWriter w;
     for (int32_t v : {kMd2Ident, kMd2Version, image.skin_width, image.skin_height, frame_size,
                       skin_count, image.vertex_count, st_count, tri_count, 0, frame_count, ofs_skins,
                       ofs_st, ofs_tris, ofs_frames, ofs_end, ofs_end})

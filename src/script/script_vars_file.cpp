@@ -1,10 +1,12 @@
 // Reading the variable file (the variables of a script saved after the player record). The
 // whole block is checked before anything changes: a damaged or hostile file is refused with a
 // log line and the script keeps its variables.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/byte_io.h"
 #include "script/script.h"
 #include "script/script_text.h"
 #include "shell/log.h"
@@ -21,15 +23,6 @@ struct VarRecord {
     std::u16string text;
 };
 
-uint32_t GetU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-bool ReadRest(FILE* file, std::vector<uint8_t>& out) {
-    uint8_t chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) out.insert(out.end(), chunk, chunk + got);
-    return !std::ferror(file);
-}
-
 // Parses the records; on success `used` is the byte count consumed (the end value included).
 bool ParseRecords(const std::vector<uint8_t>& data, std::vector<VarRecord>& records, size_t* used) {
     size_t pos = 0;
@@ -41,7 +34,7 @@ bool ParseRecords(const std::vector<uint8_t>& data, std::vector<VarRecord>& reco
             return false;
         }
         VarRecord rec;
-        rec.type = GetU32(&data[pos]);
+        rec.type = platform::LoadU32(&data[pos]);
         pos += 4;
         if (rec.type == kEndValue) break;
         if (rec.type != 1 && rec.type != 2 && rec.type != 3 && rec.type != 6) {
@@ -65,11 +58,11 @@ bool ParseRecords(const std::vector<uint8_t>& data, std::vector<VarRecord>& reco
         }
         if (rec.type == 6) {
             for (int k = 0; k < 3; ++k) {
-                const uint32_t bits = GetU32(&data[pos + 4 * size_t(k)]);
+                const uint32_t bits = platform::LoadU32(&data[pos + 4 * size_t(k)]);
                 std::memcpy(&rec.vec[k], &bits, 4);
             }
         } else {
-            rec.word = GetU32(&data[pos]);
+            rec.word = platform::LoadU32(&data[pos]);
         }
         pos += value_size;
         if (rec.type == 3) {
@@ -106,7 +99,7 @@ bool CScript::LoadVars(FILE* file) {
     if (!file) return false;
     const long start = std::ftell(file);
     std::vector<uint8_t> data;
-    if (!ReadRest(file, data)) {
+    if (!platform::ReadRestOfFile(file, SIZE_MAX, &data)) {
         LogError("Variable file: read error; the variables are not loaded.");
         return false;
     }

@@ -10,7 +10,7 @@
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
-#include "world/byte_io.h"
+#include "platform/byte_io.h"
 #include "world/item.h"
 #include "world/item_class.h"
 #include "world/item_manager.h"
@@ -266,8 +266,8 @@ void CEntItem::HandleMessage(int* msg, void* param) {
         auto* file = static_cast<FILE*>(param);
         if (!file || !b_from_zone_file || !p_item) return;
         SyncItemRecord();
-        world_io::ByteWriter out;
-        out.WriteI32(kZoneRecordItem);
+        platform::ByteWriter out;
+        out.I32(kZoneRecordItem);
         if (!p_item->Write(out)) return;
         if (std::fwrite(out.bytes.data(), 1, out.bytes.size(), file) != out.bytes.size())
             LogError("Unable to save item %s.", GetName());

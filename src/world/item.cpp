@@ -3,7 +3,16 @@
 #include "shell/file_helpers.h"
 #include "shell/log.h"
 
-using namespace world_io;
+using platform::LoadI32;
+using platform::LoadU32;
+using platform::LoadF32;
+using platform::StoreI32;
+using platform::StoreU32;
+using platform::StoreF32;
+using platform::LoadText;
+using platform::StoreText;
+using platform::ByteReader;
+using platform::ByteWriter;
 
 void CPersonData::Encode(uint8_t* p) const {
     StoreI32(p, reserved0);
@@ -84,7 +93,7 @@ bool Failed(ItemReadError* error, ItemReadError why, const char* name = "") {
 bool CItem::Read(ByteReader& in, ItemReadError* error, int depth) {
     if (depth > kMaxDepth) return Failed(error, ItemReadError::TooDeep);
     int32_t stored = 0;
-    if (!in.ReadI32(&stored) || stored < 0) return Failed(error, ItemReadError::Record);
+    if (!in.I32(&stored) || stored < 0) return Failed(error, ItemReadError::Record);
     uint8_t record[kSize];
     p_person.reset();
     Encode(record);  // the defaults a shorter record keeps
@@ -93,7 +102,7 @@ bool CItem::Read(ByteReader& in, ItemReadError* error, int depth) {
 
     if (stored_person_ != 0) {
         int32_t person_size = 0;
-        if (!in.ReadI32(&person_size) || person_size < 0) return Failed(error, ItemReadError::Person, st_name);
+        if (!in.I32(&person_size) || person_size < 0) return Failed(error, ItemReadError::Person, st_name);
         auto person = std::make_unique<CPersonData>();
         uint8_t bytes[CPersonData::kSize];
         person->Encode(bytes);
@@ -119,13 +128,13 @@ bool CItem::Read(ByteReader& in, ItemReadError* error, int depth) {
 bool CItem::Write(ByteWriter& out) const {
     uint8_t record[kSize];
     Encode(record);
-    out.WriteI32(int32_t(kSize));
+    out.I32(int32_t(kSize));
     out.Write(record, kSize);
     if (p_person) {
         LogMsg("Saving extra person data .. (%d bytes)", int(CPersonData::kSize));
         uint8_t bytes[CPersonData::kSize];
         p_person->Encode(bytes);
-        out.WriteI32(int32_t(CPersonData::kSize));
+        out.I32(int32_t(CPersonData::kSize));
         out.Write(bytes, sizeof bytes);
     }
     if (i_attached_count > 0) {

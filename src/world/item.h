@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/math.h"
-#include "world/byte_io.h"
+#include "platform/byte_io.h"
 
 struct CPersonData {
     static constexpr size_t kSize = 16;
@@ -45,10 +45,10 @@ public:
     bool Attach(std::unique_ptr<CItem> item);
     // Reads one item in the item format. On failure nothing of the item is to be used; the
     // caller drops it.
-    bool Read(world_io::ByteReader& in, ItemReadError* error = nullptr, int depth = 0);
+    bool Read(platform::ByteReader& in, ItemReadError* error = nullptr, int depth = 0);
     // Writes the item in the item format: the person field as 1 with person data, else 0, and
     // the stored list pointer as 0.
-    bool Write(world_io::ByteWriter& out) const;
+    bool Write(platform::ByteWriter& out) const;
     // A deep copy: the record, the person data and every attached item in order.
     bool Clone(std::unique_ptr<CItem>* out) const;
 

@@ -3,7 +3,16 @@
 #include "shell/file_helpers.h"
 #include "shell/log.h"
 
-using namespace world_io;
+using platform::LoadI32;
+using platform::LoadU32;
+using platform::LoadF32;
+using platform::StoreI32;
+using platform::StoreU32;
+using platform::StoreF32;
+using platform::LoadText;
+using platform::StoreText;
+using platform::ByteReader;
+using platform::ByteWriter;
 
 CItemClass::CItemClass() : p_base_item(std::make_unique<CItem>()) {
     CopyText(st_name, sizeof st_name, "Name me!");
@@ -46,7 +55,7 @@ bool CItemClass::Read(ByteReader& in) {
     int32_t stored = 0;
     uint8_t record[kSize];
     Encode(record);
-    if (!in.ReadI32(&stored) || stored < 0 || !in.ReadRecord(record, kSize, size_t(stored))) {
+    if (!in.I32(&stored) || stored < 0 || !in.ReadRecord(record, kSize, size_t(stored))) {
         LogError("Error reading class");
         return false;
     }
@@ -60,7 +69,7 @@ bool CItemClass::Read(ByteReader& in) {
 bool CItemClass::Write(ByteWriter& out) const {
     uint8_t record[kSize];
     Encode(record);
-    out.WriteI32(int32_t(kSize));
+    out.I32(int32_t(kSize));
     out.Write(record, kSize);
     if (p_base_item) return p_base_item->Write(out);
     return CItem().Write(out);
@@ -85,7 +94,7 @@ std::vector<uint8_t> WriteCategoryFile(const ItemCategory& category) {
     ByteWriter out;
     uint8_t record[ItemCategory::kSize];
     category.Encode(record);
-    out.WriteI32(int32_t(ItemCategory::kSize));
+    out.I32(int32_t(ItemCategory::kSize));
     out.Write(record, sizeof record);
     for (const auto& item_class : category.classes) item_class->Write(out);
     return out.bytes;

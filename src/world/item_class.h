@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/math.h"
-#include "world/byte_io.h"
+#include "platform/byte_io.h"
 #include "world/item.h"
 
 // Billboard kinds of a class.
@@ -27,8 +27,8 @@ public:
     void FreeItem() { p_base_item.reset(); }
     // Reads the class record and its base item; on failure logs "Error reading class" (or the
     // item's own message) and keeps no base item.
-    bool Read(world_io::ByteReader& in);
-    bool Write(world_io::ByteWriter& out) const;
+    bool Read(platform::ByteReader& in);
+    bool Write(platform::ByteWriter& out) const;
 
     void Encode(uint8_t* p) const;
     void Decode(const uint8_t* p);

@@ -10,7 +10,8 @@
 #include "shell/helpers.h"
 #include "shell/log.h"
 
-using namespace world_io;
+using platform::ByteReader;
+using platform::ReadWholeFile;
 
 CItemManager::CItemManager() = default;
 
@@ -39,7 +40,7 @@ uint32_t CItemManager::LoadCategoryBytes(const std::vector<uint8_t>& bytes, cons
     auto category = std::make_unique<ItemCategory>();
     int32_t stored = 0;
     uint8_t record[ItemCategory::kSize] = {};
-    if (!in.ReadI32(&stored) || stored < 0 || !in.ReadRecord(record, sizeof record, size_t(stored))) {
+    if (!in.I32(&stored) || stored < 0 || !in.ReadRecord(record, sizeof record, size_t(stored))) {
         LogError("Error reading category %s.", path);
         return 0;
     }

@@ -7,7 +7,7 @@
 #include "shell/file_helpers.h"
 #include "shell/log.h"
 #include "world/building.h"
-#include "world/byte_io.h"
+#include "platform/byte_io.h"
 #include "world/terrain.h"
 #include "world/world_geometry.h"
 
@@ -86,7 +86,7 @@ bool CMap::LoadZone(const char* file_name) {
     if (!file_name) file_name = "";
     std::string path = FileExistsOnDisk(file_name) ? std::string(file_name) : std::string(GetExeDirCached()) + file_name;
     std::vector<uint8_t> bytes;
-    if (!world_io::ReadWholeFile(path, kMaxFileSize, &bytes)) {
+    if (!platform::ReadWholeFile(path, kMaxFileSize, &bytes)) {
         LogError("Unable to open zone %s.", path.c_str());
         RebuildTerrain();
         return false;
@@ -99,7 +99,7 @@ bool CMap::LoadZoneBytes(const std::vector<uint8_t>& bytes, const char* path) {
         LogError("Couldn't read %s header.  Corrupted file?  Delete it maybe.", path);
         return false;
     }
-    LogMsg("Loading Zone %s. (version %.3f)", path, double(world_io::LoadF32(bytes.data())));
+    LogMsg("Loading Zone %s. (version %.3f)", path, double(platform::LoadF32(bytes.data())));
 
     ZoneFileData zone;
     ZoneReadNotes notes;

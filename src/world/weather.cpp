@@ -13,7 +13,7 @@
 #include "shell/helpers.h"
 #include "shell/log.h"
 #include "shell/render_helpers.h"
-#include "world/byte_io.h"
+#include "platform/byte_io.h"
 #include "world/ent_item.h"
 #include "world/sky_box.h"
 
@@ -49,7 +49,7 @@ bool LoadWeatherFile(WeatherRecord* out, const char* file) {
     if (!file) file = "";
     const std::string path = FileExistsOnDisk(file) ? std::string(file) : std::string(GetExeDirCached()) + file;
     std::vector<uint8_t> bytes;
-    if (!world_io::ReadWholeFile(path, kMaxWeatherFile, &bytes)) {
+    if (!platform::ReadWholeFile(path, kMaxWeatherFile, &bytes)) {
         LogError("Error finding file %s to load as weather.", file);
         return false;
     }

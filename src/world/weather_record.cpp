@@ -2,9 +2,14 @@
 
 #include <cstring>
 
-#include "world/byte_io.h"
+#include "platform/byte_io.h"
 
-using namespace world_io;
+using platform::LoadF32;
+using platform::StoreF32;
+using platform::LoadText;
+using platform::StoreText;
+using platform::ByteReader;
+using platform::ByteWriter;
 
 void WeatherRecord::Init() {
     *this = WeatherRecord{};
@@ -61,7 +66,7 @@ std::vector<uint8_t> WriteWeatherBytes(const WeatherRecord& record) {
     ByteWriter out;
     uint8_t bytes[WeatherRecord::kSize];
     record.Encode(bytes);
-    out.WriteI32(int32_t(WeatherRecord::kSize));
+    out.I32(int32_t(WeatherRecord::kSize));
     out.Write(bytes, sizeof bytes);
     return out.bytes;
 }
@@ -69,7 +74,7 @@ std::vector<uint8_t> WriteWeatherBytes(const WeatherRecord& record) {
 bool ReadWeatherBytes(const std::vector<uint8_t>& bytes, WeatherRecord* out) {
     ByteReader in(bytes);
     int32_t stored = 0;
-    if (!in.ReadI32(&stored) || stored < 0) return false;
+    if (!in.I32(&stored) || stored < 0) return false;
     uint8_t record[WeatherRecord::kSize] = {};
     if (!in.ReadRecord(record, sizeof record, size_t(stored))) return false;
     out->Decode(record);

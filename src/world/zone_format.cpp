@@ -3,9 +3,19 @@
 #include <cmath>
 #include <cstring>
 
-#include "world/byte_io.h"
+#include "platform/byte_io.h"
 
-using namespace world_io;
+using platform::LoadI32;
+using platform::LoadU16;
+using platform::LoadF32;
+using platform::StoreI32;
+using platform::StoreU32;
+using platform::StoreU16;
+using platform::StoreF32;
+using platform::LoadText;
+using platform::StoreText;
+using platform::ByteReader;
+using platform::ByteWriter;
 
 void ZoneTile::Encode(uint8_t* p) const {
     StoreU16(p, base_texture);
@@ -214,7 +224,7 @@ bool ReadZoneFile(const uint8_t* data, size_t size, ZoneFileData* out, ZoneReadN
     if (!SectionFits(in, h.height_count, 4)) return Fail(error, "the height section is cut short");
     zone.heights.resize(size_t(h.height_count));
     for (float& height : zone.heights) {
-        in.ReadF32(&height);
+        in.F32(&height);
         if (!std::isfinite(height)) return Fail(error, "a height is not a finite number");
     }
 
@@ -233,7 +243,7 @@ bool ReadZoneFile(const uint8_t* data, size_t size, ZoneFileData* out, ZoneReadN
 
     // The sub-zone section.
     int32_t sub_header_size = 0;
-    if (!in.ReadI32(&sub_header_size)) return Fail(error, "the sub-zone section is missing");
+    if (!in.I32(&sub_header_size)) return Fail(error, "the sub-zone section is missing");
     if (!RecordSizeOk(sub_header_size)) return Fail(error, "the sub-zone header size is out of range");
     uint8_t sub_bytes[SubZoneSectionHeader::kSize] = {};
     if (!in.ReadRecord(sub_bytes, sizeof sub_bytes, size_t(sub_header_size)))
@@ -306,7 +316,7 @@ std::vector<uint8_t> WriteZoneFile(const ZoneFileData& data, const ZoneRecordSiz
     out.WriteRecord(header_bytes, sizeof header_bytes, size_t(sizes.header), sizes.fill);
 
     for (int32_t k = 0; k < h.height_count; ++k)
-        out.WriteF32(size_t(k) < data.heights.size() ? data.heights[size_t(k)] : 0.0f);
+        out.F32(size_t(k) < data.heights.size() ? data.heights[size_t(k)] : 0.0f);
     for (int32_t k = 0; k < h.tiles_across * h.tiles_down; ++k) {
         uint8_t b[ZoneTile::kSize];
         (size_t(k) < data.tiles.size() ? data.tiles[size_t(k)] : ZoneTile{}).Encode(b);
@@ -323,7 +333,7 @@ std::vector<uint8_t> WriteZoneFile(const ZoneFileData& data, const ZoneRecordSiz
     sh.record_size = sizes.sub_zone;
     sh.cell_info_count = int32_t(data.cell_infos.size());
     sh.cell_info_size = sizes.cell_info;
-    out.WriteI32(sizes.sub_header);
+    out.I32(sizes.sub_header);
     uint8_t sub_bytes[SubZoneSectionHeader::kSize];
     sh.Encode(sub_bytes);
     out.WriteRecord(sub_bytes, sizeof sub_bytes, size_t(sizes.sub_header), sizes.fill);

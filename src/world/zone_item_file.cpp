@@ -2,13 +2,14 @@
 
 #include "shell/log.h"
 
-using namespace world_io;
+using platform::ByteReader;
+using platform::ByteWriter;
 
 bool ReadZoneItemBytes(const std::vector<uint8_t>& bytes, std::vector<std::unique_ptr<CItem>>* out) {
     ByteReader in(bytes);
     std::vector<std::unique_ptr<CItem>> items;
     int32_t type = 0;
-    while (in.ReadI32(&type)) {
+    while (in.I32(&type)) {
         if (type != kZoneRecordItem) {
             LogError("Don't know how to handle item %d, skipping it.", type);
             continue;
@@ -24,7 +25,7 @@ bool ReadZoneItemBytes(const std::vector<uint8_t>& bytes, std::vector<std::uniqu
 std::vector<uint8_t> WriteZoneItemBytes(const std::vector<const CItem*>& items) {
     ByteWriter out;
     for (const CItem* item : items) {
-        out.WriteI32(kZoneRecordItem);
+        out.I32(kZoneRecordItem);
         item->Write(out);
     }
     return out.bytes;

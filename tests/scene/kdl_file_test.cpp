@@ -2,7 +2,7 @@
 
 #include "kdl_test_models.h"
 #include "scene/kdl_file.h"
-#include "scene/resource_anim_bytes.h"
+#include "platform/byte_io.h"
 #include "support/log_capture.h"
 
 using platform::Vector3;
@@ -58,7 +58,7 @@ TEST(KdlFile, LargerHeaderIsReadAndTheRestSkipped) {
     std::vector<uint8_t> longer(bytes.begin(), bytes.begin() + 4 + 136);
     longer.insert(longer.end(), 24, 0xAB);
     longer.insert(longer.end(), bytes.begin() + 4 + 136, bytes.end());
-    ModelByteWriter w;
+    platform::ByteWriter w;
     w.bytes = longer;
     w.PutI32At(0, 160);
     CKDLData model = Parse(w.bytes);
@@ -116,7 +116,7 @@ TEST(KdlFile, MalformedFilesAreRefused) {
     const CKDLData source = KdlTriangleModel(3, {KdlAnim("IDLE", 0, 2, 2)});
     const std::vector<uint8_t> good = WriteKdlBytes(source);
     auto patched = [&](size_t header_offset, int32_t value) {
-        ModelByteWriter w;
+        platform::ByteWriter w;
         w.bytes = good;
         w.PutI32At(4 + header_offset, value);
         return w.bytes;
@@ -125,7 +125,7 @@ TEST(KdlFile, MalformedFilesAreRefused) {
     const size_t indices_at = 4 + 136, tex_at = indices_at + 6, normals_at = tex_at + 24,
                  anims_at = normals_at + 36, frames_at = anims_at + 44;
     auto anim_field = [&](size_t offset, int32_t value) {
-        ModelByteWriter w;
+        platform::ByteWriter w;
         w.bytes = good;
         w.PutI32At(anims_at + offset, value);
         return w.bytes;
@@ -143,7 +143,7 @@ TEST(KdlFile, MalformedFilesAreRefused) {
         huge.normals.push_back({0, 1, 0});
     }
     auto frame_vertex_count = [&](int32_t value) {
-        ModelByteWriter w;
+        platform::ByteWriter w;
         w.bytes = good;
         w.PutI32At(frames_at, value);
         return w.bytes;
@@ -151,7 +151,7 @@ TEST(KdlFile, MalformedFilesAreRefused) {
     CKDLData fewer = source;
     fewer.frames[1].positions.pop_back();
     auto all_counts = [&](int32_t value) {
-        ModelByteWriter w;
+        platform::ByteWriter w;
         w.bytes = good;
         for (size_t offset : {kKdlOfsIndexCount, kKdlOfsTexCoordCount, kKdlOfsNormalCount})
             w.PutI32At(4 + offset, value);
@@ -165,9 +165,9 @@ TEST(KdlFile, MalformedFilesAreRefused) {
     const std::vector<Case> cases = {
         {"empty", {}, "Couldn't read KDL info"},
         {"header cut short", cut(60), "Couldn't read KDL info"},
-        {"negative header size", [&] { ModelByteWriter w; w.bytes = good; w.PutI32At(0, -4); return w.bytes; }(),
+        {"negative header size", [&] { platform::ByteWriter w; w.bytes = good; w.PutI32At(0, -4); return w.bytes; }(),
          "negative header size"},
-        {"header size past the end", [&] { ModelByteWriter w; w.bytes = good; w.PutI32At(0, 1 << 30); return w.bytes; }(),
+        {"header size past the end", [&] { platform::ByteWriter w; w.bytes = good; w.PutI32At(0, 1 << 30); return w.bytes; }(),
          "Couldn't read KDL info"},
         {"indices cut short", cut(indices_at + 3), "Couldn't read KDL face info"},
         {"texture coordinates cut short", cut(tex_at + 10), "Couldn't read KDL tex info"},

@@ -5,7 +5,7 @@
 
 #include "md2_test_models.h"
 #include "scene/md2_file.h"
-#include "scene/resource_anim_bytes.h"
+#include "platform/byte_io.h"
 #include "support/log_capture.h"
 
 using platform::Vector3;
@@ -154,15 +154,15 @@ TEST(Md2File, SkinSizeZeroDoesNotDivide) {
 TEST(Md2File, LargerFrameSizeSkipsTheRestOfEachFrame) {
     std::vector<uint8_t> bytes = Md2TriangleBytes({"a1", "a2"});
     // Rebuild with 8 padding bytes after each frame and the frame size raised to match.
-    const int32_t frame_size = ModelRecordI32(bytes.data(), 16);
-    const int32_t ofs_frames = ModelRecordI32(bytes.data(), 56);
+    const int32_t frame_size = platform::LoadI32(bytes.data() + 16);
+    const int32_t ofs_frames = platform::LoadI32(bytes.data() + 56);
     std::vector<uint8_t> padded(bytes.begin(), bytes.begin() + ofs_frames);
     for (int f = 0; f < 2; ++f) {
         padded.insert(padded.end(), bytes.begin() + ofs_frames + f * frame_size,
                       bytes.begin() + ofs_frames + (f + 1) * frame_size);
         padded.insert(padded.end(), 8, 0xEE);
     }
-    ModelByteWriter w;
+    platform::ByteWriter w;
     w.bytes = padded;
     w.PutI32At(16, frame_size + 8);
     Md2Model model = Parse(w.bytes);
@@ -174,12 +174,12 @@ TEST(Md2File, LargerFrameSizeSkipsTheRestOfEachFrame) {
 TEST(Md2File, MalformedFilesAreRefused) {
     const std::vector<uint8_t> good = Md2TriangleBytes({"a1", "a2"});
     auto patched = [&](size_t offset, int32_t value) {
-        ModelByteWriter w;
+        platform::ByteWriter w;
         w.bytes = good;
         w.PutI32At(offset, value);
         return w.bytes;
     };
-    const int32_t ofs_tris = ModelRecordI32(good.data(), 52);
+    const int32_t ofs_tris = platform::LoadI32(good.data() + 52);
     auto with_triangle_word = [&](int word, uint16_t value) {
         std::vector<uint8_t> b = good;
         b[size_t(ofs_tris + 2 * word)] = uint8_t(value);

@@ -5,7 +5,7 @@
 
 #include "md2_test_models.h"
 #include "platform/recording_device.h"
-#include "scene/resource_anim_bytes.h"
+#include "platform/byte_io.h"
 #include "scene/resource_md2.h"
 #include "shell/app_context.h"
 #include "support/log_capture.h"
@@ -97,7 +97,7 @@ TEST_F(Md2Resource, TintBlendsByItsAlphaAndResetsTheStagesAfter) {
 }
 
 TEST_F(Md2Resource, AWrongVersionLeavesAnEmptyModelThatDrawsNothing) {
-    ModelByteWriter w;
+    platform::ByteWriter w;
     w.bytes = Md2TriangleBytes({"a1", "a2"});
     w.PutI32At(4, 7);
     auto model = Load(w.bytes);

@@ -111,7 +111,7 @@ TEST(Content, WeatherFilesRoundTrip) {
     EXPECT_STREQ(read.st_script, "script\\rain.c");
     // A short file reads over a cleared record; a cut one is refused.
     std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + 4 + 300);
-    world_io::StoreI32(shorter.data(), 300);
+    platform::StoreI32(shorter.data(), 300);
     WeatherRecord partial;
     partial.Init();
     ASSERT_TRUE(ReadWeatherBytes(shorter, &partial));

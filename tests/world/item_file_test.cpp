@@ -11,13 +11,13 @@
 #include "shell/helpers.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "world/byte_io.h"
+#include "platform/byte_io.h"
 #include "world/item_manager.h"
 #include "world/zone_item_file.h"
 
-using world_io::ByteReader;
-using world_io::ByteWriter;
-using world_io::StoreI32;
+using platform::ByteReader;
+using platform::ByteWriter;
+using platform::StoreI32;
 
 namespace {
 
@@ -82,8 +82,8 @@ TEST(ItemFile, TreeReadsClonesAndWritesBackTheSameBytes) {
     const std::vector<uint8_t> bytes = Written(*ItemTree());
     // Four items of 4 + 96, two person blocks of 4 + 16.
     ASSERT_EQ(bytes.size(), 4 * 100u + 2 * 20u);
-    EXPECT_EQ(world_io::LoadU32(bytes.data() + 4 + 80), 1u);  // the person flag is 1
-    EXPECT_EQ(world_io::LoadU32(bytes.data() + 4 + 84), 0u);  // the list pointer is 0
+    EXPECT_EQ(platform::LoadU32(bytes.data() + 4 + 80), 1u);  // the person flag is 1
+    EXPECT_EQ(platform::LoadU32(bytes.data() + 4 + 84), 0u);  // the list pointer is 0
 
     CItem read;
     ByteReader in(bytes);
@@ -116,22 +116,22 @@ TEST(ItemFile, OtherRecordSizes) {
     source.Encode(record);
     // Longer: the record and eight bytes more, passed over.
     ByteWriter longer;
-    longer.WriteI32(104);
+    longer.I32(104);
     longer.WriteRecord(record, sizeof record, 104, 0xEE);
-    longer.WriteI32(77);
+    longer.I32(77);
     CItem read;
     ByteReader in(longer.bytes);
     ASSERT_TRUE(read.Read(in));
     EXPECT_STREQ(read.st_name, "Long");
     EXPECT_EQ(read.v_pos.z, 7.0f);
     int32_t next = 0;
-    ASSERT_TRUE(in.ReadI32(&next));
+    ASSERT_TRUE(in.I32(&next));
     EXPECT_EQ(next, 77);
     // Shorter: up to the position; the scale keeps its default.
     source.v_scale = {9, 9, 9};
     source.Encode(record);
     ByteWriter shorter;
-    shorter.WriteI32(64);
+    shorter.I32(64);
     shorter.WriteRecord(record, sizeof record, 64);
     CItem short_read;
     ByteReader short_in(shorter.bytes);
@@ -262,9 +262,9 @@ TEST(ItemStore, TheFirstFileInNameOrderKeepsAClassId) {
     ItemCategory first = TwoClassCategory("Garden");
     ItemCategory second = TwoClassCategory("Garden");
     CopyText(second.classes[0]->st_name, sizeof second.classes[0]->st_name, "Second");
-    world_io::WriteWholeFile(dir.File("data/b.ent"), WriteCategoryFile(second));
-    world_io::WriteWholeFile(dir.File("data/a.ent"), WriteCategoryFile(first));
-    world_io::WriteWholeFile(dir.File("data/notes.txt"), {1, 2, 3});
+    platform::WriteWholeFile(dir.File("data/b.ent"), WriteCategoryFile(second));
+    platform::WriteWholeFile(dir.File("data/a.ent"), WriteCategoryFile(first));
+    platform::WriteWholeFile(dir.File("data/notes.txt"), {1, 2, 3});
     char cwd[4096];
     ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
@@ -307,7 +307,7 @@ TEST(ZoneItems, LoadsTheItemFileBesideTheZone) {
     LogCapture log;
     TempDir dir;
     auto item = MakeItem("Gnome", 1);
-    world_io::WriteWholeFile(dir.File("lawn.obj"), WriteZoneItemBytes({item.get()}));
+    platform::WriteWholeFile(dir.File("lawn.obj"), WriteZoneItemBytes({item.get()}));
     CItemManager store;
     CItemManager* previous = g_app.p_item_manager;
     g_app.p_item_manager = &store;

@@ -7,14 +7,14 @@
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "world/byte_io.h"
+#include "platform/byte_io.h"
 #include "world/map.h"
 #include "world_fixture.h"
 
-using world_io::LoadF32;
-using world_io::LoadI32;
-using world_io::StoreF32;
-using world_io::StoreI32;
+using platform::LoadF32;
+using platform::LoadI32;
+using platform::StoreF32;
+using platform::StoreI32;
 
 namespace {
 
@@ -282,7 +282,7 @@ TEST(ZoneFile, AMissingFileLeavesTheZone) {
 TEST(ZoneFile, LoadsFromDiskAndSetsUpTheNextFrame) {
     LogCapture log;
     TempDir dir;
-    world_io::WriteWholeFile(dir.File("small.zon"), WriteZoneFile(SmallZone()));
+    platform::WriteWholeFile(dir.File("small.zon"), WriteZoneFile(SmallZone()));
     MapScope scope;
     g_app.f_step_accumulator = 0;
     g_app.b_reset_frame_timer = false;

@@ -1,14 +1,17 @@
 #pragma once
-// Little-endian field access for the world's binary records, and a bounded reader over a file
-// held in memory: every read is checked against what is left, so a short or corrupt file can
-// only make a read fail, never run past the buffer.
+// Little-endian field access for the binary files (zones, items, weather, models), a bounded
+// reader over bytes held in memory and a writer that builds a byte image. Every read is checked
+// against what is left: a short or corrupt file can only make a read fail, never run past the
+// buffer, and a failed read leaves the reader where it was.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace world_io {
+namespace platform {
 
 inline int32_t LoadI32(const uint8_t* p) {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
@@ -54,38 +57,65 @@ public:
     ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     explicit ByteReader(const std::vector<uint8_t>& bytes) : data_(bytes.data()), size_(bytes.size()) {}
 
-    size_t Remaining() const { return size_ - pos_; }
     size_t Position() const { return pos_; }
+    size_t Size() const { return size_; }
+    size_t Remaining() const { return size_ - pos_; }
     bool AtEnd() const { return pos_ == size_; }
+    bool Has(uint64_t count) const { return count <= Remaining(); }
 
-    bool Read(void* out, size_t n) {
-        if (n > Remaining()) return false;
-        if (n) std::memcpy(out, data_ + pos_, n);
-        pos_ += n;
+    // Jumps to an absolute offset; false when it lies past the end.
+    bool Seek(uint64_t offset) {
+        if (offset > size_) return false;
+        pos_ = static_cast<size_t>(offset);
         return true;
     }
-    bool Skip(size_t n) {
-        if (n > Remaining()) return false;
-        pos_ += n;
+    bool Skip(uint64_t count) {
+        if (!Has(count)) return false;
+        pos_ += static_cast<size_t>(count);
         return true;
     }
-    bool ReadI32(int32_t* v) {
+    bool Read(void* out, size_t count) {
+        if (!Has(count)) return false;
+        if (count) std::memcpy(out, data_ + pos_, count);
+        pos_ += count;
+        return true;
+    }
+    bool U8(uint8_t* out) { return Read(out, 1); }
+    bool U16(uint16_t* out) {
+        uint8_t b[2];
+        if (!Read(b, 2)) return false;
+        *out = LoadU16(b);
+        return true;
+    }
+    bool I16(int16_t* out) {
+        uint16_t v;
+        if (!U16(&v)) return false;
+        *out = static_cast<int16_t>(v);
+        return true;
+    }
+    bool U32(uint32_t* out) {
         uint8_t b[4];
         if (!Read(b, 4)) return false;
-        *v = LoadI32(b);
+        *out = LoadU32(b);
         return true;
     }
-    bool ReadF32(float* v) {
+    bool I32(int32_t* out) {
         uint8_t b[4];
         if (!Read(b, 4)) return false;
-        *v = LoadF32(b);
+        *out = LoadI32(b);
+        return true;
+    }
+    bool F32(float* out) {
+        uint8_t b[4];
+        if (!Read(b, 4)) return false;
+        *out = LoadF32(b);
         return true;
     }
     // A record stored with `stored` bytes into a buffer of the record's own size that already
     // holds its cleared or default bytes: a shorter record keeps the tail, a longer one fills
     // the record and the rest is passed over.
     bool ReadRecord(uint8_t* record, size_t record_size, size_t stored) {
-        if (stored > Remaining()) return false;
+        if (!Has(stored)) return false;
         size_t take = stored < record_size ? stored : record_size;
         std::memcpy(record, data_ + pos_, take);
         pos_ += stored;
@@ -106,12 +136,20 @@ public:
         const uint8_t* b = static_cast<const uint8_t*>(p);
         bytes.insert(bytes.end(), b, b + n);
     }
-    void WriteI32(int32_t v) {
+    void U8(uint8_t v) { bytes.push_back(v); }
+    void U16(uint16_t v) {
+        uint8_t b[2];
+        StoreU16(b, v);
+        Write(b, 2);
+    }
+    void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
+    void U32(uint32_t v) {
         uint8_t b[4];
-        StoreI32(b, v);
+        StoreU32(b, v);
         Write(b, 4);
     }
-    void WriteF32(float v) {
+    void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+    void F32(float v) {
         uint8_t b[4];
         StoreF32(b, v);
         Write(b, 4);
@@ -122,11 +160,23 @@ public:
         Write(record, take);
         bytes.insert(bytes.end(), stored - take, fill);
     }
+    // A fixed-size text field: the text cut to fit with its terminator, zero-padded.
+    void FixedText(const std::string& text, size_t size) {
+        for (size_t i = 0; i < size; ++i) bytes.push_back(i + 1 < size && i < text.size() ? uint8_t(text[i]) : 0);
+    }
+    void Zeros(size_t count) { bytes.insert(bytes.end(), count, 0); }
+    // Overwrites a field already written (the caller keeps offset + 4 inside).
+    void PutI32At(size_t offset, int32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[offset + i] = uint8_t(uint32_t(v) >> (8 * i));
+    }
 };
 
+// What is left of an open file, appended to out; false when it holds more than max_size bytes
+// in all or cannot be read.
+bool ReadRestOfFile(FILE* file, size_t max_size, std::vector<uint8_t>* out);
 // The whole of a file, refused above max_size bytes; false (and out untouched) when it cannot
 // be opened or read.
-bool ReadWholeFile(const std::string& path, size_t max_size, std::vector<uint8_t>* out);
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+bool ReadWholeFile(std::string_view path, size_t max_size, std::vector<uint8_t>* out);
+bool WriteWholeFile(std::string_view path, const std::vector<uint8_t>& bytes);
 
-}  // namespace world_io
+}  // namespace platform

@@ -188,22 +188,31 @@ private:
         return true;
     }
 
-    // The list's materials (objects or references) must be as many as it declares.
+    // After its numbers a material list holds only materials: {references} and Material
+    // objects, as many as it declares. assimp skips anything else as an unknown object and
+    // then indexes materials it does not have.
     bool MaterialsPresent(size_t i, const std::vector<double>& n) {
         size_t seen = 0;
-        int depth = 1;
-        for (; i < t_.size() && depth > 0; ++i) {
-            const Token& t = t_[i];
-            if (t.kind == Token::Open) {
-                if (depth == 1 && !(i > 0 && t_[i - 1].kind == Token::Name)) ++seen;  // a {reference}
-                ++depth;
-            } else if (t.kind == Token::Close) {
-                --depth;
-            } else if (depth == 1 && IsType(i, "Material")) {
-                ++seen;
+        while (i < t_.size() && t_[i].kind != Token::Close) {
+            if (t_[i].kind == Token::Open) {
+                if (i + 2 >= t_.size() || t_[i + 1].kind != Token::Name || t_[i + 2].kind != Token::Close)
+                    return Fail("bad material reference");
+                i += 3;
+            } else if (t_[i].kind == Token::Name && t_[i].name == "Material") {
+                size_t body = i;
+                if (!OpenOf(&body)) return Fail("a material without a body");
+                int depth = 1;
+                for (i = body; i < t_.size() && depth > 0; ++i) {
+                    if (t_[i].kind == Token::Open) ++depth;
+                    else if (t_[i].kind == Token::Close) --depth;
+                }
+                if (depth > 0) return Fail("unclosed material");
+            } else {
+                return Fail("unexpected data in a material list");
             }
+            ++seen;
         }
-        if (depth > 0) return Fail("unclosed material list");
+        if (i >= t_.size()) return Fail("unclosed material list");
         if (!n.empty() && seen < size_t(n[0])) return Fail("fewer materials than the material list declares");
         return true;
     }
@@ -224,6 +233,7 @@ private:
                 if (!Whole(n[at], shape->vertices)) return Fail("face index beyond the vertices");
             shape->face_sizes.push_back(k);
         }
+        if (at != n.size()) return Fail("more numbers than the mesh declares");
         return true;
     }
 
@@ -236,23 +246,25 @@ private:
             if (n.size() <= at || !Whole(n[at], 1e8)) return Fail("normals missing");
             if (size_t(n[at++]) != faces) return Fail("normal faces do not match the mesh");
             for (size_t f = 0; f < faces; ++f) {
-                if (at >= n.size() || size_t(n[at]) != mesh.face_sizes[f]) return Fail("normal face does not match");
+                if (at >= n.size() || !Whole(n[at], 1e6) || size_t(n[at]) != mesh.face_sizes[f])
+                    return Fail("normal face does not match");
                 uint32_t k = uint32_t(n[at++]);
                 if (n.size() - at < k) return Fail("truncated normal face");
                 for (uint32_t c = 0; c < k; ++c, ++at)
                     if (!Whole(n[at], normals)) return Fail("normal index beyond the normals");
             }
+            if (at != n.size()) return Fail("more numbers than the normals declare");
         } else if (type == "MeshTextureCoords") {
-            if (n.empty() || !Whole(n[0], 1e8) || uint32_t(n[0]) != mesh.vertices || n.size() < 1 + size_t(n[0]) * 2)
+            if (n.empty() || !Whole(n[0], 1e8) || uint32_t(n[0]) != mesh.vertices || n.size() != 1 + size_t(n[0]) * 2)
                 return Fail("texture coordinates do not match the vertices");
         } else if (type == "MeshVertexColors") {
-            if (n.empty() || !Whole(n[0], 1e8) || n.size() < 1 + size_t(n[0]) * 5) return Fail("bad vertex colours");
+            if (n.empty() || !Whole(n[0], 1e8) || n.size() != 1 + size_t(n[0]) * 5) return Fail("bad vertex colours");
             for (size_t c = 0; c < size_t(n[0]); ++c)
                 if (!Whole(n[1 + c * 5], mesh.vertices)) return Fail("vertex colour beyond the vertices");
         } else if (type == "MeshMaterialList") {
             if (n.size() < 2 || !Whole(n[0], 1e6) || !Whole(n[1], 1e8)) return Fail("bad material list");
             size_t count = size_t(n[1]);
-            if (count > faces || n.size() < 2 + count) return Fail("material list does not match the faces");
+            if (count > faces || n.size() != 2 + count) return Fail("material list does not match the faces");
             for (size_t f = 0; f < count; ++f)
                 if (!Whole(n[2 + f], n[0])) return Fail("face material beyond the materials");
         }

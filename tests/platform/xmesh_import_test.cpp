@@ -178,6 +178,9 @@ TEST(XMeshImport, MeshesWhoseCountsDoNotFitAreRefused) {
         {"normal index beyond the normals", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 3;0,0,1;; }" + material + "}"},
         {"texture coordinates short", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshTextureCoords { 2; 0;0;, 1;1;; }" + material + "}"},
         {"unclosed", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;"},
+        {"a stray number in the material list", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 1; 0;4 {M} } }"},
+        {"a stray name in the material list", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 1; 0;; junk {M} } }"},
+        {"more numbers than the mesh declares", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;7;" + material + "}"},
     };
     for (const Case& c : cases) {
         std::string file = head + c.body;

@@ -16,6 +16,7 @@
 #include "scene/visual_multi.h"
 #include "shell/app_context.h"
 #include "shell/d3d_application.h"
+#include "support/gl_window.h"
 #include "support/log_capture.h"
 
 using namespace platform;
@@ -76,7 +77,6 @@ protected:
     // leave its allocations unattributable).
     static void SetUpTestSuite() {
         if (window_) return;
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         WindowConfig config;
         config.title = "model draw test";
         config.client_width = kSize;
@@ -84,24 +84,19 @@ protected:
         config.min_width = 16;
         config.min_height = 16;
         config.depth_buffer = true;
-        std::string error;
-        window_ = Window::Open(config, &error).release();
+        window_ = OpenGlTestWindow(config);
     }
 
     void SetUp() override {
         ASSERT_NE(window_, nullptr) << "no window (run under xvfb-run)";
-        device_ = window_->CreateDevice();
-        ASSERT_TRUE(device_);
-        previous_ = g_app.p_device;
-        g_app.p_device = device_.get();
+        ASSERT_TRUE(device_.Open(window_));
         device_->SetRenderState(RenderState::CullMode, CullMode::None);
         device_->SetRenderState(RenderState::Lighting, false);
     }
     void TearDown() override {
         CResourceMD2::p_shared_vb.reset();
         CResourceKDL::p_shared_vb.reset();
-        g_app.p_device = previous_;
-        device_.reset();
+        device_.Close();
     }
 
     // Draws the model at (frame, blend) on black and gives the mean x of the lit pixels (-1
@@ -140,8 +135,7 @@ protected:
 
     LogCapture log_;
     TempDir dir_;
-    std::unique_ptr<Device> device_;
-    Device* previous_ = nullptr;
+    GlTestDevice device_;
     static inline Window* window_ = nullptr;
 };
 

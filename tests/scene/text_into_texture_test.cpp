@@ -14,6 +14,7 @@
 #include "scene/visual_multi.h"
 #include "scene_fixture.h"
 #include "shell/texture_font.h"
+#include "support/gl_window.h"
 
 namespace {
 
@@ -79,33 +80,18 @@ TEST(RenderText, FreeTypeTextStaysInsideItsRectangle) {
     EXPECT_FALSE(tex->RenderText(3, box, u"x"));
 }
 
-// One hidden window for the drawing checks, kept (never closed) for the whole run: unloading
-// the GL driver at exit would leave allocations of its own behind.
+// One hidden window for the drawing checks, kept for the whole run.
 platform::Window* SharedWindow() {
-    static platform::Window* window = [] {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        platform::WindowConfig config;
-        config.client_width = 128;
-        config.client_height = 128;
-        config.depth_buffer = true;
-        config.hidden = true;
-        std::string error;
-        return platform::Window::Open(config, &error).release();
-    }();
+    static platform::Window* window = OpenGlTestWindow(HiddenGlWindowConfig(128, 128));
     return window;
 }
 
 struct GlScene {
-    std::unique_ptr<platform::Device> device;
-    platform::Device* previous = g_app.p_device;
+    GlTestDevice device;
     std::unique_ptr<CManager> manager;
     LogCapture log;
     bool Start() {
-        platform::Window* window = SharedWindow();
-        if (!window) return false;
-        device = window->CreateDevice();
-        if (!device) return false;
-        g_app.p_device = device.get();
+        if (!device.Open(SharedWindow())) return false;
         manager = std::make_unique<CManager>();
         device->BeginScene();
         device->Clear(platform::ClearTarget | platform::ClearZBuffer, 0xFF000000, 1.0f, 0);
@@ -114,13 +100,9 @@ struct GlScene {
     ~GlScene() {
         if (device) device->EndScene();
         manager.reset();
-        g_app.p_device = previous;
+        device.Close();
     }
-    uint32_t Pixel(int x, int y) {
-        std::vector<uint32_t> px;
-        device->ReadPixels(uint32_t(x), uint32_t(y), 1, 1, &px);
-        return px.empty() ? 0 : px[0] & 0xFFFFFF;
-    }
+    uint32_t Pixel(int x, int y) { return ReadRgb(*device.get(), x, y); }
 };
 
 TEST(SceneOnGl, PictureDrawsItsTexelsInPlace) {

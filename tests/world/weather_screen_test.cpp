@@ -15,6 +15,7 @@
 #include "scene/manager.h"
 #include "scene/thing_list.h"
 #include "shell/app_context.h"
+#include "support/gl_window.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "world/camera.h"
@@ -73,22 +74,12 @@ int Distance(uint32_t a, uint32_t b) {
 class WeatherScreen : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (window_) return;
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        WindowConfig config;
-        config.client_width = kWidth;
-        config.client_height = kHeight;
-        config.depth_buffer = true;
-        config.hidden = true;
-        std::string error;
-        window_ = Window::Open(config, &error).release();
+        if (!window_) window_ = OpenGlTestWindow(HiddenGlWindowConfig(kWidth, kHeight));
     }
 
     void SetUp() override {
         ASSERT_NE(window_, nullptr) << "no window (run under xvfb-run)";
-        device_ = window_->CreateDevice();
-        ASSERT_TRUE(device_);
-        saved_device_ = g_app.p_device;
+        ASSERT_TRUE(device_.Open(window_));
         saved_list_ = g_app.p_thing_list;
         saved_manager_ = g_app.p_manager;
         saved_map_ = g_app.p_map;
@@ -96,7 +87,6 @@ protected:
         saved_camera_ = g_app.p_camera;
         saved_running_ = g_app.b_engine_running;
         saved_host_ = g_app.i_host_id;
-        g_app.p_device = device_.get();
         g_app.p_thing_list = &list_;
         g_app.p_manager = &manager_;
         g_app.p_map = &map_;
@@ -148,7 +138,6 @@ protected:
     void TearDown() override {
         list_.DeleteAll();
         manager_.DeleteAllResources();
-        g_app.p_device = saved_device_;
         g_app.p_thing_list = saved_list_;
         g_app.p_manager = saved_manager_;
         g_app.p_map = saved_map_;
@@ -156,7 +145,7 @@ protected:
         g_app.p_camera = saved_camera_;
         g_app.b_engine_running = saved_running_;
         g_app.i_host_id = saved_host_;
-        device_.reset();
+        device_.Close();
     }
 
     // Loads the weather from readable text (written through the content tool's writer).
@@ -199,7 +188,7 @@ protected:
 
     LogCapture log_;
     TempDir files_;
-    std::unique_ptr<Device> device_;
+    GlTestDevice device_;
     CThingList list_;
     CManager manager_;
     CMap map_;
@@ -211,7 +200,6 @@ protected:
     static inline Window* window_ = nullptr;
 
 private:
-    Device* saved_device_ = nullptr;
     CThingList* saved_list_ = nullptr;
     CManager* saved_manager_ = nullptr;
     CMap* saved_map_ = nullptr;

@@ -2,12 +2,11 @@
 // Xvfb, pixels read back.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
 
 #include "platform/window.h"
+#include "support/gl_window.h"
 #include "support/log_capture.h"
 #include "world/building.h"
 #include "world/grid_tile.h"
@@ -25,23 +24,12 @@ protected:
     // One window for the whole run, never closed (the GL driver's own allocations would
     // otherwise show up as leaks).
     static void SetUpTestSuite() {
-        if (window_) return;
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        WindowConfig config;
-        config.client_width = kSize;
-        config.client_height = kSize;
-        config.depth_buffer = true;
-        config.hidden = true;
-        std::string error;
-        window_ = Window::Open(config, &error).release();
+        if (!window_) window_ = OpenGlTestWindow(HiddenGlWindowConfig(kSize, kSize));
     }
 
     void SetUp() override {
         ASSERT_NE(window_, nullptr) << "no window (run under xvfb-run)";
-        device_ = window_->CreateDevice();
-        ASSERT_TRUE(device_);
-        previous_ = g_app.p_device;
-        g_app.p_device = device_.get();
+        ASSERT_TRUE(device_.Open(window_));
         device_->SetRenderState(RenderState::CullMode, CullMode::None);
         device_->SetRenderState(RenderState::Lighting, false);
         device_->BeginScene();
@@ -49,8 +37,7 @@ protected:
     }
     void TearDown() override {
         if (device_) device_->EndScene();
-        g_app.p_device = previous_;
-        device_.reset();
+        device_.Close();
     }
 
     // Looks down on the ground: world x across the screen, world z up it, over [0, extent].
@@ -97,19 +84,12 @@ protected:
         return t;
     }
 
-    uint32_t Pixel(int x, int y) {
-        std::vector<uint32_t> px;
-        EXPECT_EQ(device_->ReadPixels(uint32_t(x), uint32_t(y), 1, 1, &px), Result::Ok);
-        return px.empty() ? 0 : px[0] & 0x00FFFFFFu;
-    }
+    uint32_t Pixel(int x, int y) { return ReadRgb(*device_.get(), x, y); }
     static int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
 
     LogCapture log;
-    std::unique_ptr<Device> device_;
+    GlTestDevice device_;
     static inline Window* window_ = nullptr;
-
-private:
-    Device* previous_ = nullptr;
 };
 
 }  // namespace

@@ -14,25 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "support/temp_dir.h"
+#include "support/x11_window.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
 
 // The WM_DELETE_WINDOW request a window manager sends when the close box is clicked. libX11 is
 // opened at run time so the test needs no link flags of its own.
@@ -106,8 +96,7 @@ TEST(GameWindow, OpensTitledWindowRunsAndClosesCleanly) {
             exited = true;
             break;
         }
-        std::istringstream ids(RunCommand("xdotool search --onlyvisible --name '^Pellovar$' 2>/dev/null"));
-        ids >> window;
+        window = FindXWindow("Pellovar", true);
         if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     if (!window && !exited) kill(pid, SIGKILL), waitpid(pid, &status, 0);

@@ -17,20 +17,11 @@
 #include "platform/window.h"
 #include "shell/input.h"
 #include "support/log_capture.h"
+#include "support/x11_window.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
 
 class InputWindowTest : public ::testing::Test {
 protected:
@@ -47,9 +38,8 @@ protected:
         ASSERT_TRUE(window_) << error;
         window_->Raise();
         Pump(std::chrono::milliseconds(300));
-        const std::string id = RunCommand("xdotool search --name '^" + config.title + "$' | head -n 1");
-        ASSERT_FALSE(id.empty());
-        window_id_ = std::stoul(id);
+        window_id_ = FindXWindow(config.title, false);
+        ASSERT_NE(window_id_, 0ul);
         platform::EventPump::Clear();
     }
 

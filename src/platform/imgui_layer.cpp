@@ -6,17 +6,35 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <vector>
+
 #include "platform/window.h"
 
 namespace platform {
 
 namespace {
 
+struct KeyPress {
+    SDL_Scancode code;
+    bool alt;
+};
+std::vector<KeyPress> g_pending_presses;  // since the last BeginFrame
+std::vector<KeyPress> g_frame_presses;    // what the current frame asks about
+
+bool PressedThisFrame(SDL_Scancode code, bool need_alt) {
+    for (const KeyPress& press : g_frame_presses)
+        if (press.code == code && (!need_alt || press.alt)) return true;
+    return false;
+}
+
 // ImGui's back end wants every event of its window; the watch sees them as SDL queues them,
 // before the game's pump converts them into window messages.
 int FeedImGui(void* userdata, SDL_Event* event) {
     auto* context = static_cast<ImGuiContext*>(userdata);
-    if (ImGui::GetCurrentContext() == context) ImGui_ImplSDL2_ProcessEvent(event);
+    if (ImGui::GetCurrentContext() != context) return 0;
+    ImGui_ImplSDL2_ProcessEvent(event);
+    if (event->type == SDL_KEYDOWN)
+        g_pending_presses.push_back({event->key.keysym.scancode, (event->key.keysym.mod & KMOD_ALT) != 0});
     return 0;
 }
 
@@ -53,12 +71,16 @@ ImGuiLayer::~ImGuiLayer() {
     ImGui_ImplOpenGL2_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(context);
+    g_pending_presses.clear();
+    g_frame_presses.clear();
 }
 
 void ImGuiLayer::BeginFrame() {
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
+    g_frame_presses.swap(g_pending_presses);
+    g_pending_presses.clear();
     frame_open_ = true;
 }
 
@@ -86,9 +108,19 @@ void ImGuiLayer::ClearBackground() {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-int ImGuiLayer::LetterKey(char letter) {
+bool ImGuiLayer::Pressed(Key key) {
+    switch (key) {
+        case Key::Enter: return PressedThisFrame(SDL_SCANCODE_RETURN, false) || PressedThisFrame(SDL_SCANCODE_KP_ENTER, false);
+        case Key::Escape: return PressedThisFrame(SDL_SCANCODE_ESCAPE, false);
+        case Key::Up: return PressedThisFrame(SDL_SCANCODE_UP, false);
+        case Key::Down: return PressedThisFrame(SDL_SCANCODE_DOWN, false);
+    }
+    return false;
+}
+
+bool ImGuiLayer::AltLetterPressed(char letter) {
     const SDL_Scancode code = SDL_GetScancodeFromKey(SDL_Keycode(SDL_tolower(letter)));
-    return code == SDL_SCANCODE_UNKNOWN ? -1 : int(code);
+    return code != SDL_SCANCODE_UNKNOWN && PressedThisFrame(code, true);
 }
 
 void ImGuiLayer::Present() { window_.SwapBuffers(); }

@@ -30,8 +30,12 @@ public:
 
     Window& window() const { return window_; }
 
-    // The ImGui key index of a letter or digit key (for dialog mnemonics), -1 when none.
-    static int LetterKey(char letter);
+    // Keys pressed since the previous frame. A press and its release that come between two
+    // frames still count (ImGui's own key state only sees where the key is at the frame).
+    enum class Key { Enter, Escape, Up, Down };
+    static bool Pressed(Key key);
+    // A letter or digit pressed with Alt held (a dialog mnemonic).
+    static bool AltLetterPressed(char letter);
 
 private:
     explicit ImGuiLayer(Window& window) : window_(window) {}

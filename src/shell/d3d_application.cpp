@@ -240,6 +240,8 @@ int32_t CD3DApplication::InitDevice() {
 
         back_buffer_desc = p_d3d_device->GetBackBufferDesc();
         ApplyCursorRules();
+        LogMsg("Device created: back buffer %ux%u, %s.", back_buffer_desc.width, back_buffer_desc.height,
+               present_params.windowed ? "windowed" : "full screen");
 
         hr = OnDeviceCreated();
         if (hr >= 0) hr = OnDeviceRestored();
@@ -269,6 +271,8 @@ int32_t CD3DApplication::ResetDevice() {
     if (platform::Failed(p_d3d_device->Reset(desc))) return kShellErrResetFailed;
     back_buffer_desc = p_d3d_device->GetBackBufferDesc();
     ApplyCursorRules();
+    LogMsg("Device reset: back buffer %ux%u, %s.", back_buffer_desc.width, back_buffer_desc.height,
+           present_params.windowed ? "windowed" : "full screen");
     return OnDeviceRestored();
 }
 
@@ -541,7 +545,10 @@ int32_t CD3DApplication::RenderNextFrame() {
         imgui_->BeginFrame();
         const uint32_t command = window_menu_.Draw(b_windowed != 0);
         imgui_->EndFrame();
-        if (command) platform::EventPump::Post({platform::kWmCommand, command, 0});
+        if (command) {
+            LogMsg("File menu chose command %u.", command);
+            platform::EventPump::Post({platform::kWmCommand, command, 0});
+        }
     }
     p_d3d_device->Present();
     return 0;

@@ -21,12 +21,11 @@ char Mnemonic(const char* text) {
 
 bool AltLetter(const char* text) {
     const char letter = Mnemonic(text);
-    if (!letter || !ImGui::GetIO().KeyAlt) return false;
-    const int key = platform::ImGuiLayer::LetterKey(letter);
-    return key >= 0 && ImGui::IsKeyPressed(key, false);
+    return letter && platform::ImGuiLayer::AltLetterPressed(letter);
 }
 
-bool Pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), true); }
+using Key = platform::ImGuiLayer::Key;
+bool Pressed(Key key) { return platform::ImGuiLayer::Pressed(key); }
 
 void GroupTitle(const char* title) {
     ImGui::Spacing();
@@ -104,8 +103,8 @@ void CDeviceDialogView::HandleKeys(DialogEnd* end) {
     if (keyboard_list_ == kModeList && !model_.ModeListEnabled()) keyboard_list_ = kNone;
 
     int step = 0;
-    if (Pressed(ImGuiKey_DownArrow)) step = 1;
-    if (Pressed(ImGuiKey_UpArrow)) step = -1;
+    if (Pressed(Key::Down)) step = 1;
+    if (Pressed(Key::Up)) step = -1;
     if (step != 0 && keyboard_list_ != kNone) {
         int selected = 0, count = 0;
         switch (keyboard_list_) {
@@ -117,8 +116,8 @@ void CDeviceDialogView::HandleKeys(DialogEnd* end) {
         const int next = selected + step;
         if (next >= 0 && next < count) ChooseInList(keyboard_list_, next);
     }
-    if (Pressed(ImGuiKey_Enter) || Pressed(ImGuiKey_KeyPadEnter)) *end = PressOk();
-    else if (Pressed(ImGuiKey_Escape)) *end = DialogEnd::Cancel;
+    if (Pressed(Key::Enter)) *end = PressOk();
+    else if (Pressed(Key::Escape)) *end = DialogEnd::Cancel;
 }
 
 DialogEnd CDeviceDialogView::DrawFrame() {

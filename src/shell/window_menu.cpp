@@ -49,6 +49,7 @@ uint32_t CWindowMenu::Draw(bool windowed) {
     }
     uint32_t command = 0;
     bool open = false;
+
     if (ImGui::BeginMainMenuBar()) {
         if (ImGui::BeginMenu(MenuLabel(kMenuFile).c_str())) {
             open = true;

@@ -1,0 +1,191 @@
+// The "Select Device" dialog and the File menu in the real game window, driven with xdotool on
+// the X display the test runs under: F2 opens the dialog, whose mode list is the display's modes;
+// full screen and OK give the device a back buffer of the chosen mode; Alt+Enter brings the
+// window back, and the menu's Exit ends the game with status 0.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/display_system.h"
+#include "platform/window.h"
+#include "shell/device_enumeration.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+void Xdotool(const std::string& args) {
+    if (std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) != 0) ADD_FAILURE() << "xdotool " << args;
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string ReadFrom(const std::string& path, std::streamoff offset) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    in.seekg(0, std::ios::end);
+    if (in.tellg() < offset) offset = 0;
+    in.seekg(offset);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Waits until the debug log (from `offset` on) holds `needle`; the log after `offset`.
+bool WaitForLog(const std::string& path, std::streamoff offset, const std::string& needle, int seconds,
+                std::string* log) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    do {
+        *log = ReadFrom(path, offset);
+        if (log->find(needle) != std::string::npos) return true;
+        Sleep(100);
+    } while (Clock::now() < end);
+    return false;
+}
+
+// The mode texts the dialog is to offer: the display's modes of at least 640x400, once each.
+std::set<std::string> DisplayModeTexts() {
+    std::set<std::string> texts;
+    std::string error;
+    if (!platform::StartVideo(&error)) return texts;
+    auto display = platform::CreateSdlDisplaySystem();
+    if (!display || display->AdapterCount() == 0) return texts;
+    for (const auto& mode : display->Modes(0)) {
+        if (mode.width < 640 || mode.height < 400 || mode.format == platform::Format::Unknown) continue;
+        char text[64];
+        std::snprintf(text, sizeof text, "%u x %u x %u", mode.width, mode.height, ModeBitsForDisplay(mode.format));
+        texts.insert(text);
+    }
+    return texts;
+}
+
+TEST(DeviceDialogWindow, F2DialogChoosesFullScreenModeAndMenuExitEndsTheGame) {
+    const char* x_display = std::getenv("DISPLAY");
+    if (!x_display || !*x_display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+
+    const std::string exe = PELLOVAR_GAME_EXE;
+    const std::string debug_log = exe.substr(0, exe.rfind('/') + 1) + "debug.txt";
+    // Only this test runs the game in debug mode; the game starts the log anew.
+    std::remove(debug_log.c_str());
+    const std::streamoff log_start = 0;
+    const std::set<std::string> expected_modes = DisplayModeTexts();
+    ASSERT_FALSE(expected_modes.empty()) << "the display reports no modes";
+
+    TempDir scratch;
+    const std::string audio_file = scratch.File("audio.raw");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("PELLOVAR_MESSAGEBOX", "log", 1);
+        setenv("PELLOVAR_NO_BROWSER", "1", 1);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", audio_file.c_str(), 1);
+        execl(exe.c_str(), exe.c_str(), "-WINDOWED", "-DEBUG", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    struct Reaper {
+        pid_t pid;
+        bool done = false;
+        ~Reaper() {
+            if (!done) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+        }
+    } reaper{pid};
+
+    std::string log;
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Device created: back buffer 800x600, windowed.", 90, &log)) << log;
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+        std::istringstream ids(RunCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                                          " --name '^Pellovar$' 2>/dev/null"));
+        ids >> window;
+        if (window.empty()) Sleep(200);
+    }
+    ASSERT_FALSE(window.empty()) << "no window titled Pellovar";
+    Sleep(1500);  // the game's first frames
+
+    // F2: the dialog opens and offers the display's modes.
+    Xdotool("key --window " + window + " F2");
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Select Device offers mode", 30, &log)) << log;
+    Sleep(500);
+    std::set<std::string> offered;
+    for (size_t at = log.find("Select Device offers mode "); at != std::string::npos;
+         at = log.find("Select Device offers mode ", at + 1)) {
+        const size_t begin = at + std::string("Select Device offers mode ").size();
+        std::string text = log.substr(begin, log.find('\n', begin) - begin);
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+        offered.insert(text);
+    }
+    EXPECT_EQ(offered, expected_modes);
+
+    // Alt+F picks "Fullscreen mode:", Enter is OK: the device is made again on the mode.
+    Xdotool("key --window " + window + " alt+f");
+    Sleep(500);
+    Xdotool("key --window " + window + " Return");
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Select Device closed with OK", 30, &log)) << log;
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, ", full screen.", 30, &log)) << log;
+    const size_t created = log.find("Device created: back buffer ", log.find("Select Device closed with OK"));
+    ASSERT_NE(created, std::string::npos) << log;
+    unsigned width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + created, "Device created: back buffer %ux%u", &width, &height), 2);
+    EXPECT_NE(width * 10000 + height, 800u * 10000 + 600u);
+    char chosen[64];
+    std::snprintf(chosen, sizeof chosen, "%u x %u x 32", width, height);
+    EXPECT_TRUE(offered.count(chosen)) << chosen;
+    Sleep(1000);
+
+    // Alt+Enter: back into the window, whose back buffer is the window's size again.
+    Xdotool("key --window " + window + " alt+Return");
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Device reset: back buffer 800x600, windowed.", 30, &log)) << log;
+    Sleep(1000);
+
+    // The menu bar shows while Alt is held; File, then Exit.
+    Xdotool("keydown --window " + window + " alt");
+    Sleep(500);
+    Xdotool("mousemove --window " + window + " 20 9");
+    Sleep(500);
+    Xdotool("click 1");
+    Sleep(300);
+    Xdotool("keyup --window " + window + " alt");
+    Sleep(700);
+    Xdotool("mousemove --window " + window + " 30 55");
+    Sleep(500);
+    Xdotool("click 1");
+
+    int status = 0;
+    bool exited = false;
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (!exited && Clock::now() < end) {
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+        if (!exited) Sleep(50);
+    }
+    ASSERT_TRUE(exited) << "the menu's Exit did not end the game";
+    reaper.done = true;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    log = ReadFrom(debug_log, log_start);
+    EXPECT_NE(log.find("File menu chose command 40006."), std::string::npos) << log;
+}
+
+}  // namespace

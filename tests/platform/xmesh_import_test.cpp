@@ -218,3 +218,18 @@ TEST(XMeshImport, CompressedBlocksThatOverrunTheFileAreRefused) {
         EXPECT_FALSE(ImportXMeshFromMemory(part.data(), part.size(), &got)) << len;
     }
 }
+
+TEST(XMeshImport, TemplateDeclarationsAreNotMistakenForMeshes) {
+    std::vector<uint8_t> body = WriteXFile(Fixture(true), XFileForm::Text);
+    std::string file(body.begin(), body.end());
+    const std::string templates =
+        "template Mesh {\n <3D82AB44-62DA-11cf-AB39-0020AF71E433>\n DWORD nVertices;\n"
+        " array Vector vertices[nVertices];\n DWORD nFaces;\n array MeshFace faces[nFaces];\n [...]\n}\n"
+        "template MeshMaterialList {\n <F6F23F42-7686-11cf-8F52-0040333594A3>\n DWORD nMaterials;\n"
+        " DWORD nFaceIndexes;\n array DWORD faceIndexes[nFaceIndexes];\n [Material]\n}\n";
+    file.insert(file.find('\n') + 1, templates);
+    XMesh got;
+    std::string error;
+    ASSERT_TRUE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error)) << error;
+    ExpectSameMesh(got, Fixture(true));
+}

@@ -124,6 +124,47 @@ TEST_F(DeviceChoice, CancelLeavesAFullScreenGameWindowed) {
     EXPECT_EQ(creations, 0);
 }
 
+TEST_F(DeviceChoice, CancelAfterChoicesWritesNothingBack) {
+    const auto before = app.adapters[0].devices[0];
+    app.SetDeviceDialogRunner([](CDeviceDialogModel& model, uint32_t*) {
+        model.SetWindowed(false);
+        model.ChooseMode(1, false);
+        model.ChooseMultisample(1, false);
+        return false;  // Cancel
+    });
+    EXPECT_EQ(app.ChooseDevice(), 0);
+    const auto& after = app.adapters[0].devices[0];
+    EXPECT_EQ(after.i_current_mode, before.i_current_mode);
+    EXPECT_EQ(after.b_windowed_choice, before.b_windowed_choice);
+    EXPECT_EQ(after.multisample_fullscreen, before.multisample_fullscreen);
+    EXPECT_TRUE(app.journal.empty());
+    EXPECT_EQ(creations, 0);
+}
+
+TEST(DeviceTables, HoldMoreAdaptersAndFormatsThanTheOldFixedLimits) {
+    FakeDisplay display;
+    for (int a = 0; a < 12; ++a) {
+        FakeDisplay::Adapter adapter;
+        adapter.description = "Adapter " + std::to_string(a);
+        for (uint32_t f = 0; f < 25; ++f) {
+            const auto format = Format(200 + f);
+            display.display_formats.insert(format);
+            adapter.modes.push_back({800, 600, 60, format});
+        }
+        adapter.modes.push_back({800, 600, 60, Format::X8R8G8B8});
+        display.adapters.push_back(adapter);
+    }
+    EnumerationRequest request;
+    EnumerationResult r = EnumerateDevices(display, request);
+    ASSERT_EQ(r.result, 0u);
+    ASSERT_EQ(r.adapters.size(), 12u);
+    EXPECT_EQ(r.adapters[11].devices[0].modes.size(), 26u);
+    CDeviceDialogModel model(r.adapters, 11, display);
+    EXPECT_EQ(model.AdapterList().size(), 12u);
+    EXPECT_EQ(model.AdapterList()[11], "Adapter 11");
+    EXPECT_EQ(model.ModeList().size(), 26u);
+}
+
 TEST_F(DeviceChoice, WithoutDialogOrDisplayNothingChanges) {
     EXPECT_EQ(app.ChooseDevice(), 0);  // no window: no dialog, ends as Cancel
     app.p_d3d = nullptr;

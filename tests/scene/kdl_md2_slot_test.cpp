@@ -1,10 +1,10 @@
 // Models chosen by a visual and driven by its animation slot, drawn on the recording device.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "kdl_test_models.h"
 #include "md2_test_models.h"
+#include "model_resource_fixture.h"
 #include "platform/recording_device.h"
 #include "scene/anim_slot.h"
 #include "scene/manager.h"
@@ -17,11 +17,7 @@
 
 namespace {
 
-float DrawnX(const platform::RecordedDraw& draw, uint32_t vertex) {
-    ModelVertex v;
-    std::memcpy(&v, draw.vertices.data() + size_t(vertex) * sizeof v, sizeof v);
-    return v.position.x;
-}
+float DrawnX(const platform::RecordedDraw& draw, uint32_t vertex) { return DrawnVertex(draw, vertex).position.x; }
 
 class ModelSlot : public ::testing::Test {
 protected:

@@ -1,46 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
 #include "kdl_test_models.h"
-#include "platform/recording_device.h"
+#include "model_resource_fixture.h"
 #include "scene/resource_kdl.h"
-#include "shell/app_context.h"
-#include "support/log_capture.h"
 
 using platform::RecordedDraw;
 using platform::RenderState;
 
 namespace {
 
-ModelVertex VertexOf(const RecordedDraw& draw, uint32_t i) {
-    ModelVertex v;
-    std::memcpy(&v, draw.vertices.data() + size_t(i) * sizeof v, sizeof v);
-    return v;
-}
-
-class KdlResource : public ::testing::Test {
+class KdlResource : public ModelResourceTest<CResourceKDL> {
 protected:
-    void SetUp() override {
-        previous_ = g_app.p_device;
-        g_app.p_device = &device_;
-    }
-    void TearDown() override { g_app.p_device = previous_; }
-
-    std::unique_ptr<CResourceKDL> Load(const std::vector<uint8_t>& bytes) {
-        dir_.Write("model.kdl", std::string(bytes.begin(), bytes.end()));
-        auto r = std::make_unique<CResourceKDL>();
-        r->SetName(dir_.File("model.kdl").c_str());
-        r->i_type = kResKDL;
-        r->AddRef();
-        return r;
-    }
-
-    LogCapture log_;
-    TempDir dir_;
-    platform::RecordingDevice device_;
-    platform::Device* previous_ = nullptr;
+    KdlResource() : ModelResourceTest(kResKDL, "model.kdl") {}
 };
 
 }  // namespace
@@ -66,8 +39,8 @@ TEST_F(KdlResource, DrawsWithItsMaterialAndRestoresTheDevicesAfter) {
     EXPECT_EQ(draw.fvf, kModelVertexFormat);
     ASSERT_EQ(draw.VertexCount(), 3u);
     // Halfway between frames 13 and 10: vertex 1 at x = (27 + 21) / 2.
-    EXPECT_FLOAT_EQ(VertexOf(draw, 1).position.x, 24.0f);
-    EXPECT_FLOAT_EQ(VertexOf(draw, 2).v, 1.0f);
+    EXPECT_FLOAT_EQ(DrawnVertex(draw, 1).position.x, 24.0f);
+    EXPECT_FLOAT_EQ(DrawnVertex(draw, 2).v, 1.0f);
     EXPECT_FALSE(CResourceKDL::p_shared_vb->IsLocked());
     EXPECT_EQ(CResourceKDL::p_shared_vb->GetLength(), 320000u);
 }

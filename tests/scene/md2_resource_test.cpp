@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
 #include "md2_test_models.h"
-#include "platform/recording_device.h"
+#include "model_resource_fixture.h"
 #include "platform/byte_io.h"
 #include "scene/resource_md2.h"
-#include "shell/app_context.h"
-#include "support/log_capture.h"
 
 using platform::RecordedDraw;
 using platform::RenderState;
@@ -16,33 +13,9 @@ using platform::TextureStageState;
 
 namespace {
 
-ModelVertex VertexOf(const RecordedDraw& draw, uint32_t i) {
-    ModelVertex v;
-    std::memcpy(&v, draw.vertices.data() + size_t(i) * sizeof v, sizeof v);
-    return v;
-}
-
-class Md2Resource : public ::testing::Test {
+class Md2Resource : public ModelResourceTest<CResourceMD2> {
 protected:
-    void SetUp() override {
-        previous_ = g_app.p_device;
-        g_app.p_device = &device_;
-    }
-    void TearDown() override { g_app.p_device = previous_; }
-
-    std::unique_ptr<CResourceMD2> Load(const std::vector<uint8_t>& bytes, const char* file = "model.md2") {
-        dir_.Write(file, std::string(bytes.begin(), bytes.end()));
-        auto r = std::make_unique<CResourceMD2>();
-        r->SetName(dir_.File(file).c_str());
-        r->i_type = kResMD2;
-        r->AddRef();
-        return r;
-    }
-
-    LogCapture log_;
-    TempDir dir_;
-    platform::RecordingDevice device_;
-    platform::Device* previous_ = nullptr;
+    Md2Resource() : ModelResourceTest(kResMD2, "model.md2") {}
 };
 
 }  // namespace
@@ -64,7 +37,7 @@ TEST_F(Md2Resource, DrawsTheBlendOfTwoFramesThroughTheSharedBuffer) {
     EXPECT_EQ(draw.primitive_count, 1u);
     ASSERT_EQ(draw.VertexCount(), 3u);
     // Vertex 1 sits at file x = 11 + 2 x frame: halfway between frames 1 and 2 is x = 14.
-    const ModelVertex v1 = VertexOf(draw, 1);
+    const ModelVertex v1 = DrawnVertex(draw, 1);
     EXPECT_FLOAT_EQ(v1.position.x, 14.0f);
     EXPECT_FLOAT_EQ(v1.position.y, 3.0f);
     EXPECT_FLOAT_EQ(v1.position.z, -2.0f);

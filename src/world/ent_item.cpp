@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/byte_io.h"
 #include "scene/resource.h"
 #include "scene/thing_list.h"
 #include "script/script_engine.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
-#include "platform/byte_io.h"
 #include "world/item.h"
 #include "world/item_class.h"
 #include "world/item_manager.h"

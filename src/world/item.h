@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/math.h"
 #include "platform/byte_io.h"
+#include "platform/math.h"
 
 struct CPersonData {
     static constexpr size_t kSize = 16;

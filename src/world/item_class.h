@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/math.h"
 #include "platform/byte_io.h"
+#include "platform/math.h"
 #include "world/item.h"
 
 // Billboard kinds of a class.

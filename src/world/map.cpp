@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "platform/byte_io.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
 #include "world/building.h"
-#include "platform/byte_io.h"
 #include "world/terrain.h"
 #include "world/world_geometry.h"
 

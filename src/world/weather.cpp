@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_io.h"
 #include "scene/thing_list.h"
 #include "scene/visual_sky.h"
 #include "shell/app_context.h"
@@ -13,7 +14,6 @@
 #include "shell/helpers.h"
 #include "shell/log.h"
 #include "shell/render_helpers.h"
-#include "platform/byte_io.h"
 #include "world/ent_item.h"
 #include "world/sky_box.h"
 

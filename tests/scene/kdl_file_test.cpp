@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "kdl_test_models.h"
-#include "scene/kdl_file.h"
 #include "platform/byte_io.h"
+#include "scene/kdl_file.h"
 #include "support/log_capture.h"
 
 using platform::Vector3;

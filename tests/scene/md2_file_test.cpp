@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "md2_test_models.h"
-#include "scene/md2_file.h"
 #include "platform/byte_io.h"
+#include "scene/md2_file.h"
 #include "support/log_capture.h"
 
 using platform::Vector3;

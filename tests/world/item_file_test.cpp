@@ -6,12 +6,12 @@
 
 #include <functional>
 
+#include "platform/byte_io.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/helpers.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "platform/byte_io.h"
 #include "world/item_manager.h"
 #include "world/zone_item_file.h"
 

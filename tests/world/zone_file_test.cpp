@@ -5,9 +5,9 @@
 #include <functional>
 #include <limits>
 
+#include "platform/byte_io.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "platform/byte_io.h"
 #include "world/map.h"
 #include "world_fixture.h"
 

@@ -2,14 +2,9 @@
 
 #include <cstring>
 
+#include "platform/byte_io.h"
+
 namespace platform {
-namespace {
-
-uint32_t ReadLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-}  // namespace
 
 RiffMidi FindRiffMidiData(const uint8_t* bytes, size_t size, size_t* offset, size_t* length) {
     if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "RMID", 4) != 0) {
@@ -18,11 +13,11 @@ RiffMidi FindRiffMidiData(const uint8_t* bytes, size_t size, size_t* offset, siz
     // The RIFF size may be wrong in files written by careless tools; the chunks are bounded by
     // the smaller of it and the file.
     size_t end = size;
-    const uint64_t riff_end = uint64_t(ReadLe32(bytes + 4)) + 8;
+    const uint64_t riff_end = uint64_t(LoadU32(bytes + 4)) + 8;
     if (riff_end < end) end = size_t(riff_end);
     size_t pos = 12;
     while (pos + 8 <= end) {
-        const uint32_t chunk_size = ReadLe32(bytes + pos + 4);
+        const uint32_t chunk_size = LoadU32(bytes + pos + 4);
         const size_t body = pos + 8;
         if (chunk_size > end - body) return RiffMidi::Broken;
         if (std::memcmp(bytes + pos, "data", 4) == 0) {

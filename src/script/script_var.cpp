@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/byte_io.h"
 #include "script/script_text.h"
 #include "shell/log.h"
 
@@ -358,25 +359,14 @@ int CScriptVarBase::ToString(std::u16string& out) const {
     return int(out.size() - before);
 }
 
-namespace {
-
-void PutU32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-}  // namespace
-
 bool CScriptVar::Save(FILE* file) const {
     if (i_type != VAR_INT && i_type != VAR_FLOAT && i_type != VAR_WCHAR && i_type != VAR_VECTOR3) return false;
     std::string bytes(36, '\0');
-    PutU32(reinterpret_cast<uint8_t*>(&bytes[0]), uint32_t(i_type));
+    platform::StoreU32(reinterpret_cast<uint8_t*>(&bytes[0]), uint32_t(i_type));
     std::memcpy(&bytes[4], st_name, 32);
     uint8_t word[4];
     auto put = [&](uint32_t v) {
-        PutU32(word, v);
+        platform::StoreU32(word, v);
         bytes.append(reinterpret_cast<const char*>(word), 4);
     };
     switch (i_type) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/byte_io.h"
 #include "platform/paths.h"
 #include "shell/file_helpers.h"
 #include "shell/input.h"
@@ -20,8 +21,7 @@ constexpr size_t kStoredKeySize = 64;
 bool ReadInt32(FILE* file, int32_t* value) {
     uint8_t bytes[4];
     if (std::fread(bytes, 1, 4, file) != 4) return false;
-    *value = static_cast<int32_t>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
-                                  uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+    *value = platform::LoadI32(bytes);
     return true;
 }
 

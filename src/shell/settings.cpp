@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/byte_io.h"
 #include "platform/paths.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
@@ -10,14 +11,6 @@
 
 namespace {
 
-void PutInt(uint8_t* at, int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    at[0] = uint8_t(v);
-    at[1] = uint8_t(v >> 8);
-    at[2] = uint8_t(v >> 16);
-    at[3] = uint8_t(v >> 24);
-}
-
 std::string InExeDir(const char* name) { return std::string(GetExeDirCached()) + (name ? name : ""); }
 
 }  // namespace
@@ -25,22 +18,20 @@ std::string InExeDir(const char* name) { return std::string(GetExeDirCached()) +
 bool FileWriteInt(int32_t value, FILE* file) {
     if (!file) return false;
     uint8_t bytes[4];
-    PutInt(bytes, value);
+    platform::StoreI32(bytes, value);
     return std::fwrite(bytes, 1, 4, file) == 4;
 }
 
 CSettings::CSettings() {
     std::memset(block, 0, sizeof block);
-    PutInt(block + 4, 800);
-    PutInt(block + 8, 600);
-    PutInt(block + 12, 32);
+    platform::StoreI32(block + 4, 800);
+    platform::StoreI32(block + 8, 600);
+    platform::StoreI32(block + 12, 32);
 }
 
 int32_t CSettings::ReservedInt(uint32_t offset) const {
     if (offset > kBlockSize - 4) return 0;
-    const uint8_t* at = block + offset;
-    return static_cast<int32_t>(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 |
-                                uint32_t(at[3]) << 24);
+    return platform::LoadI32(block + offset);
 }
 
 bool CSettings::Save(const char* name) { return SaveTo(InExeDir(name), g_app.p_input); }
@@ -80,8 +71,7 @@ bool CSettings::LoadFrom(const std::string& path, CInput* input) {
         std::fclose(file);
         return false;
     }
-    const uint32_t record_size = uint32_t(size_bytes[0]) | uint32_t(size_bytes[1]) << 8 |
-                                 uint32_t(size_bytes[2]) << 16 | uint32_t(size_bytes[3]) << 24;
+    const uint32_t record_size = platform::LoadU32(size_bytes);
 
     // Read into a copy: a refused file leaves the block as it was.
     uint8_t loaded[kBlockSize] = {};

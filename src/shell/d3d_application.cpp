@@ -1,9 +1,11 @@
 #include "shell/d3d_application.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "shell/device_dialog_model.h"
 #include "shell/device_dialog_view.h"
@@ -539,19 +541,44 @@ int32_t CD3DApplication::RenderNextFrame() {
         CopyText(st_frame_stats, sizeof st_frame_stats, text);
     }
 
+    uint32_t command = 0;
     if (imgui_) {
         // The bar is drawn in every windowed frame's ImGui pass (empty while hidden), so that it
         // follows the pointer and Alt.
         imgui_->BeginFrame();
-        const uint32_t command = window_menu_.Draw(b_windowed != 0);
+        command = window_menu_.Draw(b_windowed != 0);
         imgui_->EndFrame();
-        if (command) {
-            LogMsg("File menu chose command %u.", command);
-            platform::EventPump::Post({platform::kWmCommand, command, 0});
-        }
     }
     p_d3d_device->Present();
+    if (!command && window_menu_.Open()) command = RunMenuLoop();
+    if (command) {
+        LogMsg("File menu chose command %u.", command);
+        platform::EventPump::Post({platform::kWmCommand, command, 0});
+    }
     return 0;
+}
+
+uint32_t CD3DApplication::RunMenuLoop() {
+    // An open menu holds the game as a menu loop does: paused, drawn, its keys going to the menu.
+    HandleWindowMessage({platform::kWmEnterMenuLoop, 0, 0});
+    uint32_t command = 0;
+    bool close = false;
+    while (window_menu_.Open() && !command) {
+        if (imgui_->DrainEvents()) {
+            close = true;
+            break;
+        }
+        imgui_->ClearBackground();
+        if (p_d3d_device) Render();
+        imgui_->BeginFrame();
+        command = window_menu_.Draw(b_windowed != 0);
+        imgui_->EndFrame();
+        imgui_->Present();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    HandleWindowMessage({platform::kWmExitMenuLoop, 0, 0});
+    if (close) platform::EventPump::Post({platform::kWmClose, 0, 0});
+    return command;
 }
 
 intptr_t CD3DApplication::HandleWindowMessage(const platform::WindowMessage& message) {

@@ -147,6 +147,8 @@ protected:
 
 private:
     bool TranslateAccelerator(const platform::WindowMessage& message);
+    // Runs the open File menu until it closes; the command chosen, or 0.
+    uint32_t RunMenuLoop();
 
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::DisplaySystem> display_;

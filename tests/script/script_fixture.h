@@ -9,9 +9,7 @@
 #include "script/script_engine.h"
 #include "script/script_owner.h"
 #include "support/log_capture.h"
-
-// The bytes of a UTF-16 little-endian file with its byte-order mark, lines ended by CR LF.
-std::string Utf16File(const std::string& text);
+#include "support/utf16_file.h"
 
 class ScriptTest {
 public:

@@ -13,6 +13,7 @@
 #include "shell/app_context.h"
 #include "shell/helpers.h"
 #include "support/log_capture.h"
+#include "support/utf16_file.h"
 
 using Lines = std::vector<std::string>;
 
@@ -32,16 +33,6 @@ struct LibraryTest {
     CScriptEngine engine;
     CThingList list;
 };
-
-std::string Utf16(const std::string& text) {
-    std::string bytes = "\xFF\xFE";
-    for (char c : text) {
-        if (c == '\n') bytes += std::string("\r\0", 2);
-        bytes.push_back(c);
-        bytes.push_back('\0');
-    }
-    return bytes;
-}
 
 }  // namespace
 
@@ -217,7 +208,7 @@ TEST(Registration, BlockingFunctionsWakeTheirScript) {
     LibraryTest t;
     RegisterNative(t.engine.GetScript(0), "TestBlock", func_TestBlock, {}, VAR_WAIT);
     TempDir dir;
-    dir.Write("block.c", Utf16("void Main()\n{\nLogMsg(\"before\");\nTestBlock();\nLogMsg(\"after\");\n}\n"));
+    dir.Write("block.c", Utf16File("void Main()\n{\nLogMsg(\"before\");\nTestBlock();\nLogMsg(\"after\");\n}\n"));
     CScriptOwner owner(&t.engine, 1);
     ASSERT_TRUE(owner.Load(dir.File("block.c").c_str()));
     owner.Step();

@@ -10,6 +10,7 @@
 #include "ent_fixture.h"
 #include "script/script_engine.h"
 #include "shell/file_helpers.h"
+#include "support/utf16_file.h"
 #include "world/ent_item.h"
 #include "world/item.h"
 #include "world/item_class.h"
@@ -21,16 +22,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string Utf16(const std::string& text) {
-    std::string bytes = "\xFF\xFE";
-    for (char c : text) {
-        if (c == '\n') bytes += std::string("\r\0", 2);
-        bytes.push_back(c);
-        bytes.push_back('\0');
-    }
-    return bytes;
-}
 
 // A script that logs each of its entry points.
 const char* const kLifeScript =
@@ -72,7 +63,7 @@ public:
         category->classes.push_back(std::move(c));
     }
     std::string Script(const std::string& name, const std::string& text) {
-        files.Write(name, Utf16(text));
+        files.Write(name, Utf16File(text));
         return files.File(name);
     }
     std::unique_ptr<CItem> Record(int index, const char* name, Vector3 pos, uint8_t is_static = 0) {

@@ -33,6 +33,8 @@ int FeedImGui(void* userdata, SDL_Event* event) {
     auto* context = static_cast<ImGuiContext*>(userdata);
     if (ImGui::GetCurrentContext() != context) return 0;
     ImGui_ImplSDL2_ProcessEvent(event);
+    // Frames stop while the game is inactive; the oldest presses go rather than the list growing.
+    if (event->type == SDL_KEYDOWN && g_pending_presses.size() >= 64) g_pending_presses.erase(g_pending_presses.begin());
     if (event->type == SDL_KEYDOWN)
         g_pending_presses.push_back({event->key.keysym.scancode, (event->key.keysym.mod & KMOD_ALT) != 0});
     return 0;

@@ -1,5 +1,6 @@
 // The "Select Device" dialog and the File menu in the real game window, driven with xdotool on
-// the X display the test runs under: F2 opens the dialog, whose mode list is the display's modes;
+// the X display the test runs under: F2 and Escape change nothing; F2 opens the dialog, whose
+// mode list is the display's modes;
 // full screen and OK give the device a back buffer of the chosen mode; Alt+Enter brings the
 // window back, and the menu's Exit ends the game with status 0.
 #include <gtest/gtest.h>
@@ -124,6 +125,17 @@ TEST(DeviceDialogWindow, F2DialogChoosesFullScreenModeAndMenuExitEndsTheGame) {
     }
     ASSERT_FALSE(window.empty()) << "no window titled Pellovar";
     Sleep(1500);  // the game's first frames
+
+    // F2 and Escape: the dialog ends as Cancel and the device stays as it was.
+    Xdotool("key --window " + window + " F2");
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Select Device offers mode", 30, &log)) << log;
+    Sleep(500);
+    Xdotool("key --window " + window + " Escape");
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Select Device closed with Cancel", 30, &log)) << log;
+    Sleep(1000);
+    log = ReadFrom(debug_log, log_start);
+    EXPECT_EQ(log.find("Device created", log.find("Select Device closed with Cancel")), std::string::npos) << log;
+    std::remove(debug_log.c_str());  // the game appends to it anew
 
     // F2: the dialog opens and offers the display's modes.
     Xdotool("key --window " + window + " F2");

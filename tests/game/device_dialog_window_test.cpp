@@ -1,8 +1,7 @@
 // The "Select Device" dialog and the File menu in the real game window, driven with xdotool on
 // the X display the test runs under: F2 and Escape change nothing; F2 opens the dialog, whose
-// mode list is the display's modes;
-// full screen and OK give the device a back buffer of the chosen mode; Alt+Enter brings the
-// window back, and the menu's Exit ends the game with status 0.
+// mode list is the display's modes; full screen and OK give the device a back buffer of the
+// chosen mode; Alt+Enter brings the window back, and the menu's Exit ends the game with status 0.
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -1,11 +1,5 @@
-// libFuzzer target for the DDS reader and the texture loader's DDS path (not part of CI).
-// Build and run from the repository root:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-//     -Isrc -I/usr/include/stb fuzz/dds_fuzz.cpp src/platform/dds_reader.cpp \
-//     src/platform/texture_loader.cpp src/platform/pixel_format.cpp src/platform/device_resources.cpp \
-//     src/platform/device_base.cpp src/platform/recording_device.cpp src/platform/stb_image_unit.cpp \
-//     src/platform/paths.cpp -o fuzz_dds
-//   ./fuzz_dds -max_total_time=600 corpus_dds/
+// libFuzzer target for the DDS reader and the texture loader's DDS path.
+// Built as fuzz_dds by fuzz/CMakeLists.txt (clang, -DPELLOVAR_FUZZ=ON); not part of CI.
 #include <cstddef>
 #include <cstdint>
 

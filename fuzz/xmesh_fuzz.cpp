@@ -1,11 +1,6 @@
-// libFuzzer target for the X mesh import: our MSZIP inflation and what assimp makes of the rest
-// (not part of CI). Build and run from the repository root:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-//     -Isrc fuzz/xmesh_fuzz.cpp src/platform/xmesh_import.cpp src/platform/xfile_check.cpp \
-//     src/platform/paths.cpp \
-//     $(pkg-config --libs assimp) -lz -o fuzz_xmesh
-//   ./fuzz_xmesh -max_total_time=600 -detect_leaks=0 corpus_xmesh/
-// (assimp leaks what it was parsing when it gives up on a file, hence no leak detection.)
+// libFuzzer target for the X mesh import: our MSZIP inflation and what assimp makes of the rest.
+// Built as fuzz_xmesh by fuzz/CMakeLists.txt (clang, -DPELLOVAR_FUZZ=ON); not part of CI.
+// Run with -detect_leaks=0: assimp leaks what it was parsing when it gives up on a file.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,8 +1,6 @@
 // libFuzzer target for the archive reader: any bytes as "data\resource.dat", every member listed,
-// looked up and loaded. Not part of the CMake build or CI; build and run by hand:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc -I/usr/include/minizip \
-//     fuzz/zip_fuzz.cpp src/shell/zip_archive.cpp src/platform/paths.cpp fuzz/fuzz_log_stub.cpp \
-//     -lminizip -lz -o /tmp/zip_fuzz && /tmp/zip_fuzz -max_total_time=60
+// looked up and loaded.
+// Built as fuzz_zip by fuzz/CMakeLists.txt (clang, -DPELLOVAR_FUZZ=ON); not part of CI.
 #include <unistd.h>
 
 #include <cstdint>

@@ -308,6 +308,7 @@ public:
     uint32_t GetLength() const { return static_cast<uint32_t>(data_.size()); }
     uint32_t GetUsage() const { return usage_; }
     Format GetFormat() const { return format_; }
+    Pool GetPool() const { return pool_; }
     uint32_t IndexSize() const { return format_ == Format::Index32 ? 4u : 2u; }
     Result Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags);
     Result Unlock();

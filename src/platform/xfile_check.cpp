@@ -273,7 +273,6 @@ private:
 
     const std::vector<Token>& t_;
     std::string* error_;
-    size_t at_ = 0;
 };
 
 }  // namespace

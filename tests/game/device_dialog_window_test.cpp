@@ -20,21 +20,13 @@
 #include "platform/display_system.h"
 #include "platform/window.h"
 #include "shell/device_enumeration.h"
+#include "support/game_process.h"
 #include "support/temp_dir.h"
+#include "support/x11_window.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
 
 void Xdotool(const std::string& args) {
     if (std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) != 0) ADD_FAILURE() << "xdotool " << args;
@@ -94,17 +86,8 @@ TEST(DeviceDialogWindow, F2DialogChoosesFullScreenModeAndMenuExitEndsTheGame) {
     ASSERT_FALSE(expected_modes.empty()) << "the display reports no modes";
 
     TempDir scratch;
-    const std::string audio_file = scratch.File("audio.raw");
-    const pid_t pid = fork();
+    const pid_t pid = StartGameProcess({"-WINDOWED", "-DEBUG"}, scratch.File("audio.raw"));
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("PELLOVAR_MESSAGEBOX", "log", 1);
-        setenv("PELLOVAR_NO_BROWSER", "1", 1);
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", audio_file.c_str(), 1);
-        execl(exe.c_str(), exe.c_str(), "-WINDOWED", "-DEBUG", static_cast<char*>(nullptr));
-        _exit(127);
-    }
     struct Reaper {
         pid_t pid;
         bool done = false;
@@ -185,13 +168,7 @@ TEST(DeviceDialogWindow, F2DialogChoosesFullScreenModeAndMenuExitEndsTheGame) {
     Xdotool("click 1");
 
     int status = 0;
-    bool exited = false;
-    const auto end = Clock::now() + std::chrono::seconds(60);
-    while (!exited && Clock::now() < end) {
-        exited = waitpid(pid, &status, WNOHANG) == pid;
-        if (!exited) Sleep(50);
-    }
-    ASSERT_TRUE(exited) << "the menu's Exit did not end the game";
+    ASSERT_TRUE(WaitForExit(pid, 60, &status)) << "the menu's Exit did not end the game";
     reaper.done = true;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -14,9 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/x11_window.h"
 
@@ -53,15 +56,6 @@ bool SendWmClose(unsigned long window) {
     return sent;
 }
 
-bool WaitForExit(pid_t pid, int seconds, int* status) {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
-        if (waitpid(pid, status, WNOHANG) == pid) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 TEST(GameWindow, OpensTitledWindowRunsAndClosesCleanly) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
@@ -69,22 +63,13 @@ TEST(GameWindow, OpensTitledWindowRunsAndClosesCleanly) {
     const std::string exe = PELLOVAR_GAME_EXE;
     const std::string game_dir = exe.substr(0, exe.rfind('/') + 1);
     const std::string errors = game_dir + "errors.txt";
+    const std::string settings = game_dir + "defaults.dat";
     std::remove(errors.c_str());
+    std::remove(settings.c_str());
 
-    // SDL's disk driver stands in for a sound card, so the game starts its sound as on a
-    // machine with one (the dummy driver counts as none, which the error log would report).
     TempDir scratch;
-    const std::string audio_file = scratch.File("audio.raw");
-    const pid_t pid = fork();
+    const pid_t pid = StartGameProcess({"-WINDOWED"}, scratch.File("audio.raw"));
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("PELLOVAR_MESSAGEBOX", "log", 1);
-        setenv("PELLOVAR_NO_BROWSER", "1", 1);
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", audio_file.c_str(), 1);
-        execl(exe.c_str(), exe.c_str(), "-WINDOWED", static_cast<char*>(nullptr));
-        _exit(127);
-    }
 
     // The window appears once the game has created its device.
     unsigned long window = 0;
@@ -129,6 +114,15 @@ TEST(GameWindow, OpensTitledWindowRunsAndClosesCleanly) {
     std::stringstream text;
     if (in) text << in.rdbuf();
     EXPECT_EQ(text.str(), "") << "errors.txt";
+
+    // Without a settings file the game writes one at exit: the display block with the default
+    // 800x600x32 window, then the twelve key bindings.
+    std::ifstream saved(settings, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 1020u);
+    const unsigned char head[20] = {0xC4, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x03, 0, 0, 0x58, 0x02, 0, 0, 0x20, 0, 0, 0};
+    EXPECT_EQ(bytes.compare(0, sizeof head, std::string(reinterpret_cast<const char*>(head), sizeof head)), 0);
+    EXPECT_EQ(bytes.compare(200, 4, std::string("\x0c\0\0\0", 4)), 0) << "binding count";
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+// Runs the real game as a child process the way a player would start it, with message boxes
+// answered from the log, no browser and SDL's disk driver standing in for a sound card (the
+// dummy driver counts as no device, which the error log would report).
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Starts build/pellovar/pellovar with the arguments; its sound goes to audio_file. The child's
+// pid, or -1.
+pid_t StartGameProcess(const std::vector<std::string>& args, const std::string& audio_file);
+
+// Waits up to `seconds` for the child to end; false when it is still running.
+bool WaitForExit(pid_t pid, int seconds, int* status);

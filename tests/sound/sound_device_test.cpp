@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/sounds/midi_writer.h"
-#include "../../tools/sounds/wav_writer.h"
+#include "../../tools/content/sounds/midi_writer.h"
+#include "../../tools/content/sounds/wav_writer.h"
 #include "sound/sound_manager.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

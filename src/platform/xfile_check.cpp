@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,8 @@ public:
     Checker(const std::vector<Token>& t, std::string* error) : t_(t), error_(error) {}
 
     bool Run() {
+        for (size_t i = 0; i + 1 < t_.size(); ++i)
+            if (IsType(i, "Material") && t_[i + 1].kind == Token::Name) material_names_.insert(t_[i + 1].name);
         for (size_t i = 0; i < t_.size(); ++i)
             if (IsType(i, "Mesh") && !CheckMesh(i)) return false;
         return true;
@@ -197,6 +200,9 @@ private:
             if (t_[i].kind == Token::Open) {
                 if (i + 2 >= t_.size() || t_[i + 1].kind != Token::Name || t_[i + 2].kind != Token::Close)
                     return Fail("bad material reference");
+                // assimp follows a reference to a material the file does not define into a
+                // null material.
+                if (!material_names_.count(t_[i + 1].name)) return Fail("reference to a material the file does not define");
                 i += 3;
             } else if (t_[i].kind == Token::Name && t_[i].name == "Material") {
                 size_t body = i;
@@ -273,6 +279,7 @@ private:
 
     const std::vector<Token>& t_;
     std::string* error_;
+    std::set<std::string> material_names_;
 };
 
 }  // namespace

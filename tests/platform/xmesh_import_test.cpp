@@ -162,7 +162,8 @@ TEST(XMeshImport, BadFilesAreRefused) {
 }
 
 TEST(XMeshImport, MeshesWhoseCountsDoNotFitAreRefused) {
-    const std::string head = "xof 0303txt 0032\n";
+    // The material the cases refer to as {M}, so each case is refused for its own fault.
+    const std::string head = "xof 0303txt 0032\nMaterial M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }\n";
     const std::string material = " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }\n";
     struct Case {
         const char* what;
@@ -181,6 +182,7 @@ TEST(XMeshImport, MeshesWhoseCountsDoNotFitAreRefused) {
         {"a stray number in the material list", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 1; 0;4 {M} } }"},
         {"a stray name in the material list", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 1; 0;; junk {M} } }"},
         {"more numbers than the mesh declares", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;7;" + material + "}"},
+        {"a reference to a material the file lacks", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 1; 0;; {Other} } }"},
     };
     for (const Case& c : cases) {
         std::string file = head + c.body;
@@ -195,6 +197,8 @@ TEST(XMeshImport, MeshesWhoseCountsDoNotFitAreRefused) {
     XMesh got;
     std::string error;
     EXPECT_TRUE(ImportXMeshFromMemory(good.data(), good.size(), &got, &error)) << error;
+    const std::string by_reference = head + "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 1; 0;; {M} } }";
+    EXPECT_TRUE(ImportXMeshFromMemory(by_reference.data(), by_reference.size(), &got, &error)) << error;
 }
 
 TEST(XMeshImport, CompressedBlocksThatOverrunTheFileAreRefused) {

@@ -131,7 +131,8 @@ TEST(Content, TheDemoTexturesLoadUnderTheirReservedIds) {
     LogCapture log;
     char cwd[4096];
     ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
-    const std::string content = std::string(PELLOVAR_TEST_DATA) + "/../../content";
+    // The game directory: the textures are painted there at build time, not kept in content/.
+    const std::string content = PELLOVAR_CONTENT_DIR;
     ASSERT_EQ(::chdir(content.c_str()), 0);
     platform::RecordingDevice device;
     platform::Device* previous = g_app.p_device;

@@ -1,0 +1,132 @@
+#include "painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace texgen {
+namespace {
+
+// A value in [0,1) for one noise cell; the same seed and cell always give the same value, so
+// the textures come out identical on every build.
+float CellValue(unsigned seed, int cx, int cy) {
+    uint64_t h = (uint64_t(seed) << 40) ^ (uint64_t(uint32_t(cx)) << 20) ^ uint64_t(uint32_t(cy));
+    h += 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    return float(h >> 40) / float(1u << 24);
+}
+
+struct Canvas {
+    int w, h;
+    std::vector<Colour> px;
+    Colour& at(int x, int y) { return px[size_t(y) * size_t(w) + size_t(x)]; }
+    void Set(int x, int y, const Colour& c) {
+        if (x >= 0 && y >= 0 && x < w && y < h) at(x, y) = c;
+    }
+};
+
+void Add(Colour* c, const Colour& d, float t) {
+    c->r += d.r * t;
+    c->g += d.g * t;
+    c->b += d.b * t;
+    c->a += d.a * t;
+}
+
+// Floor division, so cells and bands stay aligned for negative offsets too.
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+void PaintLayer(const Layer& l, Canvas* c) {
+    switch (l.kind) {
+        case LayerKind::Fill:
+            std::fill(c->px.begin(), c->px.end(), l.colour);
+            break;
+        case LayerKind::Noise:
+            for (int y = 0; y < c->h; ++y)
+                for (int x = 0; x < c->w; ++x)
+                    Add(&c->at(x, y), l.colour, CellValue(l.seed, x / l.cell, y / l.cell));
+            break;
+        case LayerKind::AlphaNoise:
+            for (int y = 0; y < c->h; ++y)
+                for (int x = 0; x < c->w; ++x)
+                    c->at(x, y).a = l.low + (l.high - l.low) * CellValue(l.seed, x / l.cell, y / l.cell);
+            break;
+        case LayerKind::Stripes:
+            for (int y = 0; y < c->h; ++y)
+                for (int x = 0; x < c->w; ++x)
+                    if (((l.along_x ? x : y) / l.cell) % 2 == 0) Add(&c->at(x, y), l.colour, 1.0f);
+            break;
+        case LayerKind::Ramp:
+            for (int y = 0; y < c->h; ++y)
+                for (int x = 0; x < c->w; ++x)
+                    Add(&c->at(x, y), l.colour, float(y % l.cell) / float(l.cell - 1));
+            break;
+        case LayerKind::Bricks:
+            for (int y = 0; y < c->h; ++y) {
+                const int course = y / l.h;
+                const int shift = course % 2 ? l.w / 2 : 0;
+                for (int x = 0; x < c->w; ++x)
+                    if (y % l.h == 0 || (x + l.w - shift) % l.w == 0) c->at(x, y) = l.colour;
+            }
+            break;
+        case LayerKind::Pickets: {
+            const int period = l.w + l.gap;
+            for (int y = 0; y < c->h; ++y)
+                for (int x = 0; x < c->w; ++x) {
+                    const int along = x % period;
+                    const bool gap = along >= l.w;
+                    const bool corner = y < l.h && (along < l.inset || along >= l.w - l.inset);
+                    if (gap || corner) c->at(x, y) = Colour{0, 0, 0, 0};
+                }
+            break;
+        }
+        case LayerKind::Rect:
+        case LayerKind::Cut: {
+            const Colour paint = l.kind == LayerKind::Rect ? l.colour : Colour{0, 0, 0, 0};
+            for (int y = l.y; y < l.y + l.h; ++y)
+                for (int x = l.x; x < l.x + l.w; ++x) c->Set(x, y, paint);
+            break;
+        }
+        case LayerKind::Ellipse:
+            for (int y = 0; y < c->h; ++y)
+                for (int x = 0; x < c->w; ++x) {
+                    const float dx = (float(x) + 0.5f - l.cx) / l.rx;
+                    const float dy = (float(y) + 0.5f - l.cy) / l.ry;
+                    if (dx * dx + dy * dy < 1.0f) c->at(x, y) = l.colour;
+                }
+            break;
+        case LayerKind::Trapezoid:
+            for (int row = 0; row < l.h; ++row) {
+                const float half = l.rx + (l.ry - l.rx) * float(row) / float(l.h);
+                for (int x = 0; x < c->w; ++x)
+                    if (std::fabs(float(x) + 0.5f - l.cx) < half) c->Set(x, l.y + row, l.colour);
+            }
+            break;
+        case LayerKind::Checker:
+            for (int y = 0; y < c->h; ++y)
+                for (int x = 0; x < c->w; ++x)
+                    c->at(x, y) = (FloorDiv(x, l.cell) + FloorDiv(y, l.cell)) % 2 == 0 ? l.colour : l.colour2;
+            break;
+    }
+}
+
+uint8_t Clamp(float v) { return uint8_t(std::clamp(std::floor(v), 0.0f, 255.0f)); }
+
+}  // namespace
+
+std::vector<uint8_t> Paint(const Recipe& recipe) {
+    Canvas canvas{recipe.width, recipe.height,
+                  std::vector<Colour>(size_t(recipe.width) * size_t(recipe.height), Colour{0, 0, 0, 0})};
+    for (const Layer& layer : recipe.layers) PaintLayer(layer, &canvas);
+    std::vector<uint8_t> rgba;
+    rgba.reserve(canvas.px.size() * 4);
+    for (const Colour& p : canvas.px) {
+        rgba.push_back(Clamp(p.r));
+        rgba.push_back(Clamp(p.g));
+        rgba.push_back(Clamp(p.b));
+        rgba.push_back(Clamp(p.a));
+    }
+    return rgba;
+}
+
+}  // namespace texgen

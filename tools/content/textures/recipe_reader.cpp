@@ -5,6 +5,7 @@
 // Colours are written #rrggbb or #rrggbbaa. A comment starts with '#' at the beginning of a line
 // or with a '#' standing alone after the words.
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -18,12 +19,15 @@ bool ParseNumber(const std::string& word, float* out) {
     if (word.empty()) return false;
     char* end = nullptr;
     *out = std::strtof(word.c_str(), &end);
-    return end && *end == '\0';
+    return end && *end == '\0' && std::isfinite(*out);
 }
 
+// Whole numbers stay far inside int, so positions plus sizes cannot overflow.
+constexpr float kLargestWhole = 1e6f;
+
 bool ParseInt(const std::string& word, int* out) {
-    float value;
-    if (!ParseNumber(word, &value) || value != float(int(value))) return false;
+    float value = 0;
+    if (!ParseNumber(word, &value) || std::fabs(value) > kLargestWhole || value != float(int(value))) return false;
     *out = int(value);
     return true;
 }
@@ -103,14 +107,14 @@ bool ParseArgs(const Form& form, const std::vector<std::string>& words, Args* ar
         bool ok = true;
         switch (pattern[i]) {
             case 'i': {
-                int value;
+                int value = 0;
                 ok = ParseInt(word, &value);
                 args->ints.push_back(value);
                 args->numbers.push_back(float(value));
                 break;
             }
             case 'n': {
-                float value;
+                float value = 0;
                 ok = ParseNumber(word, &value);
                 args->numbers.push_back(value);
                 break;
@@ -130,7 +134,7 @@ bool ParseArgs(const Form& form, const std::vector<std::string>& words, Args* ar
             *error = "'" + word + "' is not " +
                      (pattern[i] == 'c' ? "a colour (#rrggbb or #rrggbbaa)"
                       : pattern[i] == 'a' ? "an axis (x or y)"
-                      : pattern[i] == 'i' ? "a whole number"
+                      : pattern[i] == 'i' ? "a whole number (at most a million)"
                                           : "a number");
             return false;
         }

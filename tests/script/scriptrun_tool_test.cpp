@@ -25,4 +25,6 @@ TEST(ScriptRunTool, PrintsTheLogOfOneScriptedOwner) {
     while (std::fgets(buf, sizeof buf, pipe)) out += buf;
     EXPECT_EQ(pclose(pipe), 0);
     EXPECT_EQ(out, "MSG: create 5\nMSG: a\nERR: b\nMSG: bye\n");
+    // Its error log is written where it was started.
+    EXPECT_NE(dir.Read("errors.txt").find(":b\r\n"), std::string::npos);
 }

@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
     std::string path = file;
     const char* start_dir = std::getenv("PWD");
     if (path[0] != '/' && start_dir && start_dir[0]) path = std::string(start_dir) + "/" + path;
+    // The tool's own log files ("errors.txt") go where it was started, not beside the game,
+    // whose error log stays the game's.
+    if (start_dir && start_dir[0]) SetLogDirectory(start_dir);
 
     StdoutLog printer;
     g_app.p_log_listener = &printer;

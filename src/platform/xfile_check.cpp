@@ -12,7 +12,7 @@ namespace platform {
 namespace {
 
 struct Token {
-    enum Kind { Name, Number, Open, Close } kind;
+    enum Kind { Name, Number, Open, Close, Semicolon, Comma } kind;
     double number = 0;
     std::string name;
 };
@@ -32,7 +32,11 @@ bool TokenizeText(const uint8_t* p, size_t size, std::vector<Token>* out, std::s
     auto separator = [](uint8_t c) { return std::isspace(c) || c == ';' || c == ',' || c == '{' || c == '}'; };
     while (i < size) {
         uint8_t c = p[i];
-        if (std::isspace(c) || c == ';' || c == ',') {
+        if (std::isspace(c)) {
+            ++i;
+        } else if (c == ';' || c == ',') {
+            // Kept: where a separator stands decides what assimp skips in a material list.
+            out->push_back({c == ';' ? Token::Semicolon : Token::Comma, 0, {}});
             ++i;
         } else if (c == '#' || (c == '/' && i + 1 < size && p[i + 1] == '/')) {
             while (i < size && p[i] != '\n') ++i;
@@ -110,6 +114,8 @@ bool TokenizeBinary(const uint8_t* p, size_t size, bool doubles, std::vector<Tok
             }
             case 10: out->push_back({Token::Open, 0, {}}); break;
             case 11: out->push_back({Token::Close, 0, {}}); break;
+            case 19: out->push_back({Token::Comma, 0, {}}); break;
+            case 20: out->push_back({Token::Semicolon, 0, {}}); break;
             case 31: out->push_back({Token::Name, 0, "template"}); break;
             default: break;  // punctuation and type keywords
         }
@@ -128,7 +134,7 @@ struct MeshShape {
 // it can hide one) and checks it and the objects inside it.
 class Checker {
 public:
-    Checker(const std::vector<Token>& t, std::string* error) : t_(t), error_(error) {}
+    Checker(const std::vector<Token>& t, bool text, std::string* error) : t_(t), text_(text), error_(error) {}
 
     bool Run() {
         for (size_t i = 0; i + 1 < t_.size(); ++i)
@@ -159,9 +165,21 @@ private:
         return true;
     }
 
+    static bool IsSeparator(const Token& t) { return t.kind == Token::Semicolon || t.kind == Token::Comma; }
+
+    // The numbers from i on, with the separators between them; *i stops after the last number,
+    // before the separators that follow it.
     std::vector<double> NumbersFrom(size_t* i) const {
         std::vector<double> n;
-        while (*i < t_.size() && t_[*i].kind == Token::Number) n.push_back(t_[(*i)++].number);
+        size_t j = *i;
+        while (j < t_.size() && (t_[j].kind == Token::Number || IsSeparator(t_[j]))) {
+            if (t_[j].kind == Token::Number) {
+                n.push_back(t_[j].number);
+                *i = j + 1;
+            }
+            ++j;
+        }
+        if (n.empty()) *i = j;
         return n;
     }
 
@@ -195,8 +213,19 @@ private:
     // objects, as many as it declares. assimp skips anything else as an unknown object and
     // then indexes materials it does not have.
     bool MaterialsPresent(size_t i, const std::vector<double>& n) {
+        // In text the last index takes the separator after it and one more semicolon may
+        // follow; further semicolons are passed over, but a comma makes assimp skip the next
+        // object as unknown data, losing a material it then indexes.
+        if (text_ && !n.empty()) {
+            if (i < t_.size() && IsSeparator(t_[i])) ++i;
+            if (i < t_.size() && t_[i].kind == Token::Semicolon) ++i;
+        }
         size_t seen = 0;
         while (i < t_.size() && t_[i].kind != Token::Close) {
+            if (t_[i].kind == Token::Semicolon) {
+                ++i;
+                continue;
+            }
             if (t_[i].kind == Token::Open) {
                 if (i + 2 >= t_.size() || t_[i + 1].kind != Token::Name || t_[i + 2].kind != Token::Close)
                     return Fail("bad material reference");
@@ -278,6 +307,7 @@ private:
     }
 
     const std::vector<Token>& t_;
+    bool text_;
     std::string* error_;
     std::set<std::string> material_names_;
 };
@@ -287,14 +317,15 @@ private:
 bool CheckXFileStructure(const uint8_t* data, size_t size, std::string* error) {
     if (!data || size < 16 || std::memcmp(data, "xof ", 4) != 0) return Fail(error, "not an X file");
     std::vector<Token> tokens;
-    if (std::memcmp(data + 8, "txt ", 4) == 0) {
+    const bool text = std::memcmp(data + 8, "txt ", 4) == 0;
+    if (text) {
         if (!TokenizeText(data, size, &tokens, error)) return false;
     } else if (std::memcmp(data + 8, "bin ", 4) == 0) {
         if (!TokenizeBinary(data, size, std::memcmp(data + 12, "0064", 4) == 0, &tokens, error)) return false;
     } else {
         return Fail(error, "unknown X file form");
     }
-    return Checker(tokens, error).Run();
+    return Checker(tokens, text, error).Run();
 }
 
 }  // namespace platform

@@ -183,6 +183,8 @@ TEST(XMeshImport, MeshesWhoseCountsDoNotFitAreRefused) {
         {"a stray name in the material list", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 1; 0;; junk {M} } }"},
         {"more numbers than the mesh declares", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;7;" + material + "}"},
         {"a reference to a material the file lacks", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 1; 0;; {Other} } }"},
+        // assimp takes a comma there for unknown data and skips the reference after it.
+        {"a comma before the materials", "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 1; 0;;, {M} } }"},
     };
     for (const Case& c : cases) {
         std::string file = head + c.body;
@@ -199,6 +201,8 @@ TEST(XMeshImport, MeshesWhoseCountsDoNotFitAreRefused) {
     EXPECT_TRUE(ImportXMeshFromMemory(good.data(), good.size(), &got, &error)) << error;
     const std::string by_reference = head + "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 1; 0;; {M} } }";
     EXPECT_TRUE(ImportXMeshFromMemory(by_reference.data(), by_reference.size(), &got, &error)) << error;
+    const std::string extra_semicolons = head + "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 1; 0;;; ; {M} } }";
+    EXPECT_TRUE(ImportXMeshFromMemory(extra_semicolons.data(), extra_semicolons.size(), &got, &error)) << error;
 }
 
 TEST(XMeshImport, CompressedBlocksThatOverrunTheFileAreRefused) {

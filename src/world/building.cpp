@@ -8,7 +8,6 @@
 #include "world/map.h"
 #include "world/world_textures.h"
 
-using platform::Vector3;
 
 CBuilding::CBuilding() {
     p_map = g_app.p_map;

@@ -148,13 +148,13 @@ void CParticleEventSequence::Update(float dt, const Vector3& origin, const Vecto
     f_emit_remainder += n - float(whole);
     if (f_emit_remainder > 1.0f) {
         const int64_t carried = TruncateToInt64(f_emit_remainder);
-        whole = carried > std::numeric_limits<int64_t>::max() - whole ? std::numeric_limits<int64_t>::max()
-                                                                       : whole + carried;
+        if (__builtin_add_overflow(whole, carried, &whole))
+            whole = carried > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
         f_emit_remainder -= float(carried);
     }
     if (i_loops > 0) {
         const int64_t cap = int64_t(i_loops) * int64_t(i_num_particles);
-        if (int64_t(i_emitted) + whole > cap) whole = std::max<int64_t>(cap - i_emitted, 0);
+        if (whole > cap - i_emitted) whole = std::max<int64_t>(cap - i_emitted, 0);
     }
     // While paused the count is still worked out, but nothing comes of it.
     if (paused) return;

@@ -105,7 +105,7 @@ void TokenizeParticleScript(const char* text, ParticleTokenList& tokens) {
                     state = State::Comment;
                     ++p;
                 } else if (c == '"') {
-                    current = "\"";
+                    current.assign(1, '"');
                     state = State::Quoted;
                 } else if (IsPunctuation(c)) {
                     single(c);
@@ -128,7 +128,7 @@ void TokenizeParticleScript(const char* text, ParticleTokenList& tokens) {
                     state = State::Between;
                 } else if (c == '"') {
                     flush();
-                    current = "\"";
+                    current.assign(1, '"');
                     state = State::Quoted;
                 } else if (IsPunctuation(c)) {
                     flush();

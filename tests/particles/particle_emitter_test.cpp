@@ -10,7 +10,9 @@
 
 #include "particle_fixture.h"
 #include "platform/paths.h"
+#include "scene/manager.h"
 #include "script/script_engine.h"
+#include "world/ent.h"
 #include "shell/file_helpers.h"
 
 namespace {
@@ -299,4 +301,47 @@ TEST(ParticleEmitter, AFailedBufferLeavesTheEmitterStoppedWithoutPools) {
     EXPECT_TRUE(w.log.HasError("Error creating particle VB"));
     EXPECT_FALSE(e->IsRunning());
     EXPECT_FALSE(e->v_sequences[0]->p_pool);
+}
+
+TEST(ParticleEmitter, NewParticlesInheritTheParentEntityMotion) {
+    ParticleWorld w;
+    CEnt mower;
+    CParticleEmitter* e = w.AddEmitter(OneSequence("LifeTime = 1\nEmitRate = 100\nNumParticles = 5\ninitial VelocityY = 1"));
+    e->SetParent(&mower);
+    e->b_inherit_velocity = 1;
+    e->f_velocity_factor = 4000.0f;
+    mower.v_move = Vector3(0.002f, 0, 0);
+    w.Steps(1);
+    const CParticle& p = e->v_sequences[0]->p_pool->At(0);
+    EXPECT_NEAR(p.vec_velocity.x, 0.002f * 4000 * 0.01f, 1e-6);
+    EXPECT_EQ(p.vec_velocity.y, 1);
+    // A parent that is no entity passes nothing on.
+    CVisual plain;
+    e->SetParent(&plain);
+    w.Steps(1);
+    EXPECT_EQ(e->v_sequences[0]->p_pool->At(1).vec_velocity, Vector3(0, 1, 0));
+    e->SetParent(nullptr);
+}
+
+TEST(ParticleEmitter, ATextureThatFailsIsNotAskedForEveryFrame) {
+    ParticleWorld w;
+    CManager manager;
+    CManager* previous_manager = g_app.p_manager;
+    g_app.p_manager = &manager;
+    g_app.b_engine_running = true;
+    {
+        CParticleEmitter* e = w.AddEmitter(OneSequence("Texture = \"no/such/puff.dds\"\nLifeTime = 1\nEmitRate = 100"));
+        w.Steps(1);
+        for (int frame = 0; frame < 3; ++frame) e->Render();
+        EXPECT_EQ(w.log.errors.size(), 1u);
+        EXPECT_TRUE(w.device.Draws().back().state.textures[0] == nullptr);
+        // A device restore asks again.
+        e->OnDeviceLost();
+        e->OnDeviceRestored();
+        e->Render();
+        EXPECT_EQ(w.log.errors.size(), 2u);
+        w.list.DeleteAll();
+    }
+    g_app.b_engine_running = false;
+    g_app.p_manager = previous_manager;
 }

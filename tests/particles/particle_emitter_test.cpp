@@ -345,3 +345,16 @@ TEST(ParticleEmitter, ATextureThatFailsIsNotAskedForEveryFrame) {
     g_app.b_engine_running = false;
     g_app.p_manager = previous_manager;
 }
+
+TEST(ParticleEmitter, AnEntityKillsTheEmittersAttachedToIt) {
+    ParticleWorld w;
+    auto* owner = new CEnt();
+    w.list.AddThing(owner);
+    CParticleEmitter* mine = w.AddEmitter(OneSequence(kSteady));
+    CParticleEmitter* other = w.AddEmitter(OneSequence(kSteady));
+    mine->SetParent(owner);
+    KillAttachedChildren(&w.list, owner);
+    EXPECT_TRUE(mine->b_kill);
+    EXPECT_EQ(mine->p_parent, nullptr);
+    EXPECT_FALSE(other->b_kill);
+}

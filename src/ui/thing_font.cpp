@@ -49,8 +49,8 @@ CThingFont::~CThingFont() {
 }
 
 void CThingFont::MakeFastFontObjects(FastFontRecord* record) {
-    record->p_font = std::make_unique<CTextureFont>(record->st_face, uint32_t(record->i_height > 0 ? record->i_height : 0),
-                                                    uint32_t(record->i_flags));
+    const uint32_t height = uint32_t(record->i_height > 0 ? record->i_height : 0);
+    record->p_font = std::make_unique<CTextureFont>(record->st_face, height, uint32_t(record->i_flags));
     if (platform::Failed(record->p_font->OnDeviceCreated(g_app.p_device)) ||
         platform::Failed(record->p_font->OnDeviceRestored()))
         LogError("Unable to make fast font %s.", record->st_face);

@@ -152,7 +152,8 @@ TEST(Pic, TriggerTargetMustBeAScriptedItem) {
     w.log.errors.clear();
     w.StepMs(1000);
     w.StepMs(1000);
-    EXPECT_EQ(w.log.errors, (Lines{"Odd is using an unknown trigger type (5)", "Odd is using an unknown trigger type (5)"}));
+    const std::string unknown = "Odd is using an unknown trigger type (5)";
+    EXPECT_EQ(w.log.errors, (Lines{unknown, unknown}));
     EXPECT_EQ(Count(w.log.messages, "done"), 0);
 }
 

@@ -1,6 +1,7 @@
 // libFuzzer target for the particle-script compiler: the input is compiled as a script; a script
 // that compiles into small pools is then run for a few steps and drawn on a recording device,
-// so the values the compiler lets through are also tried by the runtime.
+// so the values the compiler lets through are also tried by the runtime. Seeds: fuzz/corpus/pss
+// (give the corpus paths absolute, as for the other targets).
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,9 +1,6 @@
 // The compiler of particle scripts: a recursive descent over the token list that fills the
 // emitter's sequences. Every syntax error is thrown as its message and ends the compile with an
 // empty emitter.
-#include <cstdio>
-#include <cstring>
-#include <exception>
 
 #include "particles/particle_emitter.h"
 #include "particles/particle_range.h"

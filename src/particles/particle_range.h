@@ -6,7 +6,6 @@
 #include <string>
 
 #include "particles/particle_token.h"
-#include "platform/device.h"
 #include "platform/math.h"
 
 struct ParticleScriptError {

@@ -1,6 +1,5 @@
 #include "particles/particle_token.h"
 
-#include <cstring>
 
 const ParticleBlendMode ParticleBlendModeTable[kParticleBlendModeCount] = {
     {"D3DBLEND_ZERO", 1},         {"D3DBLEND_ONE", 2},          {"D3DBLEND_SRCCOLOR", 3},

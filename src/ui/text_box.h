@@ -74,8 +74,8 @@ public:
     CPic* UpArrow() const { return FindPic(i_up_arrow); }
     CPic* OkIcon() const { return FindPic(i_ok_icon); }
     const char16_t* Text() const { return s_text.empty() ? nullptr : s_text.c_str(); }
-    // Whether the page shows everything down to the last line.
-    bool MoreBelow() const { return i_first_line + i_lines_per_page <= i_total_lines; }
+    // Whether lines follow below the page (the last line can always be paged to).
+    bool MoreBelow() const { return i_lines_per_page > 0 && i_first_line + i_lines_per_page <= i_total_lines; }
 
     // Pictures by thing id (0 for none).
     int32_t i_text_pic = 0;
@@ -127,5 +127,5 @@ protected:
     static void LoadNow(CPic* pic);
 
 private:
-    int32_t MakeArrow(int32_t* slot, float x, float y, const char* normal_file, const char* click_file);
+    int32_t MakeArrow(int32_t* slot, const char* normal_file, const char* click_file);
 };

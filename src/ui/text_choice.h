@@ -58,7 +58,7 @@ public:
     const CChoiceEntry* Choice(int32_t index) const;
     // The 0-based first choice shown.
     int32_t FirstShown() const { return i_first_line; }
-    bool Pending() const { return i_selected_value != -1 || i_selected_index != -1; }
+    bool Pending() const { return i_selected_index != -1; }
 
     uint32_t u_alternate_color = kDefaultChoiceColor;
     int32_t i_current = 0;

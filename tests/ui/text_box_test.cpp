@@ -3,6 +3,7 @@
 // across a device reset, pictures killed under the box, and the default look's layout.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,25 @@ TEST(TextBox, BackgroundIsReplacedAndLayersFollowTheBox) {
     EXPECT_EQ(box->TextPic()->v_pos.y, 30.0f);
     EXPECT_EQ(box->DownArrow()->v_pos.x, 430.0f);
     EXPECT_EQ(box->DownArrow()->v_pos.y, 170.0f);
+}
+
+TEST(TextBox, InitNeedsTheListAndWarnsBeforeTheEngineRuns) {
+    DialogWorld w;
+    CTextBox loose;
+    EXPECT_EQ(loose.Init(256, 64, 0, 0, 200, 50), 0);
+    EXPECT_EQ(loose.SetBackground("interface\\textbox.dds"), 0);
+    EXPECT_EQ(loose.SetUpIcon(0, 0, "interface\\arrow_up.dds", "interface\\arrow_up_2.dds"), 0);
+    EXPECT_TRUE(w.log.HasError("CTextBox (CTextBox) has to be in the thing list before it makes its pictures."));
+    g_app.b_engine_running = false;
+    auto* box = new CTextBox;
+    w.list.AddThing(box);
+    const int32_t text = box->Init(256, 64, 0, 0, 200, 50);
+    EXPECT_NE(text, 0);
+    EXPECT_TRUE(w.log.HasMessage("Shouldn't init a text box when the engine isn't running yet.. :/"));
+    char name[32];
+    snprintf(name, sizeof name, "TBTEXT%d", box->i_id);
+    EXPECT_STREQ(box->TextPic()->st_resource_name, name);
+    EXPECT_EQ(box->TextPic()->GetSpriteTexture()->p_resource, nullptr) << "loaded at the next device event";
 }
 
 TEST(TextBox, DefaultLookSitsAtItsPlaceRecentredOnLargerScreens) {

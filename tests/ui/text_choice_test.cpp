@@ -96,6 +96,21 @@ TEST(TextChoice, TenOneLineChoicesPageByThree) {
     EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
 }
 
+TEST(TextChoice, MovingTheListKeepsItsArrowsByChoices) {
+    DialogWorld w;
+    CTextChoice* list = MakeList(w, 3);
+    AddChoices(list, std::vector<int>(10, 1));
+    w.Step();
+    list->v_pos.x = 10;
+    list->UpdateLayout();
+    list->SetLayer(40);
+    EXPECT_EQ(list->UpArrow()->u_tint, CTextBox::kArrowOffColor) << "first page: nowhere to go up";
+    EXPECT_TRUE(list->DownArrow()->b_blink);
+    EXPECT_EQ(list->UpArrow()->v_pos.x, 382.0f);
+    EXPECT_EQ(list->TextPic()->i_sort_level, 200041);
+    EXPECT_TRUE(list->TextPic()->b_clickable);
+}
+
 TEST(TextChoice, MultiLineChoicesAreDrawnWholeAndATallOneAlone) {
     DialogWorld w;
     CTextChoice* list = MakeList(w, 3);

@@ -178,6 +178,13 @@ TEST(KeyWait, ShiftAloneDoesNotEndItAndAEndsItWithItsName) {
     EXPECT_EQ(w.Count("woken"), 1);
 }
 
+// Restores the context's host id when the test ends.
+struct ScopedHostId {
+    explicit ScopedHostId(int32_t id) { g_app.i_host_id = id; }
+    ~ScopedHostId() { g_app.i_host_id = previous; }
+    int32_t previous = g_app.i_host_id;
+};
+
 CThingStats* AddStats(DialogWorld& w) {
     auto* stats = new CThingStats;
     w.list.AddThing(stats);
@@ -210,8 +217,7 @@ TEST(Stats, HotKeysLogAndToggle) {
     g_app.zfxSound = w.sound.get();
 
     // The tile grid only on host 1, added then removed.
-    const int32_t host = g_app.i_host_id;
-    g_app.i_host_id = 0;
+    ScopedHostId host(0);
     CtrlTap(w, CThingStats::kKeyH);
     EXPECT_EQ(w.list.FindByName("TILEGRID"), nullptr);
     g_app.i_host_id = 1;
@@ -221,7 +227,6 @@ TEST(Stats, HotKeysLogAndToggle) {
     EXPECT_NE(w.list.FindByName("TILEGRID"), nullptr) << "H alone does nothing";
     CtrlTap(w, CThingStats::kKeyH);
     EXPECT_EQ(w.list.FindByName("TILEGRID"), nullptr);
-    g_app.i_host_id = host;
 
     EXPECT_FALSE(stats->b_shown);
     CtrlTap(w, CThingStats::kKeyF);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "particles/particle_emitter.h"
 #include "script/script.h"
 #include "script/script_engine.h"
 #include "script/script_var.h"
@@ -359,6 +360,21 @@ TEST(DemoScripts, EveryScriptParsesCleanly) {
         log.errors.clear();
     }
     g_app.p_script_engine = nullptr;
+}
+
+TEST(DemoParticles, EveryParticleScriptCompilesWithinTheSizeTheGameReads) {
+    LogCapture log;
+    int scripts = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "script")) {
+        if (e.path().extension() != ".pss") continue;
+        ++scripts;
+        const std::string text = ReadBytes(e.path());
+        EXPECT_LT(text.size(), 5000u) << e.path();
+        CParticleEmitter emitter;
+        EXPECT_TRUE(emitter.Compile(text.c_str())) << e.path() << ": " << emitter.st_last_error;
+        EXPECT_FALSE(emitter.v_sequences.empty()) << e.path();
+    }
+    EXPECT_EQ(scripts, 5);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 # are written with CR LF lines.
 file(GLOB_RECURSE files RELATIVE ${SOURCE} ${SOURCE}/*)
 foreach(file ${files})
-  if(file MATCHES "\\.(zone|ent|obj|weather|textures)\\.txt$" OR file MATCHES "^script/.*\\.c$" OR
-     file MATCHES "^archive/" OR file MATCHES "(^|/)(textures|mod_info)\\.txt$")
+  if(file MATCHES "\\.(zone|ent|obj|weather|textures|c)\\.txt$" OR file MATCHES "^archive/" OR
+     file MATCHES "(^|/)(textures|mod_info)\\.txt$")
     continue()
   endif()
   get_filename_component(dir ${DEST}/${file} DIRECTORY)

@@ -1,8 +1,9 @@
-// pellovar_textgen: the game's own text files from their readable UTF-8 sources.
-//   pellovar_textgen script IN OUT              a script file: UTF-16 LE with its mark, CR LF lines
-//   pellovar_textgen crlf IN OUT                a text file of the system's own: CR LF lines
-//   pellovar_textgen zip OUT BASE SOURCE...     a zip archive of scripts: each SOURCE under BASE is
-//                                               stored by its path relative to BASE, as a script
+// pellovar_scriptgen: the game's scripts and own text files from their readable UTF-8 sources.
+//   pellovar_scriptgen SOURCE.c.txt OUTPUT.c      a script: UTF-16 LE with its mark, CR LF lines
+//   pellovar_scriptgen crlf IN OUT                a text file of the system's own: CR LF lines
+//   pellovar_scriptgen zip OUT BASE SOURCE...     a zip archive of scripts: each SOURCE.c.txt
+//                                                 under BASE stored as a script under its path
+//                                                 relative to BASE, without the ".txt"
 // The game's line readers drop the character before every line feed, so every line must end
 // in CR LF, the last one included.
 #include <zip.h>
@@ -85,7 +86,7 @@ bool Utf16Script(const std::string& utf8, std::string* out) {
 bool Convert(const std::string& kind, const std::string& in, std::string* out) {
     std::string text;
     if (!ReadText(in, &text)) {
-        std::fprintf(stderr, "pellovar_textgen: cannot read %s\n", in.c_str());
+        std::fprintf(stderr, "pellovar_scriptgen: cannot read %s\n", in.c_str());
         return false;
     }
     if (kind == "crlf") {
@@ -93,7 +94,7 @@ bool Convert(const std::string& kind, const std::string& in, std::string* out) {
         return true;
     }
     if (!Utf16Script(text, out)) {
-        std::fprintf(stderr, "pellovar_textgen: %s is not UTF-8\n", in.c_str());
+        std::fprintf(stderr, "pellovar_scriptgen: %s is not UTF-8\n", in.c_str());
         return false;
     }
     return true;
@@ -104,14 +105,15 @@ bool WriteZip(const std::string& out, const std::string& base, const std::vector
     std::filesystem::create_directories(std::filesystem::path(out).parent_path(), ec);
     zipFile zip = zipOpen(out.c_str(), APPEND_STATUS_CREATE);
     if (!zip) {
-        std::fprintf(stderr, "pellovar_textgen: cannot create %s\n", out.c_str());
+        std::fprintf(stderr, "pellovar_scriptgen: cannot create %s\n", out.c_str());
         return false;
     }
     bool ok = true;
     for (const std::string& source : sources) {
         std::string bytes;
         ok = Convert("script", source, &bytes) && ok;
-        const std::string name = std::filesystem::relative(source, base).generic_string();
+        std::string name = std::filesystem::relative(source, base).generic_string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) name.resize(name.size() - 4);
         // A fixed date keeps the archive the same from build to build.
         zip_fileinfo info;
         std::memset(&info, 0, sizeof info);
@@ -124,26 +126,34 @@ bool WriteZip(const std::string& out, const std::string& base, const std::vector
              zipCloseFileInZip(zip) == ZIP_OK;
     }
     if (zipClose(zip, nullptr) != ZIP_OK) ok = false;
-    if (!ok) std::fprintf(stderr, "pellovar_textgen: cannot write %s\n", out.c_str());
+    if (!ok) std::fprintf(stderr, "pellovar_scriptgen: cannot write %s\n", out.c_str());
     return ok;
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: pellovar_textgen script|crlf IN OUT\n       pellovar_textgen zip OUT BASE SOURCE...\n");
+    std::fprintf(stderr,
+                 "usage: pellovar_scriptgen SOURCE.c.txt OUT.c\n       pellovar_scriptgen crlf IN OUT\n"
+                 "       pellovar_scriptgen zip OUT BASE SOURCE...\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) return Usage();
-    const std::string kind = argv[1];
-    if (kind == "zip") return WriteZip(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc)) ? 0 : 1;
-    if (argc != 4 || (kind != "script" && kind != "crlf")) return Usage();
+    if (argc < 3) return Usage();
+    const std::string first = argv[1];
+    if (first == "zip") {
+        if (argc < 4) return Usage();
+        return WriteZip(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc)) ? 0 : 1;
+    }
+    const bool crlf = first == "crlf";
+    if (argc != (crlf ? 4 : 3)) return Usage();
+    const char* in = crlf ? argv[2] : argv[1];
+    const char* out = crlf ? argv[3] : argv[2];
     std::string bytes;
-    if (!Convert(kind, argv[2], &bytes)) return 1;
-    if (!WriteBytes(argv[3], bytes)) {
-        std::fprintf(stderr, "pellovar_textgen: cannot write %s\n", argv[3]);
+    if (!Convert(crlf ? "crlf" : "script", in, &bytes)) return 1;
+    if (!WriteBytes(out, bytes)) {
+        std::fprintf(stderr, "pellovar_scriptgen: cannot write %s\n", out);
         return 1;
     }
     return 0;

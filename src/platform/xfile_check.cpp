@@ -22,6 +22,9 @@ struct Token {
     // expects a float, one number where we would see two.
     bool comma_fraction = false;
     std::string name;
+    // The numbers of one binary list share a group: assimp reads a list as one token where it
+    // expects a name.
+    uint32_t group = 0;
 };
 
 bool Fail(std::string* error, const char* why) {
@@ -90,7 +93,7 @@ bool TokenizeText(const uint8_t* p, size_t size, std::vector<Token>* out, std::s
             double v = std::strtod(run.c_str(), &end);
             if (end && *end == '\0' && !run.empty() && (std::isdigit(uint8_t(run[0])) || run[0] == '-' || run[0] == '+' || run[0] == '.')) {
                 const bool fraction = DigitsOnly(run) && j + 1 < size && p[j] == ',' && std::isdigit(p[j + 1]);
-                out->push_back({Token::Number, v, Token::Text, fraction, {}});
+                out->push_back({Token::Number, v, Token::Text, fraction, {}, uint32_t(out->size())});
             } else {
                 out->push_back({Token::Name, 0, Token::Text, false, std::move(run)});
             }
@@ -131,7 +134,7 @@ bool TokenizeBinary(const uint8_t* p, size_t size, bool doubles, std::vector<Tok
             }
             case 3:  // integer
                 if (size - i < 4) return Fail(error, "truncated token");
-                out->push_back({Token::Number, double(u32(i)), Token::Int, false, {}});
+                out->push_back({Token::Number, double(u32(i)), Token::Int, false, {}, uint32_t(out->size())});
                 i += 4;
                 break;
             case 5:  // GUID
@@ -147,6 +150,7 @@ bool TokenizeBinary(const uint8_t* p, size_t size, bool doubles, std::vector<Tok
                 size_t each = t == 6 ? 4 : (doubles ? 8 : 4);
                 if (count > (size - i) / each) return Fail(error, "truncated list");
                 if (count == 0) other();
+                const uint32_t group = uint32_t(out->size());
                 for (uint32_t k = 0; k < count; ++k, i += each) {
                     double v;
                     if (t == 6) {
@@ -158,7 +162,7 @@ bool TokenizeBinary(const uint8_t* p, size_t size, bool doubles, std::vector<Tok
                         std::memcpy(&f, p + i, 4);
                         v = f;
                     }
-                    out->push_back({Token::Number, v, t == 6 ? Token::Int : Token::Float, false, {}});
+                    out->push_back({Token::Number, v, t == 6 ? Token::Int : Token::Float, false, {}, group});
                 }
                 break;
             }
@@ -263,7 +267,7 @@ public:
                 if (IsType(i, type) && OpenOf(&body) && !CheckObject(type, body)) return false;
             }
         }
-        return true;
+        return Walk();
     }
 
 private:
@@ -416,6 +420,239 @@ private:
                 return Fail("declaration data does not match the vertices");
         }
         return true;
+    }
+
+    // The file as assimp's reader walks it, object by object: each object it reads is checked
+    // where it reads it, and data it would skip must be a whole object, so that its skipping
+    // (to the next opening brace, whatever stands between) cannot run past the end of the
+    // object around it.
+    bool Walk() {
+        size_t p = 0;
+        while (p < t_.size()) {
+            const Token& t = t_[p];
+            bool ok;
+            if (t.kind == Token::Close) ok = (++p, true);
+            else if (Is(p, "template")) ok = Template(&p);
+            else if (Is(p, "Frame")) ok = Frame(&p, 1);
+            else if (Is(p, "Mesh")) ok = WalkMesh(&p);
+            else if (Is(p, "AnimTicksPerSecond")) ok = Numbered(&p, "AnimTicksPerSecond");
+            else if (Is(p, "AnimationSet")) ok = AnimationSet(&p);
+            else if (Is(p, "Material")) ok = WalkMaterial(&p);
+            else ok = Unknown(&p);
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    bool Is(size_t p, const char* name) const { return t_[p].kind == Token::Name && t_[p].name == name; }
+    // The token after the one at p (a binary list is one token).
+    size_t After(size_t p) const {
+        if (t_[p].kind != Token::Number) return p + 1;
+        const uint32_t group = t_[p].group;
+        while (p < t_.size() && t_[p].kind == Token::Number && t_[p].group == group) ++p;
+        return p;
+    }
+    // Past the object's type, its optional name and its opening brace.
+    bool Head(size_t* p) {
+        size_t j = *p + 1;
+        if (j < t_.size() && t_[j].kind != Token::Open) j = After(j);
+        if (j >= t_.size() || t_[j].kind != Token::Open) return Fail("an object without its opening brace");
+        *p = j + 1;
+        return true;
+    }
+    // The end of the numbers (and in text the separators among them) from p.
+    size_t RunEnd(size_t p) const {
+        while (p < t_.size() && (t_[p].kind == Token::Number || (text_ && IsSeparator(t_[p])))) ++p;
+        return p;
+    }
+    // Numbers and then the object's closing brace.
+    bool Closes(size_t from, size_t* p) {
+        const size_t end = RunEnd(from);
+        if (end >= t_.size() || t_[end].kind != Token::Close) return Fail("an object that does not end after its data");
+        *p = end + 1;
+        return true;
+    }
+    // After the numbers that open an object with children: assimp's reads take at most
+    // `taken` separators (text); any further separator it meets as unknown data.
+    size_t AfterNumbers(size_t from, size_t taken) const {
+        const size_t end = RunEnd(from);
+        size_t last = end;
+        while (last > from && IsSeparator(t_[last - 1])) --last;
+        return std::min(end, last + (text_ ? taken : 0));
+    }
+    // What assimp skips: up to the next opening brace and past its block. Only a whole object
+    // (a type and at most a name before the brace) may be skipped.
+    bool Unknown(size_t* p) {
+        size_t j = After(*p);
+        if (j < t_.size() && t_[j].kind != Token::Open && t_[j].kind != Token::Close) j = After(j);
+        if (j >= t_.size() || t_[j].kind != Token::Open) return Fail("data that is not an object where objects stand");
+        int depth = 1;
+        for (++j; j < t_.size() && depth > 0; ++j) {
+            if (t_[j].kind == Token::Open) ++depth;
+            else if (t_[j].kind == Token::Close) --depth;
+        }
+        if (depth > 0) return Fail("unclosed object");
+        *p = j;
+        return true;
+    }
+    // A template ends at its first closing brace.
+    bool Template(size_t* p) {
+        if (!Head(p)) return false;
+        for (size_t j = *p; j < t_.size(); ++j) {
+            if (t_[j].kind == Token::Open) return Fail("a template holding braces");
+            if (t_[j].kind == Token::Close) {
+                *p = j + 1;
+                return true;
+            }
+        }
+        return Fail("unclosed template");
+    }
+    // An object of numbers alone.
+    bool Numbered(size_t* p, const char* type) {
+        if (!Head(p) || !CheckObject(type, *p)) return false;
+        return Closes(*p, p);
+    }
+    bool Frame(size_t* p, int depth) {
+        if (depth > kMaxNesting) return Fail("frames nested too deep");
+        if (!Head(p)) return false;
+        while (*p < t_.size()) {
+            if (t_[*p].kind == Token::Close) {
+                ++*p;
+                return true;
+            }
+            bool ok;
+            if (Is(*p, "Frame")) ok = Frame(p, depth + 1);
+            else if (Is(*p, "FrameTransformMatrix")) ok = Numbered(p, "FrameTransformMatrix");
+            else if (Is(*p, "Mesh")) ok = WalkMesh(p);
+            else ok = Unknown(p);
+            if (!ok) return false;
+        }
+        return Fail("unclosed frame");
+    }
+    bool WalkMesh(size_t* p) {
+        if (!Head(p)) return false;
+        MeshShape shape;
+        if (!MeshNumbers(*p, &shape)) return false;
+        *p = AfterNumbers(*p, shape.face_sizes.empty() ? 1 : 2);
+        while (*p < t_.size()) {
+            if (t_[*p].kind == Token::Close) {
+                ++*p;
+                return true;
+            }
+            bool ok = true;
+            bool read = false;
+            for (const char* child : {"MeshNormals", "MeshTextureCoords", "MeshVertexColors", "XSkinMeshHeader", "SkinWeights"}) {
+                if (!Is(*p, child)) continue;
+                read = true;
+                // Skin weights name their frame before the numbers.
+                ok = Head(p) && CheckChild(child, *p, shape) && Closes(*p + (std::strcmp(child, "SkinWeights") == 0 ? 1 : 0), p);
+            }
+            if (!read && Is(*p, "MeshMaterialList")) {
+                read = true;
+                ok = WalkMaterialList(p, shape);
+            }
+            if (!read) {
+                // Read by no one, but checked: the vertex data other readers would use.
+                for (const char* child : {"VertexDuplicationIndices", "FVFData", "DeclData"}) {
+                    size_t body = *p;
+                    if (Is(*p, child) && Head(&body) && !CheckChild(child, body, shape)) return false;
+                }
+                ok = Unknown(p);
+            }
+            if (!ok) return false;
+        }
+        return Fail("unclosed mesh");
+    }
+    bool WalkMaterialList(size_t* p, const MeshShape& shape) {
+        if (!Head(p) || !CheckChild("MeshMaterialList", *p, shape)) return false;
+        uint32_t declared = 0;
+        Fields f(t_, *p, text_);
+        f.Int(&declared, 1e6);
+        *p = RunEnd(*p);
+        uint32_t seen = 0;
+        while (*p < t_.size()) {
+            const Token& t = t_[*p];
+            if (t.kind == Token::Close) {
+                ++*p;
+                if (seen < declared) return Fail("fewer materials than the material list declares");
+                return true;
+            }
+            bool ok = true;
+            if (t.kind == Token::Semicolon) {
+                ++*p;
+                continue;
+            }
+            if (t.kind == Token::Open) {
+                // A reference: a name and the closing brace.
+                if (*p + 2 >= t_.size() || t_[*p + 1].kind != Token::Name || t_[*p + 2].kind != Token::Close ||
+                    !material_names_.count(t_[*p + 1].name))
+                    return Fail("bad material reference");
+                *p += 3;
+                ++seen;
+            } else if (Is(*p, "Material")) {
+                ok = WalkMaterial(p);
+                ++seen;
+            } else {
+                ok = Unknown(p);
+            }
+            if (!ok) return false;
+        }
+        return Fail("unclosed material list");
+    }
+    bool WalkMaterial(size_t* p) {
+        if (!Head(p) || !CheckObject("Material", *p)) return false;
+        *p = AfterNumbers(*p, 2);
+        while (*p < t_.size()) {
+            if (t_[*p].kind == Token::Close) {
+                ++*p;
+                return true;
+            }
+            bool ok;
+            if (Is(*p, "TextureFilename") || Is(*p, "TextureFileName") || Is(*p, "NormalmapFilename") || Is(*p, "NormalmapFileName")) {
+                ok = Head(p);
+                if (ok && (*p >= t_.size() || (t_[*p].kind != Token::String && t_[*p].kind != Token::Name)))
+                    return Fail("a file name that is not a string");
+                ok = ok && Closes(*p + 1, p);
+            } else {
+                ok = Unknown(p);
+            }
+            if (!ok) return false;
+        }
+        return Fail("unclosed material");
+    }
+    bool AnimationSet(size_t* p) {
+        if (!Head(p)) return false;
+        while (*p < t_.size()) {
+            if (t_[*p].kind == Token::Close) {
+                ++*p;
+                return true;
+            }
+            if (!(Is(*p, "Animation") ? Animation(p) : Unknown(p))) return false;
+        }
+        return Fail("unclosed animation set");
+    }
+    bool Animation(size_t* p) {
+        if (!Head(p)) return false;
+        while (*p < t_.size()) {
+            const Token& t = t_[*p];
+            if (t.kind == Token::Close) {
+                ++*p;
+                return true;
+            }
+            bool ok;
+            if (Is(*p, "AnimationKey")) {
+                ok = Numbered(p, "AnimationKey");
+            } else if (t.kind == Token::Open) {
+                // The frame it moves: a name and the closing brace.
+                ok = *p + 2 < t_.size() && t_[*p + 2].kind == Token::Close;
+                if (!ok) return Fail("bad frame reference");
+                *p += 3;
+            } else {
+                ok = Unknown(p);
+            }
+            if (!ok) return false;
+        }
+        return Fail("unclosed animation");
     }
 
     // After its numbers a material list holds only materials: {references} and Material

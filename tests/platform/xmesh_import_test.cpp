@@ -391,3 +391,23 @@ TEST(XMeshImport, BinaryNumbersAreReadAsAssimpReadsThem) {
     }
     EXPECT_TRUE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error)) << error;
 }
+
+TEST(XMeshImport, DataAssimpSkipsCannotCarryItPastItsObject) {
+    // assimp skips an unknown name up to the next opening brace, wherever that is: here past the
+    // mesh's end (as braces count), into a material list whose only material it skips too, and
+    // it then reads the list's face indices into materials it has none of. Found by fuzz_xmesh.
+    const std::string material = "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }";
+    const std::string cases[] = {
+        "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;\n Junk; }\n FVFData { 256; 0; }\n MeshMaterialList { 1; 1; 0;; Junk " + material + " } }\n",
+        "Frame { Junk; } Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 1; 0;; " + material + " } } }\n",
+        // One separator more than the mesh's last face takes is unknown data, too.
+        "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;;}\n",
+        "template T { <0> { } Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; } }\n",
+    };
+    for (const std::string& body : cases) {
+        const std::string file = "xof 0303txt 0032\n" + body;
+        XMesh got;
+        std::string error;
+        EXPECT_FALSE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error)) << body;
+    }
+}

@@ -44,7 +44,11 @@ protected:
 private:
     void ApplyViewport();
     void ApplyRasterState();
-    void ApplyTransformsAndLights(bool pretransformed);
+    void ApplyTransformsAndLights(bool pretransformed, bool cpu_lighting);
+    void ApplyFog(bool pretransformed);
+    // Whether the enabled stages read the specular colour, and the diffuse colour beside it.
+    enum class SpecularUse { None, Instead, WithDiffuse };
+    SpecularUse StagesReadSpecular() const;
     void ApplyStages(uint32_t fvf);
     void BindTexture(uint32_t unit, Texture* texture);
     void SetupArrays(const DrawCall& call, uint32_t stage_count);

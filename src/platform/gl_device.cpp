@@ -20,6 +20,7 @@ struct GlFunctions {
     PFNGLBLENDEQUATIONPROC BlendEquation = nullptr;
     PFNGLSECONDARYCOLORPOINTERPROC SecondaryColorPointer = nullptr;
     PFNGLFOGCOORDPOINTERPROC FogCoordPointer = nullptr;
+    PFNGLTEXIMAGE3DPROC TexImage3D = nullptr;
     // GL_ATI_texture_env_combine3: a * c + b in one combine, for Direct3D's smooth add.
     bool modulate_add = false;
 };
@@ -124,12 +125,13 @@ void ColorFloats(const ColorValue& c, float out[4]) {
 }
 
 // A stage argument as a combine source and operand (colour or alpha operand form).
-void StageArg(uint32_t arg, bool alpha, GLint* source, GLint* operand) {
+// `specular` is where the draw's specular colour comes from (see ExecuteDraw).
+void StageArg(uint32_t arg, bool alpha, GLint specular, GLint* source, GLint* operand) {
     switch (arg & TextureArg::SelectMask) {
         case TextureArg::Diffuse: *source = GL_PRIMARY_COLOR; break;
         case TextureArg::Texture: *source = GL_TEXTURE; break;
         case TextureArg::TFactor: *source = GL_CONSTANT; break;
-        case TextureArg::Specular: *source = GL_PRIMARY_COLOR; break;  // no specular source in combine
+        case TextureArg::Specular: *source = specular; break;
         default: *source = GL_PREVIOUS; break;
     }
     bool complement = (arg & TextureArg::Complement) != 0;
@@ -140,7 +142,8 @@ void StageArg(uint32_t arg, bool alpha, GLint* source, GLint* operand) {
 }
 
 // One combine (colour or alpha) of a unit from a Direct3D stage operation.
-void SetupCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2, uint32_t arg0, bool modulate_add) {
+void SetupCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2, uint32_t arg0, bool modulate_add,
+                  GLint specular) {
     const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
     const GLenum src[3] = {GLenum(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB),
                            GLenum(alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB),
@@ -151,7 +154,7 @@ void SetupCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2, uint32_
     const GLenum scale_name = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
     GLint s, o;
     auto set_arg = [&](int slot, uint32_t arg) {
-        StageArg(arg, alpha, &s, &o);
+        StageArg(arg, alpha, specular, &s, &o);
         glTexEnvi(GL_TEXTURE_ENV, src[slot], s);
         glTexEnvi(GL_TEXTURE_ENV, opnd[slot], o);
     };
@@ -253,6 +256,7 @@ GlDevice::GlDevice(SDL_Window* window)
     gl_->SecondaryColorPointer = reinterpret_cast<PFNGLSECONDARYCOLORPOINTERPROC>(
         SDL_GL_GetProcAddress("glSecondaryColorPointer"));
     gl_->FogCoordPointer = reinterpret_cast<PFNGLFOGCOORDPOINTERPROC>(SDL_GL_GetProcAddress("glFogCoordPointer"));
+    gl_->TexImage3D = reinterpret_cast<PFNGLTEXIMAGE3DPROC>(SDL_GL_GetProcAddress("glTexImage3D"));
     gl_->modulate_add = SDL_GL_ExtensionSupported("GL_ATI_texture_env_combine3") == SDL_TRUE;
     usable_ = gl_->ActiveTexture && gl_->ClientActiveTexture;
 
@@ -275,6 +279,27 @@ GlDevice::GlDevice(SDL_Window* window)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
 
+    // Colour from texture coordinates: a 2x2x2 texture filtered linearly between its texel
+    // centres gives back the coordinates (0.25 + c / 2) as the colour c. A draw whose stages read
+    // the specular colour beside the diffuse one samples its specular colour from it.
+    if (gl_->TexImage3D && texture_units_ > 1) {
+        uint8_t identity[2 * 2 * 2 * 4];
+        for (int i = 0; i < 8; ++i) {
+            identity[i * 4 + 0] = (i & 1) ? 255 : 0;
+            identity[i * 4 + 1] = (i & 2) ? 255 : 0;
+            identity[i * 4 + 2] = (i & 4) ? 255 : 0;
+            identity[i * 4 + 3] = 255;
+        }
+        glGenTextures(1, &specular_texture_);
+        glBindTexture(GL_TEXTURE_3D, specular_texture_);
+        gl_->TexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, 2, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, identity);
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+            glTexParameteri(GL_TEXTURE_3D, wrap, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_3D, 0);
+    }
+
     BackBufferDesc desc;
     Reset(desc);
 }
@@ -283,6 +308,7 @@ GlDevice::~GlDevice() {
     // Textures that outlive the device must not touch a context that may be gone.
     *alive_ = false;
     if (white_texture_) glDeleteTextures(1, &white_texture_);
+    if (specular_texture_) glDeleteTextures(1, &specular_texture_);
 }
 
 Result GlDevice::Reset(const BackBufferDesc& desc) {
@@ -642,7 +668,8 @@ void GlDevice::BindTexture(uint32_t unit, Texture* texture) {
     }
 }
 
-void GlDevice::ApplyStages(uint32_t) {
+void GlDevice::ApplyStages(int specular_unit) {
+    const GLint specular = specular_unit >= 0 ? GLint(GL_TEXTURE0 + specular_unit) : GLint(GL_PRIMARY_COLOR);
     float factor[4];
     ArgbToFloats(state_.render_states[uint32_t(RenderState::TextureFactor)], factor);
     bool ended = false;
@@ -655,21 +682,31 @@ void GlDevice::ApplyStages(uint32_t) {
         if (ended || color_op == uint32_t(TextureOp::Disable)) {
             ended = true;
             glDisable(GL_TEXTURE_2D);
+            glDisable(GL_TEXTURE_3D);
+            if (int(unit) == specular_unit) {
+                // Passes the stages' result on; only read by them.
+                glBindTexture(GL_TEXTURE_3D, specular_texture_);
+                glEnable(GL_TEXTURE_3D);
+                glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+                SetupCombine(false, uint32_t(TextureOp::SelectArg1), TextureArg::Current, 0, 0, false, specular);
+                SetupCombine(true, uint32_t(TextureOp::SelectArg1), TextureArg::Current, 0, 0, false, specular);
+            }
             continue;
         }
         BindTexture(unit, state_.textures[unit].get());
+        glDisable(GL_TEXTURE_3D);
         glEnable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
         SetupCombine(false, color_op, get(TextureStageState::ColorArg1), get(TextureStageState::ColorArg2),
-                     get(TextureStageState::ColorArg0), gl_->modulate_add);
+                     get(TextureStageState::ColorArg0), gl_->modulate_add, specular);
         uint32_t alpha_op = get(TextureStageState::AlphaOp);
         // An alpha operation that is off passes the alpha on unchanged.
         if (alpha_op == uint32_t(TextureOp::Disable))
-            SetupCombine(true, uint32_t(TextureOp::SelectArg1), TextureArg::Current, 0, 0, false);
+            SetupCombine(true, uint32_t(TextureOp::SelectArg1), TextureArg::Current, 0, 0, false, specular);
         else
             SetupCombine(true, alpha_op, get(TextureStageState::AlphaArg1), get(TextureStageState::AlphaArg2),
-                         get(TextureStageState::AlphaArg0), gl_->modulate_add);
+                         get(TextureStageState::AlphaArg0), gl_->modulate_add, specular);
     }
 }
 
@@ -727,13 +764,21 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
     const auto& rs = state_.render_states;
     // GL's combine has no specular source: a draw whose stages read the specular colour and not
     // the diffuse one gets the specular colour as its primary colour.
+    // Beside the diffuse colour it comes from a spare unit's colour-from-coordinates texture.
     const SpecularUse specular_use = StagesReadSpecular();
     const bool specular_as_primary = specular_use == SpecularUse::Instead;
+    uint32_t stages = 0;
+    while (stages < texture_units_ &&
+           state_.stage_states[stages][uint32_t(TextureStageState::ColorOp)] != uint32_t(TextureOp::Disable))
+        ++stages;
+    const int specular_unit =
+        specular_use == SpecularUse::WithDiffuse && specular_texture_ && stages < texture_units_ ? int(stages) : -1;
     // GL lights point and spot lights without Direct3D's range and inner cone: draws they reach
     // are lit on the CPU (per vertex, as Direct3D lights), and so are lit draws whose stages
     // read the lit specular colour.
     const bool cpu_lighting = !pretransformed && has_normal && rs[uint32_t(RenderState::Lighting)] != 0 &&
-                              (specular_as_primary || NeedsVertexLighting(state_, caps_.max_active_lights));
+                              (specular_as_primary || specular_unit >= 0 ||
+                               NeedsVertexLighting(state_, caps_.max_active_lights));
     bool lighting = !pretransformed && rs[uint32_t(RenderState::Lighting)] != 0 && !cpu_lighting;
 
     // Colour tracking goes off before the material is set: while it is on, GL keeps the tracked
@@ -741,7 +786,7 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
     glDisable(GL_COLOR_MATERIAL);
     ApplyRasterState();
     ApplyTransformsAndLights(pretransformed, cpu_lighting);
-    ApplyStages(fvf);
+    ApplyStages(specular_unit);
 
     // Vertex colours swizzled from B, G, R, A to GL's R, G, B, A; positions of screen vertices
     // with their 1/w restored so texture coordinates are interpolated in perspective.
@@ -842,10 +887,23 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
     }
 
+    std::vector<float> specular_coords;
+    if (specular_unit >= 0) {
+        std::vector<uint8_t> source;
+        if (cpu_lighting) source = lit.specular;
+        else if (has_specular) swizzle(specular_offset, &source);
+        else source.assign(size_t(n) * 4, 0);
+        specular_coords.resize(size_t(n) * 3);
+        for (size_t i = 0; i < size_t(n); ++i)
+            for (int k = 0; k < 3; ++k) specular_coords[i * 3 + k] = 0.25f + 0.5f * float(source[i * 4 + k]) / 255.0f;
+    }
     for (uint32_t unit = 0; unit < texture_units_; ++unit) {
         gl_->ClientActiveTexture(GLenum(GL_TEXTURE0 + unit));
         uint32_t index = state_.stage_states[unit][uint32_t(TextureStageState::TexCoordIndex)] & 0xFFFF;
-        if (index < sets) {
+        if (int(unit) == specular_unit) {
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(3, GL_FLOAT, 0, specular_coords.data());
+        } else if (index < sets) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(2, GL_FLOAT, GLsizei(call.stride), call.vertices + tex_offset + index * 8);
         } else {

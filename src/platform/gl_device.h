@@ -49,7 +49,8 @@ private:
     // Whether the enabled stages read the specular colour, and the diffuse colour beside it.
     enum class SpecularUse { None, Instead, WithDiffuse };
     SpecularUse StagesReadSpecular() const;
-    void ApplyStages(uint32_t fvf);
+    // `specular_unit`: the spare unit the stages read the specular colour from, or -1.
+    void ApplyStages(int specular_unit);
     void BindTexture(uint32_t unit, Texture* texture);
     void SetupArrays(const DrawCall& call, uint32_t stage_count);
 
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<GlFunctions> gl_;
     std::shared_ptr<bool> alive_;
     uint32_t white_texture_ = 0;
+    uint32_t specular_texture_ = 0;
     uint32_t texture_units_ = 1;
     bool usable_ = false;
 };

@@ -618,6 +618,13 @@ TEST_F(GlDeviceTest, TheSpecularArgumentReadsTheSpecularColour) {
     device_->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::TFactor);
     ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(SpecularVertex)), Result::Ok);
     EXPECT_EQ(Pixel(16, 16), 0x00FF00u);
+    // Beside the diffuse colour: a grey diffuse times a green specular.
+    for (auto& v : q) v.diffuse = 0xFF808080u, v.x += 64;
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
+    device_->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(SpecularVertex)), Result::Ok);
+    EXPECT_TRUE(Near(Pixel(80, 16), 0x008000u, 2));
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
 
     // Lit: the lit specular colour (a white highlight), not the diffuse colour.
     LookFromOrigin();

@@ -355,7 +355,8 @@ TEST(DemoScripts, EveryScriptParsesCleanly) {
         ASSERT_NE(script, nullptr);
         script->AddVar("i_my_id", VAR_INT);
         EXPECT_GE(engine.LoadScript(path.c_str(), slot), 0);
-        EXPECT_GE(script->FindFunction("MAIN"), 0);
+        // A scripted item runs these when it starts and when it goes; a missing one is an error.
+        for (const char* function : {"ONCREATE", "MAIN", "ONKILL"}) EXPECT_GE(script->FindFunction(function), 0) << function;
         for (const std::string& e : log.errors) ADD_FAILURE() << e;
         log.errors.clear();
     }

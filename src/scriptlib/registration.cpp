@@ -68,15 +68,14 @@ bool KillThingsOfType(CThingList* list, int type) {
 
 const char* GetScriptName(int index) {
     CScriptEngine* engine = g_app.p_script_engine;
+    if (index == -1) return "(no script)";
     CScript* script = engine ? engine->FindScript(index) : nullptr;
     return script ? script->st_path : "?";
 }
 
 CThing* FindThingById(int32_t id) { return g_app.p_thing_list ? g_app.p_thing_list->FindById(id) : nullptr; }
 
-CThing* FindThingForCall(CScriptPassVars* pv, const char* function_name) {
-    CThing* thing = FindThingById(pv->var[0].GetInt());
-    if (thing) return thing;
+void LogBadId(const CScriptPassVars* pv, const char* function_name) {
     const ScriptFunctionInfo* info = FindScriptFunctionInfo(function_name);
     const char* prefix = info && info->bad_id_prefix[0] ? info->bad_id_prefix : function_name;
     const ScriptBadIdForm form = info ? info->bad_id_form : kFirstParm;
@@ -88,23 +87,25 @@ CThing* FindThingForCall(CScriptPassVars* pv, const char* function_name) {
     case kFirstParm:
     case kNoId: LogError("%s> first parm %d is invalid.", prefix, id); break;
     }
+}
+
+CThing* AddCreatedThingToList(CScriptPassVars* pv, CThing* thing) {
+    int32_t id = -1;
+    if (thing && g_app.p_thing_list) id = g_app.p_thing_list->AddThing(thing);
+    SetIntResult(pv, id);
+    if (id != -1) return thing;
+    delete thing;
     return nullptr;
 }
 
-int32_t AddCreatedThing(CScriptPassVars* pv, CThing* thing) {
-    int32_t id = -1;
-    if (thing && g_app.p_thing_list) id = g_app.p_thing_list->AddThing(thing);
-    if (id == -1) delete thing;
-    SetIntResult(pv, id);
-    return id;
-}
-
-void NameCreatedThing(CThing* thing, const CScriptVarBase& name) {
+bool NameCreatedThing(CThing* thing, const CScriptVarBase& name) {
     const std::string text = NarrowParm(name);
-    if (int32_t(text.size()) < MAX_THING_NAME)
+    if (int32_t(text.size()) < MAX_THING_NAME) {
         thing->SetName(text.c_str());
-    else
-        LogError("%s is too long a thing name. %d is the max.", text.c_str(), MAX_THING_NAME);
+        return true;
+    }
+    LogError("%s is too long a thing name. %d is the max.", text.c_str(), MAX_THING_NAME);
+    return false;
 }
 
 int32_t BlockUntilEvent(CScriptPassVars* pv) {

@@ -1,0 +1,9 @@
+#pragma once
+// Script functions that make new things, add them to the thing list and return their ids.
+#include "script/script_pass_vars.h"
+
+void func_CreateLightning(CScriptPassVars* pv);
+void func_CreateEntWeather(CScriptPassVars* pv);
+void func_CreateEntScript(CScriptPassVars* pv);
+void func_CreateScriptFunction(CScriptPassVars* pv);
+void func_CreateEntityFromTemplate(CScriptPassVars* pv);

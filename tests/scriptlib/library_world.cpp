@@ -24,7 +24,9 @@ void AddClass(ItemCategory* category, const char* name, const char* file, Vector
 
 LibraryWorld::LibraryWorld()
     : previous_device_(g_app.p_device), previous_application_(g_app.p_application),
-      previous_engine_(g_app.p_script_engine), previous_store_(g_app.p_item_manager), previous_camera_(g_app.p_camera) {
+      previous_engine_(g_app.p_script_engine), previous_store_(g_app.p_item_manager), previous_camera_(g_app.p_camera),
+      previous_host_(g_app.i_host_id) {
+    g_app.i_host_id = 1;  // as the game sets it: the free camera moves
     g_app.p_device = &device;
     g_app.p_application = &application;
     application.back_buffer_desc.width = 800;
@@ -53,6 +55,7 @@ LibraryWorld::LibraryWorld()
 LibraryWorld::~LibraryWorld() {
     list.DeleteAll();
     g_app.p_camera = previous_camera_;
+    g_app.i_host_id = previous_host_;
     g_app.p_item_manager = previous_store_;
     g_app.p_script_engine = previous_engine_;
     manager.reset();

@@ -50,4 +50,5 @@ private:
     CScriptEngine* previous_engine_;
     CItemManager* previous_store_;
     CCamera* previous_camera_;
+    int32_t previous_host_;
 };

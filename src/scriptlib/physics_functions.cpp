@@ -7,6 +7,7 @@
 #include "shell/app_context.h"
 #include "shell/log.h"
 #include "world/ent.h"
+#include "world/ent_item.h"
 
 namespace {
 
@@ -22,8 +23,13 @@ void func_EntSetBounce(CScriptPassVars* pv) {
     if (CEnt* ent = FindEnt(pv, "EntSetBounce")) ent->f_bounce = pv->var[1].GetFloat();
 }
 
+// A moving mode frees a static scripted item, in its item record too (which the zone saves).
 void func_EntSetPhysics(CScriptPassVars* pv) {
-    if (CEnt* ent = FindEnt(pv, "EntSetPhysics")) ent->SetPhysics(pv->var[1].GetInt());
+    CEnt* ent = FindEnt(pv, "EntSetPhysics");
+    if (!ent) return;
+    const int32_t mode = pv->var[1].GetInt();
+    ent->SetPhysics(mode);
+    if (auto* item = dynamic_cast<CEntItem*>(ent); item && mode != 0) item->SetStatic(0);
 }
 
 // The collision type and the size factor belong to every resource-drawing visual.

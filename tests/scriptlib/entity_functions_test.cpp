@@ -159,6 +159,18 @@ TEST(PhysicsFunctions, SpeedsCollisionAndTheSmallSettings) {
     w.Run("EntSetSpecial(" + id + ", 0, 0.0);\n");
     EXPECT_EQ(a->b_roll, 0);
     EXPECT_FLOAT_EQ(a->f_roll_factor, 3.0f);  // kept for the next time rolling is switched on
+
+    // A static template item is freed in its item record as well.
+    w.Run("int g = CreateEntityFromTemplate(\"Garden\", \"Gnome\");\nLogMsg(\"$g$\");\n");
+    auto* gnome = w.Find<CEntItem>(w.LoggedInt(0));
+    ASSERT_NE(gnome, nullptr);
+    gnome->SetStatic(1);
+    w.Run("EntSetPhysics(" + Id(gnome) + ", 0);\n");
+    EXPECT_EQ(gnome->Item()->b_static, 1);
+    w.Run("EntSetPhysics(" + Id(gnome) + ", 2);\n");
+    EXPECT_EQ(gnome->b_static, 0);
+    EXPECT_EQ(gnome->Item()->b_static, 0);
+    EXPECT_EQ(gnome->i_collision_mode, 2);
 }
 
 TEST(AppearanceFunctions, ModelsAreChosenByExtension) {

@@ -14,7 +14,7 @@
 namespace {
 
 CVisualMulti* FindMulti(CScriptPassVars* pv, const char* function_name) {
-    return FindThingForCall<CVisualMulti>(pv, function_name);
+    return FindThingOfClassForCall<CVisualMulti>(pv, function_name);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void func_EntReplaceTexture(CScriptPassVars* pv) {
 }
 
 void func_EntSetUniformScale(CScriptPassVars* pv) {
-    CVisual* visual = FindThingForCall<CVisual>(pv, "EntSetUniformScale");
+    CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntSetUniformScale");
     if (!visual) return;
     const float scale = pv->var[1].GetFloat();
     if (auto* item = dynamic_cast<CEntItem*>(visual))
@@ -80,25 +80,25 @@ void func_EntSetUniformScale(CScriptPassVars* pv) {
 }
 
 void func_EntSetScale(CScriptPassVars* pv) {
-    auto* item = FindThingForCall<CEntItem>(pv, "EntSetScale");
+    auto* item = FindThingOfClassForCall<CEntItem>(pv, "EntSetScale");
     if (!item) return;
     const float* v = pv->var[1].GetVector();
     item->SetScale(v[0], v[1], v[2]);
 }
 
 void func_EntGetScale(CScriptPassVars* pv) {
-    auto* item = FindThingForCall<CEntItem>(pv, "EntGetScale");
+    auto* item = FindThingOfClassForCall<CEntItem>(pv, "EntGetScale");
     if (!item) return;
     const Vector3 scale = item->GetScale();
     SetVectorResult(pv, scale.x, scale.y, scale.z);
 }
 
 void func_EntSetNoDraw(CScriptPassVars* pv) {
-    if (CVisual* visual = FindThingForCall<CVisual>(pv, "EntSetNoDraw")) visual->b_hidden = pv->var[1].GetInt() != 0 ? 1 : 0;
+    if (CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntSetNoDraw")) visual->b_hidden = pv->var[1].GetInt() != 0 ? 1 : 0;
 }
 
 void func_EntGetNoDraw(CScriptPassVars* pv) {
-    CVisual* visual = FindThingForCall<CVisual>(pv, "EntGetNoDraw");
+    CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntGetNoDraw");
     SetIntResult(pv, visual ? visual->b_hidden : 0);
 }
 
@@ -141,12 +141,12 @@ void func_EntSetAnimSpeedMod(CScriptPassVars* pv) {
 }
 
 void func_EntRotateBaseFrameYX(CScriptPassVars* pv) {
-    if (CVisual* visual = FindThingForCall<CVisual>(pv, "EntRotateBaseFrameYX"))
+    if (CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntRotateBaseFrameYX"))
         visual->SetBaseRotation(pv->var[1].GetFloat(), pv->var[2].GetFloat());
 }
 
 void func_EntSetDrawOffset(CScriptPassVars* pv) {
-    CVisual* visual = FindThingForCall<CVisual>(pv, "EntSetDrawOffset");
+    CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntSetDrawOffset");
     if (!visual) return;
     const float* v = pv->var[1].GetVector();
     visual->SetOffset(v[0], v[1], v[2]);

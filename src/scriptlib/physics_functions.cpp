@@ -11,7 +11,7 @@
 
 namespace {
 
-CEnt* FindEnt(CScriptPassVars* pv, const char* function_name) { return FindThingForCall<CEnt>(pv, function_name); }
+CEnt* FindEnt(CScriptPassVars* pv, const char* function_name) { return FindThingOfClassForCall<CEnt>(pv, function_name); }
 
 }  // namespace
 
@@ -34,12 +34,12 @@ void func_EntSetPhysics(CScriptPassVars* pv) {
 
 // The collision type and the size factor belong to every resource-drawing visual.
 void func_EntSetCollisionType(CScriptPassVars* pv) {
-    if (auto* visual = FindThingForCall<CVisualMulti>(pv, "EntSetCollisionType"))
+    if (auto* visual = FindThingOfClassForCall<CVisualMulti>(pv, "EntSetCollisionType"))
         visual->i_collision_type = pv->var[1].GetInt();
 }
 
 void func_EntSetRadiusMod(CScriptPassVars* pv) {
-    auto* visual = FindThingForCall<CVisualMulti>(pv, "EntSetRadiusMod");
+    auto* visual = FindThingOfClassForCall<CVisualMulti>(pv, "EntSetRadiusMod");
     if (!visual) return;
     visual->f_size_factor = pv->var[1].GetFloat();
     visual->SetSize(visual->v_scale.x);

@@ -75,7 +75,13 @@ const char* GetScriptName(int index) {
 
 CThing* FindThingById(int32_t id) { return g_app.p_thing_list ? g_app.p_thing_list->FindById(id) : nullptr; }
 
-void LogBadId(const CScriptPassVars* pv, const char* function_name) {
+CThing* FindThingForCall(CScriptPassVars* pv, const char* function_name) {
+    CThing* thing = FindThingById(pv->var[0].GetInt());
+    if (!thing) LogBadIdForCall(pv, function_name);
+    return thing;
+}
+
+void LogBadIdForCall(CScriptPassVars* pv, const char* function_name) {
     const ScriptFunctionInfo* info = FindScriptFunctionInfo(function_name);
     const char* prefix = info && info->bad_id_prefix[0] ? info->bad_id_prefix : function_name;
     const ScriptBadIdForm form = info ? info->bad_id_form : kFirstParm;

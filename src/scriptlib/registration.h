@@ -31,23 +31,21 @@ bool KillThingsOfType(CThingList* list, int type);
 // a call on the right side of an assignment), "?" for a slot that holds none.
 const char* GetScriptName(int index);
 
+// The thing whose id is the call's first parameter; null, after the function's own message
+// (from the index), when no thing has it. Killed things not yet deleted are found too.
+CThing* FindThingForCall(CScriptPassVars* pv, const char* function_name);
 // FindById on the thing list, without a message (null without a list).
 CThing* FindThingById(int32_t id);
-// The thing of that id when it is of class T; null otherwise, without a message.
+// The function's own message for the call's first parameter, as FindThingForCall logs it.
+void LogBadIdForCall(CScriptPassVars* pv, const char* function_name);
+// The thing of the call's first parameter when it is of class T; any other thing is refused
+// with the same message as an id that no thing has (the function would otherwise drive it as
+// something it is not).
 template <class T>
-T* FindThingAs(int32_t id) {
-    return dynamic_cast<T*>(FindThingById(id));
-}
-// Logs the function's message (from the index) for the call's first parameter.
-void LogBadId(const CScriptPassVars* pv, const char* function_name);
-// The thing whose id is the call's first parameter, when it is of the class the function
-// works on; otherwise null after the function's own message for a bad id, so a function never
-// reaches fields its thing does not have. Killed things not yet deleted are found too.
-template <class T = CThing>
-T* FindThingForCall(CScriptPassVars* pv, const char* function_name) {
-    T* found = FindThingAs<T>(pv->var[0].GetInt());
-    if (!found) LogBadId(pv, function_name);
-    return found;
+T* FindThingOfClassForCall(CScriptPassVars* pv, const char* function_name) {
+    T* typed = dynamic_cast<T*>(FindThingById(pv->var[0].GetInt()));
+    if (!typed) LogBadIdForCall(pv, function_name);
+    return typed;
 }
 
 // Creating functions: adds the thing to the list and sets the id (or -1) as the int result.
@@ -70,3 +68,10 @@ bool WakeBlockedScript(int32_t script);
 
 // While the thing list deletes every thing (shutdown), the kill functions do nothing.
 bool ThingListDeleting();
+
+// The thing of that id when it is of class T; null otherwise, without a message (for the
+// second id of the functions that take two).
+template <class T>
+T* FindThingAs(int32_t id) {
+    return dynamic_cast<T*>(FindThingById(id));
+}

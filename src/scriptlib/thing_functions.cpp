@@ -108,7 +108,7 @@ void func_EntSetName(CScriptPassVars* pv) {
 }
 
 void func_EntSetFollow(CScriptPassVars* pv) {
-    CVisual* visual = FindThingForCall<CVisual>(pv, "EntSetFollow");
+    CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntSetFollow");
     if (!visual) return;
     CVisual* parent = FindThingAs<CVisual>(pv->var[1].GetInt());
     if (!parent) {
@@ -132,6 +132,6 @@ void func_EntGetPauseLevel(CScriptPassVars* pv) {
 }
 
 void func_EntSetIgnoreKill(CScriptPassVars* pv) {
-    if (auto* visual = FindThingForCall<CVisualMulti>(pv, "EntSetIgnoreKill"))
+    if (auto* visual = FindThingOfClassForCall<CVisualMulti>(pv, "EntSetIgnoreKill"))
         visual->b_ignore_kill = pv->var[1].GetInt() != 0 ? 1 : 0;
 }

@@ -36,7 +36,7 @@ bool FindPair(CScriptPassVars* pv, const char* function_name, CVisual** first, C
     *first = FindThingAs<CVisual>(pv->var[0].GetInt());
     *second = FindThingAs<CVisual>(pv->var[1].GetInt());
     if (*first && *second) return true;
-    LogBadId(pv, function_name);
+    LogBadIdForCall(pv, function_name);
     return false;
 }
 
@@ -50,7 +50,7 @@ void Face(CScriptPassVars* pv, const char* function_name, float extra_turn) {
 }  // namespace
 
 void func_EntSetPosition(CScriptPassVars* pv) {
-    CVisual* visual = FindThingForCall<CVisual>(pv, "EntSetPosition");
+    CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntSetPosition");
     if (!visual) return;
     const Vector3 position = VectorParm(pv->var[1]);
     // The free camera would otherwise ease back to its old target.
@@ -59,7 +59,7 @@ void func_EntSetPosition(CScriptPassVars* pv) {
 }
 
 void func_EntGetPosition(CScriptPassVars* pv) {
-    if (CVisual* visual = FindThingForCall<CVisual>(pv, "EntGetPosition"))
+    if (CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntGetPosition"))
         SetVectorResult(pv, visual->v_pos.x, visual->v_pos.y, visual->v_pos.z);
 }
 
@@ -75,7 +75,7 @@ void func_EntSetTargetPosition(CScriptPassVars* pv) {
 }
 
 void func_EntSetDirection(CScriptPassVars* pv) {
-    CVisual* visual = FindThingForCall<CVisual>(pv, "EntSetDirection");
+    CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntSetDirection");
     if (!visual) return;
     const float heading = pv->var[1].GetFloat();
     if (auto* camera = dynamic_cast<CCamera*>(visual)) {
@@ -88,11 +88,11 @@ void func_EntSetDirection(CScriptPassVars* pv) {
 }
 
 void func_EntGetDirection(CScriptPassVars* pv) {
-    if (CVisual* visual = FindThingForCall<CVisual>(pv, "EntGetDirection")) SetFloatResult(pv, visual->f_dir);
+    if (CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntGetDirection")) SetFloatResult(pv, visual->f_dir);
 }
 
 void func_EntSetTilt(CScriptPassVars* pv) {
-    CVisual* visual = FindThingForCall<CVisual>(pv, "EntSetTilt");
+    CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntSetTilt");
     if (!visual) return;
     const float tilt = pv->var[1].GetFloat();
     if (auto* camera = dynamic_cast<CCamera*>(visual)) {
@@ -141,7 +141,7 @@ void func_EntDistance(CScriptPassVars* pv) {
 }
 
 void func_EntSetXY(CScriptPassVars* pv) {
-    auto* visual = FindThingForCall<CVisualMulti>(pv, "EntSetXY");
+    auto* visual = FindThingOfClassForCall<CVisualMulti>(pv, "EntSetXY");
     if (!visual) return;
     visual->SetScreenPos(pv->var[1].GetFloat(), pv->var[2].GetFloat());
 }

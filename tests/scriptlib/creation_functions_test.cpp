@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "library_world.h"
+#include "library_ent_world.h"
 #include "scene/resource.h"
 #include "world/lightning.h"
 #include "world/weather.h"
@@ -21,7 +21,7 @@ const char* const kQuietScript = "void OnCreate()\n{\n}\nvoid Main()\n{\nLogMsg(
 }  // namespace
 
 TEST(CreationFunctions, EachKindReturnsItsIdAndName) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     const std::string child = w.Script("child.c", kQuietScript);
     w.Run("int s = CreateEntScript(\"Child\", \"" + child + "\");\nint e = CreateEntWeather(\"Storm\");\n"
           "vector3 a = MakeVector3(1.0, 50.0, 2.0);\nvector3 b = MakeVector3(3.0, 4.0, 5.0);\n"
@@ -64,7 +64,7 @@ TEST(CreationFunctions, EachKindReturnsItsIdAndName) {
 }
 
 TEST(CreationFunctions, ATemplateItemsScriptSeesItsOwnId) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     w.Run("int t = CreateEntityFromTemplate(\"Garden\", \"Talker\");\nLogMsg(\"$t$\");\n");
     ASSERT_EQ(w.log.messages.size(), 1u);
     const std::string id = w.log.messages[0];
@@ -77,7 +77,7 @@ TEST(CreationFunctions, ATemplateItemsScriptSeesItsOwnId) {
 }
 
 TEST(CreationFunctions, NamesOf31CharactersAreKeptAnd32Refused) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     const std::string child = w.Script("silent.c", "void OnCreate()\n{\n}\nvoid Main()\n{\n}\nvoid OnKill()\n{\n}\n");
     struct Case {
         const char* call;  // %s: the name
@@ -106,7 +106,7 @@ TEST(CreationFunctions, NamesOf31CharactersAreKeptAnd32Refused) {
 }
 
 TEST(CreationFunctions, FailuresGiveMinusOneWithTheirMessages) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     const std::string missing = w.files.File("missing.c");
     w.Run("int a = CreateEntityFromTemplate(\"Nowhere\", \"Gnome\");\n"
           "int b = CreateEntityFromTemplate(\"Garden\", \"Nothing\");\n"
@@ -131,7 +131,7 @@ TEST(CreationFunctions, FailuresGiveMinusOneWithTheirMessages) {
 }
 
 TEST(CreationFunctions, ANewThingThatTheListRefusesIsNotUsed) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     const std::string child = w.Script("child.c", kQuietScript);
     const std::string path = w.Script("late.c", "void OnCreate()\n{\n}\nvoid Main()\n{\n}\nvoid Late()\n{\n"
                                                 "int s = CreateEntScript(\"Child\", \"" + child + "\");\n"

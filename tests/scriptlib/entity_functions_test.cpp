@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "library_world.h"
+#include "library_ent_world.h"
 #include "scene/resource.h"
 #include "shell/render_helpers.h"
 
@@ -17,7 +17,7 @@ using Lines = std::vector<std::string>;
 std::string Id(const CThing* thing) { return std::to_string(thing->i_id); }
 
 // A scripted item without class or script, placed directly.
-CEntItem* Plain(LibraryWorld& w, const char* name, Vector3 pos = {0, 0, 0}) {
+CEntItem* Plain(LibraryEntWorld& w, const char* name, Vector3 pos = {0, 0, 0}) {
     auto* item = new CEntItem();
     w.list.AddThing(item);
     item->SetName(name);
@@ -28,7 +28,7 @@ CEntItem* Plain(LibraryWorld& w, const char* name, Vector3 pos = {0, 0, 0}) {
 }  // namespace
 
 TEST(TransformFunctions, PositionsForItemsAndTheCamera) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     CEntItem* rock = Plain(w, "Rock");
     const std::string r = Id(rock), cam = Id(w.camera);
     w.Run("vector3 a = MakeVector3(1.0, 2.0, 3.0);\nvector3 b = MakeVector3(10.0, 5.0, 20.0);\n"
@@ -50,7 +50,7 @@ TEST(TransformFunctions, PositionsForItemsAndTheCamera) {
 }
 
 TEST(TransformFunctions, HeadingsAreReducedAndTheCameraTurnsApart) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     CEntItem* a = Plain(w, "A");
     CEntItem* b = Plain(w, "B");
     auto* other = new CEnt();  // an entity that is no scripted item, as the player's mower
@@ -76,7 +76,7 @@ TEST(TransformFunctions, HeadingsAreReducedAndTheCameraTurnsApart) {
 }
 
 TEST(TransformFunctions, TiltForTheCameraAndForItems) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     CEntItem* a = Plain(w, "A");
     const std::string cam = Id(w.camera);
     w.Run("EntSetTilt(" + cam + ", 0.5);\nEntSetTilt(" + Id(a) + ", 0.25);\nEntSetTargetTilt(" + cam +
@@ -89,7 +89,7 @@ TEST(TransformFunctions, TiltForTheCameraAndForItems) {
 }
 
 TEST(TransformFunctions, FacingDistancesAndScreenPlaces) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     CEntItem* a = Plain(w, "A", {0, 0, 0});
     CEntItem* east = Plain(w, "East", {10, 0, 0});
     CEntItem* far = Plain(w, "Far", {3, 4, 12});
@@ -113,7 +113,7 @@ TEST(TransformFunctions, FacingDistancesAndScreenPlaces) {
 }
 
 TEST(PhysicsFunctions, ForcesAddByTheStepAndReadTheLastMove) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     CEntItem* a = Plain(w, "A");
     a->v_move = Vector3(3, 4, 0);
     const std::string id = Id(a);
@@ -129,7 +129,7 @@ TEST(PhysicsFunctions, ForcesAddByTheStepAndReadTheLastMove) {
 }
 
 TEST(PhysicsFunctions, SpeedsCollisionAndTheSmallSettings) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     CEntItem* a = Plain(w, "A");
     a->v_scale = Vector3(1.5f, 1, 1);
     a->b_static = 1;
@@ -174,7 +174,7 @@ TEST(PhysicsFunctions, SpeedsCollisionAndTheSmallSettings) {
 }
 
 TEST(AppearanceFunctions, ModelsAreChosenByExtension) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     struct Case {
         const char* file;
         int type;
@@ -204,7 +204,7 @@ TEST(AppearanceFunctions, ModelsAreChosenByExtension) {
 }
 
 TEST(AppearanceFunctions, ColoursScaleVisibilityAndTheSmallSettings) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     CEntItem* a = Plain(w, "A");
     const std::string id = Id(a);
     struct Case {
@@ -246,7 +246,7 @@ TEST(AppearanceFunctions, ColoursScaleVisibilityAndTheSmallSettings) {
 }
 
 TEST(ItemScriptFunctions, RunFunctionWithAndWithoutAScript) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     CEntItem* bare = Plain(w, "Bare");
     w.Run("int t = CreateEntityFromTemplate(\"Garden\", \"Talker\");\nLogMsg(\"$t$\");\n");
     const int talker = w.LoggedInt(0);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "library_world.h"
+#include "library_ent_world.h"
 #include "scriptlib/function_index.h"
 #include "world/lightning.h"
 
@@ -48,7 +48,7 @@ const char* const kBuiltFamilies[] = {
 }  // namespace
 
 TEST(FunctionRegistry, ScriptZeroHoldsTheIndexInOrderWithItsTypes) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     CScript* global = w.engine.GetScript(0);
     std::vector<const ScriptFunctionInfo*> expected;
     for (size_t k = 0; k < ScriptFunctionIndexSize(); ++k) {
@@ -190,7 +190,7 @@ struct Snapshot {
 }  // namespace
 
 TEST(BadIds, EachByIdFunctionLogsItsOwnMessageAndDoesNothingElse) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     auto* item = new CEntItem();
     w.list.AddThing(item);
     item->SetName("Bystander");
@@ -217,7 +217,7 @@ TEST(BadIds, EachByIdFunctionLogsItsOwnMessageAndDoesNothingElse) {
 }
 
 TEST(BadIds, AThingOfAnotherClassIsTreatedAsABadId) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     auto* bolt = new CLightning();  // a thing, but no visual
     w.list.AddThing(bolt);
     auto* item = new CEntItem();

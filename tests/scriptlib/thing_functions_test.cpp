@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "library_world.h"
+#include "library_ent_world.h"
 #include "platform/random.h"
 #include "scriptlib/thing_functions.h"
 
@@ -14,7 +14,7 @@ using Lines = std::vector<std::string>;
 
 std::string Id(const CThing* thing) { return std::to_string(thing->i_id); }
 
-CEntItem* Plain(LibraryWorld& w, const char* name) {
+CEntItem* Plain(LibraryEntWorld& w, const char* name) {
     auto* item = new CEntItem();
     w.list.AddThing(item);
     item->SetName(name);
@@ -24,7 +24,7 @@ CEntItem* Plain(LibraryWorld& w, const char* name) {
 }  // namespace
 
 TEST(ThingFunctions, ByNameFindsTheNewestLiveMatch) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     CEntItem* oldest = Plain(w, "Rock");
     CEntItem* middle = Plain(w, "rock");
     CEntItem* newest = Plain(w, "ROCK");
@@ -43,7 +43,7 @@ TEST(ThingFunctions, ByNameFindsTheNewestLiveMatch) {
 }
 
 TEST(ThingFunctions, SearchNamesTooLongForAnyThingMatchNothing) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     const std::string name31(31, 'r');
     CEntItem* rock = Plain(w, name31.c_str());
     w.Run("int a = EntGetByName(\"" + name31 + "\");\nint b = EntGetByName(\"" + name31 + "x\");\n"
@@ -75,7 +75,7 @@ TEST(ThingFunctions, RandomByNameDrawsEvenlyAmongTheLiveMatches) {
         EXPECT_EQ(UniformPick(c.n), c.pick) << c.n;
     }
 
-    LibraryWorld w;
+    LibraryEntWorld w;
     CEntItem* first = Plain(w, "Rock");
     Plain(w, "rock")->b_kill = 1;
     CEntItem* second = Plain(w, "Rock");
@@ -92,7 +92,7 @@ TEST(ThingFunctions, RandomByNameDrawsEvenlyAmongTheLiveMatches) {
 }
 
 TEST(ThingFunctions, KillsHonourPauseLevelsAndTheStep) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     g_app.i_pause_level = 500;
     CEntItem* paused = Plain(w, "Paused");
     g_app.i_pause_level = 0;
@@ -113,7 +113,7 @@ TEST(ThingFunctions, KillsHonourPauseLevelsAndTheStep) {
 }
 
 TEST(ThingFunctions, EntKillKillsAtAnyLevelAndNamesItsScript) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     g_app.i_pause_level = 500;
     CEntItem* paused = Plain(w, "Paused");
     g_app.i_pause_level = 0;
@@ -129,7 +129,7 @@ TEST(ThingFunctions, EntKillKillsAtAnyLevelAndNamesItsScript) {
 }
 
 TEST(ThingFunctions, NamesPauseLevelsAndFollowing) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     CEntItem* a = Plain(w, "A");
     CEntItem* b = Plain(w, "B");
     b->v_pos = Vector3(7, 1, 2);
@@ -149,7 +149,7 @@ TEST(ThingFunctions, NamesPauseLevelsAndFollowing) {
 }
 
 TEST(ThingFunctions, KillsDoNothingWhileTheListEmptiesItself) {
-    LibraryWorld w;
+    LibraryEntWorld w;
     CEntItem* a = Plain(w, "A");
     const std::string path = w.Script("last.c", "void OnCreate()\n{\n}\nvoid Main()\n{\n}\nvoid Last()\n{\nEntKill(" +
                                                     Id(a) + ");\nEntKillByName(\"A\");\nEntSetPauseLevel(" + Id(a) +

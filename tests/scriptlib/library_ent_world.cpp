@@ -1,4 +1,4 @@
-#include "library_world.h"
+#include "library_ent_world.h"
 
 #include "scriptlib/registration.h"
 #include "shell/file_helpers.h"
@@ -22,7 +22,7 @@ void AddClass(ItemCategory* category, const char* name, const char* file, Vector
 
 }  // namespace
 
-LibraryWorld::LibraryWorld()
+LibraryEntWorld::LibraryEntWorld()
     : previous_device_(g_app.p_device), previous_application_(g_app.p_application),
       previous_engine_(g_app.p_script_engine), previous_store_(g_app.p_item_manager), previous_camera_(g_app.p_camera),
       previous_host_(g_app.i_host_id) {
@@ -52,7 +52,7 @@ LibraryWorld::LibraryWorld()
     g_app.p_camera = camera;
 }
 
-LibraryWorld::~LibraryWorld() {
+LibraryEntWorld::~LibraryEntWorld() {
     list.DeleteAll();
     g_app.p_camera = previous_camera_;
     g_app.i_host_id = previous_host_;
@@ -63,12 +63,12 @@ LibraryWorld::~LibraryWorld() {
     g_app.p_application = previous_application_;
 }
 
-std::string LibraryWorld::Script(const std::string& name, const std::string& text) {
+std::string LibraryEntWorld::Script(const std::string& name, const std::string& text) {
     files.Write(name, Utf16File(text));
     return files.File(name);
 }
 
-CEntItem* LibraryWorld::Run(const std::string& main_body) {
+CEntItem* LibraryEntWorld::Run(const std::string& main_body) {
     const std::string path = Script("run" + std::to_string(++scripts_) + ".c",
                                     "void OnCreate()\n{\n}\nvoid Main()\n{\n" + main_body + "}\nvoid OnKill()\n{\n}\n");
     auto* item = new CEntItem();
@@ -83,11 +83,11 @@ CEntItem* LibraryWorld::Run(const std::string& main_body) {
     return item;
 }
 
-int LibraryWorld::LoggedInt(size_t index) const {
+int LibraryEntWorld::LoggedInt(size_t index) const {
     return index < log.messages.size() ? std::stoi(log.messages[index]) : -99;
 }
 
-void LibraryWorld::ClearLog() {
+void LibraryEntWorld::ClearLog() {
     log.messages.clear();
     log.errors.clear();
 }

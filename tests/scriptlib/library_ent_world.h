@@ -16,10 +16,10 @@
 #include "world/ent_item.h"
 #include "world/item_manager.h"
 
-class LibraryWorld : public EntWorld {
+class LibraryEntWorld : public EntWorld {
 public:
-    LibraryWorld();
-    ~LibraryWorld();
+    LibraryEntWorld();
+    ~LibraryEntWorld();
 
     // A UTF-16 script file in the fixture's directory; its full path.
     std::string Script(const std::string& name, const std::string& text);

@@ -6,6 +6,9 @@
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
 #include "shell/log.h"
+#include "ui/pic.h"
+#include "ui/pic_input.h"
+#include "ui/pic_meter.h"
 #include "world/ent_item.h"
 #include "world/item.h"
 #include "world/item_class.h"
@@ -30,6 +33,48 @@ std::unique_ptr<CItem> TemplateRecord(const CItemClass& item_class, uint32_t cat
 }
 
 }  // namespace
+
+void func_CreateEntPic(CScriptPassVars* pv) {
+    CPic* pic = AddCreatedThing(pv, new CPic());
+    if (!pic) return;
+    NameCreatedThing(pic, pv->var[0]);
+    pic->OnDeviceCreated();
+}
+
+void func_CreateEntPicMeter(CScriptPassVars* pv) {
+    CPicMeter* meter = AddCreatedThing(pv, new CPicMeter());
+    if (!meter) return;
+    NameCreatedThing(meter, pv->var[0]);
+    meter->SetKind(pv->var[1].GetInt());
+    meter->SetValue(pv->var[2].GetFloat());
+    meter->OnDeviceCreated();
+}
+
+// The click sprite is named from the picture's id, which exists once the list has it.
+void func_CreateEntButton(CScriptPassVars* pv) {
+    CPic* button = AddCreatedThing(pv, new CPic());
+    if (!button) return;
+    NameCreatedThing(button, pv->var[0]);
+    const std::string normal = NarrowParm(pv->var[1]);
+    const std::string click = NarrowParm(pv->var[2]);
+    const std::string script = NarrowParm(pv->var[3]);
+    button->SetButton(normal.c_str(), click.c_str());
+    button->b_clickable = 1;
+    button->SetClickSound("sound\\click.wav");
+    if (!script.empty()) button->LoadScript(script.c_str());
+    button->OnDeviceCreated();
+}
+
+// The third argument is accepted and not read.
+void func_CreatePicInput(CScriptPassVars* pv) {
+    CPicInput* input = AddCreatedThing(pv, new CPicInput());
+    if (!input) return;
+    NameCreatedThing(input, pv->var[0]);
+    const std::string text = NarrowParm(pv->var[1]);
+    input->SetText(pv->var[3].GetInt(), text.c_str());
+    input->SetLayer(CPicInput::kDefaultLayer);
+    input->OnDeviceCreated();
+}
 
 // The first argument is accepted and not read.
 void func_CreateLightning(CScriptPassVars* pv) {

@@ -2,6 +2,10 @@
 // Script functions that make new things, add them to the thing list and return their ids.
 #include "script/script_pass_vars.h"
 
+void func_CreateEntPic(CScriptPassVars* pv);
+void func_CreateEntPicMeter(CScriptPassVars* pv);
+void func_CreateEntButton(CScriptPassVars* pv);
+void func_CreatePicInput(CScriptPassVars* pv);
 void func_CreateLightning(CScriptPassVars* pv);
 void func_CreateEntWeather(CScriptPassVars* pv);
 void func_CreateEntScript(CScriptPassVars* pv);

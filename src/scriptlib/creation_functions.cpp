@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "particles/particle_emitter.h"
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
 #include "shell/log.h"
@@ -74,6 +75,15 @@ void func_CreatePicInput(CScriptPassVars* pv) {
     input->SetText(pv->var[3].GetInt(), text.c_str());
     input->SetLayer(CPicInput::kDefaultLayer);
     input->OnDeviceCreated();
+}
+
+// The argument is the particle script; the emitter keeps its own name.
+void func_CreateParticle(CScriptPassVars* pv) {
+    CParticleEmitter* emitter = AddCreatedThing(pv, new CParticleEmitter());
+    if (!emitter) return;
+    const std::string file = NarrowParm(pv->var[0]);
+    emitter->LoadScript(file.c_str());
+    emitter->OnDeviceCreated();
 }
 
 // The first argument is accepted and not read.

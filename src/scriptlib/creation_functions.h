@@ -6,6 +6,7 @@ void func_CreateEntPic(CScriptPassVars* pv);
 void func_CreateEntPicMeter(CScriptPassVars* pv);
 void func_CreateEntButton(CScriptPassVars* pv);
 void func_CreatePicInput(CScriptPassVars* pv);
+void func_CreateParticle(CScriptPassVars* pv);
 void func_CreateLightning(CScriptPassVars* pv);
 void func_CreateEntWeather(CScriptPassVars* pv);
 void func_CreateEntScript(CScriptPassVars* pv);

@@ -45,7 +45,7 @@ const ScriptFunctionInfo kIndex[] = {
     {"GetRandomPointInSubZone", 2, 1, {VAR_WCHAR}, VAR_VECTOR3, kNoId, "", nullptr},
     {"GetRandomPointInZone", 2, 1, {VAR_INT}, VAR_VECTOR3, kNoId, "", nullptr},
     {"SetOnHit", 2, 2, {VAR_INT, VAR_INT}, VAR_NONE, kIntInvalid, "SetOnHit", func_SetOnHit},
-    {"CreateParticle", 2, 1, {VAR_WCHAR}, VAR_INT, kNoId, "", nullptr},
+    {"CreateParticle", 2, 1, {VAR_WCHAR}, VAR_INT, kNoId, "", func_CreateParticle},
     {"Sound3DPlay", 2, 3, {VAR_VECTOR3, VAR_WCHAR, VAR_INT}, VAR_INT, kNoId, "", nullptr},
     {"SoundEntPlay", 2, 2, {VAR_INT, VAR_WCHAR}, VAR_INT, kIntInvalid, "SoundEntPlay", nullptr},
     {"EntSetNoDraw", 2, 2, {VAR_INT, VAR_INT}, VAR_NONE, kIntInvalid, "EntSetNoDraw", func_EntSetNoDraw},

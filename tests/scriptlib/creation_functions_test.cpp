@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library_ent_world.h"
+#include "particles/particle_emitter.h"
 #include "scene/resource.h"
 #include "world/lightning.h"
 #include "world/weather.h"
@@ -149,4 +150,26 @@ TEST(CreationFunctions, ANewThingThatTheListRefusesIsNotUsed) {
     EXPECT_EQ(w.log.messages, Lines{"-1 -1 -1 -1"});
     EXPECT_EQ(w.engine.CountActiveScripts(), 2);  // script 0 and the runner's: no script was loaded for a refused item
     EXPECT_EQ(g_app.p_weather, weather_before);
+}
+
+TEST(CreationFunctions, ParticleEmittersKeepTheirNameAndStayWithoutAScript) {
+    LibraryEntWorld w;
+    w.files.Write("smoke.pss", "particlesystem \"Smoke\" 1.0 {\n  EventSequence \"Puff\" {\n    LifeTime = 1\n"
+                               "    EmitRate = 10\n    NumParticles = 5\n  }\n}\n");
+    const std::string smoke = w.files.File("smoke.pss");
+    const std::string missing = w.files.File("missing.pss");
+    w.Run("int a = CreateParticle(\"" + smoke + "\");\nint b = CreateParticle(\"" + missing + "\");\n"
+          "LogMsg(\"$a$\");\nLogMsg(\"$b$\");\n");
+    ASSERT_EQ(w.log.messages.size(), 3u);  // the missing file is reported by the emitter first
+    EXPECT_EQ(w.log.messages[0], "File " + missing + " not found, can't init particle system.");
+    auto* running = w.Find<CParticleEmitter>(std::stoi(w.log.messages[1]));
+    ASSERT_NE(running, nullptr);
+    EXPECT_STREQ(running->st_name, "Emitter");
+    EXPECT_TRUE(running->IsRunning());
+    EXPECT_EQ(running->st_script_path, smoke);
+    EXPECT_EQ(running->v_sequences.size(), 1u);
+    auto* idle = w.Find<CParticleEmitter>(std::stoi(w.log.messages[2]));
+    ASSERT_NE(idle, nullptr);
+    EXPECT_TRUE(idle->v_sequences.empty());
+    EXPECT_TRUE(w.log.errors.empty()) << w.log.errors[0];
 }

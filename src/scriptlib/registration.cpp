@@ -99,9 +99,11 @@ CThing* AddCreatedThingToList(CScriptPassVars* pv, CThing* thing) {
     int32_t id = -1;
     if (thing && g_app.p_thing_list) id = g_app.p_thing_list->AddThing(thing);
     SetIntResult(pv, id);
-    if (id != -1) return thing;
-    delete thing;
-    return nullptr;
+    if (id == -1) {
+        delete thing;
+        thing = nullptr;
+    }
+    return thing;
 }
 
 bool NameCreatedThing(CThing* thing, const CScriptVarBase& name) {

@@ -7,9 +7,13 @@
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
 #include "shell/log.h"
+#include "ui/conversation.h"
+#include "ui/mouse.h"
 #include "ui/pic.h"
 #include "ui/pic_input.h"
 #include "ui/pic_meter.h"
+#include "ui/text_box.h"
+#include "ui/text_choice.h"
 #include "world/ent_item.h"
 #include "world/item.h"
 #include "world/item_class.h"
@@ -75,6 +79,35 @@ void func_CreatePicInput(CScriptPassVars* pv) {
     input->SetText(pv->var[3].GetInt(), text.c_str());
     input->SetLayer(CPicInput::kDefaultLayer);
     input->OnDeviceCreated();
+}
+
+// The given name replaces the cursor's own ("Mouse").
+void func_CreateEntMouse(CScriptPassVars* pv) {
+    CMouse* mouse = AddCreatedThing(pv, new CMouse());
+    if (!mouse) return;
+    NameCreatedThing(mouse, pv->var[0]);
+    mouse->OnDeviceCreated();
+}
+
+void func_CreateDialog(CScriptPassVars* pv) {
+    CTextBox* box = AddCreatedThing(pv, new CTextBox());
+    if (!box) return;
+    NameCreatedThing(box, pv->var[0]);
+    box->OnDeviceCreated();
+}
+
+void func_CreateDialogChoice(CScriptPassVars* pv) {
+    CTextChoice* choice = AddCreatedThing(pv, new CTextChoice());
+    if (!choice) return;
+    NameCreatedThing(choice, pv->var[0]);
+    choice->OnDeviceCreated();
+}
+
+// The conversation makes its parts later, so it has no device objects to create yet.
+void func_CreateConversation(CScriptPassVars* pv) {
+    CConversation* conversation = AddCreatedThing(pv, new CConversation());
+    if (!conversation) return;
+    NameCreatedThing(conversation, pv->var[0]);
 }
 
 // The argument is the particle script; the emitter keeps its own name.

@@ -7,6 +7,7 @@
 #include "scriptlib/registration.h"
 #include "shell/log.h"
 #include "shell/render_helpers.h"
+#include "ui/text_box.h"
 #include "world/camera.h"
 #include "world/ent.h"
 
@@ -140,8 +141,16 @@ void func_EntDistance(CScriptPassVars* pv) {
     SetFloatResult(pv, ApproxDistance3D(d.x, d.y, d.z));
 }
 
+// A text box or choice list moves with all its pictures; a conversation is neither box nor
+// picture and counts as a bad id.
 void func_EntSetXY(CScriptPassVars* pv) {
-    auto* visual = FindThingOfClassForCall<CVisualMulti>(pv, "EntSetXY");
-    if (!visual) return;
-    visual->SetScreenPos(pv->var[1].GetFloat(), pv->var[2].GetFloat());
+    const float x = pv->var[1].GetFloat();
+    const float y = pv->var[2].GetFloat();
+    if (auto* box = FindThingAs<CTextBox>(pv->var[0].GetInt())) {
+        box->v_pos.x = x;
+        box->v_pos.y = y;
+        box->UpdateLayout();
+        return;
+    }
+    if (auto* visual = FindThingOfClassForCall<CVisualMulti>(pv, "EntSetXY")) visual->SetScreenPos(x, y);
 }

@@ -24,7 +24,9 @@ std::string Upper(const char* name) {
 // Every function of the families built so far, as their tables name them.
 const char* const kBuiltFamilies[] = {
     // Creation functions
-    "CreateScriptFunction", "CreateEntityFromTemplate", "CreateEntScript", "CreateLightning", "CreateEntWeather",
+    "CreateEntPic", "CreateEntPicMeter", "CreateEntButton", "CreatePicInput", "CreateEntMouse", "CreateDialog",
+    "CreateDialogChoice", "CreateConversation", "CreateParticle", "CreateLightning", "CreateEntWeather",
+    "CreateEntScript", "CreateScriptFunction", "CreateEntityFromTemplate",
     // Thing lifecycle and lookup
     "EntKill", "EntKillByName", "EntKillAll", "EntKillAllPics", "EntKillAllItems", "EntGetExist", "EntGetByName",
     "EntGetRandomByName", "EntGetName", "EntSetName", "EntSetFollow", "SetPauseLevel", "GetPauseLevel",

@@ -7,9 +7,13 @@
 
 #include "library_ent_world.h"
 #include "scene/resource.h"
+#include "ui/conversation.h"
+#include "ui/mouse.h"
 #include "ui/pic.h"
 #include "ui/pic_input.h"
 #include "ui/pic_meter.h"
+#include "ui/text_box.h"
+#include "ui/text_choice.h"
 
 namespace {
 
@@ -112,4 +116,46 @@ TEST(PictureCreation, PlacingAPictureFollowsItsAnchor) {
     EXPECT_EQ(anchored->v_pos.y, 218.0f);
     EXPECT_EQ(free->v_pos.x, 100.0f);
     EXPECT_EQ(free->v_pos.y, 50.0f);
+}
+
+TEST(PictureCreation, DialogsChoiceListsConversationsAndTheMouse) {
+    LibraryEntWorld w;
+    const std::string forty(40, 'd');
+    w.Run("int d = CreateDialog(\"Talk\");\nint c = CreateDialogChoice(\"Pick\");\n"
+          "int v = CreateConversation(\"Chat\");\nint m = CreateEntMouse(\"Pointer\");\n"
+          "int l = CreateDialog(\"" + forty + "\");\n"
+          "LogMsg(\"$d$\");\nLogMsg(\"$c$\");\nLogMsg(\"$v$\");\nLogMsg(\"$m$\");\nLogMsg(\"$l$\");\n");
+    ASSERT_EQ(w.log.messages.size(), 5u);
+    auto* box = w.Find<CTextBox>(w.LoggedInt(0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_STREQ(box->st_name, "Talk");
+    EXPECT_EQ(box->i_type, kThingTextBox);
+    auto* choice = w.Find<CTextChoice>(w.LoggedInt(1));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_STREQ(choice->st_name, "Pick");
+    auto* conversation = w.Find<CConversation>(w.LoggedInt(2));
+    ASSERT_NE(conversation, nullptr);
+    EXPECT_STREQ(conversation->st_name, "Chat");
+    auto* mouse = w.Find<CMouse>(w.LoggedInt(3));
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_STREQ(mouse->st_name, "Pointer");
+    auto* unnamed = w.Find<CTextBox>(w.LoggedInt(4));
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_STREQ(unnamed->st_name, "CTextBox");
+    EXPECT_EQ(w.log.errors, Lines{forty + " is too long a thing name. 32 is the max."});
+
+    // Moving a box moves its pictures with it; a conversation is no box or picture.
+    box->Init(256, 128, 10, 20, 200, 100);
+    box->SetBackground("interface\\box.dds");
+    ASSERT_NE(box->Background(), nullptr);
+    w.Run("EntSetXY(" + std::to_string(box->i_id) + ", 300.0, 200.0);\nEntSetXY(" +
+          std::to_string(conversation->i_id) + ", 1.0, 1.0);\n");
+    EXPECT_EQ(box->v_pos.x, 300.0f);
+    EXPECT_EQ(box->v_pos.y, 200.0f);
+    EXPECT_EQ(box->Background()->v_pos.x, 300.0f);
+    EXPECT_EQ(box->Background()->v_pos.y, 200.0f);
+    EXPECT_EQ(box->TextPic()->v_pos.x, 310.0f);
+    EXPECT_EQ(box->TextPic()->v_pos.y, 220.0f);
+    // (The box's own step may also report its text texture, which this test world has not made.)
+    EXPECT_TRUE(w.log.HasError("EntSetXY> first parm " + std::to_string(conversation->i_id) + " is invalid."));
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/events.h"
+#include "platform/paths.h"
 #include "script/script_engine.h"
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
@@ -18,6 +19,9 @@ bool IsAbsoluteName(const char* name) {
     return rooted || drive;
 }
 
+// A file, not a directory: opening a directory for reading succeeds on this platform.
+bool IsFileOnDisk(const std::string& path) { return FileExistsOnDisk(path.c_str()) && !platform::IsDirectory(path); }
+
 bool InArchive(CZipArchive& archive, const char* name) { return archive.IsOpen() && archive.FileExists(name); }
 
 // The active mod's copy of a data file: the name under the mod's directory.
@@ -25,7 +29,7 @@ bool InModDir(const char* mod_dir, const char* name) {
     if (!mod_dir[0]) return false;
     std::string path = mod_dir;
     if (path.back() != '\\' && path.back() != '/') path += '\\';
-    return FileExistsOnDisk((path + name).c_str());
+    return IsFileOnDisk(path + name);
 }
 
 }  // namespace
@@ -52,7 +56,7 @@ void func_FileExists(CScriptPassVars* pv) {
     int32_t found = 0;
     if (IsDataRelativeName(name.c_str())) {
         CScriptEngine* engine = g_app.p_script_engine;
-        if (FileExistsOnDisk(name.c_str()))
+        if (IsFileOnDisk(name))
             found = 1;
         else if (engine && InArchive(engine->zip_resource, name.c_str()))
             found = 1;

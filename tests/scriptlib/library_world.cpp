@@ -35,6 +35,7 @@ LibraryWorld::LibraryWorld() : saved_(std::make_unique<Saved>()) {
     g_app.p_manager = nullptr;
     g_app.zfxSound = nullptr;
     g_app.i_pause_level = 0;
+    g_app.i_host_id = 1;  // as the game sets it: the free camera moves only then
     g_music_handle = 0;
 
     auto source = std::make_unique<platform::TestInputSource>();

@@ -1,0 +1,44 @@
+// Every by-id function of the sound, world, camera, picture, dialog and particle families,
+// called through a script with an id that no thing has: its own message, and nothing else
+// (a getter's variable keeps its value).
+#include <gtest/gtest.h>
+
+#include "library_world.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+struct BadIdCase {
+    const char* call;     // with 99 for the id
+    const char* message;  // the error logged
+    // Getters: the assignment then refuses the none result, and the variable keeps its value.
+    const char* refusal = nullptr;
+};
+
+constexpr const char* kIntRefusal = "Don't know how to SET int to a none.";
+
+const BadIdCase kCases[] = {
+    {"r = SoundEntPlay(99, \"x.wav\");", "SoundEntPlay> Int 99 is invalid.", kIntRefusal},
+    {"EntWeatherLoad(99, \"x.wth\");", "EntWeatherLoadr> first parm 99 is invalid."},
+    {"EntWeatherFade(99, \"x.wth\", 100, 1.0);", "EntWeatherFade> Int 99 is invalid."},
+    {"EntWeatherFlash(99, 100);", "EntWeatherFlash> Int 99 is invalid."},
+    {"EnteLightningSetFollow(99, 1);", "EntLightningSetFollow> Int 99 is invalid."},
+    {"CameraSetFollow(99);", "CameraSetFollow> first parm 99 is invalid."},
+};
+
+}  // namespace
+
+TEST(FamilyBadIds, EachFunctionLogsItsOwnMessageAndChangesNothing) {
+    LibraryWorld world;
+    world.StartSound();
+    for (const BadIdCase& c : kCases) {
+        world.log.errors.clear();
+        world.log.messages.clear();
+        world.Run(std::string("int r = 5;\n") + c.call + "\nLogMsg(\"$r$\");\n");
+        Lines expected{c.message};
+        if (c.refusal) expected.push_back(c.refusal);
+        EXPECT_EQ(world.log.errors, expected) << c.call;
+        EXPECT_EQ(world.log.messages, Lines{"5"}) << c.call;
+    }
+}

@@ -5,6 +5,38 @@
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
 #include "shell/input.h"
+#include "shell/log.h"
+#include "ui/thing_font.h"
+
+namespace {
+
+// Fast fonts added by scripts are bold.
+constexpr int32_t kBoldFastFont = 1;
+
+}  // namespace
+
+void func_FontSet(CScriptPassVars* pv) {
+    CThingFont* fonts = g_app.p_thing_font;
+    if (!fonts) {
+        LogError("FontSet> Can't change font, font system not initted at all yet.");
+        return;
+    }
+    const std::string face = NarrowParm(pv->var[1]);
+    const std::string file = NarrowParm(pv->var[2]);
+    fonts->ChangeFont(pv->var[0].GetInt(), face.c_str(), file.c_str(), pv->var[3].GetInt());
+}
+
+void func_AddFastFont(CScriptPassVars* pv) {
+    CThingFont* fonts = g_app.p_thing_font;
+    if (!fonts) {
+        LogError("AddFastFont> Can't add font, font system not initted at all yet.");
+        return;
+    }
+    const std::string face = NarrowParm(pv->var[0]);
+    const std::string file = NarrowParm(pv->var[1]);
+    SetIntResult(pv, fonts->AddFastFont(face.c_str(), file.c_str(), pv->var[2].GetInt(), kBoldFastFont));
+}
+
 
 void func_VKeyToString(CScriptPassVars* pv) {
     CInput* input = g_app.p_input;

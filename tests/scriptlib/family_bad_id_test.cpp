@@ -17,6 +17,7 @@ struct BadIdCase {
 };
 
 constexpr const char* kIntRefusal = "Don't know how to SET int to a none.";
+constexpr const char* kFloatRefusal = "Don't know how to SET float to a none.";
 
 const BadIdCase kCases[] = {
     {"r = SoundEntPlay(99, \"x.wav\");", "SoundEntPlay> Int 99 is invalid.", kIntRefusal},
@@ -25,6 +26,17 @@ const BadIdCase kCases[] = {
     {"EntWeatherFlash(99, 100);", "EntWeatherFlash> Int 99 is invalid."},
     {"EnteLightningSetFollow(99, 1);", "EntLightningSetFollow> Int 99 is invalid."},
     {"CameraSetFollow(99);", "CameraSetFollow> first parm 99 is invalid."},
+    {"EntPicSetTrigger(99, 0, 1.0, 1, \"F\");", "EntPicSetTrigger> first parm 99 is invalid."},
+    {"EntSetFastText(99, 0, \"text\");", "EntSetFastText> first parm 99 is invalid."},
+    {"EntSetPicTimer(99, 0.0, 1.0, 1000, 1);", "EntSetPicTimer> first parm 99 is invalid."},
+    {"WaitForPicTimer(99, 1.0);", "DialogWaitForOk> first parm 99 is invalid."},
+    {"t = EntGetPicTime(99);", "EntSetPicTimer> first parm 99 is invalid.", kFloatRefusal},
+    {"EntSetPicTime(99, 1.0);", "EntSetPicTimer> first parm 99 is invalid."},
+    {"EntSetPicTextColor(99, 1, 2, 3, 4);", "EntSetPicTextColor> first parm 99 is invalid."},
+    {"EntMeterMod(99, 0.5);", "EntMeterMod> first parm 99 is invalid."},
+    {"EntMeterSet(99, 0.5);", "EntMeterSet> first parm 99 is invalid."},
+    {"t = EntMeterGet(99);", "EntMeterGet> first parm 99 is invalid.", kFloatRefusal},
+    {"EntPicInputSetTrigger(99, 1, \"F\");", "EntPicInputSetTrigger> first parm 99 is invalid."},
 };
 
 }  // namespace
@@ -35,10 +47,10 @@ TEST(FamilyBadIds, EachFunctionLogsItsOwnMessageAndChangesNothing) {
     for (const BadIdCase& c : kCases) {
         world.log.errors.clear();
         world.log.messages.clear();
-        world.Run(std::string("int r = 5;\n") + c.call + "\nLogMsg(\"$r$\");\n");
+        world.Run(std::string("int r = 5;\nfloat t = 2.5;\n") + c.call + "\nLogMsg(\"$r$ $t$\");\n");
         Lines expected{c.message};
         if (c.refusal) expected.push_back(c.refusal);
         EXPECT_EQ(world.log.errors, expected) << c.call;
-        EXPECT_EQ(world.log.messages, Lines{"5"}) << c.call;
+        EXPECT_EQ(world.log.messages, Lines{"5 2.500000"}) << c.call;
     }
 }

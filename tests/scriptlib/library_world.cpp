@@ -4,7 +4,9 @@
 #include "scriptlib/registration.h"
 #include "scriptlib/sound_functions.h"
 #include "shell/app_context.h"
+#include "shell/d3d_application.h"
 #include "support/utf16_file.h"
+#include "ui/thing_font.h"
 #include "world/building.h"
 #include "world/camera.h"
 #include "world/ent_item.h"
@@ -26,6 +28,11 @@ struct LibraryWorld::Saved {
     int32_t host_id = g_app.i_host_id;
     bool reset_frame_timer = g_app.b_reset_frame_timer;
     float step_accumulator = g_app.f_step_accumulator;
+    platform::Device* device = g_app.p_device;
+    CD3DApplication* application = g_app.p_application;
+    CThingFont* fonts = g_app.p_thing_font;
+    CTextDrawer* text_drawer = g_app.p_text_drawer;
+    bool engine_running = g_app.b_engine_running;
 };
 
 LibraryWorld::LibraryWorld() : saved_(std::make_unique<Saved>()) {
@@ -60,7 +67,9 @@ LibraryWorld::LibraryWorld() : saved_(std::make_unique<Saved>()) {
 }
 
 LibraryWorld::~LibraryWorld() {
+    // Pictures give their resources and scripts back while the manager and engine still exist.
     list.DeleteAll();
+    manager.reset();
     input.Release();
     if (sound && sound->IsInitted()) sound->Kill();
     g_app.p_script_engine = saved_->engine;
@@ -76,7 +85,28 @@ LibraryWorld::~LibraryWorld() {
     g_app.i_host_id = saved_->host_id;
     g_app.b_reset_frame_timer = saved_->reset_frame_timer;
     g_app.f_step_accumulator = saved_->step_accumulator;
+    g_app.p_device = saved_->device;
+    g_app.p_application = saved_->application;
+    g_app.p_thing_font = saved_->fonts;
+    g_app.p_text_drawer = saved_->text_drawer;
+    g_app.b_engine_running = saved_->engine_running;
     g_music_handle = 0;
+}
+
+CThingFont* LibraryWorld::StartInterface(uint32_t width, uint32_t height) {
+    device = std::make_unique<platform::RecordingDevice>(width, height);
+    g_app.p_device = device.get();
+    application = std::make_unique<CD3DApplication>();
+    application->back_buffer_desc.width = width;
+    application->back_buffer_desc.height = height;
+    g_app.p_application = application.get();
+    manager = std::make_unique<CManager>();
+    g_app.p_manager = manager.get();
+    g_app.b_engine_running = true;
+    fonts = new CThingFont();
+    list.AddThing(fonts);
+    fonts->OnDeviceCreated();
+    return fonts;
 }
 
 void LibraryWorld::StartSound() {

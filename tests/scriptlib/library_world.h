@@ -11,6 +11,8 @@
 #include "platform/audio_recording.h"
 #include "platform/clock.h"
 #include "platform/input_source.h"
+#include "platform/recording_device.h"
+#include "scene/manager.h"
 #include "scene/thing_list.h"
 #include "script/script_engine.h"
 #include "shell/input.h"
@@ -21,6 +23,8 @@
 
 class CBuildingManager;
 class CCamera;
+class CD3DApplication;
+class CThingFont;
 class CEntItem;
 class CItemManager;
 class CTerrain;
@@ -36,6 +40,10 @@ public:
     void StartSound();
     // A sound manager that found no device, as the context's.
     void StartSoundWithoutDevice();
+
+    // The interface as the game has it: a recording device and an application with a back
+    // buffer of that size, a resource manager and the font thing; the engine counts as running.
+    CThingFont* StartInterface(uint32_t width = 800, uint32_t height = 600);
 
     // A file in the fixture's directory (its path); scripts are written as UTF-16.
     std::string Write(const std::string& name, const std::string& bytes);
@@ -65,6 +73,10 @@ public:
     CBuildingManager* buildings = nullptr;
     std::unique_ptr<zfx::SoundManagerDX> sound;
     platform::RecordingAudioOutput* audio = nullptr;
+    std::unique_ptr<platform::RecordingDevice> device;
+    std::unique_ptr<CD3DApplication> application;
+    std::unique_ptr<CManager> manager;
+    CThingFont* fonts = nullptr;
 
 private:
     struct Saved;

@@ -89,8 +89,17 @@ TEST_F(WorldFunctions, AZoneThatDoesNotLoadPlacesNoItems) {
 TEST_F(WorldFunctions, EmptyNameGivesTheGeneratedZoneOfOneTile) {
     LoadYard();
     ASSERT_EQ(world.buildings->Count(), 1);
+    world.StartInterface();
+    CManager& manager = *world.manager;
+    manager.Reserve(50, 1, 0, "grass.dds");
+    const int32_t own = manager.GetResource(1, "own.dds");  // given on demand: not reserved
     for (int pass = 0; pass < 2; ++pass) {
+        manager.AddRef(50);
+        manager.AddRef(50);
         world.Run("ZoneLoad(\"\");\n");
+        ASSERT_NE(manager.Find(50), nullptr);
+        EXPECT_EQ(manager.Find(50)->i_ref_count, 0);  // reserved textures are let go each time
+        EXPECT_EQ(manager.Find(own)->i_ref_count, 1);
         EXPECT_EQ(world.map.TilesAcross(), 1);
         EXPECT_EQ(world.map.TilesDown(), 1);
         EXPECT_FLOAT_EQ(world.map.TileSize(), 5.0f);

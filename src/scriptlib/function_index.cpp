@@ -7,6 +7,7 @@
 #include "scriptlib/app_file_functions.h"
 #include "scriptlib/camera_functions.h"
 #include "scriptlib/font_key_functions.h"
+#include "scriptlib/particle_functions.h"
 #include "scriptlib/picture_functions.h"
 #include "scriptlib/sound_functions.h"
 #include "scriptlib/world_functions.h"
@@ -51,14 +52,14 @@ const ScriptFunctionInfo kIndex[] = {
     {"EntSetNoDraw", 2, 2, {VAR_INT, VAR_INT}, VAR_NONE, kIntInvalid, "EntSetNoDraw", nullptr},
     {"EntGetNoDraw", 2, 1, {VAR_INT}, VAR_INT, kIntInvalid, "EntGetNoDraw", nullptr},
     {"EntGetExist", 2, 1, {VAR_INT}, VAR_INT, kIntInvalid, "EntGetExist", nullptr},
-    {"ParticleSetPause", 2, 2, {VAR_INT, VAR_INT}, VAR_NONE, kIntInvalid, "ParticleSetPause", nullptr},
+    {"ParticleSetPause", 2, 2, {VAR_INT, VAR_INT}, VAR_NONE, kIntInvalid, "ParticleSetPause", func_ParticleSetPause},
     {"SoundPlay", 2, 1, {VAR_WCHAR}, VAR_INT, kNoId, "", func_SoundPlay},
     {"SoundPlayInstance", 2, 1, {VAR_WCHAR}, VAR_INT, kNoId, "", func_SoundPlayInstance},
     {"SoundPlayH", 2, 2, {VAR_INT, VAR_INT}, VAR_NONE, kNoId, "", func_SoundPlayH},
     {"SoundStayAlive", 2, 2, {VAR_INT, VAR_INT}, VAR_NONE, kNoId, "", func_SoundStayAlive},
     {"SetOnTouch", 2, 2, {VAR_INT, VAR_INT}, VAR_NONE, kIntInvalid, "SetOnHit", nullptr},
     {"EntSetFollow", 2, 2, {VAR_INT, VAR_INT}, VAR_NONE, kFirstParm, "EntSetFollow", nullptr},
-    {"ParticleSetFrameFollow", 2, 2, {VAR_INT, VAR_INT}, VAR_NONE, kIntInvalid, "ParticleSetFrameFollow", nullptr},
+    {"ParticleSetFrameFollow", 2, 2, {VAR_INT, VAR_INT}, VAR_NONE, kIntInvalid, "ParticleSetFrameFollow", func_ParticleSetFrameFollow},
     {"EntGetByName", 2, 1, {VAR_WCHAR}, VAR_INT, kNoId, "", nullptr},
     {"EntFace", 3, 2, {VAR_INT, VAR_INT}, VAR_NONE, kFirstParm, "EntFace", nullptr},
     {"EntFaceAway", 3, 2, {VAR_INT, VAR_INT}, VAR_NONE, kFirstParm, "EntFaceAway", nullptr},
@@ -145,7 +146,7 @@ const ScriptFunctionInfo kIndex[] = {
     {"EntSetIgnoreKill", 4, 2, {VAR_INT, VAR_INT}, VAR_NONE, kFirstParm, "EntSetIgnoreKill", nullptr},
     {"CreateEntButton", 4, 4, {VAR_WCHAR, VAR_WCHAR, VAR_WCHAR, VAR_WCHAR}, VAR_INT, kNoId, "", nullptr},
     {"ZoneLoad", 4, 1, {VAR_WCHAR}, VAR_NONE, kNoId, "", func_ZoneLoad},
-    {"ParticleKillTimer", 4, 2, {VAR_INT, VAR_INT}, VAR_NONE, kIntInvalid, "ParticleKillTimer", nullptr},
+    {"ParticleKillTimer", 4, 2, {VAR_INT, VAR_INT}, VAR_NONE, kIntInvalid, "ParticleKillTimer", func_ParticleKillTimer},
     {"EntKillAllPics", 4, 0, {}, VAR_NONE, kNoId, "", nullptr},
     {"EntReplaceTexture", 4, 4, {VAR_INT, VAR_WCHAR, VAR_WCHAR, VAR_WCHAR}, VAR_NONE, kFirstParm, "EntReplaceTexture", nullptr},
     {"BindKeyToScript", 4, 3, {VAR_WCHAR, VAR_WCHAR, VAR_INT}, VAR_NONE, kNoId, "", func_BindKeyToScript},

@@ -4,6 +4,7 @@
 
 #include "platform/paths.h"
 #include "scene/manager.h"
+#include "scene/resource.h"
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
 #include "shell/helpers.h"
@@ -66,12 +67,13 @@ void func_ZoneLoad(CScriptPassVars* pv) {
     }
     const std::string file = NarrowParm(pv->var[0]);
     if (file.empty()) {
-        if (g_app.p_manager) g_app.p_manager->UnloadReservedOfType(1);
+        if (g_app.p_manager) g_app.p_manager->UnloadReservedOfType(kResTexture);
         map->Generate(1, 1, 5.0f, 3.0f);
         map->RebuildTerrain();
         return;
     }
-    // The items belong to the zone: a zone that did not load keeps the items it has.
+    // The item file belongs to the zone: items of a zone that did not load would stand in the
+    // zone that stays.
     if (map->LoadZone(file.c_str())) LoadAndPlaceZoneItems(g_app.p_thing_list, file.c_str());
 }
 

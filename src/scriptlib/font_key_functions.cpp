@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "scene/thing_list.h"
+#include "scriptlib/blocking_call.h"
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
 #include "shell/input.h"
 #include "shell/log.h"
 #include "ui/thing_font.h"
+#include "ui/thing_input.h"
 
 namespace {
 
@@ -37,6 +40,17 @@ void func_AddFastFont(CScriptPassVars* pv) {
     SetIntResult(pv, fonts->AddFastFont(face.c_str(), file.c_str(), pv->var[2].GetInt(), kBoldFastFont));
 }
 
+
+void func_WaitForKey(CScriptPassVars* pv) {
+    int32_t script = -1;
+    if (!BlockCallingScript(pv, "WaitForKey", &script) || !g_app.p_thing_list) return;
+    auto* wait = new CThingInput();
+    if (g_app.p_thing_list->AddThing(wait) == -1) {
+        delete wait;
+        return;
+    }
+    wait->SetWait(script, pv->var[0].GetInt());
+}
 
 void func_VKeyToString(CScriptPassVars* pv) {
     CInput* input = g_app.p_input;

@@ -5,6 +5,7 @@
 
 void func_FontSet(CScriptPassVars* pv);
 void func_AddFastFont(CScriptPassVars* pv);
+void func_WaitForKey(CScriptPassVars* pv);
 void func_VKeyToString(CScriptPassVars* pv);
 void func_VKeySet(CScriptPassVars* pv);
 void func_BindKeyToScript(CScriptPassVars* pv);

@@ -7,6 +7,7 @@
 #include "ui/pic.h"
 #include "ui/pic_input.h"
 #include "ui/pic_meter.h"
+#include "ui/text_box.h"
 
 namespace {
 
@@ -19,6 +20,30 @@ void func_EntPicSetTrigger(CScriptPassVars* pv) {
     if (!pic) return;
     const std::string function = NarrowParm(pv->var[4]);
     pic->SetTrigger(pv->var[1].GetInt(), pv->var[2].GetFloat(), pv->var[3].GetInt(), function.c_str());
+}
+
+void func_EntSetLayer(CScriptPassVars* pv) {
+    CThing* thing = FindThingForCall(pv, "EntSetLayer");
+    if (!thing) return;
+    const int32_t layer = pv->var[1].GetInt();
+    switch (thing->i_type) {
+    case kThingTextBox:
+    case kThingChoiceList:
+        // A conversation shares the text box's type but is no box: it has no layers to set.
+        if (auto* box = dynamic_cast<CTextBox*>(thing))
+            box->SetLayer(layer);
+        else
+            LogBadIdForCall(pv, "EntSetLayer");
+        return;
+    case kThingPicture:
+        if (auto* pic = dynamic_cast<CPic*>(thing)) {
+            pic->SetLayer(layer);
+            return;
+        }
+        break;
+    default: break;
+    }
+    thing->SetSortLevel(layer);
 }
 
 void func_EntSetFastText(CScriptPassVars* pv) {

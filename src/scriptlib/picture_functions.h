@@ -5,6 +5,7 @@
 #include "script/script_pass_vars.h"
 
 void func_EntPicSetTrigger(CScriptPassVars* pv);
+void func_EntSetLayer(CScriptPassVars* pv);
 void func_EntSetFastText(CScriptPassVars* pv);
 void func_EntSetPicTimer(CScriptPassVars* pv);
 void func_WaitForPicTimer(CScriptPassVars* pv);

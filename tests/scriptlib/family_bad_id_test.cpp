@@ -40,6 +40,23 @@ const BadIdCase kCases[] = {
     {"EntMeterSet(99, 0.5);", "EntMeterSet> first parm 99 is invalid."},
     {"t = EntMeterGet(99);", "EntMeterGet> first parm 99 is invalid.", kFloatRefusal},
     {"EntPicInputSetTrigger(99, 1, \"F\");", "EntPicInputSetTrigger> first parm 99 is invalid."},
+    {"EntSetLayer(99, 3);", "EntSetLayer> first parm 99 is invalid."},
+    {"DialogSetStyleDefault(99);", "DialogSetStyleDefault got a bad id."},
+    {"DialogSetFont(99, 2);", "DialogSetFont> first parm 99 is invalid."},
+    {"DialogSetBG(99, \"bg.dds\");", "DialogSetBG> first parm 99 is invalid."},
+    {"DialogClear(99);", "DialogClear> first parm 99 is invalid."},
+    {"DialogAdd(99, \"text\");", "DialogAdd> first parm 99 is invalid."},
+    {"DialogSet(99, \"text\");", "DialogSet> first parm 99 is invalid."},
+    {"DialogWaitForOk(99);", "DialogWaitForOk> first parm 99 is invalid."},
+    {"EntSetFadeUp(99, 1.0);", "EntSetFadeUp> first parm 99 is invalid."},
+    {"EntSetFadeDown(99, 1.0);", "EntSetFadeDown> first parm 99 is invalid."},
+    {"DialogChoiceAdd(99, 1, \"text\");", "DialogChoiceAdd> first parm 99 is invalid."},
+    {"DialogChoiceClear(99);", "DialogChoiceClear> first parm 99 is invalid."},
+    {"DialogChoiceSetCurrent(99, 1);", "DialogChoiceSetCurrent> first parm 99 is invalid."},
+    {"DialogChoiceWait(99);", "DialogChoiceWait> first parm 99 is invalid."},
+    {"r = ConversationGetDialog(99);", "ConversationGetDialog> first parm 99 is invalid.", kIntRefusal},
+    {"r = ConversationGetChoice(99);", "ConversationGetChoice> first parm 99 is invalid.", kIntRefusal},
+    {"ConversationSetPic(99, \"face.dds\");", "ConversationSetPic> first parm 99 is invalid."},
 };
 
 }  // namespace

@@ -46,11 +46,11 @@ TEST(FontFunctions, WithoutTheFontThingFontSetSaysSo) {
 TEST(FontFunctions, FontSetRemakesAChangedSlotOnlyAndAddFastFontGivesTheNextIndex) {
     LibraryWorld world;
     CThingFont* fonts = world.StartInterface();
-    const platform::TextFont* made = fonts->GetFont(0)->p_font.get();
+    const platform::TextFont* made = fonts->GetFont(2)->p_font.get();
     ASSERT_NE(made, nullptr);
     world.log.messages.clear();
-    world.Run("FontSet(0, \"Arial\", \"\", 30);\n");  // slot 0 is Arial 30 from the start
-    EXPECT_EQ(fonts->GetFont(0)->p_font.get(), made);
+    world.Run("FontSet(2, \"Arial\", \"\", 24);\n");  // slot 2 is Arial 24 already
+    EXPECT_EQ(fonts->GetFont(2)->p_font.get(), made);
     world.Run("FontSet(0, \"Lucida Console\", \"\", 20);\nFontSet(9, \"Arial\", \"\", 20);\n"
               "int a = AddFastFont(\"Arial\", \"\", 14);\nint b = AddFastFont(\"Arial\", \"\", 16);\n"
               "LogMsg(\"$a$ $b$\");\n");

@@ -105,6 +105,8 @@ CThingFont* LibraryWorld::StartInterface(uint32_t width, uint32_t height) {
     g_app.b_engine_running = true;
     fonts = new CThingFont();
     list.AddThing(fonts);
+    // The slots the game adds after the font thing's own slot 0.
+    for (int32_t height : {36, 24, 24, 24}) fonts->AddFont("Arial", "", height);
     fonts->OnDeviceCreated();
     return fonts;
 }

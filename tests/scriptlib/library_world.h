@@ -42,7 +42,8 @@ public:
     void StartSoundWithoutDevice();
 
     // The interface as the game has it: a recording device and an application with a back
-    // buffer of that size, a resource manager and the font thing; the engine counts as running.
+    // buffer of that size, a resource manager and the font thing with the game's five slots;
+    // the engine counts as running.
     CThingFont* StartInterface(uint32_t width = 800, uint32_t height = 600);
 
     // A file in the fixture's directory (its path); scripts are written as UTF-16.

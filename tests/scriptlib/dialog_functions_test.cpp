@@ -43,7 +43,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DialogFunctions, DefaultStylePlacesTheBoxForTheScreen) {
+TEST(DialogStyle, DefaultStylePlacesTheBoxForTheScreen) {
     struct Screen {
         uint32_t width, height;
         float dx, dy;

@@ -32,8 +32,8 @@ bool InModDir(const char* mod_dir, const char* name) {
     return IsFileOnDisk(path + name);
 }
 
-}  // namespace
-
+// Whether a script may ask about the file: names that climb out of the data tree ("..") or
+// leave it altogether (absolute paths, drive letters) are refused, after a log line.
 bool IsDataRelativeName(const char* name) {
     if (std::strstr(name, "..")) {
         LogError("FileExist command refused, can't have .. in it.");
@@ -45,6 +45,8 @@ bool IsDataRelativeName(const char* name) {
     }
     return true;
 }
+
+}  // namespace
 
 void func_ResetFrameTimer(CScriptPassVars*) {
     g_app.b_reset_frame_timer = true;

@@ -7,7 +7,3 @@ void func_ResetFrameTimer(CScriptPassVars* pv);
 void func_FileExists(CScriptPassVars* pv);
 void func_PostQuitMessage(CScriptPassVars* pv);
 void func_GetHost(CScriptPassVars* pv);
-
-// Whether a script may ask about the file: names that climb out of the data tree ("..") or
-// leave it altogether (absolute paths, drive letters) are refused, after a log line.
-bool IsDataRelativeName(const char* name);

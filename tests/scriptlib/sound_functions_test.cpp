@@ -42,10 +42,12 @@ TEST_F(SoundFunctions, EffectsShareOneInstanceAndInstancesGetTheirOwnHandles) {
               "\");\nint c = SoundPlayInstance(\"" + click + "\");\nint d = SoundPlayInstance(\"" + bell +
               "\");\nLogMsg(\"$a$ $b$ $c$ $d$\");\n");
     EXPECT_EQ(world.log.messages.back(), "1001 1001 1003 1004");
-    // The second effect cut the first off: one clip sounds on the effects instance.
-    const platform::AudioEvent* last = world.audio->Last(platform::AudioEvent::PlayClip);
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(world.audio->ClipPath(world.audio->ChannelState(last->channel).clip), bell);
+    // Both effects played on the effects instance's one channel: the second cut the first off.
+    const zfx::SoundInstance* effects = world.sound->Instance(1001);
+    ASSERT_NE(effects, nullptr);
+    const int channel = world.sound->Audio()->VoiceChannel(effects->u_voice);
+    EXPECT_EQ(world.audio->Count(platform::AudioEvent::PlayClip, channel), 2);
+    EXPECT_EQ(world.audio->ClipPath(world.audio->ChannelState(channel).clip), bell);
     EXPECT_TRUE(world.log.errors.empty());
 }
 

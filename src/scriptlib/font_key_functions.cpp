@@ -40,7 +40,6 @@ void func_AddFastFont(CScriptPassVars* pv) {
     SetIntResult(pv, fonts->AddFastFont(face.c_str(), file.c_str(), pv->var[2].GetInt(), kBoldFastFont));
 }
 
-
 void func_WaitForKey(CScriptPassVars* pv) {
     int32_t script = -1;
     if (!BlockCallingScript(pv, "WaitForKey", &script) || !g_app.p_thing_list) return;

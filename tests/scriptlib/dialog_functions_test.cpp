@@ -226,4 +226,10 @@ TEST_F(DialogFunctions, LayersByKindOfThing) {
     EXPECT_EQ(box->TextPic()->i_sort_level, 200031);
     EXPECT_EQ(box->DownArrow()->i_sort_level, 200032);
     EXPECT_EQ(box->OkIcon()->i_sort_level, 200010);  // the OK icon keeps the layer it was made at
+    CConversation* talk = Add<CConversation>();
+    const int32_t talk_level = talk->i_sort_level;
+    world.log.errors.clear();
+    world.Run("EntSetLayer(" + Id(talk) + ", 3);\n");  // a conversation is no box
+    EXPECT_EQ(talk->i_sort_level, talk_level);
+    EXPECT_EQ(world.log.errors, Lines{"EntSetLayer> first parm " + Id(talk) + " is invalid."});
 }

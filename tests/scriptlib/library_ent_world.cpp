@@ -1,8 +1,6 @@
 #include "library_ent_world.h"
 
-#include "scriptlib/registration.h"
 #include "shell/file_helpers.h"
-#include "support/utf16_file.h"
 #include "world/item_class.h"
 
 namespace {
@@ -22,19 +20,12 @@ void AddClass(ItemCategory* category, const char* name, const char* file, Vector
 
 }  // namespace
 
-LibraryEntWorld::LibraryEntWorld()
-    : previous_device_(g_app.p_device), previous_application_(g_app.p_application),
-      previous_engine_(g_app.p_script_engine), previous_store_(g_app.p_item_manager), previous_camera_(g_app.p_camera),
-      previous_host_(g_app.i_host_id) {
-    g_app.i_host_id = 1;  // as the game sets it: the free camera moves
+LibraryEntWorld::LibraryEntWorld() : previous_device_(g_app.p_device), previous_application_(g_app.p_application) {
     g_app.p_device = &device;
     g_app.p_application = &application;
     application.back_buffer_desc.width = 800;
     application.back_buffer_desc.height = 600;
     manager = std::make_unique<CManager>();
-    g_app.p_script_engine = &engine;
-    g_app.p_item_manager = &store;
-    Add3DFunctions();
 
     ItemCategory garden;
     CopyText(garden.st_name, sizeof garden.st_name, "Garden");
@@ -45,31 +36,19 @@ LibraryEntWorld::LibraryEntWorld()
                                       "void Greet()\n{\nLogMsg(\"hello from $i_my_id$\");\nWait(100);\n"
                                       "LogMsg(\"greeted $i_my_id$\");\n}\nvoid OnKill()\n{\n}\n");
     AddClass(&garden, "Talker", "model\\talker.md2", {1, 1, 1}, talker.c_str());
-    garden_id = store.LoadCategoryBytes(WriteCategoryFile(garden), "garden.ent");
-
-    camera = new CCamera();
-    list.AddThing(camera);
-    g_app.p_camera = camera;
+    garden_id = store->LoadCategoryBytes(WriteCategoryFile(garden), "garden.ent");
 }
 
 LibraryEntWorld::~LibraryEntWorld() {
+    // The things give their resources back to the manager before it goes.
     list.DeleteAll();
-    g_app.p_camera = previous_camera_;
-    g_app.i_host_id = previous_host_;
-    g_app.p_item_manager = previous_store_;
-    g_app.p_script_engine = previous_engine_;
     manager.reset();
     g_app.p_device = previous_device_;
     g_app.p_application = previous_application_;
 }
 
-std::string LibraryEntWorld::Script(const std::string& name, const std::string& text) {
-    files.Write(name, Utf16File(text));
-    return files.File(name);
-}
-
 CEntItem* LibraryEntWorld::Run(const std::string& main_body) {
-    const std::string path = Script("run" + std::to_string(++scripts_) + ".c",
+    const std::string path = Script("run" + std::to_string(++runs_) + ".c",
                                     "void OnCreate()\n{\n}\nvoid Main()\n{\n" + main_body + "}\nvoid OnKill()\n{\n}\n");
     auto* item = new CEntItem();
     list.AddThing(item);
@@ -78,7 +57,7 @@ CEntItem* LibraryEntWorld::Run(const std::string& main_body) {
         item->b_kill = 1;
         return nullptr;
     }
-    ClearLog();
+    ClearLog();  // after parsing: what the script logs while it runs is what the tests read
     Steps(1);
     return item;
 }

@@ -1,30 +1,28 @@
 #pragma once
-// A running engine for script-library tests: the entity world (flat zone, terrain, thing list,
-// test clock), a recording device with a resource manager, the script engine with every bound
-// function, an item store with one category ("Garden") and the camera in the list, all in the
-// application context while the fixture lives. Scripts run as the "MAIN" of a scripted item.
+// The script-function test world with what the entity and creation families also need: a
+// recording device with a resource manager (so models and sprites get resource ids), and an
+// item category "Garden" with the classes "Gnome" (an X mesh, base scale (1, 3, 1)) and
+// "Talker" (an MD2 model with a script).
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "library_world.h"
 #include "platform/recording_device.h"
 #include "scene/manager.h"
-#include "script/script_engine.h"
+#include "shell/app_context.h"
 #include "shell/d3d_application.h"
 #include "world/camera.h"
-#include "world/ent_fixture.h"
 #include "world/ent_item.h"
 #include "world/item_manager.h"
 
-class LibraryEntWorld : public EntWorld {
+class LibraryEntWorld : public LibraryWorld {
 public:
     LibraryEntWorld();
     ~LibraryEntWorld();
 
-    // A UTF-16 script file in the fixture's directory; its full path.
-    std::string Script(const std::string& name, const std::string& text);
-    // Makes a scripted item whose "MAIN" is the body and steps once, so it runs; the log is
-    // cleared first. The item, or null when the script did not load.
+    std::string Script(const std::string& name, const std::string& text) { return WriteScript(name, text); }
+    // As LibraryWorld::Run (its item named "Runner", with an "ONKILL"), the log cleared between
+    // parsing and the step; null when the script did not load.
     CEntItem* Run(const std::string& main_body);
     // The thing of that id when it is of class T.
     template <class T>
@@ -38,17 +36,10 @@ public:
     platform::RecordingDevice device{800, 600};
     CD3DApplication application;
     std::unique_ptr<CManager> manager;
-    CScriptEngine engine;
-    CItemManager store;
     uint32_t garden_id = 0;
-    CCamera* camera = nullptr;
 
 private:
-    int scripts_ = 0;
+    int runs_ = 0;
     platform::Device* previous_device_;
     CD3DApplication* previous_application_;
-    CScriptEngine* previous_engine_;
-    CItemManager* previous_store_;
-    CCamera* previous_camera_;
-    int32_t previous_host_;
 };

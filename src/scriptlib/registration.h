@@ -36,6 +36,12 @@ const char* GetScriptName(int index);
 CThing* FindThingForCall(CScriptPassVars* pv, const char* function_name);
 // FindById on the thing list, without a message (null without a list).
 CThing* FindThingById(int32_t id);
+// The thing of that id when it is of class T; null otherwise, without a message (for the
+// second id of the functions that take two).
+template <class T>
+T* FindThingAs(int32_t id) {
+    return dynamic_cast<T*>(FindThingById(id));
+}
 // The function's own message for the call's first parameter, as FindThingForCall logs it.
 void LogBadIdForCall(CScriptPassVars* pv, const char* function_name);
 // The thing of the call's first parameter when it is of class T; any other thing is refused
@@ -43,7 +49,7 @@ void LogBadIdForCall(CScriptPassVars* pv, const char* function_name);
 // something it is not).
 template <class T>
 T* FindThingOfClassForCall(CScriptPassVars* pv, const char* function_name) {
-    T* typed = dynamic_cast<T*>(FindThingById(pv->var[0].GetInt()));
+    T* typed = FindThingAs<T>(pv->var[0].GetInt());
     if (!typed) LogBadIdForCall(pv, function_name);
     return typed;
 }
@@ -69,9 +75,3 @@ bool WakeBlockedScript(int32_t script);
 // While the thing list deletes every thing (shutdown), the kill functions do nothing.
 bool ThingListDeleting();
 
-// The thing of that id when it is of class T; null otherwise, without a message (for the
-// second id of the functions that take two).
-template <class T>
-T* FindThingAs(int32_t id) {
-    return dynamic_cast<T*>(FindThingById(id));
-}

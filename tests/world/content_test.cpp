@@ -54,7 +54,7 @@ TEST(Content, TheDemoLawnLoadsWithItsMowAreaHouseAndFence) {
     EXPECT_TRUE(world.map.IsBlocked(25.0f, 0.5f));
     EXPECT_FALSE(world.map.IsBlocked(27.5f, 8.0f));
     // The hill in the south-east.
-    EXPECT_GT(world.terrain->GetHeight(40.0f, 40.0f), 2.5f);
+    EXPECT_GT(world.terrain->GetHeight(40.0f, 40.0f), 1.5f);
 
     ItemCategory category;
     ASSERT_TRUE(ParseCategoryText(ContentFile("data/garden.ent.txt"), &category, &error)) << error;

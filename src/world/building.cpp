@@ -40,17 +40,15 @@ void CBuilding::Rebuild() {
     i_wall_cell_count = i_roof_tile_count = 0;
     const SubZoneRecord* sub = SubZone();
     if (sub && sub->kind != kBuildingNone) {
-        for (int j = 0; j < p_map->CellsDown(); ++j)
-            for (int i = 0; i < p_map->CellsAcross(); ++i) {
-                const ZoneCell* cell = p_map->GetCell(i, j);
-                if (cell->sub_zone != i_sub_zone) continue;
-                if (cell->flags & kCellWall) {
-                    ++i_wall_cell_count;
-                    if (sub->kind != kBuildingWallsOnly) ++i_roof_tile_count;
-                } else if (sub->kind == kBuildingRoofAll) {
-                    ++i_roof_tile_count;
-                }
+        for (int32_t k : p_map->SubZoneCells(i_sub_zone)) {
+            const ZoneCell& cell = p_map->cells[size_t(k)];
+            if (cell.flags & kCellWall) {
+                ++i_wall_cell_count;
+                if (sub->kind != kBuildingWallsOnly) ++i_roof_tile_count;
+            } else if (sub->kind == kBuildingRoofAll) {
+                ++i_roof_tile_count;
             }
+        }
     }
     i_wall_vertex_count = i_wall_cell_count * kSides * kVerticesPerSide;
     i_wall_vertex_bytes = i_wall_vertex_count * int32_t(sizeof(BuildingVertex));
@@ -69,27 +67,27 @@ void CBuilding::FillWallTiles() {
     const SubZoneRecord* sub = SubZone();
     if (!sub || sub->kind == kBuildingNone) return;
     int a = 0, b = 0;
-    for (int j = 0; j < p_map->CellsDown(); ++j)
-        for (int i = 0; i < p_map->CellsAcross(); ++i) {
-            const ZoneCell* cell = p_map->GetCell(i, j);
-            if (cell->sub_zone != i_sub_zone) continue;
-            if (cell->flags & kCellWall) {
-                wall_tiles[size_t(a)].column = i;
-                wall_tiles[size_t(a)].row = j;
-                BuildWallFaces(a, i, j);
-                ComputeExposure(a, i, j);
-                ++a;
-                if (sub->kind != kBuildingWallsOnly) {
-                    roof_tiles[size_t(b)].column = i;
-                    roof_tiles[size_t(b)].row = j;
-                    ++b;
-                }
-            } else if (sub->kind == kBuildingRoofAll) {
+    const int across = p_map->CellsAcross();
+    for (int32_t k : p_map->SubZoneCells(i_sub_zone)) {
+        const ZoneCell& cell = p_map->cells[size_t(k)];
+        const int i = k % across, j = k / across;
+        if (cell.flags & kCellWall) {
+            wall_tiles[size_t(a)].column = i;
+            wall_tiles[size_t(a)].row = j;
+            BuildWallFaces(a, i, j);
+            ComputeExposure(a, i, j);
+            ++a;
+            if (sub->kind != kBuildingWallsOnly) {
                 roof_tiles[size_t(b)].column = i;
                 roof_tiles[size_t(b)].row = j;
                 ++b;
             }
+        } else if (sub->kind == kBuildingRoofAll) {
+            roof_tiles[size_t(b)].column = i;
+            roof_tiles[size_t(b)].row = j;
+            ++b;
         }
+    }
 }
 
 void CBuilding::BuildWallFaces(int wall, int i, int j) {

@@ -44,7 +44,13 @@ void BM_ZoneLoad(benchmark::State& state) {
     CMap map;
     g_app.p_map = &map;
     const std::vector<uint8_t> file = ZoneWithSubZones(int(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(map.LoadZoneBytes(file, "bench.zon"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(map.LoadZoneBytes(file, "bench.zon"));
+        // The next logic step deletes the buildings the load killed.
+        state.PauseTiming();
+        list.PurgeKilled();
+        state.ResumeTiming();
+    }
     state.SetLabel(std::to_string(file.size() / 1024) + " KB");
     map.Clear();
     list.DeleteAll();

@@ -1,5 +1,6 @@
 #include "world/building.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "scene/thing_list.h"
@@ -376,9 +377,12 @@ CBuilding* CBuildingManager::GetBuilding(int index) const {
 
 void CBuildingManager::Clear() {
     CThingList* list = p_list ? p_list : g_app.p_thing_list;
-    if (list && !list->b_deleting) {
-        for (int32_t id : building_ids) {
-            if (auto* building = dynamic_cast<CBuilding*>(list->FindById(id))) {
+    if (list && !list->b_deleting && !building_ids.empty()) {
+        // One walk of the list, not one lookup per building: the ids were handed out in
+        // increasing order, so the manager's list is sorted.
+        for (ThingNode* node = list->p_first; node; node = node->p_next) {
+            if (!std::binary_search(building_ids.begin(), building_ids.end(), node->p_thing->i_id)) continue;
+            if (auto* building = dynamic_cast<CBuilding*>(node->p_thing)) {
                 building->OnDeviceLost();
                 building->b_kill = 1;
             }

@@ -124,21 +124,19 @@ bool CMap::LoadZoneBytes(const std::vector<uint8_t>& bytes, const char* path) {
     Clear();
     Adopt(zone);
     ++i_zone_serial;
-    p_sub_manager->CreateBuildings();
+    // The buildings as they were made: looking each up by id again would walk the thing list
+    // once per sub-zone.
+    const std::vector<CBuilding*> buildings = p_sub_manager->CreateBuildings();
     RebuildTerrain();
     InitGravity();
-    if (CBuildingManager* manager = g_app.p_building_manager) {
-        for (int i = 0; i < p_sub_manager->Count() && i < manager->Count(); ++i) {
-            CBuilding* building = manager->GetBuilding(i);
-            if (!building) {
-                LogError("Zone %s: the building of sub zone %d is gone; it stays without one.", path, i);
-                continue;
-            }
-            // The building shows this zone, whichever map the context holds.
-            building->p_map = this;
-            building->Rebuild();
-            building->OnDeviceCreated();
-        }
+    if (g_app.p_building_manager && buildings.size() < size_t(p_sub_manager->Count()))
+        LogError("Zone %s: only %d of its %d sub zones got a building.", path, int(buildings.size()),
+                 p_sub_manager->Count());
+    for (CBuilding* building : buildings) {
+        // The building shows this zone, whichever map the context holds.
+        building->p_map = this;
+        building->Rebuild();
+        building->OnDeviceCreated();
     }
     g_app.b_reset_frame_timer = true;
     g_app.f_step_accumulator = g_step + 1.0f;

@@ -428,3 +428,18 @@ TEST(ZoneFile, BuildingsShowTheMapThatLoadedThem) {
     EXPECT_EQ(shed->i_roof_tile_count, 9);
     world.buildings->Clear();
 }
+
+// While the list refuses new things (it is being emptied at shutdown) a zone still loads, and
+// says which sub-zones are left without a building.
+TEST(ZoneFile, ASubZoneWhoseBuildingCannotBeMadeIsSaidAndSkipped) {
+    LogCapture log;
+    WorldScope world;
+    struct Refusing {
+        CThingList& list;
+        explicit Refusing(CThingList& l) : list(l) { list.b_deleting = 1; }
+        ~Refusing() { list.b_deleting = 0; }
+    } refusing(world.list);
+    EXPECT_TRUE(world.map.LoadZoneBytes(WriteZoneFile(SmallZone()), "late.zon"));
+    EXPECT_EQ(world.buildings->Count(), 0);
+    EXPECT_TRUE(log.HasError("Zone late.zon: only 0 of its 1 sub zones got a building."));
+}

@@ -20,10 +20,11 @@ struct CScriptPassVars {
         i_script = -1;
     }
 
+    // A call's values are never references (arguments are resolved), so the number is all a
+    // value keeps across a type change.
     static void ResetValue(CScriptVarBase& v) {
         if (v.i_type != VAR_NONE) v.Clear();
         v.i_value = 0;
-        v.i_ref_var = 0;
     }
 
     CScriptVarBase var[9];

@@ -12,16 +12,9 @@ using platform::XMesh;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector3 Normalised(const Vector3& v) {
-    const float len = std::sqrt(Dot(v, v));
-    return len > 0 ? v / len : Vector3{0, 1, 0};
-}
+using platform::kPi;
+using platform::Vec3Cross;
+using platform::Vec3Dot;
 
 // Collects faces with flat normals pointing away from a given inside point (or toward it, for
 // the dome seen from within), each face with its own three corners.
@@ -39,9 +32,9 @@ public:
     }
 
     void Triangle(int material, const Vector3 p[3], const Vector2 uv[3], const Vector3& inside, bool face_inward = false) {
-        Vector3 n = Normalised(Cross(p[1] - p[0], p[2] - p[0]));
+        Vector3 n = platform::Vec3Normalize(Vec3Cross(p[1] - p[0], p[2] - p[0]));
         const Vector3 centre = (p[0] + p[1] + p[2]) / 3.0f;
-        const bool outward = Dot(n, centre - inside) >= 0;
+        const bool outward = Vec3Dot(n, centre - inside) >= 0;
         if (outward == face_inward) n = -n;
         const uint32_t base = uint32_t(mesh_.positions.size());
         for (int k = 0; k < 3; ++k) {
@@ -51,7 +44,7 @@ public:
         }
         // Clockwise seen from the side the normal points to: in left-handed coordinates that is
         // the order whose cross product points along the normal.
-        if (Dot(Cross(p[1] - p[0], p[2] - p[0]), n) > 0)
+        if (Vec3Dot(Vec3Cross(p[1] - p[0], p[2] - p[0]), n) > 0)
             mesh_.indices.insert(mesh_.indices.end(), {base, base + 1, base + 2});
         else
             mesh_.indices.insert(mesh_.indices.end(), {base, base + 2, base + 1});
@@ -149,8 +142,8 @@ XMesh Mower() {
     const ModelSource source = MowerSource();
     const ModelMesh posed = BuildModelMesh(source);
     const std::vector<Vector3>& rest = posed.frames[0].positions;
-    for (size_t p = 0; p < source.parts.size(); ++p) {
-        const bool wheel = source.parts[p].name.rfind("wheel", 0) == 0;
+    for (size_t p = 0; p < source.pieces.size(); ++p) {
+        const bool wheel = source.pieces[p].name.rfind("wheel", 0) == 0;
         // Twelve triangles a part, in the builder's order; the inside point is the posed centre.
         Vector3 centre{0, 0, 0};
         for (int k = 0; k < 8; ++k) centre += rest[p * 8 + size_t(k)];

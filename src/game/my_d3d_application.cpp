@@ -1,6 +1,7 @@
 #include "game/my_d3d_application.h"
 
 #include "game/game_info.h"
+#include "game/mow_functions.h"
 #include "platform/device.h"
 #include "scene/thing.h"
 #include "scene/thing_list.h"
@@ -78,7 +79,7 @@ int32_t CMyD3DApplication::CreateGlobalObjects() {
     g_app.p_script_engine = new CScriptEngine;
     g_app.p_script_engine->OpenResourceZip("data\\resource.dat");
     Add3DFunctions();
-    // [game] AddMowFunctions, the game's script functions, joins here.
+    AddMowFunctions();
     // 9: a sound manager that cannot start is still made current (it then stays silent).
     g_sound_manager_dx.Init();
     g_app.zfxSound = &g_sound_manager_dx;

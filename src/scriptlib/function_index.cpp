@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "game/mow_functions.h"
 #include "script/script_var.h"
 
 namespace {
@@ -169,25 +170,25 @@ const ScriptFunctionInfo kIndex[] = {
     {"EntMowerSetPower", 7, 2, {VAR_INT, VAR_INT}, VAR_NONE, kFirstParm, "EntMowerSetPower", nullptr},
     {"EntMowerSetHealth", 7, 2, {VAR_INT, VAR_FLOAT}, VAR_NONE, kFirstParm, "EntMowerSetPower", nullptr},
     {"EntMowerSetSpeed", 7, 2, {VAR_INT, VAR_FLOAT}, VAR_NONE, kFirstParm, "EntMowerSetSpeed", nullptr},
-    {"MoneySet", 7, 1, {VAR_INT}, VAR_NONE, kNoId, "", nullptr},
-    {"MoneyGet", 7, 0, {}, VAR_INT, kNoId, "", nullptr},
-    {"LaunchKestruneSite", 7, 0, {}, VAR_NONE, kNoId, "", nullptr},
-    {"MoneyMod", 7, 1, {VAR_INT}, VAR_INT, kNoId, "", nullptr},
-    {"ReputationSet", 7, 1, {VAR_FLOAT}, VAR_NONE, kNoId, "", nullptr},
-    {"ReputationGet", 7, 0, {}, VAR_FLOAT, kNoId, "", nullptr},
-    {"ReputationMod", 7, 1, {VAR_FLOAT}, VAR_FLOAT, kNoId, "", nullptr},
-    {"SaveGame", 7, 2, {VAR_WCHAR, VAR_WCHAR}, VAR_NONE, kNoId, "", nullptr},
-    {"LoadGame", 7, 1, {VAR_WCHAR}, VAR_NONE, kNoId, "", nullptr},
-    {"GetSaveDescription", 7, 1, {VAR_WCHAR}, VAR_WCHAR, kNoId, "", nullptr},
-    {"SetMowedTile", 7, 1, {VAR_INT}, VAR_NONE, kNoId, "", nullptr},
-    {"SetMowerClippings", 7, 1, {VAR_WCHAR}, VAR_NONE, kNoId, "", nullptr},
-    {"MowSetDrunk", 7, 1, {VAR_INT}, VAR_NONE, kNoId, "", nullptr},
+    {"MoneySet", 7, 1, {VAR_INT}, VAR_NONE, kNoId, "", func_MoneySet},
+    {"MoneyGet", 7, 0, {}, VAR_INT, kNoId, "", func_MoneyGet},
+    {"LaunchKestruneSite", 7, 0, {}, VAR_NONE, kNoId, "", func_LaunchKestruneSite},
+    {"MoneyMod", 7, 1, {VAR_INT}, VAR_INT, kNoId, "", func_MoneyMod},
+    {"ReputationSet", 7, 1, {VAR_FLOAT}, VAR_NONE, kNoId, "", func_ReputationSet},
+    {"ReputationGet", 7, 0, {}, VAR_FLOAT, kNoId, "", func_ReputationGet},
+    {"ReputationMod", 7, 1, {VAR_FLOAT}, VAR_FLOAT, kNoId, "", func_ReputationMod},
+    {"SaveGame", 7, 2, {VAR_WCHAR, VAR_WCHAR}, VAR_NONE, kNoId, "", func_SaveGame},
+    {"LoadGame", 7, 1, {VAR_WCHAR}, VAR_NONE, kNoId, "", func_LoadGame},
+    {"GetSaveDescription", 7, 1, {VAR_WCHAR}, VAR_WCHAR, kNoId, "", func_GetSaveDescription},
+    {"SetMowedTile", 7, 1, {VAR_INT}, VAR_NONE, kNoId, "", func_MowNothing},
+    {"SetMowerClippings", 7, 1, {VAR_WCHAR}, VAR_NONE, kNoId, "", func_MowNothing},
+    {"MowSetDrunk", 7, 1, {VAR_INT}, VAR_NONE, kNoId, "", func_MowNothing},
     {"MowSetHeightBlowUp", 7, 2, {VAR_INT, VAR_FLOAT}, VAR_NONE, kNoId, "", nullptr},
     {"EntPicBrandVersion", 7, 1, {VAR_INT}, VAR_NONE, kFirstParm, "EntPicBrandVersion", nullptr},
-    {"GetVersionFloat", 7, 0, {}, VAR_FLOAT, kNoId, "", nullptr},
-    {"GetModCount", 7, 0, {}, VAR_INT, kNoId, "", nullptr},
-    {"GetModName", 7, 1, {VAR_INT}, VAR_WCHAR, kNoId, "", nullptr},
-    {"ModRun", 7, 1, {VAR_INT}, VAR_NONE, kNoId, "", nullptr},
+    {"GetVersionFloat", 7, 0, {}, VAR_FLOAT, kNoId, "", func_GetVersionFloat},
+    {"GetModCount", 7, 0, {}, VAR_INT, kNoId, "", func_GetModCount},
+    {"GetModName", 7, 1, {VAR_INT}, VAR_WCHAR, kNoId, "", func_GetModName},
+    {"ModRun", 7, 1, {VAR_INT}, VAR_NONE, kNoId, "", func_ModRun},
 };
 
 std::string UpperAscii(const char* name) {

@@ -1,0 +1,87 @@
+#include "game/mow_functions.h"
+
+#include <string>
+
+#include "game/game_info.h"
+#include "game/mod_list.h"
+#include "game/player_data.h"
+#include "platform/url.h"
+#include "script/script_native.h"
+#include "scriptlib/registration.h"
+#include "shell/app_context.h"
+#include "shell/d3d_application.h"
+#include "shell/file_helpers.h"
+#include "shell/log.h"
+
+namespace {
+
+// The maker's home page, opened by LaunchKestruneSite (written without its scheme).
+constexpr const char* kMakerHomePage = "www.example.org/pellovar/";
+
+CPlayerData& Player() { return *g_game_info.p_player_data; }
+
+}  // namespace
+
+void AddMowFunctions() {
+    if (!g_app.p_script_engine) {
+        LogError("Scripting engine not initted, can't add mow functions.");
+        return;
+    }
+    RegisterIndexedFunctions(7);
+}
+
+void func_MoneySet(CScriptPassVars* pv) { Player().i_money = pv->var[0].GetInt(); }
+
+void func_MoneyGet(CScriptPassVars* pv) { SetIntResult(pv, Player().i_money); }
+
+void func_MoneyMod(CScriptPassVars* pv) {
+    Player().ModMoney(pv->var[0].GetInt());
+    SetIntResult(pv, Player().i_money);
+}
+
+void func_ReputationSet(CScriptPassVars* pv) { Player().f_reputation = pv->var[0].GetFloat(); }
+
+void func_ReputationGet(CScriptPassVars* pv) { SetFloatResult(pv, Player().f_reputation); }
+
+void func_ReputationMod(CScriptPassVars* pv) {
+    Player().ModReputation(pv->var[0].GetFloat());
+    SetFloatResult(pv, Player().f_reputation);
+}
+
+void func_SaveGame(CScriptPassVars* pv) {
+    Player().SetDescription(NarrowParm(pv->var[0]).c_str());
+    Player().Save(NarrowParm(pv->var[1]).c_str());
+}
+
+void func_LoadGame(CScriptPassVars* pv) { Player().Load(NarrowParm(pv->var[0]).c_str()); }
+
+void func_GetSaveDescription(CScriptPassVars* pv) {
+    char description[CPlayerData::kDescriptionSize];
+    CPlayerData::ReadSaveDescription(description, NarrowParm(pv->var[0]).c_str());
+    SetNarrowTextResult(pv, description);
+}
+
+void func_LaunchKestruneSite(CScriptPassVars*) {
+    WriteInternetShortcut(kMakerHomePage);
+    const int result = platform::OpenUrl(std::string("http://") + kMakerHomePage);
+    ShowShellExecuteError(nullptr, result, "temp.url", kMakerHomePage);
+    if (g_app.p_application) g_app.p_application->Pause(true);
+}
+
+void func_GetVersionFloat(CScriptPassVars* pv) { SetFloatResult(pv, g_game_info.f_version); }
+
+void func_GetModCount(CScriptPassVars* pv) { SetIntResult(pv, int32_t(ListModDirectories().size())); }
+
+void func_GetModName(CScriptPassVars* pv) { SetNarrowTextResult(pv, GetModNameOf(pv->var[0].GetInt()).c_str()); }
+
+void func_ModRun(CScriptPassVars* pv) {
+    // Mods are listed and named, not started: this build has no way to switch its data over
+    // while it runs, so the call says so and changes nothing.
+    const int32_t n = pv->var[0].GetInt();
+    if (n < 1 || size_t(n) > ListModDirectories().size())
+        LogError("ModRun> there is no mod %d.", n);
+    else
+        LogError("ModRun> mod %d (%s) can't be started from a script; nothing changes.", n, GetModNameOf(n).c_str());
+}
+
+void func_MowNothing(CScriptPassVars*) {}

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/ent_mower.h"
 #include "game/game_info.h"
 #include "game/mod_list.h"
 #include "game/player_data.h"
@@ -12,6 +13,7 @@
 #include "shell/d3d_application.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
+#include "scene/thing.h"
 
 namespace {
 
@@ -19,6 +21,12 @@ namespace {
 constexpr const char* kMakerHomePage = "www.example.org/pellovar/";
 
 CPlayerData& Player() { return *g_game_info.p_player_data; }
+
+// The mower a by-id call names; another kind of thing is left alone.
+CEntMower* FindMowerForCall(CScriptPassVars* pv, const char* function_name) {
+    CThing* thing = FindThingForCall(pv, function_name);
+    return thing && thing->i_type == kThingPlayerMower ? dynamic_cast<CEntMower*>(thing) : nullptr;
+}
 
 }  // namespace
 
@@ -28,6 +36,36 @@ void AddMowFunctions() {
         return;
     }
     RegisterIndexedFunctions(7);
+}
+
+void func_CreateEntMower(CScriptPassVars* pv) {
+    auto* mower = new CEntMower;
+    if (AddCreatedThing(pv, mower) == -1) return;
+    // A name too long is logged and the mower stays "Player", with its effects all the same.
+    NameCreatedThing(mower, pv->var[0]);
+    mower->CreateEngineSmoke();
+    mower->SetClippings("script\\grass.pss");
+    if (g_app.b_engine_running) mower->OnDeviceCreated();
+}
+
+void func_EntMowerSetPower(CScriptPassVars* pv) {
+    if (CEntMower* mower = FindMowerForCall(pv, "EntMowerSetPower")) mower->SetPower(pv->var[1].GetInt() != 0);
+}
+
+void func_EntMowerSetHealth(CScriptPassVars* pv) {
+    if (CEntMower* mower = FindMowerForCall(pv, "EntMowerSetHealth")) mower->UpdateHealth(pv->var[1].GetFloat());
+}
+
+void func_EntMowerSetSpeed(CScriptPassVars* pv) {
+    if (CEntMower* mower = FindMowerForCall(pv, "EntMowerSetSpeed")) mower->SetSpeed(pv->var[1].GetFloat());
+}
+
+void func_MowSetHeightBlowUp(CScriptPassVars* pv) {
+    if (!g_app.p_player_mower) {
+        LogError("Player not initted right now, can't set height blow up stuff.");
+        return;
+    }
+    g_app.p_player_mower->ArmHeightBlowUp(pv->var[0].GetInt() != 0, pv->var[1].GetFloat());
 }
 
 void func_MoneySet(CScriptPassVars* pv) { Player().i_money = pv->var[0].GetInt(); }

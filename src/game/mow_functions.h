@@ -20,5 +20,10 @@ void func_GetVersionFloat(CScriptPassVars* pv);
 void func_GetModCount(CScriptPassVars* pv);
 void func_GetModName(CScriptPassVars* pv);
 void func_ModRun(CScriptPassVars* pv);
+void func_CreateEntMower(CScriptPassVars* pv);
+void func_EntMowerSetPower(CScriptPassVars* pv);
+void func_EntMowerSetHealth(CScriptPassVars* pv);
+void func_EntMowerSetSpeed(CScriptPassVars* pv);
+void func_MowSetHeightBlowUp(CScriptPassVars* pv);
 // SetMowedTile, SetMowerClippings and MowSetDrunk: kept for old scripts, they do nothing.
 void func_MowNothing(CScriptPassVars* pv);

@@ -10,6 +10,7 @@
 
 #include "game/ent_mower.h"
 #include "script/script_engine.h"
+#include "scriptlib/function_index.h"
 #include "shell/app_context.h"
 #include "shell/input.h"
 #include "sound/sound_manager.h"
@@ -431,6 +432,62 @@ TEST_F(MowerTest, DeletingTheMowerClearsOnlyWhatPointsAtIt) {
     world.Steps(1);
     EXPECT_EQ(g_app.p_player_mower, third);
     EXPECT_EQ(camera->p_parent, third);
+}
+
+}  // namespace
+
+namespace {
+
+// One call through the function's own record with the declared types.
+struct MowerCall {
+    explicit MowerCall(const char* name) : info(FindScriptFunctionInfo(name)) {
+        for (int p = 0; p < info->parm_count; ++p) pv.var[p].SetType(info->parms[p]);
+        pv.var_return.SetType(info->result);
+    }
+    MowerCall& Int(int p, int32_t v) { return pv.var[p].SetInt(v), *this; }
+    MowerCall& Float(int p, float v) { return pv.var[p].SetFloat(v), *this; }
+    MowerCall& Text(int p, const std::u16string& t) { return pv.var[p].SetText(t.data(), t.size()), *this; }
+    MowerCall& Run() { return info->handler(&pv), *this; }
+    const ScriptFunctionInfo* info;
+    CScriptPassVars pv;
+};
+
+TEST_F(MowerTest, ScriptFunctionsCreateAndDriveTheMower) {
+    EXPECT_EQ(MowerCall("MowSetHeightBlowUp").Int(0, 1).Float(1, 2.0f).Run().pv.var_return.i_type, VAR_NONE);
+    EXPECT_TRUE(world.log.HasError("Player not initted right now, can't set height blow up stuff."));
+
+    const int32_t id = MowerCall("CreateEntMower").Text(0, u"Mowbot").Run().pv.var_return.GetInt();
+    auto* made = dynamic_cast<CEntMower*>(world.list.FindById(id));
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->st_name, "Mowbot");
+    EXPECT_EQ(g_app.p_player_mower, made);
+
+    MowerCall("EntMowerSetSpeed").Int(0, id).Float(1, 7.5f).Run();
+    EXPECT_EQ(made->f_thrust, 7.5f);
+    MowerCall("EntMowerSetHealth").Int(0, id).Float(1, 0.3f).Run();
+    EXPECT_EQ(made->f_health, 0.3f);
+    EXPECT_NE(made->h_fire_sound, 0u);
+    made->i_engine_state = kEngineRunning;
+    MowerCall("EntMowerSetPower").Int(0, id).Int(1, 0).Run();
+    EXPECT_EQ(made->i_engine_state, kEngineStopRequested);
+    MowerCall("MowSetHeightBlowUp").Int(0, 1).Float(1, 2.0f).Run();
+    EXPECT_EQ(made->b_blowup_armed, 1);
+    EXPECT_EQ(made->f_blowup_height, 2.0f);
+
+    // Bad ids: their messages; another kind of thing is left alone.
+    MowerCall("EntMowerSetHealth").Int(0, 999).Float(1, 0.0f).Run();
+    EXPECT_TRUE(world.log.HasError("EntMowerSetPower> first parm 999 is invalid."));
+    MowerCall("EntMowerSetSpeed").Int(0, camera->i_id).Float(1, 3.0f).Run();
+    EXPECT_EQ(made->f_thrust, 7.5f);
+    EXPECT_EQ(camera->i_type, kThingCamera);
+
+    // A name of 32 or more characters is logged; the mower keeps "Player" and its id is given.
+    const int32_t long_id =
+        MowerCall("CreateEntMower").Text(0, std::u16string(40, u'n')).Run().pv.var_return.GetInt();
+    CThing* second = world.list.FindById(long_id);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->st_name, "Player");
+    EXPECT_TRUE(world.log.HasError(std::string(40, 'n') + " is too long a thing name. 32 is the max."));
 }
 
 }  // namespace

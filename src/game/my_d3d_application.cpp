@@ -1,6 +1,7 @@
 #include "game/my_d3d_application.h"
 
 #include "game/game_info.h"
+#include "game/game_module.h"
 #include "game/mow_functions.h"
 #include "platform/device.h"
 #include "scene/thing.h"
@@ -113,7 +114,8 @@ int32_t CMyD3DApplication::CreateGlobalObjects() {
     b_show_loading_text = 0;
     // 20: every item category file.
     g_app.p_item_manager->LoadAll("*.ent");
-    // 21 [game]: RegisterGameModule joins here.
+    // 21.
+    RegisterGameModule();
     // 22.
     g_app.b_engine_running = true;
     return 0;
@@ -180,7 +182,7 @@ int32_t CMyD3DApplication::OnDeviceRestored() {
     LogMsg("Restoring stuff");
     if (g_app.p_thing_list) g_app.p_thing_list->OnDeviceRestoredAll();
     if (g_app.p_camera) g_app.p_camera->RebuildView();
-    // [game] the started main module's restore hook runs here.
+    RestoreMainModule();
     g_app.b_reset_frame_timer = true;
     g_app.f_step_accumulator = g_step + 1.0f;
     return 0;
@@ -209,15 +211,14 @@ int32_t CMyD3DApplication::StepFrame() {
     while (g_step <= g_app.f_step_accumulator) {
         g_app.f_step_accumulator -= g_step;
         g_app.i_step_count += 1;
-        // [game] a main module that has not started: its pending kill hook and its init hook
-        // run here, and its started flag is set.
+        StartMainModuleIfNeeded();
         if (g_app.p_input) g_app.p_input->Poll();
         if (g_app.p_thing_list) {
             g_app.p_thing_list->ThinkAll();
             g_app.p_thing_list->Resort();
         }
         if (g_app.zfxSound) g_app.zfxSound->Update();
-        // [game] the main module's step hook runs here.
+        StepMainModule();
     }
     return 0;
 }

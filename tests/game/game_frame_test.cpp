@@ -1,9 +1,12 @@
 // The game application's frame: fixed steps from smoothed frame times, drawing, device hooks
-// and window messages, driven through a recording device and the test clock.
+// window messages and the main module's hooks, driven through a recording device and the test clock.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "game/game_module.h"
 #include "game/my_d3d_application.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -13,6 +16,9 @@
 #include "shell/app_context.h"
 #include "shell/app_timer.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "support/utf16_file.h"
+#include "support/working_dir.h"
 #include "world/camera.h"
 
 namespace {
@@ -176,6 +182,103 @@ TEST_F(GameFrameTest, ShutdownDeletesDialogsBeforePicturesAndTheRest) {
     app->Close();
     EXPECT_EQ(g_thing_list.p_first, nullptr);
     EXPECT_EQ(g_frame_times, nullptr);
+}
+
+}  // namespace
+
+
+namespace {
+
+// What the module hooks saw, for the tests below.
+struct HookLog {
+    int init_calls = 0;
+    int thinks_at_init = -1;
+    int steps = 0;
+    int restores = 0;
+    int kills = 0;
+};
+HookLog g_hooks;
+int* g_thinks = nullptr;
+
+void TestInit() {
+    ++g_hooks.init_calls;
+    g_hooks.thinks_at_init = g_thinks ? *g_thinks : -1;
+}
+void TestKill() { ++g_hooks.kills; }
+void TestStep() { ++g_hooks.steps; }
+void TestRestore() { ++g_hooks.restores; }
+
+// The frame with the game module of a fresh run and a start script in the game's directory.
+class GameModuleTest : public GameFrameTest {
+protected:
+    void SetUp() override {
+        ResetMainModule();
+        g_hooks = HookLog{};
+        dir.Write("script/init.c",
+                  Utf16File("void OnCreate()\n{\nLogMsg(\"start: created\");\n}\nvoid Main()\n{\n"
+                            "LogMsg(\"start: main\");\n}\n"));
+        GameFrameTest::SetUp();
+        g_thinks = &thinks;
+    }
+    void TearDown() override {
+        GameFrameTest::TearDown();
+        g_thinks = nullptr;
+        ResetMainModule();
+    }
+    TempDir dir;
+    WorkingDirScope cwd{dir.path()};
+};
+
+TEST_F(GameModuleTest, FirstStepRunsTheStartScriptOnce) {
+    EXPECT_EQ(g_main_module.fn_init, &GameInit);
+    EXPECT_EQ(g_main_module.b_started, 0);
+    Frame(0.02);
+    EXPECT_EQ(g_main_module.b_started, 1);
+    std::vector<std::string> start;
+    for (const std::string& m : log.messages)
+        if (m.rfind("start: ", 0) == 0) start.push_back(m);
+    EXPECT_EQ(start, (std::vector<std::string>{"start: created", "start: main"}));
+    // GameInit never acts twice in a run, even when the game module is installed again.
+    RegisterGameModule();
+    Frame(0.02);
+    int scripted_items = 0;
+    for (ThingNode* node = g_thing_list.p_first; node; node = node->p_next)
+        if (node->p_thing->i_type == kThingScriptedItem) ++scripted_items;
+    EXPECT_EQ(scripted_items, 1);
+}
+
+TEST_F(GameModuleTest, ReplacedModuleIsKilledBeforeTheNewOneStartsAndHooksRunInTheirPlaces) {
+    Frame(0.02);
+    SetMainModule(TestInit, TestKill, TestStep, TestRestore);
+    EXPECT_EQ(g_main_module.fn_pending_kill, &GameKill);
+    log.messages.clear();
+    const int before = thinks;
+    const int steps = Frame(0.02);
+    EXPECT_TRUE(log.HasMessage("Killing main"));
+    EXPECT_EQ(g_hooks.init_calls, 1);
+    EXPECT_EQ(g_hooks.thinks_at_init, before);  // before any thing thinks in that step
+    EXPECT_EQ(g_hooks.steps, steps);
+    // The restore hook runs after a device reset once the module has started.
+    EXPECT_EQ(g_hooks.restores, 0);
+    recording->SetDeviceState(platform::DeviceState::NeedsReset);
+    Frame(0.02);
+    EXPECT_EQ(g_hooks.restores, 1);
+    // Replacing this one in turn runs its kill hook once, and "Killing main" no more.
+    log.messages.clear();
+    RegisterGameModule();
+    Frame(0.02);
+    EXPECT_EQ(g_hooks.kills, 1);
+    EXPECT_FALSE(log.HasMessage("Killing main"));
+}
+
+TEST_F(GameModuleTest, NoRestoreHookBeforeTheModuleStarts) {
+    SetMainModule(TestInit, TestKill, TestStep, TestRestore);
+    recording->SetDeviceState(platform::DeviceState::NeedsReset);
+    Frame(0.02);
+    EXPECT_EQ(g_hooks.restores, 0);
+    EXPECT_EQ(g_hooks.init_calls, 0);
+    Frame(0.02);
+    EXPECT_EQ(g_hooks.init_calls, 1);
 }
 
 }  // namespace

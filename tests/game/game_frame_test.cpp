@@ -1,7 +1,8 @@
-// The game application's frame: fixed steps from smoothed frame times, drawing, device hooks
+// The game application's frame: fixed steps from smoothed frame times, drawing, device hooks,
 // window messages and the main module's hooks, driven through a recording device and the test clock.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "game/my_d3d_application.h"
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/paths.h"
 #include "platform/recording_device.h"
 #include "scene/thing.h"
 #include "scene/thing_list.h"
@@ -19,7 +21,12 @@
 #include "support/temp_dir.h"
 #include "support/utf16_file.h"
 #include "support/working_dir.h"
+#include "scene/manager.h"
+#include "script/script_engine.h"
+#include "world/building.h"
 #include "world/camera.h"
+#include "world/map.h"
+#include "world/terrain.h"
 
 namespace {
 
@@ -279,6 +286,71 @@ TEST_F(GameModuleTest, NoRestoreHookBeforeTheModuleStarts) {
     EXPECT_EQ(g_hooks.init_calls, 0);
     Frame(0.02);
     EXPECT_EQ(g_hooks.init_calls, 1);
+}
+
+// Records the order in which things are deleted.
+std::vector<int>* g_deleted = nullptr;
+class TypedThing : public CThing {
+public:
+    TypedThing(int type, int sort) {
+        i_type = type;
+        i_sort_level = sort;
+    }
+    ~TypedThing() override {
+        if (g_deleted) g_deleted->push_back(i_type);
+    }
+};
+
+TEST_F(GameModuleTest, StartUpMakesEveryGlobalObjectInOrder) {
+    EXPECT_TRUE(g_app.b_engine_running);
+    EXPECT_EQ(app->b_show_loading_text, 0);
+    EXPECT_EQ(g_app.p_thing_list, &g_thing_list);
+    EXPECT_EQ(g_app.i_host_id, 1);
+    ASSERT_NE(g_app.p_script_engine, nullptr);
+    CScript* global = g_app.p_script_engine->FindScript(0);
+    ASSERT_NE(global, nullptr);
+    // The engine's functions, then the game's.
+    EXPECT_GE(global->FindFunction("MONEYMOD"), 0);
+    EXPECT_GE(global->FindVar("G_I_LAST_CHOICE"), 0);
+    EXPECT_NE(g_app.zfxSound, nullptr);
+    ASSERT_NE(g_app.p_camera, nullptr);
+    EXPECT_EQ(g_app.p_camera->f_tilt, 0.0f);
+    ASSERT_NE(g_app.p_item_manager, nullptr);
+    ASSERT_NE(g_app.p_manager, nullptr);
+    ASSERT_NE(g_app.p_building_manager, nullptr);
+    ASSERT_NE(g_app.p_terrain, nullptr);
+    ASSERT_NE(g_app.p_map, nullptr);
+    EXPECT_EQ(g_app.p_map->TilesAcross(), 1);
+    EXPECT_EQ(g_app.p_map->TileSize(), 5.0f);
+    EXPECT_EQ(g_main_module.fn_init, &GameInit);
+    // Things take their ids in the order they were made.
+    EXPECT_LT(g_app.p_camera->i_id, g_app.p_manager->i_id);
+    EXPECT_LT(g_app.p_manager->i_id, g_app.p_building_manager->i_id);
+    EXPECT_LT(g_app.p_building_manager->i_id, g_app.p_terrain->i_id);
+}
+
+TEST_F(GameModuleTest, ShutdownSavesTheSettingsAndDeletesDialogsFirst) {
+    std::vector<int> deleted;
+    g_deleted = &deleted;
+    g_thing_list.AddThing(new TypedThing(kThingOther, 50));
+    g_thing_list.AddThing(new TypedThing(kThingPicture, 200040));
+    g_thing_list.AddThing(new TypedThing(kThingChoiceList, -2));
+    g_thing_list.AddThing(new TypedThing(kThingTextBox, -2));
+    // The settings live beside the executable.
+    const std::string settings = platform::ExecutableDir() + "defaults.dat";
+    std::remove(settings.c_str());
+    app->Close();
+    g_deleted = nullptr;
+    ASSERT_EQ(deleted.size(), 4u);
+    // Dialogs and choice lists, then pictures, then the rest.
+    EXPECT_TRUE((deleted[0] == kThingTextBox && deleted[1] == kThingChoiceList) ||
+                (deleted[0] == kThingChoiceList && deleted[1] == kThingTextBox));
+    EXPECT_EQ(deleted[2], kThingPicture);
+    EXPECT_EQ(deleted[3], kThingOther);
+    EXPECT_TRUE(std::filesystem::exists(settings));
+    EXPECT_EQ(g_app.p_item_manager, nullptr);
+    EXPECT_EQ(g_app.p_script_engine, nullptr);
+    EXPECT_EQ(g_thing_list.p_first, nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "scene/thing_list.h"
 #include "shell/app_context.h"
 #include "shell/log.h"
+#include "ui/thing_font.h"
 #include "world/ent_item.h"
 
 MainModule g_main_module;
@@ -48,8 +49,9 @@ void RestoreMainModule() {
 
 void GameInit() {
     if (g_game_init_done) return;
-    // [ui] The message banner (pause level 500, above what scripts raise the pause to) and
-    // font 0's height of 16 join here once the interface has them.
+    // [ui] The message banner (pause level 500, above what scripts raise the pause to) joins
+    // here.
+    if (CThingFont* fonts = g_app.p_thing_font) fonts->SetFontHeight(0, 16);
     CThingList* list = g_app.p_thing_list;
     if (list) {
         auto* start = new CEntItem();

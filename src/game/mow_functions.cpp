@@ -13,6 +13,10 @@
 #include "shell/d3d_application.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
+#include "scene/resource_tex.h"
+#include "scene/thing_list.h"
+#include "ui/pic.h"
+#include "ui/thing_font.h"
 #include "scene/thing.h"
 
 namespace {
@@ -107,6 +111,33 @@ void func_LaunchKestruneSite(CScriptPassVars*) {
 }
 
 void func_GetVersionFloat(CScriptPassVars* pv) { SetFloatResult(pv, g_game_info.f_version); }
+
+void func_EntPicBrandVersion(CScriptPassVars* pv) {
+    if (!FindThingForCall(pv, "EntPicBrandVersion")) return;
+    auto* pic = new CPic;
+    if (!g_app.p_thing_list || g_app.p_thing_list->AddThing(pic) == -1) {
+        delete pic;
+        return;
+    }
+    pic->SetSpriteBlank("PICVersion", 128, 64, 0);
+    pic->SetScreenPosInt(672, 574);
+    pic->SetLayer(40);
+    if (g_app.b_engine_running)
+        pic->OnDeviceCreated();
+    else
+        LogError("Shouldn't init a text box when the engine isn't running yet.. :/");
+    CThingFont* fonts = g_app.p_thing_font;
+    if (fonts) {
+        fonts->SetPenColor(0, 0xE3FFFFFF);
+        fonts->SetPenOptions(0, 0x11);
+    }
+    if (CResourceTex* texture = pic->GetSpriteTexture()) {
+        texture->FillColour(0);
+        const std::string version = g_game_info.st_version;
+        const std::u16string text(version.begin(), version.end());
+        texture->RenderText(0, platform::Rect{0, 0, 128, 64}, text.c_str());
+    }
+}
 
 void func_GetModCount(CScriptPassVars* pv) { SetIntResult(pv, int32_t(ListModDirectories().size())); }
 

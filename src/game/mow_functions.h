@@ -17,6 +17,7 @@ void func_LoadGame(CScriptPassVars* pv);
 void func_GetSaveDescription(CScriptPassVars* pv);
 void func_LaunchKestruneSite(CScriptPassVars* pv);
 void func_GetVersionFloat(CScriptPassVars* pv);
+void func_EntPicBrandVersion(CScriptPassVars* pv);
 void func_GetModCount(CScriptPassVars* pv);
 void func_GetModName(CScriptPassVars* pv);
 void func_ModRun(CScriptPassVars* pv);

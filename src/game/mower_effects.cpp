@@ -1,7 +1,11 @@
 #include "game/mower_effects.h"
 
-// Particle emitters and meter pictures are not part of this build yet: the mower makes no
-// emitter (every id stays 0) and its progress is kept by the mower alone.
+#include "scene/thing_list.h"
+#include "shell/app_context.h"
+#include "ui/pic_meter.h"
+
+// Particle emitters are not part of this build yet: the mower makes no emitter (every id stays
+// 0).
 
 int32_t CreateMowerEmitter(CEntMower*, const char*, bool) { return 0; }
 
@@ -11,4 +15,9 @@ bool MowerEmitterRunning(int32_t) { return false; }
 
 void KillMowerEmitter(int32_t) {}
 
-void ShowProgressOnMeter(float) {}
+void ShowProgressOnMeter(float progress) {
+    CThing* thing = g_app.p_thing_list ? g_app.p_thing_list->FindByName("PROGRESS") : nullptr;
+    // A thing of that name that is no meter does not show the progress.
+    if (auto* meter = thing && thing->i_type == kThingPicture ? dynamic_cast<CPicMeter*>(thing) : nullptr)
+        meter->f_target = progress;
+}

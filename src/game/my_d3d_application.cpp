@@ -16,6 +16,7 @@
 #include "script/script_engine.h"
 #include "scriptlib/registration.h"
 #include "sound/sound_manager.h"
+#include "ui/thing_font.h"
 #include "world/building.h"
 #include "world/camera.h"
 #include "world/item_manager.h"
@@ -84,8 +85,14 @@ int32_t CMyD3DApplication::CreateGlobalObjects() {
     // 9: a sound manager that cannot start is still made current (it then stays silent).
     g_sound_manager_dx.Init();
     g_app.zfxSound = &g_sound_manager_dx;
-    // 10-11 [ui]: the font thing with its four "Arial" slots (36, 24, 24, 24; slot 4 of weight
-    // 1000) and the console join here.
+    // 10: the font thing (slot 0 and fast font 0 are its own) with four "Arial" slots; slot 4
+    // is drawn bold.
+    auto* fonts = new CThingFont;
+    g_thing_list.AddThing(fonts);
+    g_app.p_thing_font = fonts;
+    for (int32_t height : {36, 24, 24, 24}) fonts->AddFont("Arial", nullptr, height);
+    fonts->SetFontOptions(4, 1000, 0);
+    // 11 [ui]: the console joins here.
     // 12: the camera.
     auto* camera = new CCamera;
     g_thing_list.AddThing(camera);

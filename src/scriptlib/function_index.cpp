@@ -184,7 +184,7 @@ const ScriptFunctionInfo kIndex[] = {
     {"SetMowerClippings", 7, 1, {VAR_WCHAR}, VAR_NONE, kNoId, "", func_MowNothing},
     {"MowSetDrunk", 7, 1, {VAR_INT}, VAR_NONE, kNoId, "", func_MowNothing},
     {"MowSetHeightBlowUp", 7, 2, {VAR_INT, VAR_FLOAT}, VAR_NONE, kNoId, "", func_MowSetHeightBlowUp},
-    {"EntPicBrandVersion", 7, 1, {VAR_INT}, VAR_NONE, kFirstParm, "EntPicBrandVersion", nullptr},
+    {"EntPicBrandVersion", 7, 1, {VAR_INT}, VAR_NONE, kFirstParm, "EntPicBrandVersion", func_EntPicBrandVersion},
     {"GetVersionFloat", 7, 0, {}, VAR_FLOAT, kNoId, "", func_GetVersionFloat},
     {"GetModCount", 7, 0, {}, VAR_INT, kNoId, "", func_GetModCount},
     {"GetModName", 7, 1, {VAR_INT}, VAR_WCHAR, kNoId, "", func_GetModName},

@@ -15,6 +15,7 @@
 #include "shell/input.h"
 #include "sound/sound_manager.h"
 #include "support/utf16_file.h"
+#include "ui/pic_meter.h"
 #include "support/working_dir.h"
 #include "world/camera.h"
 #include "world/ent_fixture.h"
@@ -218,6 +219,28 @@ TEST_F(MowerTest, MowingCountsNewTilesOfTheMowZoneOnlyWhileTheEngineRuns) {
     world.Steps(1);
     EXPECT_EQ(mower->i_squares_mowed, 27);
     EXPECT_FLOAT_EQ(mower->f_progress, 1.0f);
+}
+
+TEST_F(MowerTest, TheProgressMeterFollowsTheMowing) {
+    AddMowZone();
+    auto* meter = new CPicMeter;
+    meter->SetName("PROGRESS");
+    meter->SetValue(0.0f);
+    world.list.AddThing(meter);
+    MakeMower();
+    RunEngine();
+    PlaceOnTile(1, 1);
+    world.Steps(1);
+    EXPECT_FLOAT_EQ(meter->f_target, 9.0f / 27.0f);
+    // A thing of that name that is no meter is left alone.
+    meter->SetName("Meter");
+    auto* other = new CVisual;
+    other->SetName("PROGRESS");
+    world.list.AddThing(other);
+    PlaceOnTile(2, 1);
+    world.Steps(1);
+    EXPECT_EQ(mower->i_squares_mowed, 18);
+    EXPECT_FLOAT_EQ(meter->f_target, 9.0f / 27.0f);
 }
 
 TEST_F(MowerTest, ProgressShows099JustBelowCompletion) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/game_module.h"
+#include "game/mow_functions.h"
 #include "game/my_d3d_application.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -23,6 +24,8 @@
 #include "support/working_dir.h"
 #include "scene/manager.h"
 #include "script/script_engine.h"
+#include "ui/pic.h"
+#include "ui/thing_font.h"
 #include "world/building.h"
 #include "world/camera.h"
 #include "world/map.h"
@@ -245,6 +248,7 @@ TEST_F(GameModuleTest, FirstStepRunsTheStartScriptOnce) {
     for (const std::string& m : log.messages)
         if (m.rfind("start: ", 0) == 0) start.push_back(m);
     EXPECT_EQ(start, (std::vector<std::string>{"start: created", "start: main"}));
+    EXPECT_EQ(g_app.p_thing_font->GetFont(0)->log_font.height, 16);
     // GameInit never acts twice in a run, even when the game module is installed again.
     RegisterGameModule();
     Frame(0.02);
@@ -323,7 +327,18 @@ TEST_F(GameModuleTest, StartUpMakesEveryGlobalObjectInOrder) {
     EXPECT_EQ(g_app.p_map->TilesAcross(), 1);
     EXPECT_EQ(g_app.p_map->TileSize(), 5.0f);
     EXPECT_EQ(g_main_module.fn_init, &GameInit);
+    // The font thing with slots 1 to 4 before any script runs; slot 4 bold.
+    ASSERT_NE(g_app.p_thing_font, nullptr);
+    ASSERT_EQ(g_app.p_thing_font->FontCount(), 5);
+    const int heights[] = {36, 24, 24, 24};
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_STREQ(g_app.p_thing_font->GetFont(k)->log_font.face_name, "Arial") << k;
+        EXPECT_EQ(g_app.p_thing_font->GetFont(k)->log_font.height, heights[k - 1]) << k;
+    }
+    EXPECT_EQ(g_app.p_thing_font->GetFont(4)->log_font.weight, 1000);
+    EXPECT_EQ(g_app.p_thing_font->GetFont(3)->log_font.weight, 500);
     // Things take their ids in the order they were made.
+    EXPECT_LT(g_app.p_thing_font->i_id, g_app.p_camera->i_id);
     EXPECT_LT(g_app.p_camera->i_id, g_app.p_manager->i_id);
     EXPECT_LT(g_app.p_manager->i_id, g_app.p_building_manager->i_id);
     EXPECT_LT(g_app.p_building_manager->i_id, g_app.p_terrain->i_id);
@@ -351,6 +366,36 @@ TEST_F(GameModuleTest, ShutdownSavesTheSettingsAndDeletesDialogsFirst) {
     EXPECT_EQ(g_app.p_item_manager, nullptr);
     EXPECT_EQ(g_app.p_script_engine, nullptr);
     EXPECT_EQ(g_thing_list.p_first, nullptr);
+}
+
+TEST_F(GameModuleTest, VersionPictureShowsTheShortVersion) {
+    Frame(0.02);
+    auto count_pictures = [] {
+        int n = 0;
+        for (ThingNode* node = g_thing_list.p_first; node; node = node->p_next)
+            if (node->p_thing->i_type == kThingPicture) ++n;
+        return n;
+    };
+    CScriptPassVars pv;
+    pv.var[0].SetInt(999);
+    func_EntPicBrandVersion(&pv);
+    EXPECT_TRUE(log.HasError("EntPicBrandVersion> first parm 999 is invalid."));
+    EXPECT_EQ(count_pictures(), 0);
+
+    pv.var[0].SetInt(g_app.p_camera->i_id);
+    func_EntPicBrandVersion(&pv);
+    EXPECT_EQ(count_pictures(), 1);
+    CPic* pic = nullptr;
+    for (ThingNode* node = g_thing_list.p_first; node; node = node->p_next)
+        if (node->p_thing->i_type == kThingPicture) pic = dynamic_cast<CPic*>(node->p_thing);
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->i_sort_level, 200040);
+    EXPECT_STREQ(pic->st_resource_name, "PICVersion");
+    EXPECT_FLOAT_EQ(pic->v_pos.x, 672.0f);
+    EXPECT_FLOAT_EQ(pic->v_pos.y, 574.0f);
+    EXPECT_NE(pic->GetSpriteTexture(), nullptr);
+    EXPECT_EQ(g_app.p_thing_font->GetFont(0)->u_pen_color, 0xE3FFFFFFu);
+    EXPECT_EQ(g_app.p_thing_font->GetFont(0)->u_draw_format, 0x11u);
 }
 
 }  // namespace

@@ -144,14 +144,14 @@ void CEntMower::KillFire() {
 void CEntMower::UpdateHealth(float health) {
     f_health = health;
     if (health < 0.7f) {
-        if (!i_damage_smoke) i_damage_smoke = CreateMowerEmitter(this, "script\\damage_smoke.pss", false);
+        if (!MowerEmitterExists(i_damage_smoke)) i_damage_smoke = CreateMowerEmitter(this, "script\\damage_smoke.pss", false);
         SetMowerEmitterPaused(i_damage_smoke, false);
     } else {
         SetMowerEmitterPaused(i_damage_smoke, true);
     }
     zfx::SoundManagerDX* sound = Sound();
     if (health < 0.4f) {
-        if (!i_fire) i_fire = CreateMowerEmitter(this, "script\\fire_mower.pss", false);
+        if (!MowerEmitterExists(i_fire)) i_fire = CreateMowerEmitter(this, "script\\fire_mower.pss", false);
         SetMowerEmitterPaused(i_fire, false);
         if (sound && h_fire_sound) sound->SoundInstanceKill(h_fire_sound);
         h_fire_sound = PlaySoundAt(&v_pos, "sound\\fire.wav", 99999);

@@ -11,6 +11,8 @@ int32_t CreateMowerEmitter(CEntMower*, const char*, bool) { return 0; }
 
 void SetMowerEmitterPaused(int32_t, bool) {}
 
+bool MowerEmitterExists(int32_t) { return false; }
+
 bool MowerEmitterRunning(int32_t) { return false; }
 
 void KillMowerEmitter(int32_t) {}

@@ -11,7 +11,9 @@ class CEntMower;
 // takes the mower's velocity (factor 4000).
 int32_t CreateMowerEmitter(CEntMower* mower, const char* pss_file, bool engine_smoke);
 void SetMowerEmitterPaused(int32_t id, bool paused);
-// The emitter exists and is emitting.
+// The emitter exists (and is not marked killed).
+bool MowerEmitterExists(int32_t id);
+// The emitter exists and runs.
 bool MowerEmitterRunning(int32_t id);
 // Detaches and kills it.
 void KillMowerEmitter(int32_t id);

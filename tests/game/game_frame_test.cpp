@@ -18,6 +18,7 @@
 #include "scene/thing_list.h"
 #include "shell/app_context.h"
 #include "shell/app_timer.h"
+#include "shell/file_helpers.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/utf16_file.h"
@@ -396,6 +397,15 @@ TEST_F(GameModuleTest, VersionPictureShowsTheShortVersion) {
     EXPECT_NE(pic->GetSpriteTexture(), nullptr);
     EXPECT_EQ(g_app.p_thing_font->GetFont(0)->u_pen_color, 0xE3FFFFFFu);
     EXPECT_EQ(g_app.p_thing_font->GetFont(0)->u_draw_format, 0x11u);
+}
+
+TEST_F(GameModuleTest, MakersPagePausesTheGame) {
+    const uint32_t before = app->PauseCount();
+    CScriptPassVars pv;
+    func_LaunchKestruneSite(&pv);
+    EXPECT_EQ(app->PauseCount(), before + 1);
+    app->Pause(false);
+    std::remove(InternetShortcutPath().c_str());
 }
 
 }  // namespace

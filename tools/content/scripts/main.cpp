@@ -13,7 +13,7 @@ bool DecodeUtf8(const std::string& in, std::u32string* out) {
     for (size_t i = 0; i < in.size();) {
         const unsigned char c = static_cast<unsigned char>(in[i]);
         int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || i + size_t(extra) >= in.size() + (extra == 0 ? 1 : 0)) return false;
+        if (extra < 0 || i + size_t(extra) >= in.size()) return false;
         char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
         for (int k = 1; k <= extra; ++k) {
             const unsigned char t = static_cast<unsigned char>(in[i + size_t(k)]);

@@ -23,7 +23,7 @@ pellovar_subsystem(script DEPENDS pv_shell)
 pellovar_subsystem(sound DEPENDS pv_scene)
 pellovar_subsystem(world DEPENDS pv_scene pv_script pv_sound)
 pellovar_subsystem(ui DEPENDS pv_scene pv_script pv_sound pv_world)
-pellovar_subsystem(particles DEPENDS pv_scene)
+pellovar_subsystem(particles DEPENDS pv_scene pv_world)
 pellovar_subsystem(scriptlib DEPENDS pv_world pv_ui pv_particles pv_script pv_sound)
 pellovar_subsystem(game DEPENDS pv_scriptlib pv_world pv_ui pv_particles)
 

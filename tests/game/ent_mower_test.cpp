@@ -14,6 +14,7 @@
 #include "shell/app_context.h"
 #include "shell/input.h"
 #include "sound/sound_manager.h"
+#include "particles/particle_emitter.h"
 #include "support/utf16_file.h"
 #include "ui/pic_meter.h"
 #include "support/working_dir.h"
@@ -31,6 +32,11 @@ protected:
         for (const char* name : {"roll", "pop", "drop", "fall", "mow_stop1", "mow_loop1", "mow_start1", "fire",
                                  "explode"})
             world.files.Write(std::string("sound/") + name + ".wav", "sound");
+        for (const char* name : {"smoke", "grass", "damage_smoke", "fire_mower"})
+            world.files.Write(std::string("script/") + name + ".pss",
+                              std::string("ParticleSystem \"") + name +
+                                  "\" 1.0 {\n  Position = XYZ(0, 0, 0)\n  EventSequence \"A\" {\n"
+                                  "    LifeTime = 1\n    EmitRate = 10\n    NumParticles = 10\n  }\n}\n");
         world.StartSound();
         g_app.p_input = &input;
         camera = new CCamera;
@@ -93,6 +99,21 @@ protected:
             out.push_back(e.path.substr(e.path.find_last_of("/\\") + 1) + " x" + std::to_string(e.loops));
         }
         return out;
+    }
+
+    // The emitters following the mower, by particle script.
+    std::vector<CParticleEmitter*> Emitters(const std::string& script = "") {
+        std::vector<CParticleEmitter*> out;
+        for (ThingNode* node = world.list.p_first; node; node = node->p_next) {
+            auto* e = dynamic_cast<CParticleEmitter*>(node->p_thing);
+            if (e && !e->b_kill && e->p_parent == mower && std::string(e->st_script_path).find(script) != std::string::npos)
+                out.push_back(e);
+        }
+        return out;
+    }
+    CParticleEmitter* Emitter(const std::string& script) {
+        std::vector<CParticleEmitter*> found = Emitters(script);
+        return found.size() == 1 ? found[0] : nullptr;
     }
 
     EntWorld world;
@@ -366,6 +387,85 @@ TEST_F(MowerTest, RollingSoundWhileDrivenWithoutTheEngine) {
     Hold(kVKForward, false);
 }
 
+TEST_F(MowerTest, HealthThresholdsStartDamageSmokeAndFire) {
+    MakeMower();
+    EXPECT_TRUE(Emitters().empty());
+    mower->UpdateHealth(0.5f);
+    CParticleEmitter* smoke = Emitter("damage_smoke.pss");
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke->b_paused, 0);
+    EXPECT_EQ(Emitter("fire_mower.pss"), nullptr);
+    mower->UpdateHealth(0.3f);
+    CParticleEmitter* fire = Emitter("fire_mower.pss");
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->b_paused, 0);
+    mower->UpdateHealth(0.8f);
+    EXPECT_EQ(smoke->b_paused, 1);
+    EXPECT_EQ(fire->b_paused, 1);
+    // Again below: the same emitters go on, no second one.
+    mower->UpdateHealth(0.5f);
+    EXPECT_EQ(Emitters("damage_smoke.pss").size(), 1u);
+    EXPECT_EQ(smoke->b_paused, 0);
+    EXPECT_EQ(fire->b_paused, 1);
+    // One a script killed is made again.
+    smoke->b_kill = 1;
+    mower->UpdateHealth(0.5f);
+    ASSERT_NE(Emitter("damage_smoke.pss"), nullptr);
+    EXPECT_NE(Emitter("damage_smoke.pss"), smoke);
+    world.Steps(1);  // the killed one goes; nothing of the mower points at it
+    mower->UpdateHealth(0.9f);
+    mower->KillDamageSmoke();
+    mower->KillFire();
+    EXPECT_TRUE(Emitters().empty());
+}
+
+TEST_F(MowerTest, EngineSmokeRunsWithTheEngineAndClippingsWithTheMowing) {
+    AddMowZone();
+    MakeMower();
+    mower->CreateEngineSmoke();
+    mower->SetClippings("script\\grass.pss");
+    CParticleEmitter* smoke = Emitter("smoke.pss");
+    CParticleEmitter* clippings = Emitter("grass.pss");
+    ASSERT_NE(smoke, nullptr);
+    ASSERT_NE(clippings, nullptr);
+    EXPECT_EQ(smoke->b_inherit_velocity, 1);
+    EXPECT_EQ(smoke->f_velocity_factor, 4000.0f);
+    EXPECT_EQ(smoke->b_paused, 1);
+    EXPECT_EQ(clippings->b_paused, 1);
+    world.Steps(1);  // the engine starts
+    EXPECT_EQ(smoke->b_paused, 0);
+    RunEngine();
+    PlaceOnTile(1, 1);
+    world.Steps(1);
+    EXPECT_EQ(clippings->b_paused, 0);
+    world.Steps(50);
+    EXPECT_EQ(clippings->b_paused, 0);
+    world.Steps(51);  // 1000 ms after the last mown tile
+    EXPECT_EQ(clippings->b_paused, 1);
+    mower->SetPower(0);
+    world.Steps(102);
+    EXPECT_EQ(mower->i_engine_state, kEngineOff);
+    EXPECT_EQ(smoke->b_paused, 1);
+    // New clippings replace the old ones.
+    mower->SetClippings("script\\grass.pss");
+    EXPECT_EQ(Emitters("grass.pss").size(), 1u);
+    EXPECT_NE(Emitter("grass.pss"), clippings);
+}
+
+TEST_F(MowerTest, DeletingTheMowerKillsItsEmitters) {
+    MakeMower();
+    mower->CreateEngineSmoke();
+    mower->UpdateHealth(0.2f);
+    ASSERT_EQ(Emitters().size(), 3u);
+    mower->b_kill = 1;
+    world.Steps(1);
+    int live = 0;
+    for (ThingNode* node = world.list.p_first; node; node = node->p_next)
+        if (node->p_thing->i_type == kThingParticleEmitter && !node->p_thing->b_kill) ++live;
+    EXPECT_EQ(live, 0);
+    world.Steps(1);
+}
+
 TEST_F(MowerTest, HealthBringsFireSoundAndOneExplosion) {
     MakeMower();
     mower->UpdateHealth(0.5f);
@@ -511,6 +611,10 @@ TEST_F(MowerTest, ScriptFunctionsCreateAndDriveTheMower) {
     ASSERT_NE(second, nullptr);
     EXPECT_STREQ(second->st_name, "Player");
     EXPECT_TRUE(world.log.HasError(std::string(40, 'n') + " is too long a thing name. 32 is the max."));
+    // It has its engine smoke and clippings all the same.
+    mower = dynamic_cast<CEntMower*>(second);
+    EXPECT_NE(Emitter("smoke.pss"), nullptr);
+    EXPECT_NE(Emitter("grass.pss"), nullptr);
 }
 
 }  // namespace

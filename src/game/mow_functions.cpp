@@ -7,17 +7,17 @@
 #include "game/mod_list.h"
 #include "game/player_data.h"
 #include "platform/url.h"
+#include "scene/resource_tex.h"
+#include "scene/thing.h"
+#include "scene/thing_list.h"
 #include "script/script_native.h"
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
 #include "shell/d3d_application.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
-#include "scene/resource_tex.h"
-#include "scene/thing_list.h"
 #include "ui/pic.h"
 #include "ui/thing_font.h"
-#include "scene/thing.h"
 
 namespace {
 

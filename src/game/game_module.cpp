@@ -3,6 +3,7 @@
 #include "scene/thing_list.h"
 #include "shell/app_context.h"
 #include "shell/log.h"
+#include "ui/message.h"
 #include "ui/thing_font.h"
 #include "world/ent_item.h"
 
@@ -49,10 +50,16 @@ void RestoreMainModule() {
 
 void GameInit() {
     if (g_game_init_done) return;
-    // [ui] The message banner (pause level 500, above what scripts raise the pause to) joins
-    // here.
-    if (CThingFont* fonts = g_app.p_thing_font) fonts->SetFontHeight(0, 16);
     CThingList* list = g_app.p_thing_list;
+    // The banner goes on while scripts raise the pause level up to 500.
+    if (list) {
+        auto* banner = new CMessage;
+        if (list->AddThing(banner) == -1)
+            delete banner;
+        else
+            banner->SetPauseLevel(500);
+    }
+    if (CThingFont* fonts = g_app.p_thing_font) fonts->SetFontHeight(0, 16);
     if (list) {
         auto* start = new CEntItem();
         if (list->AddThing(start) == -1)

@@ -17,6 +17,8 @@
 #include "shell/file_helpers.h"
 #include "shell/log.h"
 #include "ui/pic.h"
+#include "ui/text_box.h"
+#include "ui/text_box_style.h"
 #include "ui/thing_font.h"
 
 namespace {
@@ -41,6 +43,25 @@ void AddMowFunctions() {
     }
     RegisterIndexedFunctions(7);
 }
+
+namespace {
+
+// The text box a call names gets the look; anything else is a bad id.
+void StyleTextBox(CScriptPassVars* pv, const char* function_name, const TextBoxStyle& style) {
+    CThing* thing = FindThingById(pv->var[0].GetInt());
+    CTextBox* box = thing && thing->i_type == kThingTextBox ? dynamic_cast<CTextBox*>(thing) : nullptr;
+    if (!box) {
+        LogError("%s got a bad id.", function_name);
+        return;
+    }
+    ApplyTextBoxStyle(box, style);
+}
+
+}  // namespace
+
+void func_DialogSetStyleMow(CScriptPassVars* pv) { StyleTextBox(pv, "DialogSetStyleMow", kDialogStyleMow); }
+
+void func_DialogSetStyleLoad(CScriptPassVars* pv) { StyleTextBox(pv, "DialogSetStyleLoad", kDialogStyleLoad); }
 
 void func_CreateEntMower(CScriptPassVars* pv) {
     auto* mower = new CEntMower;

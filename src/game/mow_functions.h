@@ -6,6 +6,8 @@
 // Registers them into script 0 (after the engine's functions); nothing without a script engine.
 void AddMowFunctions();
 
+void func_DialogSetStyleMow(CScriptPassVars* pv);
+void func_DialogSetStyleLoad(CScriptPassVars* pv);
 void func_MoneySet(CScriptPassVars* pv);
 void func_MoneyGet(CScriptPassVars* pv);
 void func_MoneyMod(CScriptPassVars* pv);

@@ -16,7 +16,9 @@
 #include "script/script_engine.h"
 #include "scriptlib/registration.h"
 #include "sound/sound_manager.h"
+#include "ui/console.h"
 #include "ui/thing_font.h"
+#include "ui/thing_stats.h"
 #include "world/building.h"
 #include "world/camera.h"
 #include "world/item_manager.h"
@@ -92,7 +94,8 @@ int32_t CMyD3DApplication::CreateGlobalObjects() {
     g_app.p_thing_font = fonts;
     for (int32_t height : {36, 24, 24, 24}) fonts->AddFont("Arial", nullptr, height);
     fonts->SetFontOptions(4, 1000, 0);
-    // 11 [ui]: the console joins here.
+    // 11: the console.
+    g_thing_list.AddThing(new CConsole);
     // 12: the camera.
     auto* camera = new CCamera;
     g_thing_list.AddThing(camera);
@@ -116,7 +119,12 @@ int32_t CMyD3DApplication::CreateGlobalObjects() {
     g_thing_list.AddThing(terrain);
     g_app.p_terrain = terrain;
     g_map.RebuildTerrain();
-    // 18 [ui]: the statistics overlay (toggle key scan code 3, frame rate only) joins here.
+    // 18: the statistics overlay, toggled by the key 2 of the main row (scan code 3), showing
+    // the frame rate alone.
+    auto* stats = new CThingStats;
+    g_thing_list.AddThing(stats);
+    stats->SetToggleKey(3);
+    stats->SetFpsOnly(true);
     // 19.
     b_show_loading_text = 0;
     // 20: every item category file.

@@ -25,8 +25,12 @@
 #include "support/working_dir.h"
 #include "scene/manager.h"
 #include "script/script_engine.h"
+#include "ui/console.h"
+#include "ui/message.h"
 #include "ui/pic.h"
+#include "ui/text_box.h"
 #include "ui/thing_font.h"
+#include "ui/thing_stats.h"
 #include "world/building.h"
 #include "world/camera.h"
 #include "world/map.h"
@@ -250,6 +254,12 @@ TEST_F(GameModuleTest, FirstStepRunsTheStartScriptOnce) {
         if (m.rfind("start: ", 0) == 0) start.push_back(m);
     EXPECT_EQ(start, (std::vector<std::string>{"start: created", "start: main"}));
     EXPECT_EQ(g_app.p_thing_font->GetFont(0)->log_font.height, 16);
+    // The message banner, above the pause levels scripts use.
+    CMessage* banner = nullptr;
+    for (ThingNode* node = g_thing_list.p_first; node; node = node->p_next)
+        if (auto* m = dynamic_cast<CMessage*>(node->p_thing)) banner = m;
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->i_pause_level, 500);
     // GameInit never acts twice in a run, even when the game module is installed again.
     RegisterGameModule();
     Frame(0.02);
@@ -338,11 +348,19 @@ TEST_F(GameModuleTest, StartUpMakesEveryGlobalObjectInOrder) {
     }
     EXPECT_EQ(g_app.p_thing_font->GetFont(4)->log_font.weight, 1000);
     EXPECT_EQ(g_app.p_thing_font->GetFont(3)->log_font.weight, 500);
+    // The console and the statistics overlay (toggle key 2, the frame rate alone).
+    ASSERT_NE(g_app.p_console, nullptr);
+    auto* stats = dynamic_cast<CThingStats*>(g_thing_list.FindByName("Stats"));
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->i_toggle_key, 3);
+    EXPECT_EQ(stats->b_fps_only, 1);
     // Things take their ids in the order they were made.
-    EXPECT_LT(g_app.p_thing_font->i_id, g_app.p_camera->i_id);
+    EXPECT_LT(g_app.p_thing_font->i_id, g_app.p_console->i_id);
+    EXPECT_LT(g_app.p_console->i_id, g_app.p_camera->i_id);
     EXPECT_LT(g_app.p_camera->i_id, g_app.p_manager->i_id);
     EXPECT_LT(g_app.p_manager->i_id, g_app.p_building_manager->i_id);
     EXPECT_LT(g_app.p_building_manager->i_id, g_app.p_terrain->i_id);
+    EXPECT_LT(g_app.p_terrain->i_id, stats->i_id);
 }
 
 TEST_F(GameModuleTest, ShutdownSavesTheSettingsAndDeletesDialogsFirst) {
@@ -406,6 +424,32 @@ TEST_F(GameModuleTest, MakersPagePausesTheGame) {
     EXPECT_EQ(app->PauseCount(), before + 1);
     app->Pause(false);
     std::remove(InternetShortcutPath().c_str());
+}
+
+TEST_F(GameModuleTest, MowingAndLoadingDialogLooks) {
+    Frame(0.02);
+    auto* box = new CTextBox;
+    g_thing_list.AddThing(box);
+    CScriptPassVars pv;
+    pv.var[0].SetInt(box->i_id);
+    func_DialogSetStyleMow(&pv);
+    EXPECT_FLOAT_EQ(box->v_pos.x, 178.0f);
+    EXPECT_FLOAT_EQ(box->v_pos.y, 188.0f);
+    EXPECT_EQ(box->i_font, 2);
+    EXPECT_FLOAT_EQ(box->f_text_y, 15.0f);
+    EXPECT_FLOAT_EQ(box->f_text_height, 178.0f);
+    EXPECT_FLOAT_EQ(box->f_ok_x, 200.0f);
+    EXPECT_NE(box->OkIcon(), nullptr);
+    func_DialogSetStyleLoad(&pv);
+    EXPECT_FLOAT_EQ(box->f_text_y, 30.0f);
+    EXPECT_FLOAT_EQ(box->f_text_height, 166.0f);
+    // Not a text box: the function's own message, without the id.
+    pv.var[0].SetInt(g_app.p_camera->i_id);
+    func_DialogSetStyleMow(&pv);
+    EXPECT_TRUE(log.HasError("DialogSetStyleMow got a bad id."));
+    pv.var[0].SetInt(4242);
+    func_DialogSetStyleLoad(&pv);
+    EXPECT_TRUE(log.HasError("DialogSetStyleLoad got a bad id."));
 }
 
 }  // namespace

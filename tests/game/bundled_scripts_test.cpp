@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "game/mow_functions.h"
+#include "game_fixture.h"
 #include "particles/particle_emitter.h"
 #include "platform/byte_io.h"
 #include "script/script_engine.h"
+#include "scriptlib/registration.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -27,7 +30,11 @@ TEST(BundledScripts, MowerParticleScriptsCompile) {
 
 TEST(BundledScripts, StartScriptParsesWithoutErrors) {
     LogCapture log;
-    CScriptEngine engine;
+    EngineScope scope;
+    CScriptEngine& engine = *scope.engine;
+    // Every function it calls is one the game registers.
+    Add3DFunctions();
+    AddMowFunctions();
     const int slot = engine.NewScript();
     ASSERT_GE(slot, 0);
     EXPECT_EQ(engine.LoadScript((kGameDir + "script/init.c").c_str(), slot), slot);

@@ -28,11 +28,6 @@ constexpr const char* kMakerHomePage = "www.example.org/pellovar/";
 
 CPlayerData& Player() { return *g_game_info.p_player_data; }
 
-// The mower a by-id call names; another kind of thing is left alone.
-CEntMower* FindMowerForCall(CScriptPassVars* pv, const char* function_name) {
-    CThing* thing = FindThingForCall(pv, function_name);
-    return thing && thing->i_type == kThingPlayerMower ? dynamic_cast<CEntMower*>(thing) : nullptr;
-}
 
 }  // namespace
 
@@ -48,13 +43,7 @@ namespace {
 
 // The text box a call names gets the look; anything else is a bad id.
 void StyleTextBox(CScriptPassVars* pv, const char* function_name, const TextBoxStyle& style) {
-    CThing* thing = FindThingById(pv->var[0].GetInt());
-    CTextBox* box = thing && thing->i_type == kThingTextBox ? dynamic_cast<CTextBox*>(thing) : nullptr;
-    if (!box) {
-        LogError("%s got a bad id.", function_name);
-        return;
-    }
-    ApplyTextBoxStyle(box, style);
+    if (CTextBox* box = FindThingOfClassForCall<CTextBox>(pv, function_name)) ApplyTextBoxStyle(box, style);
 }
 
 }  // namespace
@@ -64,8 +53,8 @@ void func_DialogSetStyleMow(CScriptPassVars* pv) { StyleTextBox(pv, "DialogSetSt
 void func_DialogSetStyleLoad(CScriptPassVars* pv) { StyleTextBox(pv, "DialogSetStyleLoad", kDialogStyleLoad); }
 
 void func_CreateEntMower(CScriptPassVars* pv) {
-    auto* mower = new CEntMower;
-    if (AddCreatedThing(pv, mower) == -1) return;
+    CEntMower* mower = AddCreatedThing(pv, new CEntMower);
+    if (!mower) return;
     // A name too long is logged and the mower stays "Player", with its effects all the same.
     NameCreatedThing(mower, pv->var[0]);
     mower->CreateEngineSmoke();
@@ -74,15 +63,15 @@ void func_CreateEntMower(CScriptPassVars* pv) {
 }
 
 void func_EntMowerSetPower(CScriptPassVars* pv) {
-    if (CEntMower* mower = FindMowerForCall(pv, "EntMowerSetPower")) mower->SetPower(pv->var[1].GetInt() != 0);
+    if (CEntMower* mower = FindThingOfClassForCall<CEntMower>(pv, "EntMowerSetPower")) mower->SetPower(pv->var[1].GetInt() != 0);
 }
 
 void func_EntMowerSetHealth(CScriptPassVars* pv) {
-    if (CEntMower* mower = FindMowerForCall(pv, "EntMowerSetHealth")) mower->UpdateHealth(pv->var[1].GetFloat());
+    if (CEntMower* mower = FindThingOfClassForCall<CEntMower>(pv, "EntMowerSetHealth")) mower->UpdateHealth(pv->var[1].GetFloat());
 }
 
 void func_EntMowerSetSpeed(CScriptPassVars* pv) {
-    if (CEntMower* mower = FindMowerForCall(pv, "EntMowerSetSpeed")) mower->SetSpeed(pv->var[1].GetFloat());
+    if (CEntMower* mower = FindThingOfClassForCall<CEntMower>(pv, "EntMowerSetSpeed")) mower->SetSpeed(pv->var[1].GetFloat());
 }
 
 void func_MowSetHeightBlowUp(CScriptPassVars* pv) {

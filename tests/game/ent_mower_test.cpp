@@ -602,6 +602,7 @@ TEST_F(MowerTest, ScriptFunctionsCreateAndDriveTheMower) {
     EXPECT_TRUE(world.log.HasError("EntMowerSetPower> first parm 999 is invalid."));
     MowerCall("EntMowerSetSpeed").Int(0, camera->i_id).Float(1, 3.0f).Run();
     EXPECT_EQ(made->f_thrust, 7.5f);
+    EXPECT_TRUE(world.log.HasError("EntMowerSetSpeed> first parm " + std::to_string(camera->i_id) + " is invalid."));
     EXPECT_EQ(camera->i_type, kThingCamera);
 
     // A name of 32 or more characters is logged; the mower keeps "Player" and its id is given.

@@ -40,7 +40,9 @@ TEST(BundledScripts, StartScriptParsesWithoutErrors) {
     EXPECT_EQ(engine.LoadScript((kGameDir + "script/init.c").c_str(), slot), slot);
     EXPECT_TRUE(log.errors.empty()) << log.errors.front();
     EXPECT_GE(engine.GetScript(slot)->FindFunction("MAIN"), 0);
+    // The scripted item also runs these; a missing one would be an error.
     EXPECT_GE(engine.GetScript(slot)->FindFunction("ONCREATE"), 0);
+    EXPECT_GE(engine.GetScript(slot)->FindFunction("ONKILL"), 0);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ std::vector<uint8_t> XBytes(const ModelMesh& mesh) {
         const Vector3& a = rest[size_t(mesh.triangles[t])];
         const Vector3& b = rest[size_t(mesh.triangles[t + 1])];
         const Vector3& c = rest[size_t(mesh.triangles[t + 2])];
-        Vector3 n = Cross(b - a, c - a);
+        Vector3 n = platform::Vec3Cross(b - a, c - a);
         const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
         if (len > 0) n = n / len;
         for (size_t k = 0; k < 3; ++k) {

@@ -37,6 +37,8 @@ TEST(BundledScripts, StartScriptParsesWithoutErrors) {
     AddMowFunctions();
     const int slot = engine.NewScript();
     ASSERT_GE(slot, 0);
+    // As the scripted item that runs it gives it its own id (CEntItem::LoadScript).
+    engine.GetScript(slot)->AddVar("i_my_id", VAR_INT);
     EXPECT_EQ(engine.LoadScript((kGameDir + "script/init.c").c_str(), slot), slot);
     EXPECT_TRUE(log.errors.empty()) << log.errors.front();
     EXPECT_GE(engine.GetScript(slot)->FindFunction("MAIN"), 0);

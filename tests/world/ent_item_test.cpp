@@ -389,11 +389,12 @@ TEST(EntItem, ZoneItemFilePlacesScriptedItems) {
 
 TEST(EntItem, DemoLawnItemsComeAlive) {
     EntWorld w;
-    CScriptEngine engine;
     CItemManager store;
+    // Without a script engine the class scripts are not loaded: they call the game's script
+    // functions, which this world does not have (tests/content parses them against them all).
     CScriptEngine* previous_engine = g_app.p_script_engine;
     CItemManager* previous_store = g_app.p_item_manager;
-    g_app.p_script_engine = &engine;
+    g_app.p_script_engine = nullptr;
     g_app.p_item_manager = &store;
     auto read = [](const std::string& path) {
         FILE* f = std::fopen(path.c_str(), "rb");
@@ -424,15 +425,20 @@ TEST(EntItem, DemoLawnItemsComeAlive) {
         auto* ent = dynamic_cast<CEntItem*>(w.list.FindByName(item->st_name));
         ASSERT_NE(ent, nullptr) << item->st_name;
         EXPECT_NE(ent->p_class, nullptr) << item->st_name;
-        EXPECT_EQ(ent->i_resource_type, 5) << item->st_name;  // the garden's classes are pictures
+        // The class's file decides: X meshes, MD2 models, and pictures for anything else.
+        const std::string file = ent->p_class->st_file;
+        const int type = file.ends_with(".x") ? 2 : file.ends_with(".md2") ? 8 : 5;
+        EXPECT_EQ(ent->i_resource_type, type) << item->st_name;
         // A moving item settles once on the ground when it is built.
         EXPECT_FLOAT_EQ(ent->v_pos.x, item->v_pos.x) << item->st_name;
         EXPECT_NEAR(ent->v_pos.y, item->v_pos.y, 0.003f) << item->st_name;
         EXPECT_FLOAT_EQ(ent->v_pos.z, item->v_pos.z) << item->st_name;
         EXPECT_TRUE(ent->b_from_zone_file);
         // Upright pictures stand at their place, turned toward the camera.
-        EXPECT_FLOAT_EQ(ent->mat_world.m[3][0], item->v_pos.x) << item->st_name;
-        EXPECT_FLOAT_EQ(ent->mat_world.m[3][2], item->v_pos.z) << item->st_name;
+        if (type == 5) {
+            EXPECT_FLOAT_EQ(ent->mat_world.m[3][0], item->v_pos.x) << item->st_name;
+            EXPECT_FLOAT_EQ(ent->mat_world.m[3][2], item->v_pos.z) << item->st_name;
+        }
     }
     EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
     w.list.DeleteAll();

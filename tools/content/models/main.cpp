@@ -1,5 +1,6 @@
-// Writes the demo models as MD2 and KDL files, and the player's mower also as the X mesh the
-// game's mower draws: make_models <output directory> [<mower X file>].
+// Writes the demo models: make_models <game directory>. The animated ones go to model/ as MD2
+// and KDL files, the static ones (mower, garden items, sky dome) as X files where the game and
+// the item classes name them. Every file is read back with the engine's own readers.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -8,8 +9,9 @@
 #include <vector>
 
 #include "model_builder.h"
+#include "platform/xfile_check.h"
 #include "platform/xfile_writer.h"
-#include "platform/xmesh_import.h"
+#include "x_models.h"
 #include "scene/kdl_file.h"
 #include "scene/md2_file.h"
 
@@ -92,60 +94,35 @@ std::vector<uint8_t> KdlBytes(const ModelMesh& mesh) {
     return WriteKdlBytes(model);
 }
 
-// The rest pose as a flat-shaded X mesh: each triangle with its own corners and face normal, one
-// painted material.
-std::vector<uint8_t> XBytes(const ModelMesh& mesh) {
-    platform::XMesh x;
-    const std::vector<Vector3>& rest = mesh.frames[0].positions;
-    for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
-        const Vector3& a = rest[size_t(mesh.triangles[t])];
-        const Vector3& b = rest[size_t(mesh.triangles[t + 1])];
-        const Vector3& c = rest[size_t(mesh.triangles[t + 2])];
-        Vector3 n = platform::Vec3Cross(b - a, c - a);
-        const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        if (len > 0) n = n / len;
-        for (size_t k = 0; k < 3; ++k) {
-            const int v = mesh.triangles[t + k];
-            x.indices.push_back(uint32_t(x.positions.size()));
-            x.positions.push_back(rest[size_t(v)]);
-            x.normals.push_back(n);
-            x.tex_coords.push_back(mesh.uvs[size_t(v)]);
-        }
-        x.face_materials.push_back(0);
-    }
-    platform::XMaterial paint;
-    paint.name = "MowerPaint";
-    paint.diffuse = {0.8f, 0.15f, 0.1f, 1.0f};
-    paint.power = 8.0f;
-    paint.specular = {0.3f, 0.3f, 0.3f, 1.0f};
-    x.materials.push_back(paint);
-    return platform::WriteXFile(x, platform::XFileForm::Text);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: make_models <output directory> [<mower X file>]\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_models <game directory>\n");
         return 2;
     }
-    const std::string dir = std::string(argv[1]) + "/";
+    const std::string game_dir = std::string(argv[1]) + "/";
+    const std::string dir = game_dir + "model/";
     bool ok = true;
+    for (const NamedXMesh& x : DemoXMeshes()) {
+        const std::string path = game_dir + x.path;
+        const std::vector<uint8_t> bytes = platform::WriteXFile(x.mesh, platform::XFileForm::Text);
+        ok = WriteFile(path, bytes) && ok;
+        platform::XMesh back;
+        std::string error;
+        if (!platform::CheckXFileStructure(bytes.data(), bytes.size(), &error) ||
+            !platform::ImportXMesh(path, &back, &error) || back.FaceCount() != x.mesh.FaceCount()) {
+            std::fprintf(stderr, "make_models: %s does not read back: %s\n", x.path.c_str(), error.c_str());
+            ok = false;
+            continue;
+        }
+        std::printf("%s: %zu triangles, %zu materials\n", x.path.c_str(), back.FaceCount(), back.materials.size());
+    }
     for (const ModelSource& source : {MowerSource(), FigureSource()}) {
         const ModelMesh mesh = BuildModelMesh(source);
         const std::string md2 = dir + source.name + ".md2", kdl = dir + source.name + ".kdl";
         ok = WriteFile(md2, Md2Bytes(mesh)) && ok;
         ok = WriteFile(kdl, KdlBytes(mesh)) && ok;
-        if (argc == 3 && source.name == "mower") {
-            platform::XMesh back;
-            std::string error;
-            const std::vector<uint8_t> x = XBytes(mesh);
-            ok = WriteFile(argv[2], x) && ok;
-            if (!platform::ImportXMeshFromMemory(x.data(), x.size(), &back, &error)) {
-                std::fprintf(stderr, "make_models: %s does not read back: %s\n", argv[2], error.c_str());
-                ok = false;
-            }
-        }
         // What the game cannot read must not reach it: read both back with the engine's readers.
         Md2Model md2_model;
         CKDLData kdl_model;

@@ -3,12 +3,16 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <string>
+
+#include "platform/window.h"
 
 namespace platform {
 
 uint32_t ProbeDirectXVersion() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "Couldn't start SDL video: %s\r\n", SDL_GetError());
+    std::string error;
+    if (!StartVideo(&error)) {
+        std::fprintf(stderr, "Couldn't start %s\r\n", error.c_str());
         return 0;
     }
     // Video stays started for the window that follows. Shutting it down here would close the

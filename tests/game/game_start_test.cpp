@@ -1,5 +1,6 @@
 // Starts the real game over and over on an X server of the test's own, where the game is the
-// only client, and checks that every start opens the game's window.
+// only client, and checks that every start opens the game's window; and what a start on a
+// display with nothing usable leaves in the error log.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -50,37 +51,26 @@ TEST(GameStart, OpensItsWindowFiftyTimesInARow) {
     const std::string exe = PELLOVAR_GAME_EXE;
     const std::string errors = exe.substr(0, exe.rfind('/') + 1) + "errors.txt";
     TempDir scratch;
-    // The test's own connection is held while nothing else is connected, so that the server
-    // never resets under the game's first connection; it is let go while the game starts, so
-    // that from its first window on the game is the display's only client, as on a display of
-    // its own.
-    XClient watcher;
+    // Nothing else stays connected: the game is the display's only client, and each start
+    // follows the end of the one before, when the server resets itself.
     int windows = 0;
     for (int start = 1; start <= 50; ++start) {
-        ASSERT_TRUE(watcher.Connect(30)) << "start " << start << ": no connection to " << server.Display();
-        ASSERT_TRUE(watcher.WatchNewWindows());
         std::remove(errors.c_str());
         const pid_t pid = StartGameProcess({"-windowed"}, scratch.File("audio.raw"));
         ASSERT_GE(pid, 0);
-        const bool created = watcher.WaitForNewWindow(pid, 60);
-        watcher.Disconnect();
-        const unsigned long window = created ? WaitForGameWindow(pid, 60) : 0;
-        // The game is still connected here, so taking the connection back cannot reset the server.
-        const bool connected = watcher.Connect(30);
+        const unsigned long window = WaitForGameWindow(pid, 60);
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
         if (window) {
             ++windows;
         } else {
-            const bool exited = WIFEXITED(status);
             ADD_FAILURE() << "start " << start << " showed no window ("
-                          << (created ? "" : "no window created, ")
-                          << (exited ? "ended with " + std::to_string(WEXITSTATUS(status)) : std::string("killed"))
+                          << (WIFEXITED(status) ? "ended with " + std::to_string(WEXITSTATUS(status))
+                                                : std::string("killed"))
                           << "); errors.txt:\n"
                           << ReadText(errors);
         }
-        ASSERT_TRUE(connected);
     }
     EXPECT_EQ(windows, 50);
     std::remove(errors.c_str());

@@ -1,4 +1,4 @@
-// The scriptrun tool end to end, when it has been built beside the game.
+// The scriptrun tool end to end (test_script builds it beside the game).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,11 +8,9 @@
 
 TEST(ScriptRunTool, PrintsTheLogOfOneScriptedOwner) {
     const std::string tool = std::string(PELLOVAR_CONTENT_DIR) + "/scriptrun";
-    if (FILE* f = std::fopen(tool.c_str(), "rb")) {
-        std::fclose(f);
-    } else {
-        GTEST_SKIP() << "scriptrun is not built";
-    }
+    FILE* built = std::fopen(tool.c_str(), "rb");
+    ASSERT_TRUE(built) << tool << " is missing (test_script builds it)";
+    std::fclose(built);
     TempDir dir;
     dir.Write("run.c", Utf16File("void OnCreate()\n{\nLogMsg(\"create $i_my_id$\");\n}\n"
                                  "void Main()\n{\nLogMsg(\"a\");\nWait(50);\nLogError(\"b\");\nWait(100000);\nLogMsg(\"never\");\n}\n"

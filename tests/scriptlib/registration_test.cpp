@@ -14,6 +14,7 @@
 #include "shell/helpers.h"
 #include "support/log_capture.h"
 #include "support/utf16_file.h"
+#include "support/scoped_state.h"
 
 using Lines = std::vector<std::string>;
 
@@ -21,17 +22,11 @@ namespace {
 
 // An engine and a thing list in the application context for one test.
 struct LibraryTest {
-    LibraryTest() {
-        g_app.p_script_engine = &engine;
-        g_app.p_thing_list = &list;
-    }
-    ~LibraryTest() {
-        g_app.p_script_engine = nullptr;
-        g_app.p_thing_list = nullptr;
-    }
     LogCapture log;
     CScriptEngine engine;
     CThingList list;
+    ScopedValue<CScriptEngine*> in_engine{g_app.p_script_engine, &engine};
+    ScopedValue<CThingList*> in_list{g_app.p_thing_list, &list};
 };
 
 }  // namespace
@@ -88,7 +83,7 @@ TEST(FunctionIndex, BuiltinRowsMatchWhatTheEngineRegisters) {
 
 TEST(Registration, WithoutAnEngineNothingIsRegistered) {
     LogCapture log;
-    g_app.p_script_engine = nullptr;
+    ScopedValue<CScriptEngine*> no_engine(g_app.p_script_engine, nullptr);
     Add3DFunctions();
     Add3DFunctionsUI();
     EXPECT_EQ(log.errors, (Lines{"Scripting engine not initted, can't add 3d functions.",
@@ -100,12 +95,13 @@ TEST(Registration, DeclaresTheLibraryVariablesAfterTheFunctions) {
     const size_t before = t.engine.GetScript(0)->v_functions.size();
     Add3DFunctions();
     CScript* global = t.engine.GetScript(0);
-    size_t with_handler = 0;
-    for (size_t k = 0; k < ScriptFunctionIndexSize(); ++k) {
-        const ScriptFunctionInfo& info = ScriptFunctionIndex()[k];
-        if (info.step >= 2 && info.step <= 5 && info.handler) ++with_handler;
-    }
-    EXPECT_EQ(global->v_functions.size(), before + with_handler);
+    // The library functions whose families are built, in registration order (steps 2 to 5
+    // hold 34 + 45 + 50 + 14 names; each family adds its own here as it is built). Nothing
+    // else may be registered: no built-in twice, no game function.
+    const Lines registered_by_library = {};
+    Lines names;
+    for (size_t k = before; k < global->v_functions.size(); ++k) names.push_back(global->v_functions[k]->st_name);
+    EXPECT_EQ(names, registered_by_library);
     const int choice = global->FindVar("G_I_LAST_CHOICE");
     const int text = global->FindVar("G_ST_LAST_STRING");
     ASSERT_GE(choice, 0);

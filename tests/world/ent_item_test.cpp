@@ -18,6 +18,7 @@
 #include "world/content_text.h"
 #include "world/item_placement.h"
 #include "world/zone_item_file.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -300,10 +301,11 @@ TEST(EntItem, PausedItemDoesNotRun) {
     ItemWorld w;
     CEntItem* ent = w.Place(w.Record(2, "Talker", {6, 0, 6}));
     w.log.messages.clear();
-    g_app.i_pause_level = 1;
-    w.Steps(3);
-    EXPECT_TRUE(w.log.messages.empty());
-    g_app.i_pause_level = 0;
+    {
+        ScopedValue<int32_t> paused(g_app.i_pause_level, 1);
+        w.Steps(3);
+        EXPECT_TRUE(w.log.messages.empty());
+    }
     w.Steps(1);
     EXPECT_EQ(w.log.messages, (Lines{"create", "main"}));
     (void)ent;
@@ -358,10 +360,8 @@ TEST(EntItem, DemoLawnItemsComeAlive) {
     EntWorld w;
     CScriptEngine engine;
     CItemManager store;
-    CScriptEngine* previous_engine = g_app.p_script_engine;
-    CItemManager* previous_store = g_app.p_item_manager;
-    g_app.p_script_engine = &engine;
-    g_app.p_item_manager = &store;
+    ScopedValue<CScriptEngine*> in_engine(g_app.p_script_engine, &engine);
+    ScopedValue<CItemManager*> in_store(g_app.p_item_manager, &store);
     auto read = [](const std::string& path) {
         FILE* f = std::fopen(path.c_str(), "rb");
         std::string text;
@@ -403,6 +403,4 @@ TEST(EntItem, DemoLawnItemsComeAlive) {
     }
     EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
     w.list.DeleteAll();
-    g_app.p_script_engine = previous_engine;
-    g_app.p_item_manager = previous_store;
 }

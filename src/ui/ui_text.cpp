@@ -25,3 +25,20 @@ bool StoreLastString(const char* text) {
     var->SetText(wide.c_str(), wide.size());
     return true;
 }
+
+bool StoreLastChoice(int32_t value) {
+    CScript* global = g_app.p_script_engine ? g_app.p_script_engine->FindScript(0) : nullptr;
+    CScriptVar* var = global ? global->GetVar(global->FindVar("G_I_LAST_CHOICE")) : nullptr;
+    if (!var) {
+        LogError("Can't store the choice %d, G_I_LAST_CHOICE doesn't exist.", value);
+        return false;
+    }
+    var->SetInt(value);
+    return true;
+}
+
+bool WakeScript(int32_t script_index) {
+    if (script_index < 0 || !g_app.p_script_engine) return false;
+    CScript* script = g_app.p_script_engine->GetScript(script_index);
+    return script && script->RunPendingNow();
+}

@@ -98,7 +98,21 @@ TEST(Registration, DeclaresTheLibraryVariablesAfterTheFunctions) {
     // The library functions whose families are built, in registration order (steps 2 to 5
     // hold 34 + 45 + 50 + 14 names; each family adds its own here as it is built). Nothing
     // else may be registered: no built-in twice, no game function.
-    const Lines registered_by_library = {};
+    const Lines registered_by_library = {
+        "FILEEXISTS", "GETRANDOMPOINTINSUBZONE", "GETRANDOMPOINTINZONE", "SOUND3DPLAY", "SOUNDENTPLAY",
+        "PARTICLESETPAUSE", "SOUNDPLAY", "SOUNDPLAYINSTANCE", "SOUNDPLAYH", "SOUNDSTAYALIVE",
+        "PARTICLESETFRAMEFOLLOW", "GETGROUNDHEIGHT", "ENTSETFASTTEXT", "ENTSETPICTIMER", "WAITFORPICTIMER",
+        "CAMERASETFOLLOW", "CAMERASETLERP", "CAMERASETDIRLERP", "ENTGETPICTIME", "ENTSETPICTIME",
+        "ISPOSITIONVALID", "ADDFASTFONT", "ENTSETPICTEXTCOLOR", "ENTWEATHERLOAD", "GETHOST",
+        "ENTPICSETTRIGGER", "ENTSETLAYER", "DIALOGCLEAR", "DIALOGADD", "DIALOGSET",
+        "DIALOGCHOICESETCURRENT", "FONTSET", "DIALOGWAITFOROK", "CONVERSATIONGETDIALOG",
+        "CONVERSATIONGETCHOICE", "DIALOGCHOICEADD", "CONVERSATIONSETPIC", "DIALOGCHOICEWAIT",
+        "DIALOGCHOICECLEAR", "ENTELIGHTNINGSETFOLLOW", "ENTWEATHERFLASH", "ENTWEATHERFADE",
+        "POSTQUITMESSAGE", "SOUNDMUSICPLAY", "ZONELOAD", "PARTICLEKILLTIMER", "BINDKEYTOSCRIPT",
+        "SOUNDMUSICSTOP", "SOUNDCLEARCACHE", "SOUNDKILL", "DIALOGSETSTYLEDEFAULT", "SHOWMESSAGE",
+        "VKEYTOSTRING", "RESETFRAMETIMER", "DIALOGSETFONT", "DIALOGSETBG", "ENTSETFADEUP", "ENTSETFADEDOWN",
+        "WAITFORKEY", "VKEYSET", "ENTMETERMOD", "ENTMETERSET", "ENTMETERGET", "ENTPICINPUTSETTRIGGER"
+    };
     Lines names;
     for (size_t k = before; k < global->v_functions.size(); ++k) names.push_back(global->v_functions[k]->st_name);
     EXPECT_EQ(names, registered_by_library);

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@ PrivateXServer::PrivateXServer() {
     pid_ = fork();
     if (pid_ == 0) {
         close(fds[0]);
+        // The server goes with the test process, also when that is killed.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         // No -noreset: the server resets when its last client leaves, as X servers do.
         const std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",

@@ -2,6 +2,7 @@
 // window messages and the main module's hooks, driven through a recording device and the test clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -193,10 +194,41 @@ TEST_F(GameFrameTest, TypedCharactersReachTextInputsOnlyWhileOneExists) {
     g_app.i_pic_input_count = 0;
 }
 
+// Writes its name into the journal when it is deleted.
+class DeletionNote : public CThing {
+public:
+    DeletionNote(std::vector<std::string>* journal, const char* name, int type, int sort_level)
+        : journal_(journal), name_(name) {
+        i_type = type;
+        i_sort_level = sort_level;
+    }
+    ~DeletionNote() override { journal_->push_back(name_); }
+
+private:
+    std::vector<std::string>* journal_;
+    std::string name_;
+};
+
 TEST_F(GameFrameTest, ShutdownDeletesDialogsBeforePicturesAndTheRest) {
+    std::vector<std::string> deleted;
+    // In list order a world thing comes first and another after the pictures (a picture's sort
+    // level is its layer + 200000): the deletion order does not follow the list.
+    g_thing_list.AddThing(new DeletionNote(&deleted, "world", kThingOther, -100));
+    g_thing_list.AddThing(new DeletionNote(&deleted, "picture", kThingPicture, 200000));
+    g_thing_list.AddThing(new DeletionNote(&deleted, "text box", kThingTextBox, -2));
+    g_thing_list.AddThing(new DeletionNote(&deleted, "choice list", kThingChoiceList, -2));
+    g_thing_list.AddThing(new DeletionNote(&deleted, "conversation", kThingTextBox, -3));
+    g_thing_list.AddThing(new DeletionNote(&deleted, "late world", kThingOther, 300000));
     app->Close();
     EXPECT_EQ(g_thing_list.p_first, nullptr);
     EXPECT_EQ(g_frame_times, nullptr);
+    ASSERT_EQ(deleted.size(), 6u);
+    auto position = [&](const char* name) { return std::find(deleted.begin(), deleted.end(), name) - deleted.begin(); };
+    for (const char* dialog : {"text box", "choice list", "conversation"}) {
+        EXPECT_LT(position(dialog), position("picture")) << dialog;
+    }
+    EXPECT_LT(position("picture"), position("world"));
+    EXPECT_LT(position("picture"), position("late world"));
 }
 
 }  // namespace

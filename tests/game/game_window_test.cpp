@@ -19,6 +19,9 @@
 #include <string>
 #include <thread>
 
+#include "shell/input.h"
+#include "shell/key_binding.h"
+#include "shell/settings.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/x11_window.h"
@@ -130,6 +133,14 @@ TEST(GameWindow, OpensTitledWindowRunsAndClosesCleanly) {
     const unsigned char head[20] = {0xC4, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x03, 0, 0, 0x58, 0x02, 0, 0, 0x20, 0, 0, 0};
     EXPECT_EQ(bytes.compare(0, sizeof head, std::string(reinterpret_cast<const char*>(head), sizeof head)), 0);
     EXPECT_EQ(bytes.compare(200, 4, std::string("\x0c\0\0\0", 4)), 0) << "binding count";
+    // They are the bindings the entry's rebinds give over the defaults.
+    CInput input;
+    BindEntryKeys(input);
+    CSettings expected;
+    ASSERT_TRUE(expected.SaveTo(scratch.File("expected.dat"), &input));
+    const std::string expected_bytes = scratch.Read("expected.dat");
+    ASSERT_EQ(expected_bytes.size(), bytes.size());
+    EXPECT_EQ(bytes.substr(200), expected_bytes.substr(200));
 }
 
 }  // namespace

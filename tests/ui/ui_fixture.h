@@ -50,4 +50,5 @@ private:
     CTextDrawer* previous_drawer_;
     bool previous_running_;
     int32_t previous_input_count_;
+    int32_t previous_pause_level_;
 };

@@ -137,17 +137,16 @@ TEST(Content, WeatherFilesRoundTrip) {
 #include "platform/recording_device.h"
 #include "scene/manager.h"
 #include "scene/resource_tex.h"
+#include "support/scoped_state.h"
 
 TEST(Content, TheDemoTexturesLoadUnderTheirReservedIds) {
     LogCapture log;
-    char cwd[4096];
-    ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
     // The game directory: the textures are painted there at build time, not kept in content/.
     const std::string content = PELLOVAR_CONTENT_DIR;
-    ASSERT_EQ(::chdir(content.c_str()), 0);
+    ScopedWorkingDir in_game_dir(content);
+    ASSERT_TRUE(in_game_dir.ok()) << content;
     platform::RecordingDevice device;
-    platform::Device* previous = g_app.p_device;
-    g_app.p_device = &device;
+    ScopedValue<platform::Device*> in_p_device(g_app.p_device, &device);
     {
         CManager manager;
         ASSERT_TRUE(manager.LoadResourceList("data\\textures.txt"));
@@ -171,7 +170,5 @@ TEST(Content, TheDemoTexturesLoadUnderTheirReservedIds) {
         EXPECT_EQ(alpha(12, 13, 30), 0);
         EXPECT_EQ(alpha(12, 4, 30), 255);
     }
-    g_app.p_device = previous;
-    ASSERT_EQ(::chdir(cwd), 0);
     EXPECT_TRUE(log.errors.empty()) << (log.errors.empty() ? "" : log.errors[0]);
 }

@@ -21,6 +21,7 @@
 #include "world/content_text.h"
 #include "world/item_placement.h"
 #include "world/zone_item_file.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -333,10 +334,11 @@ TEST(EntItem, PausedItemDoesNotRun) {
     ItemWorld w;
     CEntItem* ent = w.Place(w.Record(2, "Talker", {6, 0, 6}));
     w.log.messages.clear();
-    g_app.i_pause_level = 1;
-    w.Steps(3);
-    EXPECT_TRUE(w.log.messages.empty());
-    g_app.i_pause_level = 0;
+    {
+        ScopedValue<int32_t> paused(g_app.i_pause_level, 1);
+        w.Steps(3);
+        EXPECT_TRUE(w.log.messages.empty());
+    }
     w.Steps(1);
     EXPECT_EQ(w.log.messages, (Lines{"create", "main"}));
     (void)ent;
@@ -392,10 +394,8 @@ TEST(EntItem, DemoLawnItemsComeAlive) {
     CItemManager store;
     // Without a script engine the class scripts are not loaded: they call the game's script
     // functions, which this world does not have (tests/content parses them against them all).
-    CScriptEngine* previous_engine = g_app.p_script_engine;
-    CItemManager* previous_store = g_app.p_item_manager;
-    g_app.p_script_engine = nullptr;
-    g_app.p_item_manager = &store;
+    ScopedValue<CScriptEngine*> no_engine(g_app.p_script_engine, nullptr);
+    ScopedValue<CItemManager*> in_store(g_app.p_item_manager, &store);
     auto read = [](const std::string& path) {
         FILE* f = std::fopen(path.c_str(), "rb");
         std::string text;
@@ -442,6 +442,4 @@ TEST(EntItem, DemoLawnItemsComeAlive) {
     }
     EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
     w.list.DeleteAll();
-    g_app.p_script_engine = previous_engine;
-    g_app.p_item_manager = previous_store;
 }

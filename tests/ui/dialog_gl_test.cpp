@@ -14,11 +14,6 @@
 
 namespace {
 
-platform::Window* DialogWindow() {
-    static platform::Window* window = OpenGlTestWindow(HiddenGlWindowConfig(800, 600));
-    return window;
-}
-
 // The dialog world drawing on the GL device; the font objects move to it, and everything holding
 // device objects goes before the device does.
 struct GlDialog {
@@ -27,7 +22,7 @@ struct GlDialog {
     bool Start() {
         w.fonts->OnDeviceLost();
         w.fonts->OnDeviceDestroyed();
-        if (!gl.Open(DialogWindow())) return false;
+        if (!gl.Open(800, 600)) return false;
         // The stage states the game sets after every device restore: tints modulate the texture
         // in colour and alpha.
         using platform::TextureStageState, platform::TextureOp;

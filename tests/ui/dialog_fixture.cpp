@@ -78,10 +78,6 @@ int32_t DialogWorld::WaitingScript() {
     return item->i_script;
 }
 
-int DialogWorld::Count(const std::string& message) const {
-    return int(std::count(log.messages.begin(), log.messages.end(), message));
-}
-
 int32_t DialogWorld::LastChoice() const {
     CScript* global = engine.FindScript(0);
     CScriptVar* var = global->GetVar(global->FindVar("G_I_LAST_CHOICE"));

@@ -37,7 +37,6 @@ public:
     // A scripted item that logs "waiting", waits for an event, then logs "woken" and the value
     // of G_I_LAST_CHOICE; its script index.
     int32_t WaitingScript();
-    int Count(const std::string& message) const;
     // The value of "G_I_LAST_CHOICE".
     int32_t LastChoice() const;
 

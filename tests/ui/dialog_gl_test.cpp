@@ -63,8 +63,7 @@ std::u16string ManyLines(int n) {
 TEST(DialogOnGl, DefaultTextBoxDrawsItsPiecesAtTheLooksPositions) {
     GlDialog s;
     if (!s.Start()) GTEST_SKIP() << "no display (run under xvfb-run)";
-    auto* box = new CTextBox;
-    s.w.list.AddThing(box);
+    auto* box = s.w.Add<CTextBox>();
     ApplyTextBoxStyle(box, kDialogStyleDefault);
     const std::u16string text = ManyLines(20);
     box->SetText(text.c_str());
@@ -100,8 +99,7 @@ TEST(DialogOnGl, DefaultTextBoxDrawsItsPiecesAtTheLooksPositions) {
 TEST(DialogOnGl, ChoiceListDrawsTheHighlightedChoiceInItsColour) {
     GlDialog s;
     if (!s.Start()) GTEST_SKIP() << "no display (run under xvfb-run)";
-    auto* list = new CTextChoice;
-    s.w.list.AddThing(list);
+    auto* list = s.w.Add<CTextChoice>();
     list->v_pos.x = 207;
     list->v_pos.y = 310;
     list->i_font = 2;

@@ -33,8 +33,7 @@ struct GlUi {
         gl.Close();
     }
     CPic* Add() {
-        auto* pic = new CPic;
-        w.list.AddThing(pic);
+        auto* pic = w.Add<CPic>();
         return pic;
     }
     uint32_t Pixel(int x, int y) { return ReadRgb(*gl.get(), x, y); }

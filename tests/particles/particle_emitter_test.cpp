@@ -1,7 +1,6 @@
 // The emitter thing: where scripts are found, following a parent, pause, the kill timer and the
 // vertex buffer the emitters share across device events.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cmath>
@@ -14,25 +13,9 @@
 #include "script/script_engine.h"
 #include "world/ent.h"
 #include "shell/file_helpers.h"
+#include "support/working_dir.h"
 
 namespace {
-
-// Works in a directory for the test's lifetime.
-class ScopedWorkingDir {
-public:
-    explicit ScopedWorkingDir(const std::string& dir) {
-        if (!::getcwd(previous_, sizeof previous_)) previous_[0] = 0;
-        EXPECT_EQ(::chdir(dir.c_str()), 0);
-    }
-    ~ScopedWorkingDir() {
-        if (previous_[0]) {
-            EXPECT_EQ(::chdir(previous_), 0);
-        }
-    }
-
-private:
-    char previous_[4096];
-};
 
 // A file for the test's lifetime (the executable's directory is shared).
 class ScopedFile {

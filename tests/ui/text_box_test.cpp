@@ -382,3 +382,22 @@ TEST(TextBox, DefaultLookSitsAtItsPlaceRecentredOnLargerScreens) {
 }
 
 }  // namespace
+
+TEST(TextBox, ALookAppliedAgainReplacesThePicturesItMade) {
+    DialogWorld w;
+    auto* box = w.Add<CTextBox>();
+    const auto pictures = [&w] {
+        int n = 0;
+        w.list.ResetIterator();
+        for (CThing* t = w.list.GetNext(); t; t = w.list.GetNext()) n += t->i_type == kThingPicture && !t->b_kill;
+        return n;
+    };
+    ApplyTextBoxStyle(box, kDialogStyleDefault);
+    ASSERT_EQ(pictures(), 5) << "text, background, two arrows and the OK icon";
+    ApplyTextBoxStyle(box, kDialogStyleMow);
+    w.Step(2);
+    EXPECT_EQ(pictures(), 5) << "the first look's pictures go";
+    box->b_kill = 1;
+    w.Step(2);
+    EXPECT_EQ(pictures(), 0);
+}

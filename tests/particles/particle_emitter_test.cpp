@@ -86,7 +86,8 @@ TEST(ParticleEmitter, FindsScriptsOnDiskThenInTheArchiveThenBesideTheExecutable)
     ParticleWorld w;
     EngineInContext context;
     const std::string name = "particle_lookup_" + std::to_string(::getpid()) + ".pss";
-    ScopedWorkingDir cwd(w.log.dir().path());
+    WorkingDirScope cwd(w.log.dir().path());
+    ASSERT_TRUE(cwd.changed());
     ScopedFile on_disk(w.log.dir().File(name), MarkedScript(1));
     WriteZip(w.log.dir().File("resource.dat"), name, MarkedScript(2));
     ASSERT_TRUE(context.engine.zip_resource.Open(w.log.dir().File("resource.dat").c_str()));

@@ -27,8 +27,11 @@ std::string ReadData(const std::string& name) {
 // Runs the test inside a temporary working directory, as the game runs in its data tree.
 struct InDataTree {
     SceneFixture f;
-    ScopedWorkingDir cwd{f.log.dir().path()};
-    InDataTree() { EXPECT_EQ(system("mkdir -p texture/skydome"), 0); }
+    WorkingDirScope cwd{f.log.dir().path()};
+    InDataTree() {
+        EXPECT_TRUE(cwd.changed());
+        EXPECT_EQ(system("mkdir -p texture/skydome"), 0);
+    }
 };
 
 TEST(CResourcePMesh, LoadsATextXFile) {

@@ -47,7 +47,8 @@ TEST(FileExistsFunction, FindsFilesOnDiskInTheArchivesAndInTheModDirectory) {
     WriteArchive(world.files.File("main.dat"), "levels/second.txt");
     ASSERT_TRUE(world.engine.zip_resource.Open(world.files.File("resource.dat").c_str()));
     ASSERT_TRUE(world.engine.zip_main.Open(world.files.File("main.dat").c_str()));
-    ScopedWorkingDir in_files(world.files.path());
+    WorkingDirScope in_files(world.files.path());
+    ASSERT_TRUE(in_files.changed());
     ModDirScope mod("MyMod");
 
     struct Case {
@@ -78,7 +79,8 @@ TEST(FileExistsFunction, FindsFilesOnDiskInTheArchivesAndInTheModDirectory) {
 TEST(FileExistsFunction, RefusesNamesThatLeaveTheDataTree) {
     LibraryWorld world;
     world.Write("Data/Script.TXT", "text");
-    ScopedWorkingDir in_files(world.files.path() + "Data");
+    WorkingDirScope in_files(world.files.path() + "Data");
+    ASSERT_TRUE(in_files.changed());
     const std::string absolute = world.files.File("Data/Script.TXT");
     const std::string names[] = {"..\\\\Data\\\\Script.TXT", "../Data/Script.TXT", "Script.TXT/..", absolute,
                                  "\\\\Data\\\\Script.TXT", "C:\\\\Data\\\\Script.TXT"};

@@ -47,5 +47,5 @@ public:
 
 private:
     CInput* previous_input_;
-    std::optional<ScopedWorkingDir> in_files_;
+    std::optional<WorkingDirScope> in_files_;
 };

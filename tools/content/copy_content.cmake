@@ -2,7 +2,7 @@
 # tool turns into binary files (they would only confuse the game's listings).
 file(GLOB_RECURSE files RELATIVE ${SOURCE} ${SOURCE}/*)
 foreach(file ${files})
-  if(file MATCHES "\\.(zone|ent|obj|weather|textures)\\.txt$")
+  if(file MATCHES "\\.(zone|ent|obj|weather|textures|c)\\.txt$")
     continue()
   endif()
   get_filename_component(dir ${DEST}/${file} DIRECTORY)

@@ -1,4 +1,5 @@
-// Writes the demo models as MD2 and KDL files: make_models <output directory>.
+// Writes the demo models as MD2 and KDL files, and the player's mower also as the X mesh the
+// game's mower draws: make_models <output directory> [<mower X file>].
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "model_builder.h"
+#include "platform/xfile_writer.h"
+#include "platform/xmesh_import.h"
 #include "scene/kdl_file.h"
 #include "scene/md2_file.h"
 
@@ -89,11 +92,41 @@ std::vector<uint8_t> KdlBytes(const ModelMesh& mesh) {
     return WriteKdlBytes(model);
 }
 
+// The rest pose as a flat-shaded X mesh: each triangle with its own corners and face normal, one
+// painted material.
+std::vector<uint8_t> XBytes(const ModelMesh& mesh) {
+    platform::XMesh x;
+    const std::vector<Vector3>& rest = mesh.frames[0].positions;
+    for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
+        const Vector3& a = rest[size_t(mesh.triangles[t])];
+        const Vector3& b = rest[size_t(mesh.triangles[t + 1])];
+        const Vector3& c = rest[size_t(mesh.triangles[t + 2])];
+        Vector3 n = platform::Vec3Cross(b - a, c - a);
+        const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (len > 0) n = n / len;
+        for (size_t k = 0; k < 3; ++k) {
+            const int v = mesh.triangles[t + k];
+            x.indices.push_back(uint32_t(x.positions.size()));
+            x.positions.push_back(rest[size_t(v)]);
+            x.normals.push_back(n);
+            x.tex_coords.push_back(mesh.uvs[size_t(v)]);
+        }
+        x.face_materials.push_back(0);
+    }
+    platform::XMaterial paint;
+    paint.name = "MowerPaint";
+    paint.diffuse = {0.8f, 0.15f, 0.1f, 1.0f};
+    paint.power = 8.0f;
+    paint.specular = {0.3f, 0.3f, 0.3f, 1.0f};
+    x.materials.push_back(paint);
+    return platform::WriteXFile(x, platform::XFileForm::Text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_models <output directory>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_models <output directory> [<mower X file>]\n");
         return 2;
     }
     const std::string dir = std::string(argv[1]) + "/";
@@ -103,6 +136,16 @@ int main(int argc, char** argv) {
         const std::string md2 = dir + source.name + ".md2", kdl = dir + source.name + ".kdl";
         ok = WriteFile(md2, Md2Bytes(mesh)) && ok;
         ok = WriteFile(kdl, KdlBytes(mesh)) && ok;
+        if (argc == 3 && source.name == "mower") {
+            platform::XMesh back;
+            std::string error;
+            const std::vector<uint8_t> x = XBytes(mesh);
+            ok = WriteFile(argv[2], x) && ok;
+            if (!platform::ImportXMeshFromMemory(x.data(), x.size(), &back, &error)) {
+                std::fprintf(stderr, "make_models: %s does not read back: %s\n", argv[2], error.c_str());
+                ok = false;
+            }
+        }
         // What the game cannot read must not reach it: read both back with the engine's readers.
         Md2Model md2_model;
         CKDLData kdl_model;

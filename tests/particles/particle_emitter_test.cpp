@@ -1,7 +1,6 @@
 // The emitter thing: where scripts are found, following a parent, pause, the kill timer and the
 // vertex buffer the emitters share across device events.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cmath>

@@ -1,5 +1,7 @@
 #include "ui_fixture.h"
 
+#include <algorithm>
+
 #include "shell/uni_string.h"
 #include "support/utf16_file.h"
 
@@ -66,6 +68,10 @@ std::string UiWorld::SolidImage(const std::string& name, int w, int h, uint32_t 
         for (int b = 0; b < 4; ++b) tga += char((argb >> (8 * b)) & 0xFF);
     files.Write(name, tga);
     return files.File(name);
+}
+
+int UiWorld::Count(const std::string& message) const {
+    return int(std::count(log.messages.begin(), log.messages.end(), message));
 }
 
 std::string UiWorld::LastString() const {

@@ -17,7 +17,7 @@
 #include "particles/particle_emitter.h"
 #include "support/utf16_file.h"
 #include "ui/pic_meter.h"
-#include "support/working_dir.h"
+#include "support/scoped_state.h"
 #include "world/camera.h"
 #include "world/ent_fixture.h"
 #include "world/ent_item.h"
@@ -117,7 +117,7 @@ protected:
     }
 
     EntWorld world;
-    WorkingDirScope cwd{world.files.path()};
+    ScopedWorkingDir cwd{world.files.path()};
     CInput input;
     CCamera* camera = nullptr;
     CEntMower* mower = nullptr;

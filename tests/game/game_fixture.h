@@ -11,7 +11,7 @@
 #include "shell/app_context.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "support/working_dir.h"
+#include "support/scoped_state.h"
 
 class EngineScope {
 public:
@@ -40,6 +40,6 @@ protected:
 
     LogCapture log;
     TempDir dir;
-    WorkingDirScope cwd{dir.path()};
+    ScopedWorkingDir cwd{dir.path()};
     EngineScope engine;
 };

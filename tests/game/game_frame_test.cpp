@@ -23,7 +23,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/utf16_file.h"
-#include "support/working_dir.h"
+#include "support/scoped_state.h"
 #include "scene/manager.h"
 #include "script/script_engine.h"
 #include "ui/console.h"
@@ -273,7 +273,7 @@ protected:
         ResetMainModule();
     }
     TempDir dir;
-    WorkingDirScope cwd{dir.path()};
+    ScopedWorkingDir cwd{dir.path()};
 };
 
 TEST_F(GameModuleTest, FirstStepRunsTheStartScriptOnce) {

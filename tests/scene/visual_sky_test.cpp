@@ -10,7 +10,7 @@
 #include "scene/resource_pmesh.h"
 #include "scene/resource_tex.h"
 #include "scene_fixture.h"
-#include "support/working_dir.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ std::string ReadData(const std::string& name) {
 // Runs the test inside a temporary working directory, as the game runs in its data tree.
 struct InDataTree {
     SceneFixture f;
-    WorkingDirScope cwd{f.log.dir().path()};
+    ScopedWorkingDir cwd{f.log.dir().path()};
     InDataTree() {
-        EXPECT_TRUE(cwd.changed());
+        EXPECT_TRUE(cwd.ok());
         EXPECT_EQ(system("mkdir -p texture/skydome"), 0);
     }
 };

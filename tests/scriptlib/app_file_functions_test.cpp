@@ -8,7 +8,7 @@
 #include "library_world.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
-#include "support/working_dir.h"
+#include "support/scoped_state.h"
 
 using Lines = std::vector<std::string>;
 
@@ -47,8 +47,8 @@ TEST(FileExistsFunction, FindsFilesOnDiskInTheArchivesAndInTheModDirectory) {
     WriteArchive(world.files.File("main.dat"), "levels/second.txt");
     ASSERT_TRUE(world.engine.zip_resource.Open(world.files.File("resource.dat").c_str()));
     ASSERT_TRUE(world.engine.zip_main.Open(world.files.File("main.dat").c_str()));
-    WorkingDirScope in_files(world.files.path());
-    ASSERT_TRUE(in_files.changed());
+    ScopedWorkingDir in_files(world.files.path());
+    ASSERT_TRUE(in_files.ok());
     ModDirScope mod("MyMod");
 
     struct Case {
@@ -79,8 +79,8 @@ TEST(FileExistsFunction, FindsFilesOnDiskInTheArchivesAndInTheModDirectory) {
 TEST(FileExistsFunction, RefusesNamesThatLeaveTheDataTree) {
     LibraryWorld world;
     world.Write("Data/Script.TXT", "text");
-    WorkingDirScope in_files(world.files.path() + "Data");
-    ASSERT_TRUE(in_files.changed());
+    ScopedWorkingDir in_files(world.files.path() + "Data");
+    ASSERT_TRUE(in_files.ok());
     const std::string absolute = world.files.File("Data/Script.TXT");
     const std::string names[] = {"..\\\\Data\\\\Script.TXT", "../Data/Script.TXT", "Script.TXT/..", absolute,
                                  "\\\\Data\\\\Script.TXT", "C:\\\\Data\\\\Script.TXT"};

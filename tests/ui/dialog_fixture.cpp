@@ -25,7 +25,7 @@ DialogWorld::DialogWorld(int screen_width, int screen_height) : previous_input_(
         SolidImage(std::string("interface/") + image.name, image.width, image.height, image.argb);
     for (const char* sound_file : {"sound/click2.wav", "sound/click3.wav"}) SoundFile(sound_file);
     in_files_.emplace(files.path());
-    EXPECT_TRUE(in_files_->changed());
+    EXPECT_TRUE(in_files_->ok());
 
     auto test_source = std::make_unique<platform::TestInputSource>();
     source = test_source.get();

@@ -10,7 +10,7 @@
 
 #include "platform/input_source.h"
 #include "shell/input.h"
-#include "support/working_dir.h"
+#include "support/scoped_state.h"
 #include "ui_fixture.h"
 
 class CEntItem;
@@ -47,5 +47,5 @@ public:
 
 private:
     CInput* previous_input_;
-    std::optional<WorkingDirScope> in_files_;
+    std::optional<ScopedWorkingDir> in_files_;
 };

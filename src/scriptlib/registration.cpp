@@ -68,6 +68,7 @@ bool KillThingsOfType(CThingList* list, int type) {
 
 const char* GetScriptName(int index) {
     CScriptEngine* engine = g_app.p_script_engine;
+    if (index == -1) return "(no script)";
     CScript* script = engine ? engine->FindScript(index) : nullptr;
     return script ? script->st_path : "?";
 }
@@ -76,7 +77,11 @@ CThing* FindThingById(int32_t id) { return g_app.p_thing_list ? g_app.p_thing_li
 
 CThing* FindThingForCall(CScriptPassVars* pv, const char* function_name) {
     CThing* thing = FindThingById(pv->var[0].GetInt());
-    if (thing) return thing;
+    if (!thing) LogBadIdForCall(pv, function_name);
+    return thing;
+}
+
+void LogBadIdForCall(CScriptPassVars* pv, const char* function_name) {
     const ScriptFunctionInfo* info = FindScriptFunctionInfo(function_name);
     const char* prefix = info && info->bad_id_prefix[0] ? info->bad_id_prefix : function_name;
     const ScriptBadIdForm form = info ? info->bad_id_form : kFirstParm;
@@ -88,23 +93,27 @@ CThing* FindThingForCall(CScriptPassVars* pv, const char* function_name) {
     case kFirstParm:
     case kNoId: LogError("%s> first parm %d is invalid.", prefix, id); break;
     }
-    return nullptr;
 }
 
-int32_t AddCreatedThing(CScriptPassVars* pv, CThing* thing) {
+CThing* AddCreatedThingToList(CScriptPassVars* pv, CThing* thing) {
     int32_t id = -1;
     if (thing && g_app.p_thing_list) id = g_app.p_thing_list->AddThing(thing);
-    if (id == -1) delete thing;
     SetIntResult(pv, id);
-    return id;
+    if (id == -1) {
+        delete thing;
+        thing = nullptr;
+    }
+    return thing;
 }
 
-void NameCreatedThing(CThing* thing, const CScriptVarBase& name) {
+bool NameCreatedThing(CThing* thing, const CScriptVarBase& name) {
     const std::string text = NarrowParm(name);
-    if (int32_t(text.size()) < MAX_THING_NAME)
+    if (int32_t(text.size()) < MAX_THING_NAME) {
         thing->SetName(text.c_str());
-    else
-        LogError("%s is too long a thing name. %d is the max.", text.c_str(), MAX_THING_NAME);
+        return true;
+    }
+    LogError("%s is too long a thing name. %d is the max.", text.c_str(), MAX_THING_NAME);
+    return false;
 }
 
 int32_t BlockUntilEvent(CScriptPassVars* pv) {

@@ -54,8 +54,13 @@ public:
             if (!DecodeTextureLevel(*this, level, &pixels)) continue;
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(desc.width),
-                         GLsizei(desc.height), 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+            // The level's storage is made once; later changes replace its pixels.
+            if (uploaded_[level])
+                glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(desc.width), GLsizei(desc.height),
+                                GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+            else
+                glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(desc.width),
+                             GLsizei(desc.height), 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
             uploaded_[level] = LevelRevision(level);
         }
         uploaded_revision_ = Revision();

@@ -2,6 +2,7 @@
 // static items, missing classes, the scale rules, the save message and zone item placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "ent_fixture.h"
 #include "script/script_engine.h"
+#include "script/script_native.h"
+#include "shell/log.h"
 #include "shell/file_helpers.h"
 #include "support/utf16_file.h"
 #include "world/ent_item.h"
@@ -143,11 +146,41 @@ TEST(EntItem, NewScriptReplacesOldOnlyOnceLoaded) {
     EXPECT_FALSE(w.engine.IsScriptActive(a));
     EXPECT_EQ(ent->i_script, b);
 
-    // Deleting the whole list frees the script without running ONKILL.
+    // Deleting the whole list at shutdown runs ONKILL too, then frees the script.
     w.log.messages.clear();
     w.list.DeleteAll();
-    EXPECT_TRUE(w.log.messages.empty());
+    EXPECT_EQ(w.log.messages, Lines{"second killed"});
     EXPECT_FALSE(w.engine.IsScriptActive(b));
+}
+
+namespace {
+
+// A native that adds a plain thing to the context's list and logs the id it got.
+void func_TestAddThing(CScriptPassVars*) {
+    auto* thing = new CThing();
+    const int32_t id = g_app.p_thing_list->AddThing(thing);
+    if (id == -1) delete thing;
+    LogMsg("added %d", id);
+}
+
+}  // namespace
+
+TEST(EntItem, ShutdownRunsOnKillWhichCannotAddThings) {
+    ItemWorld w;
+    RegisterNative(w.engine.GetScript(0), "TestAddThing", func_TestAddThing, {}, VAR_NONE);
+    const std::string file =
+        w.Script("spawner.c", "void OnKill()\n{\nLogMsg(\"going\");\nTestAddThing();\nLogMsg(\"gone\");\n}\n");
+    for (int k = 0; k < 2; ++k) {
+        auto* ent = new CEntItem();
+        w.list.AddThing(ent);
+        ASSERT_NE(ent->LoadScript(file.c_str()), -1);
+    }
+    w.log.messages.clear();
+    w.list.DeleteAll();
+    EXPECT_EQ(w.log.messages, (Lines{"going", "added -1", "gone", "going", "added -1", "gone"}));
+    EXPECT_EQ(std::count(w.log.errors.begin(), w.log.errors.end(), "Thing list is being emptied; new thing refused."), 2);
+    EXPECT_EQ(w.list.FindById(1), nullptr);
+    EXPECT_EQ(w.engine.CountActiveScripts(), 1);  // script 0 only
 }
 
 TEST(EntItem, RunFunctionWithoutScriptLogs) {
@@ -356,11 +389,12 @@ TEST(EntItem, ZoneItemFilePlacesScriptedItems) {
 
 TEST(EntItem, DemoLawnItemsComeAlive) {
     EntWorld w;
-    CScriptEngine engine;
     CItemManager store;
+    // Without a script engine the class scripts are not loaded: they call the game's script
+    // functions, which this world does not have (tests/content parses them against them all).
     CScriptEngine* previous_engine = g_app.p_script_engine;
     CItemManager* previous_store = g_app.p_item_manager;
-    g_app.p_script_engine = &engine;
+    g_app.p_script_engine = nullptr;
     g_app.p_item_manager = &store;
     auto read = [](const std::string& path) {
         FILE* f = std::fopen(path.c_str(), "rb");
@@ -391,15 +425,20 @@ TEST(EntItem, DemoLawnItemsComeAlive) {
         auto* ent = dynamic_cast<CEntItem*>(w.list.FindByName(item->st_name));
         ASSERT_NE(ent, nullptr) << item->st_name;
         EXPECT_NE(ent->p_class, nullptr) << item->st_name;
-        EXPECT_EQ(ent->i_resource_type, 5) << item->st_name;  // the garden's classes are pictures
+        // The class's file decides: X meshes, MD2 models, and pictures for anything else.
+        const std::string file = ent->p_class->st_file;
+        const int type = file.ends_with(".x") ? 2 : file.ends_with(".md2") ? 8 : 5;
+        EXPECT_EQ(ent->i_resource_type, type) << item->st_name;
         // A moving item settles once on the ground when it is built.
         EXPECT_FLOAT_EQ(ent->v_pos.x, item->v_pos.x) << item->st_name;
         EXPECT_NEAR(ent->v_pos.y, item->v_pos.y, 0.003f) << item->st_name;
         EXPECT_FLOAT_EQ(ent->v_pos.z, item->v_pos.z) << item->st_name;
         EXPECT_TRUE(ent->b_from_zone_file);
         // Upright pictures stand at their place, turned toward the camera.
-        EXPECT_FLOAT_EQ(ent->mat_world.m[3][0], item->v_pos.x) << item->st_name;
-        EXPECT_FLOAT_EQ(ent->mat_world.m[3][2], item->v_pos.z) << item->st_name;
+        if (type == 5) {
+            EXPECT_FLOAT_EQ(ent->mat_world.m[3][0], item->v_pos.x) << item->st_name;
+            EXPECT_FLOAT_EQ(ent->mat_world.m[3][2], item->v_pos.z) << item->st_name;
+        }
     }
     EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
     w.list.DeleteAll();

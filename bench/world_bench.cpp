@@ -49,7 +49,7 @@ const char* const kWeather =
 const char* const kParticles = R"(
 ParticleSystem "Bench" 1 {
   EventSequence "Sparks" {
-    Texture = "texture\bush.png"
+    Texture = "texture\particle\fire.png"
     SourceBlendMode = D3DBLEND_SRCALPHA
     DestBlendMode = D3DBLEND_ONE
     LifeTime = Random(1, 2)

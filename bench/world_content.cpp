@@ -50,7 +50,11 @@ bool WriteTextures(const std::string& dir) {
     }
     for (const texgen::Recipe& recipe : recipes) {
         const std::vector<uint8_t> rgba = texgen::Paint(recipe);
-        const std::string path = dir + "texture/" + recipe.name + ".png";
+        // Names may carry their folder ("texture/grass").
+        const std::string name = recipe.name.find('/') == std::string::npos ? "texture/" + recipe.name : recipe.name;
+        const std::string path = dir + name + ".png";
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         if (!stbi_write_png(path.c_str(), recipe.width, recipe.height, 4, rgba.data(), recipe.width * 4)) {
             std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
             return false;
@@ -101,7 +105,7 @@ std::string Utf16(const char* text) {
 
 std::string CategoryText(bool scripted) {
     std::string t = "category Bench\n";
-    const char* files[2] = {"texture\\gnome.png", "texture\\bush.png"};
+    const char* files[2] = {"model\\gnome.png", "texture\\particle\\smoke.png"};
     const char* names[2] = {"Gnome", "Bush"};
     for (int k = 0; k < 2; ++k) {
         t += std::string("class ") + names[k] + "\n  file " + files[k] + "\n  billboard 1\n  scale 1.5 1.5 1.5\n  lit 1\n";

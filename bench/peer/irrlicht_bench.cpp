@@ -135,8 +135,8 @@ void AddBuildings(scene::SMesh* mesh, const peer::World& zone) {
 }
 
 void AddItems(scene::ISceneManager* smgr, const peer::World& zone) {
-    video::ITexture* sprites[2] = {ThePeer().driver->getTexture(zone.File("texture/gnome.png").c_str()),
-                                   ThePeer().driver->getTexture(zone.File("texture/bush.png").c_str())};
+    video::ITexture* sprites[2] = {ThePeer().driver->getTexture(zone.File("model/gnome.png").c_str()),
+                                   ThePeer().driver->getTexture(zone.File("texture/particle/smoke.png").c_str())};
     for (const peer::Spot& s : zone.items) {
         scene::IBillboardSceneNode* b =
             smgr->addBillboardSceneNode(nullptr, core::dimension2df(1.5f, 1.5f), core::vector3df(s.x, s.y + 0.75f, s.z));
@@ -208,7 +208,7 @@ private:
 
 // 20 emitters of about 1000 live particles each (rate x mean life), additive and textured.
 void AddParticles(scene::ISceneManager* smgr, video::IVideoDriver* driver, std::vector<scene::ISceneNode*>* out) {
-    video::ITexture* spark = driver->getTexture(Content().File("texture/bush.png").c_str());
+    video::ITexture* spark = driver->getTexture(Content().File("texture/particle/fire.png").c_str());
     for (int k = 0; k < 20; ++k) {
         scene::IParticleSystemSceneNode* ps = smgr->addParticleSystemSceneNode(false);
         scene::IParticleEmitter* em = ps->createBoxEmitter(core::aabbox3df(-1, 0, -1, 1, 0, 1), core::vector3df(0, 0.003f, 0),
@@ -316,6 +316,8 @@ void BM_ZoneLoad_Irrlicht(benchmark::State& state) {
         state.SkipWithError("cannot write the peer's scene files");
         return;
     }
+    // The scene names its mesh relative to its own folder.
+    peer.device->getFileSystem()->changeWorkingDirectoryTo(Content().File("data").c_str());
     for (auto _ : state) {
         state.PauseTiming();
         peer.smgr->clear();

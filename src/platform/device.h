@@ -288,7 +288,8 @@ public:
     uint32_t GetUsage() const { return usage_; }
     uint32_t GetFvf() const { return fvf_; }
     Pool GetPool() const { return pool_; }
-    // offset and size 0 lock the whole buffer. Discard gives fresh contents (zeroed here).
+    // offset and size 0 lock the whole buffer. Discard promises the caller rewrites what it
+    // draws; the old contents stay.
     Result Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags);
     Result Unlock();
     bool IsLocked() const { return locked_; }
@@ -316,6 +317,8 @@ public:
     Result Unlock();
     bool IsLocked() const { return locked_; }
     const uint8_t* Data() const { return data_.data(); }
+    // The largest index the buffer holds, found at each unlock.
+    uint32_t MaxIndex() const { return max_index_; }
 
 private:
     std::vector<uint8_t> data_;
@@ -323,6 +326,7 @@ private:
     Format format_;
     Pool pool_;
     bool locked_ = false;
+    uint32_t max_index_ = 0;
 };
 
 struct SurfaceDesc {
@@ -385,6 +389,7 @@ private:
         uint32_t width = 0, height = 0;
         std::vector<uint8_t> data;
         bool locked = false;
+        bool read_only = false;
         uint64_t revision = 0;
     };
     uint32_t width_, height_, usage_;

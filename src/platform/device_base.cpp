@@ -272,8 +272,8 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t min_index,
     call.index_size = ib->IndexSize();
     call.index_count = uint32_t(count);
     // An index beyond the buffer would read other memory; Direct3D leaves that undefined, we
-    // refuse the draw.
-    if (!IndicesInRange(call)) return Result::InvalidCall;
+    // refuse the draw. The buffer's largest index usually settles it without a pass.
+    if (ib->MaxIndex() >= call.vertex_count && !IndicesInRange(call)) return Result::InvalidCall;
     return ExecuteDraw(call);
 }
 

@@ -1,5 +1,6 @@
 // Formats, defaults and the in-memory resources shared by both devices.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/device.h"
 
@@ -156,11 +157,9 @@ Result VertexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32
     if (!data || locked_) return Result::InvalidCall;
     if (offset == 0 && size == 0) size = GetLength();
     if (offset > GetLength() || size > GetLength() - offset) return Result::InvalidCall;
-    if (flags & Lock::Discard) {
-        // Direct3D hands out fresh memory; zeroing makes stale reads visible in tests.
-        std::fill(data_.begin(), data_.end(), 0);
-        ++discards_;
-    }
+    // Direct3D hands out memory of undefined contents: the old contents stand (a caller that
+    // discards writes what it draws).
+    if (flags & Lock::Discard) ++discards_;
     locked_ = true;
     *data = data_.data() + offset;
     return Result::Ok;
@@ -179,7 +178,6 @@ Result IndexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_
     if (!data || locked_) return Result::InvalidCall;
     if (offset == 0 && size == 0) size = GetLength();
     if (offset > GetLength() || size > GetLength() - offset) return Result::InvalidCall;
-    if (flags & Lock::Discard) std::fill(data_.begin(), data_.end(), 0);
     locked_ = true;
     *data = data_.data() + offset;
     return Result::Ok;
@@ -188,6 +186,22 @@ Result IndexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_
 Result IndexBuffer::Unlock() {
     if (!locked_) return Result::InvalidCall;
     locked_ = false;
+    // Once per lock rather than once per draw.
+    max_index_ = 0;
+    const size_t count = data_.size() / IndexSize();
+    if (IndexSize() == 4) {
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t v;
+            std::memcpy(&v, data_.data() + i * 4, 4);
+            max_index_ = std::max(max_index_, v);
+        }
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            uint16_t v;
+            std::memcpy(&v, data_.data() + i * 2, 2);
+            max_index_ = std::max<uint32_t>(max_index_, v);
+        }
+    }
     return Result::Ok;
 }
 
@@ -234,7 +248,7 @@ uint32_t Texture::LevelPitch(uint32_t level) const {
     return RowPitchOf(format_, levels_.at(level).width);
 }
 
-Result Texture::LockRect(uint32_t level, LockedRect* locked, const Rect* rect, uint32_t) {
+Result Texture::LockRect(uint32_t level, LockedRect* locked, const Rect* rect, uint32_t flags) {
     if (!locked || level >= levels_.size()) return Result::InvalidCall;
     Level& l = levels_[level];
     if (l.locked) return Result::InvalidCall;
@@ -256,6 +270,7 @@ Result Texture::LockRect(uint32_t level, LockedRect* locked, const Rect* rect, u
         offset = size_t(top) * pitch + size_t(left) * BytesPerPixel(format_);
     }
     l.locked = true;
+    l.read_only = (flags & Lock::ReadOnly) != 0;
     locked->pitch = static_cast<int32_t>(pitch);
     locked->bits = l.data.data() + offset;
     return Result::Ok;
@@ -264,6 +279,8 @@ Result Texture::LockRect(uint32_t level, LockedRect* locked, const Rect* rect, u
 Result Texture::UnlockRect(uint32_t level) {
     if (level >= levels_.size() || !levels_[level].locked) return Result::InvalidCall;
     levels_[level].locked = false;
+    // A read-only lock changed nothing: the device keeps its upload.
+    if (levels_[level].read_only) return Result::Ok;
     ++revision_;
     levels_[level].revision = revision_;
     return Result::Ok;

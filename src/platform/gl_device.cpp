@@ -32,7 +32,7 @@ class GlTexture : public Texture {
 public:
     GlTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
               Pool pool, std::shared_ptr<bool> alive)
-        : Texture(width, height, levels, usage, format, pool), alive_(std::move(alive)) {}
+        : Texture(width, height, levels, usage, format, pool), serial_(NextSerial()), alive_(std::move(alive)) {}
     ~GlTexture() override {
         if (name_ && alive_ && *alive_) glDeleteTextures(1, &name_);
     }
@@ -54,14 +54,35 @@ public:
             if (!DecodeTextureLevel(*this, level, &pixels)) continue;
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(desc.width),
-                         GLsizei(desc.height), 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+            // The level's storage is made once; later changes replace its pixels.
+            if (uploaded_[level])
+                glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(desc.width), GLsizei(desc.height),
+                                GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+            else
+                glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(desc.width),
+                             GLsizei(desc.height), 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
             uploaded_[level] = LevelRevision(level);
         }
         uploaded_revision_ = Revision();
     }
+    // Never reused, unlike GL names: what a unit has bound is known by it.
+    uint64_t Serial() const { return serial_; }
+    bool UpToDate() const { return name_ && uploaded_revision_ == Revision(); }
+    // The sampler parameters live in the GL texture object: the last ones given it.
+    bool SamplerIs(const std::array<uint32_t, 9>& sampler) const { return sampler_valid_ && sampler_ == sampler; }
+    void SetSampler(const std::array<uint32_t, 9>& sampler) {
+        sampler_ = sampler;
+        sampler_valid_ = true;
+    }
 
 private:
+    static uint64_t NextSerial() {
+        static uint64_t next = 0;
+        return ++next;
+    }
+    uint64_t serial_;
+    std::array<uint32_t, 9> sampler_{};
+    bool sampler_valid_ = false;
     GLuint name_ = 0;
     std::vector<uint64_t> uploaded_;
     uint64_t uploaded_revision_ = 0;
@@ -311,7 +332,14 @@ GlDevice::~GlDevice() {
     if (specular_texture_) glDeleteTextures(1, &specular_texture_);
 }
 
+void GlDevice::ForgetGlState() {
+    cache_.InvalidateAll();
+    bound_.fill(~uint64_t(0));
+    foreign_drawings_ = ForeignGlDrawings();
+}
+
 Result GlDevice::Reset(const BackBufferDesc& desc) {
+    ForgetGlState();
     BackBufferDesc d = desc;
     int w = 0, h = 0;
     if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
@@ -329,6 +357,7 @@ void GlDevice::ApplyViewport() {
 }
 
 Result GlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
+    if (foreign_drawings_ != ForeignGlDrawings()) ForgetGlState();
     GLbitfield mask = 0;
     if (flags & ClearTarget) {
         float c[4];
@@ -355,6 +384,8 @@ Result GlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil
               GLsizei(vp.height));
     glClear(mask);
     glDisable(GL_SCISSOR_TEST);
+    // The write masks were opened for the clear.
+    cache_.Invalidate(GlStateCache::kRaster);
     return Result::Ok;
 }
 
@@ -407,6 +438,16 @@ void GlDevice::ApplyRasterState() {
 
     // Whatever else drew with GL in between (the window menu) may have left a scissor on.
     glDisable(GL_SCISSOR_TEST);
+    static constexpr RenderState kRasterStates[] = {
+        RenderState::ZEnable, RenderState::ZFunc, RenderState::ZWriteEnable, RenderState::AlphaTestEnable,
+        RenderState::AlphaFunc, RenderState::AlphaRef, RenderState::AlphaBlendEnable, RenderState::SrcBlend,
+        RenderState::DestBlend, RenderState::BlendOp, RenderState::FillMode, RenderState::ShadeMode,
+        RenderState::CullMode, RenderState::DitherEnable, RenderState::ColorWriteEnable, RenderState::StencilEnable,
+        RenderState::StencilFunc, RenderState::StencilRef, RenderState::StencilMask, RenderState::StencilFail,
+        RenderState::StencilZFail, RenderState::StencilPass, RenderState::StencilWriteMask, RenderState::PointSize};
+    cache_.Begin();
+    for (RenderState state : kRasterStates) cache_.Add(get(state));
+    if (!cache_.Changed(GlStateCache::kRaster)) return;
     if (get(RenderState::ZEnable) != uint32_t(ZBufferType::False)) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GlCompare(get(RenderState::ZFunc)));
@@ -497,6 +538,12 @@ void GlDevice::ApplyFog(bool pretransformed) {
     auto get = [&](RenderState s) { return rs[uint32_t(s)]; };
     // Fog: table (pixel) fog and vertex fog both become GL fog on the eye depth. Screen vertices
     // get table fog only, on the eye depth their 1/w gives back (a fog coordinate per vertex).
+    cache_.Begin();
+    cache_.Add(uint32_t(pretransformed));
+    for (RenderState state : {RenderState::FogEnable, RenderState::FogTableMode, RenderState::FogVertexMode,
+                              RenderState::FogColor, RenderState::FogStart, RenderState::FogEnd, RenderState::FogDensity})
+        cache_.Add(get(state));
+    if (!cache_.Changed(GlStateCache::kFog)) return;
     uint32_t table = get(RenderState::FogTableMode), vertex = get(RenderState::FogVertexMode);
     uint32_t mode = table != uint32_t(FogMode::None) || pretransformed ? table : vertex;
     if (!get(RenderState::FogEnable) || mode == uint32_t(FogMode::None) || (pretransformed && !gl_->FogCoordPointer)) {
@@ -525,14 +572,22 @@ void GlDevice::ApplyTransformsAndLights(bool pretransformed, bool cpu_lighting) 
 
     if (pretransformed) {
         // Screen pixels (y down) with Direct3D's pixel centres; z is the window depth.
-        glViewport(0, 0, GLsizei(desc_.width), GLsizei(desc_.height));
-        glDepthRange(0.0, 1.0);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-kPixelShift, double(desc_.width) - kPixelShift, double(desc_.height) - kPixelShift,
-                -kPixelShift, 0.0, -1.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        cache_.Begin();
+        cache_.Add(1u);
+        cache_.Add(desc_.width);
+        cache_.Add(desc_.height);
+        if (cache_.Changed(GlStateCache::kProjection)) {
+            glViewport(0, 0, GLsizei(desc_.width), GLsizei(desc_.height));
+            glDepthRange(0.0, 1.0);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(-kPixelShift, double(desc_.width) - kPixelShift, double(desc_.height) - kPixelShift,
+                    -kPixelShift, 0.0, -1.0);
+            glMatrixMode(GL_MODELVIEW);
+        }
+        cache_.Begin();
+        cache_.Add(1u);
+        if (cache_.Changed(GlStateCache::kModelView)) glLoadIdentity();
         glDisable(GL_LIGHTING);
         glDisable(GL_NORMALIZE);
         // Clipped to the viewport that is set, as every other draw.
@@ -543,17 +598,57 @@ void GlDevice::ApplyTransformsAndLights(bool pretransformed, bool cpu_lighting) 
         return;
     }
 
-    ApplyViewport();
-    Matrix projection = state_.projection * ClipCorrection(state_.viewport);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(&projection.m[0][0]);
-    glMatrixMode(GL_MODELVIEW);
-    // Lights are given in world space: place them through the view alone.
-    glLoadMatrixf(&state_.view.m[0][0]);
+    cache_.Begin();
+    cache_.Add(0u);
+    cache_.Add(desc_.height);
+    cache_.Add(state_.viewport);
+    cache_.Add(state_.projection);
+    if (cache_.Changed(GlStateCache::kProjection)) {
+        ApplyViewport();
+        Matrix projection = state_.projection * ClipCorrection(state_.viewport);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(&projection.m[0][0]);
+        glMatrixMode(GL_MODELVIEW);
+    }
+    ApplyLights(cpu_lighting);
+    ApplyMaterial();
 
+    if (get(RenderState::NormalizeNormals)) glEnable(GL_NORMALIZE); else glDisable(GL_NORMALIZE);
+
+    ApplyFog(false);
+
+    cache_.Begin();
+    cache_.Add(0u);
+    cache_.Add(state_.world);
+    cache_.Add(state_.view);
+    if (cache_.Changed(GlStateCache::kModelView)) {
+        Matrix world_view = state_.world * state_.view;
+        glLoadMatrixf(&world_view.m[0][0]);
+    }
+}
+
+void GlDevice::ApplyLights(bool cpu_lighting) {
+    const auto& rs = state_.render_states;
+    auto get = [&](RenderState s) { return rs[uint32_t(s)]; };
     // Lit on the CPU, the vertices come with their colours; GL's lights stay off.
     bool lighting = get(RenderState::Lighting) != 0 && !cpu_lighting;
     const int max_lights = int(caps_.max_active_lights);
+    cache_.Begin();
+    cache_.Add(uint32_t(lighting));
+    for (RenderState state : {RenderState::Ambient, RenderState::LocalViewer, RenderState::SpecularEnable})
+        cache_.Add(get(state));
+    if (lighting) {
+        cache_.Add(state_.view);
+        int listed = 0;
+        for (const auto& [index, slot] : state_.lights) {
+            if (!slot.enabled || listed++ >= max_lights) continue;
+            cache_.Add(slot.light);
+        }
+    }
+    if (!cache_.Changed(GlStateCache::kLights)) return;
+    // Lights are given in world space: place them through the view alone.
+    glLoadMatrixf(&state_.view.m[0][0]);
+    cache_.Invalidate(GlStateCache::kModelView);
     int used = 0;
     if (lighting) {
         glEnable(GL_LIGHTING);
@@ -607,7 +702,14 @@ void GlDevice::ApplyTransformsAndLights(bool pretransformed, bool cpu_lighting) 
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
     bool specular = get(RenderState::SpecularEnable) != 0;
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, specular ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
+}
 
+void GlDevice::ApplyMaterial() {
+    const bool specular = state_.render_states[uint32_t(RenderState::SpecularEnable)] != 0;
+    cache_.Begin();
+    cache_.Add(uint32_t(specular));
+    cache_.Add(state_.material);
+    if (!cache_.Changed(GlStateCache::kMaterial)) return;
     const MaterialDesc& m = state_.material;
     float c[4];
     ColorFloats(m.diffuse, c);
@@ -624,19 +726,13 @@ void GlDevice::ApplyTransformsAndLights(bool pretransformed, bool cpu_lighting) 
     }
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.power, 0.0f, 128.0f));
-
-    if (get(RenderState::NormalizeNormals)) glEnable(GL_NORMALIZE); else glDisable(GL_NORMALIZE);
-
-    ApplyFog(false);
-
-    Matrix world_view = state_.world * state_.view;
-    glLoadMatrixf(&world_view.m[0][0]);
 }
 
 void GlDevice::BindTexture(uint32_t unit, Texture* texture) {
-    gl_->ActiveTexture(GLenum(GL_TEXTURE0 + unit));
-    if (auto* t = dynamic_cast<GlTexture*>(texture)) {
-        t->Bind();
+    auto* t = dynamic_cast<GlTexture*>(texture);
+    const uint64_t serial = t ? t->Serial() : 0;
+    std::array<uint32_t, 9> sampler{};
+    if (t) {
         const auto& ss = state_.stage_states[unit];
         auto get = [&](TextureStageState s) { return ss[uint32_t(s)]; };
         bool mips = t->GetLevelCount() > 1;
@@ -650,22 +746,35 @@ void GlDevice::BindTexture(uint32_t unit, Texture* texture) {
             min = min_linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
         else
             min = min_linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+        sampler[0] = uint32_t(min);
         // Direct3D's "maximum" mip level is the most detailed one it may use.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL,
-                        GLint(std::min(get(TextureStageState::MaxMipLevel), t->GetLevelCount() - 1)));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_linear ? GL_LINEAR : GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GlAddress(get(TextureStageState::AddressU)));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GlAddress(get(TextureStageState::AddressV)));
+        sampler[1] = std::min(get(TextureStageState::MaxMipLevel), t->GetLevelCount() - 1);
+        sampler[2] = mag_linear ? GL_LINEAR : GL_NEAREST;
+        sampler[3] = uint32_t(GlAddress(get(TextureStageState::AddressU)));
+        sampler[4] = uint32_t(GlAddress(get(TextureStageState::AddressV)));
         float border[4];
         ArgbToFloats(get(TextureStageState::BorderColor), border);
-        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-        glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS,
-                  BitsFloat(get(TextureStageState::MipMapLodBias)));
-    } else {
-        glBindTexture(GL_TEXTURE_2D, white_texture_);
-        glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 0.0f);
+        std::memcpy(&sampler[5], border, sizeof border);
+        // Bound, current and sampled as wanted: nothing to tell GL.
+        if (bound_[unit] == serial && t->UpToDate() && t->SamplerIs(sampler)) return;
+    } else if (bound_[unit] == 0) {
+        return;
     }
+    gl_->ActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    bound_[unit] = serial;
+    if (!t) {
+        glBindTexture(GL_TEXTURE_2D, white_texture_);
+        return;
+    }
+    t->Bind();
+    if (t->SamplerIs(sampler)) return;
+    t->SetSampler(sampler);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(sampler[0]));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, GLint(sampler[1]));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(sampler[2]));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(sampler[3]));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(sampler[4]));
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, reinterpret_cast<const float*>(&sampler[5]));
 }
 
 void GlDevice::ApplyStages(int specular_unit) {
@@ -677,10 +786,22 @@ void GlDevice::ApplyStages(int specular_unit) {
         const auto& ss = state_.stage_states[unit];
         auto get = [&](TextureStageState s) { return ss[uint32_t(s)]; };
         uint32_t color_op = get(TextureStageState::ColorOp);
-        gl_->ActiveTexture(GLenum(GL_TEXTURE0 + unit));
         // The first stage whose colour operation is off ends the cascade.
-        if (ended || color_op == uint32_t(TextureOp::Disable)) {
-            ended = true;
+        if (ended || color_op == uint32_t(TextureOp::Disable)) ended = true;
+        Texture* texture = state_.textures[unit].get();
+        cache_.Begin();
+        cache_.Add(uint32_t(ended ? (int(unit) == specular_unit ? 1 : 0) : 2));
+        if (!ended) {
+            cache_.Add(ss);
+            cache_.Add(factor);
+            cache_.Add(specular);
+            cache_.Add(uint32_t(dynamic_cast<GlTexture*>(texture) != nullptr));
+        }
+        const bool env_changed = cache_.Changed(GlStateCache::Block(GlStateCache::kFirstStage + unit));
+        if (!ended) BindTexture(unit, texture);
+        if (!env_changed) continue;
+        gl_->ActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        if (ended) {
             glDisable(GL_TEXTURE_2D);
             glDisable(GL_TEXTURE_3D);
             if (int(unit) == specular_unit) {
@@ -693,7 +814,8 @@ void GlDevice::ApplyStages(int specular_unit) {
             }
             continue;
         }
-        BindTexture(unit, state_.textures[unit].get());
+        glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS,
+                  dynamic_cast<GlTexture*>(texture) ? BitsFloat(get(TextureStageState::MipMapLodBias)) : 0.0f);
         glDisable(GL_TEXTURE_3D);
         glEnable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
@@ -743,6 +865,7 @@ GlDevice::SpecularUse GlDevice::StagesReadSpecular() const {
 
 Result GlDevice::ExecuteDraw(const DrawCall& call) {
     if (!usable_) return Result::NotAvailable;
+    if (foreign_drawings_ != ForeignGlDrawings()) ForgetGlState();
     const uint32_t fvf = call.fvf;
     const bool pretransformed = (fvf & Fvf::PositionMask) == Fvf::XyzRhw;
     const bool has_normal = (fvf & Fvf::Normal) != 0;
@@ -789,13 +912,26 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
     ApplyStages(specular_unit);
 
     // Vertex colours swizzled from B, G, R, A to GL's R, G, B, A; positions of screen vertices
-    // with their 1/w restored so texture coordinates are interpolated in perspective.
-    const uint32_t n = call.vertex_count;
-    std::vector<uint8_t> colors, speculars;
-    std::vector<float> positions, fog_depths;
+    // with their 1/w restored so texture coordinates are interpolated in perspective. Only the
+    // vertices the indices use are converted, into storage every draw reuses.
+    uint32_t first = 0, n = call.vertex_count;
+    if (call.indices && call.index_count) {
+        uint32_t lo = 0xFFFFFFFFu, hi = 0;
+        for (uint32_t i = 0; i < call.index_count; ++i) {
+            const uint32_t v = call.IndexAt(i);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        first = lo;
+        n = std::min(hi + 1, call.vertex_count);
+    }
+    std::vector<uint8_t>& colors = colors_;
+    std::vector<uint8_t>& speculars = speculars_;
+    std::vector<float>& positions = positions_;
+    std::vector<float>& fog_depths = fog_depths_;
     auto swizzle = [&](uint32_t at, std::vector<uint8_t>* out) {
-        out->resize(size_t(n) * 4);
-        for (uint32_t i = 0; i < n; ++i) {
+        if (out->size() < size_t(n) * 4) out->resize(size_t(n) * 4);
+        for (uint32_t i = first; i < n; ++i) {
             const uint8_t* p = call.vertices + size_t(i) * call.stride + at;
             uint8_t* o = out->data() + size_t(i) * 4;
             o[0] = p[2];
@@ -807,8 +943,8 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
 
     glEnableClientState(GL_VERTEX_ARRAY);
     if (pretransformed) {
-        positions.resize(size_t(n) * 4);
-        for (uint32_t i = 0; i < n; ++i) {
+        if (positions.size() < size_t(n) * 4) positions.resize(size_t(n) * 4);
+        for (uint32_t i = first; i < n; ++i) {
             float v[4];
             std::memcpy(v, call.vertices + size_t(i) * call.stride, 16);
             float w = (v[3] > 0.0f) ? 1.0f / v[3] : 1.0f;
@@ -819,8 +955,8 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
         }
         glVertexPointer(4, GL_FLOAT, 0, positions.data());
         if (glIsEnabled(GL_FOG)) {
-            fog_depths.resize(n);
-            for (uint32_t i = 0; i < n; ++i) fog_depths[i] = positions[i * 4 + 3];
+            if (fog_depths.size() < n) fog_depths.resize(n);
+            for (uint32_t i = first; i < n; ++i) fog_depths[i] = positions[i * 4 + 3];
             glEnableClientState(GL_FOG_COORD_ARRAY);
             gl_->FogCoordPointer(GL_FLOAT, 0, fog_depths.data());
         }
@@ -845,7 +981,7 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
         else colors.assign(size_t(n) * 4, 0);
         // The lit specular colour has no alpha of its own.
         if (cpu_lighting || !has_specular)
-            for (size_t i = 3; i < colors.size(); i += 4) colors[i] = 0xFF;
+            for (size_t i = 3; i < size_t(n) * 4; i += 4) colors[i] = 0xFF;
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors.data());
     } else if (cpu_lighting) {
@@ -867,6 +1003,8 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
             if (which) {
                 glColorMaterial(GL_FRONT_AND_BACK, which);
                 glEnable(GL_COLOR_MATERIAL);
+                // The tracked colours overwrite GL's material.
+                cache_.Invalidate(GlStateCache::kMaterial);
             }
         }
     } else {
@@ -887,14 +1025,14 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
     }
 
-    std::vector<float> specular_coords;
+    std::vector<float>& specular_coords = specular_coords_;
     if (specular_unit >= 0) {
-        std::vector<uint8_t> source;
+        std::vector<uint8_t>& source = specular_source_;
         if (cpu_lighting) source = lit.specular;
         else if (has_specular) swizzle(specular_offset, &source);
         else source.assign(size_t(n) * 4, 0);
-        specular_coords.resize(size_t(n) * 3);
-        for (size_t i = 0; i < size_t(n); ++i)
+        if (specular_coords.size() < size_t(n) * 3) specular_coords.resize(size_t(n) * 3);
+        for (size_t i = first; i < size_t(n); ++i)
             for (int k = 0; k < 3; ++k) specular_coords[i * 3 + k] = 0.25f + 0.5f * float(source[i * 4 + k]) / 255.0f;
     }
     for (uint32_t unit = 0; unit < texture_units_; ++unit) {
@@ -917,8 +1055,9 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
 
     GLenum mode = GlPrimitive(call.type);
     if (call.indices) {
-        glDrawElements(mode, GLsizei(call.index_count), call.index_size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                       call.indices);
+        // The range spares GL its own pass over the indices.
+        glDrawRangeElements(mode, first, n - 1, GLsizei(call.index_count),
+                            call.index_size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, call.indices);
     } else {
         glDrawArrays(mode, 0, GLsizei(call.vertex_count));
     }

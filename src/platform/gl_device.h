@@ -4,9 +4,12 @@
 // state it was given into GL (lights from world space through the current view, the projection
 // from depth 0..1 to -1..1, stages into texture-environment combine), so a state one draw
 // leaves set reaches the next exactly as on Direct3D.
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "platform/device_base.h"
+#include "platform/gl_state_cache.h"
 
 struct SDL_Window;
 
@@ -45,7 +48,11 @@ private:
     void ApplyViewport();
     void ApplyRasterState();
     void ApplyTransformsAndLights(bool pretransformed, bool cpu_lighting);
+    void ApplyLights(bool cpu_lighting);
+    void ApplyMaterial();
     void ApplyFog(bool pretransformed);
+    // Forgets what GL was told (after a reset, or when other code drew with GL).
+    void ForgetGlState();
     // Whether the enabled stages read the specular colour, and the diffuse colour beside it.
     enum class SpecularUse { None, Instead, WithDiffuse };
     SpecularUse StagesReadSpecular() const;
@@ -61,6 +68,13 @@ private:
     uint32_t specular_texture_ = 0;
     uint32_t texture_units_ = 1;
     bool usable_ = false;
+    GlStateCache cache_;
+    // The texture each unit has bound: a texture's serial, 0 for the white stand-in, ~0 unknown.
+    std::array<uint64_t, kMaxTextureStages> bound_{};
+    uint64_t foreign_drawings_ = 0;
+    // Reused by every draw.
+    std::vector<uint8_t> colors_, speculars_, specular_source_;
+    std::vector<float> positions_, fog_depths_, specular_coords_;
 };
 
 }  // namespace platform

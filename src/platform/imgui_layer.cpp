@@ -1,5 +1,7 @@
 #include "platform/imgui_layer.h"
 
+#include "platform/gl_state_cache.h"
+
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl2.h>
@@ -93,6 +95,8 @@ void ImGuiLayer::EndFrame() {
     // The GL device draws from client arrays on texture unit 0 as well; ImGui saves and
     // restores the rest of the state it touches.
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    // The device's record of the GL state no longer holds (texture bindings at least).
+    NoteForeignGlDrawing();
 }
 
 bool ImGuiLayer::DrainEvents() {

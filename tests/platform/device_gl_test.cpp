@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -649,4 +650,83 @@ TEST_F(GlDeviceTest, TheSpecularArgumentReadsTheSpecularColour) {
     const uint32_t seen = Pixel(64, 64);
     EXPECT_EQ(seen & 0xFFFF00u, 0u) << std::hex << seen;  // no red diffuse
     EXPECT_GT(seen & 0xFF, 0xC0u) << std::hex << seen;    // the blue highlight, twice: stage and sum
+}
+
+// The device tells GL only what changed since its last draw; these are the paths that must
+// make it tell GL everything again.
+TEST_F(GlDeviceTest, AClearDoesNotLeaveTheDepthWritesItOpened) {
+    device_->SetRenderState(RenderState::ZEnable, uint32_t(ZBufferType::True));
+    device_->SetRenderState(RenderState::ZFunc, uint32_t(CompareFunc::LessEqual));
+    device_->SetRenderState(RenderState::ZWriteEnable, false);
+    DrawScreenQuad(0, 0, 64, 64, 0xFF0000FFu);
+    // The clear writes depth; the next draw must again not.
+    device_->Clear(ClearTarget | ClearZBuffer, 0xFF000000u, 1.0f, 0);
+    DrawScreenQuad(0, 0, 64, 64, 0xFFFF0000u, 0.2f);
+    DrawScreenQuad(0, 0, 64, 64, 0xFF00FF00u, 0.8f);
+    EXPECT_EQ(Pixel(32, 32), 0x00FF00u);
+}
+
+TEST_F(GlDeviceTest, StatesSetBeforeAResetReachTheDrawAfterIt) {
+    TexturePtr red = MakeTexture(1, 1, Format::A8R8G8B8, {0xFFFF0000u});
+    device_->SetTexture(0, red);
+    device_->SetRenderState(RenderState::AlphaBlendEnable, true);
+    device_->SetRenderState(RenderState::SrcBlend, uint32_t(BlendFactor::One));
+    device_->SetRenderState(RenderState::DestBlend, uint32_t(BlendFactor::One));
+    DrawScreenQuad(0, 0, 64, 64, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(32, 32), 0xFF0000u);
+    // GL loses what the device told it (as a new context would); the reset forgets it too.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    ASSERT_EQ(device_->Reset(device_->GetBackBufferDesc()), Result::Ok);
+    device_->Clear(ClearTarget, 0xFF0000FFu, 1.0f, 0);
+    DrawScreenQuad(0, 0, 64, 64, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(32, 32), 0xFF00FFu);  // red added to the blue
+    EXPECT_EQ(Pixel(100, 100), 0x0000FFu);
+}
+
+TEST_F(GlDeviceTest, DrawingByOthersMakesTheDeviceTellGlEverything) {
+    TexturePtr green = MakeTexture(1, 1, Format::A8R8G8B8, {0xFF00FF00u});
+    device_->SetTexture(0, green);
+    DrawScreenQuad(0, 0, 64, 64, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(32, 32), 0x00FF00u);
+    // What ImGui's frame leaves: another texture bound, blending and a scissor on.
+    GLuint other = 0;
+    const uint32_t magenta = 0xFFFF00FFu;
+    glGenTextures(1, &other);
+    glBindTexture(GL_TEXTURE_2D, other);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &magenta);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_ONE);
+    NoteForeignGlDrawing();
+    device_->Clear(ClearTarget, 0xFF0000FFu, 1.0f, 0);
+    DrawScreenQuad(0, 0, 64, 64, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(32, 32), 0x00FF00u);
+    glDeleteTextures(1, &other);
+}
+
+TEST_F(GlDeviceTest, ASamplerChangeOnTheSameTextureReachesGl) {
+    // Black and white halves: point filtering keeps the edge, linear filtering blends it.
+    TexturePtr t = MakeTexture(2, 1, Format::A8R8G8B8, {0xFF000000u, 0xFFFFFFFFu});
+    device_->SetTexture(0, t);
+    device_->SetTextureStageState(0, TextureStageState::MagFilter, TextureFilter::Point);
+    DrawScreenQuad(0, 0, 64, 64, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(28, 32), 0x000000u);
+    device_->SetTextureStageState(0, TextureStageState::MagFilter, TextureFilter::Linear);
+    device_->SetTextureStageState(0, TextureStageState::AddressU, TextureAddress::Clamp);
+    DrawScreenQuad(0, 0, 64, 64, 0xFFFFFFFFu);
+    const int level = int(Pixel(28, 32) & 0xFF);
+    EXPECT_GT(level, 0x40);
+    EXPECT_LT(level, 0xC0);
+    // The same texture on a second unit with other sampler states leaves the first unit's.
+    device_->SetTexture(1, t);
+    device_->SetTextureStageState(1, TextureStageState::MagFilter, TextureFilter::Point);
+    device_->SetTextureStageState(1, TextureStageState::ColorOp, TextureOp::SelectArg2);
+    device_->SetTextureStageState(1, TextureStageState::ColorArg2, TextureArg::Current);
+    DrawScreenQuad(0, 0, 64, 64, 0xFFFFFFFFu);
+    device_->SetTextureStageState(1, TextureStageState::ColorOp, TextureOp::Disable);
+    DrawScreenQuad(0, 0, 64, 64, 0xFFFFFFFFu);
+    EXPECT_EQ(int(Pixel(28, 32) & 0xFF), level);
 }

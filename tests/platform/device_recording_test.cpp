@@ -269,7 +269,8 @@ TEST(DeviceResources, BuffersAndDrawsAreChecked) {
     const RecordedDraw& draw = d.Draws().back();
     EXPECT_TRUE(draw.indexed);
     ASSERT_EQ(draw.VertexCount(), 6u);
-    EXPECT_EQ(draw.Position(0).x, 0.0f);  // vertex 3 was discarded to zero
+    EXPECT_EQ(draw.Position(0).x, 0.0f);  // vertex 3, never written
+    EXPECT_EQ(draw.Position(1).x, 4.0f);  // vertex 2 kept through the Discard lock
     d.SetIndices(ib, 1);  // vertex 3 + 1 is beyond the buffer
     EXPECT_EQ(d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), Result::InvalidCall);
 

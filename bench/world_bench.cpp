@@ -1,0 +1,294 @@
+// The game's own frame, particles, logic step and zone load over the shared bench world
+// (world_content.h), drawn by the GL device into an 800 x 600 window (Xvfb and llvmpipe under
+// tools/bench). The peer engine draws the same world in bench/peer/.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "particles/particle_emitter.h"
+#include "platform/window.h"
+#include "scene/manager.h"
+#include "scene/thing_list.h"
+#include "script/script_engine.h"
+#include "shell/app_context.h"
+#include "shell/log.h"
+#include "shell/material.h"
+#include "world/building.h"
+#include "world/camera.h"
+#include "world/content_text.h"
+#include "world/item_manager.h"
+#include "world/item_placement.h"
+#include "world/map.h"
+#include "world/terrain.h"
+#include "world/weather.h"
+#include "world_content.h"
+
+#include <stb/stb_image_write.h>
+#include <vector>
+
+namespace {
+
+using platform::Vector3;
+
+// Swallows the log (a benchmark that logs measures the log).
+class QuietLog : public CLogListener {
+public:
+    void OnLogLine(LogKind, const char*, const char*) override {}
+};
+
+const char* const kWeather =
+    "light_dir 0.3 -1 0.4\nlight_diffuse 1 0.95 0.85\nambient 0.35 0.35 0.4\nfog_colour 0.7 0.8 0.9\nfog 60 200\n";
+
+// 1000 live particles per emitter, additive, textured.
+const char* const kParticles = R"(
+ParticleSystem "Bench" 1 {
+  EventSequence "Sparks" {
+    Texture = "texture\particle\fire.png"
+    SourceBlendMode = D3DBLEND_SRCALPHA
+    DestBlendMode = D3DBLEND_ONE
+    LifeTime = Random(1, 2)
+    EmitRate = 2000
+    NumParticles = 1000
+    Gravity = XYZ(0, -1, 0)
+    EmitRadius = XYZ(Random(-1, 1), 0, Random(-1, 1))
+    initial Size = Random(0.15, 0.3)
+    initial Color = RGBA(1, Random(0.5, 1), 0.3, 1)
+    initial Velocity = XYZ(Random(-1, 1), Random(2, 4), Random(-1, 1))
+    fade so final Color = RGBA(0.5, 0.2, 0, 0)
+  }
+}
+)";
+
+// The window and its device, made once for the whole run (the GL driver is never unloaded).
+struct Display {
+    Display() {
+        platform::WindowConfig config;
+        config.title = "bench";
+        config.client_width = bench::kWidth;
+        config.client_height = bench::kHeight;
+        config.depth_buffer = true;
+        std::string error;
+        window = platform::Window::Open(config, &error);
+        if (!window) {
+            std::fprintf(stderr, "bench: no window: %s\n", error.c_str());
+            return;
+        }
+        device = window->CreateDevice();
+    }
+    std::unique_ptr<platform::Window> window;
+    std::unique_ptr<platform::Device> device;
+};
+
+Display& TheDisplay() {
+    static Display* display = new Display();
+    return *display;
+}
+
+// The content, written once per kind; the working directory is its directory.
+const bench::WorldContent& Content(bool scripted) {
+    static bench::WorldContent plain, with_scripts;
+    bench::WorldContent& c = scripted ? with_scripts : plain;
+    if (c.dir.empty() && !bench::WriteWorldContent(scripted, &c)) std::exit(1);
+    if (chdir(c.dir.c_str()) != 0) std::exit(1);
+    return c;
+}
+
+// The world as the game holds it: resource manager, thing list, item store, script engine,
+// building manager, terrain, zone, items, weather and the chase camera behind a moving target.
+class World {
+public:
+    explicit World(bool scripted, bool with_display = true) {
+        g_app.p_log_listener = &quiet_;
+        const bench::WorldContent& content = Content(scripted);
+        zone_file_ = content.zone_file;
+        if (with_display) g_app.p_device = TheDisplay().device.get();
+        g_app.p_thing_list = &list_;
+        g_app.p_script_engine = &engine_;
+        g_app.p_item_manager = &store_;
+        g_app.p_map = &map_;
+        manager_ = new CManager();
+        list_.AddThing(manager_);
+        g_app.p_manager = manager_;
+        manager_->LoadResourceList("data\\textures.txt");
+        store_.LoadCategoryFile("data\\bench.ent");
+        list_.AddThing(new CBuildingManager());
+        terrain_ = new CTerrain();
+        list_.AddThing(terrain_);
+        g_app.p_terrain = terrain_;
+        map_.LoadZone(zone_file_.c_str());
+        items_ = LoadAndPlaceZoneItems(&list_, zone_file_.c_str());
+
+        target_ = new CVisual();
+        list_.AddThing(target_);
+        camera_ = new CCamera();
+        list_.AddThing(camera_);
+        g_app.p_camera = camera_;
+        camera_->SetProjection(0.9f, float(bench::kWidth) / float(bench::kHeight), 0.5f, 300.0f);
+        camera_->SetParent(target_);
+        camera_->SetOffset(-12, 6, 0.35f);
+        camera_->SetThirdPerson(1);
+
+        weather_ = new CWeather();
+        list_.AddThing(weather_);
+        // The game's material: white diffuse, half ambient.
+        if (g_app.p_device) Material().Apply(g_app.p_device);
+        g_app.b_engine_running = true;
+        list_.OnDeviceCreatedAll();
+        WeatherRecord record;
+        std::string error;
+        if (ParseWeatherText(kWeather, &record, &error)) weather_->ApplyRecord(&record, false);
+        MoveTarget(0);
+    }
+    ~World() {
+        list_.DeleteAll();
+        g_app.b_engine_running = false;
+        g_app.p_thing_list = nullptr;
+        g_app.p_script_engine = nullptr;
+        g_app.p_item_manager = nullptr;
+        g_app.p_map = nullptr;
+        g_app.p_manager = nullptr;
+        g_app.p_terrain = nullptr;
+        g_app.p_camera = nullptr;
+        g_app.p_log_listener = nullptr;
+    }
+
+    // The target drives a slow circle round the middle of the zone.
+    void MoveTarget(int frame) {
+        const float extent = float(bench::kTilesAcross) * bench::kTileSize;
+        const float a = float(frame) * 0.004f;
+        target_->v_pos = Vector3(extent * 0.5f + std::cos(a) * extent * 0.3f, 0, extent * 0.5f + std::sin(a) * extent * 0.3f);
+        target_->v_pos.y = TerrainHeightAt(target_->v_pos.x, target_->v_pos.z);
+        target_->f_dir = a + 1.5708f;
+        target_->f_direction = target_->f_dir + 3.14159f;  // a model faces along -z
+    }
+
+    void AddEmitters(int count) {
+        for (int k = 0; k < count; ++k) {
+            auto* emitter = new CParticleEmitter();
+            list_.AddThing(emitter);
+            emitter->Compile(kParticles);
+            // Round the target, in front of the chase camera.
+            emitter->SetParent(target_);
+            emitter->SetOffset(float(k % 5 - 2) * 3.0f, 1.0f, float(k / 5) * 3.0f - 4.5f);
+            emitter->CreateDeviceObjects(g_app.p_device);
+            emitter->Start();
+        }
+        // Until every pool is full.
+        for (int k = 0; k < 100; ++k) list_.ThinkAll();
+    }
+
+    // One frame: one logic step, then the whole list drawn and shown.
+    void Frame(int frame) {
+        MoveTarget(frame);
+        list_.ThinkAll();
+        platform::Device* device = g_app.p_device;
+        device->BeginScene();
+        device->Clear(platform::ClearTarget | platform::ClearZBuffer, 0xFFB3CCE6u, 1.0f, 0);
+        list_.RenderAll();
+        device->EndScene();
+        device->Present();
+    }
+
+    void Step() { list_.ThinkAll(); }
+    // The back buffer as a PNG file, to see what the figures are of.
+    void Shot(const char* path) {
+        std::vector<uint32_t> argb;
+        if (g_app.p_device->ReadPixels(0, 0, bench::kWidth, bench::kHeight, &argb) != platform::Result::Ok) return;
+        std::vector<uint8_t> rgb;
+        for (uint32_t c : argb) rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+        stbi_write_png(path, bench::kWidth, bench::kHeight, 3, rgb.data(), bench::kWidth * 3);
+    }
+    int Items() const { return items_; }
+    int Things() {
+        int n = 0;
+        ThingNode* node = nullptr;
+        for (bool more = list_.GetFirstNode(&node); more && node; node = node->p_next) ++n;
+        return n;
+    }
+
+private:
+    QuietLog quiet_;
+    std::string zone_file_;
+    CThingList list_;
+    CScriptEngine engine_;
+    CItemManager store_;
+    CMap map_;
+    CManager* manager_ = nullptr;
+    CTerrain* terrain_ = nullptr;
+    CVisual* target_ = nullptr;
+    CCamera* camera_ = nullptr;
+    CWeather* weather_ = nullptr;
+    int items_ = 0;
+};
+
+bool HaveDisplay(benchmark::State& state) {
+    if (TheDisplay().device) return true;
+    state.SkipWithError("no GL window (run under xvfb-run)");
+    return false;
+}
+
+// Steps enough for the chase camera to settle behind the target, then frames until the
+// drivers' caches are warm.
+void WarmUp(World& world, int* frame) {
+    for (int k = 0; k < 300; ++k) world.Step();
+    for (int k = 0; k < 10; ++k) world.Frame((*frame)++);
+    if (const char* shot = std::getenv("PELLOVAR_BENCH_SHOT")) world.Shot(shot);
+}
+
+void BM_ZoneFrame_Pellovar(benchmark::State& state) {
+    if (!HaveDisplay(state)) return;
+    World world(false);
+    state.counters["items"] = world.Items();
+    int frame = 0;
+    WarmUp(world, &frame);
+    for (auto _ : state) world.Frame(frame++);
+}
+BENCHMARK(BM_ZoneFrame_Pellovar)->Iterations(600)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ZoneParticles_Pellovar(benchmark::State& state) {
+    if (!HaveDisplay(state)) return;
+    World world(false);
+    world.AddEmitters(20);
+    int frame = 0;
+    WarmUp(world, &frame);
+    for (auto _ : state) world.Frame(frame++);
+}
+BENCHMARK(BM_ZoneParticles_Pellovar)->Iterations(600)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The logic alone: 200 items under physics, each with a script that waits and runs, the camera.
+void BM_Steps10000_Pellovar(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            World world(true, false);
+            state.counters["things"] = world.Things();
+            state.ResumeTiming();
+            for (int k = 0; k < 10000; ++k) world.Step();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Steps10000_Pellovar)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading the zone and its items and making everything drawable (textures, vertex buffers).
+void BM_ZoneLoad_Pellovar(benchmark::State& state) {
+    if (!HaveDisplay(state)) return;
+    for (auto _ : state) {
+        auto world = std::make_unique<World>(false);
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ZoneLoad_Pellovar)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -14,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (i >= mesh.positions.size()) __builtin_trap();
         for (uint32_t m : mesh.face_materials)
             if (m >= mesh.materials.size()) __builtin_trap();
+        // Every stream the mesh keeps has one entry per vertex.
+        const size_t n = mesh.positions.size();
+        if ((mesh.HasNormals() && (mesh.normals.size() != n || mesh.normal_written.size() != n)) ||
+            (mesh.HasTexCoords() && mesh.tex_coords.size() != n) || (!mesh.colors.empty() && mesh.colors.size() != n))
+            __builtin_trap();
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/pixel_format.h"
+#include "platform/vertex_lighting.h"
 
 namespace platform {
 
@@ -18,6 +19,10 @@ struct GlFunctions {
     ActiveTextureFn ClientActiveTexture = nullptr;
     PFNGLBLENDEQUATIONPROC BlendEquation = nullptr;
     PFNGLSECONDARYCOLORPOINTERPROC SecondaryColorPointer = nullptr;
+    PFNGLFOGCOORDPOINTERPROC FogCoordPointer = nullptr;
+    PFNGLTEXIMAGE3DPROC TexImage3D = nullptr;
+    // GL_ATI_texture_env_combine3: a * c + b in one combine, for Direct3D's smooth add.
+    bool modulate_add = false;
 };
 
 namespace {
@@ -120,12 +125,13 @@ void ColorFloats(const ColorValue& c, float out[4]) {
 }
 
 // A stage argument as a combine source and operand (colour or alpha operand form).
-void StageArg(uint32_t arg, bool alpha, GLint* source, GLint* operand) {
+// `specular` is where the draw's specular colour comes from (see ExecuteDraw).
+void StageArg(uint32_t arg, bool alpha, GLint specular, GLint* source, GLint* operand) {
     switch (arg & TextureArg::SelectMask) {
         case TextureArg::Diffuse: *source = GL_PRIMARY_COLOR; break;
         case TextureArg::Texture: *source = GL_TEXTURE; break;
         case TextureArg::TFactor: *source = GL_CONSTANT; break;
-        case TextureArg::Specular: *source = GL_PRIMARY_COLOR; break;  // no specular source in combine
+        case TextureArg::Specular: *source = specular; break;
         default: *source = GL_PREVIOUS; break;
     }
     bool complement = (arg & TextureArg::Complement) != 0;
@@ -136,7 +142,8 @@ void StageArg(uint32_t arg, bool alpha, GLint* source, GLint* operand) {
 }
 
 // One combine (colour or alpha) of a unit from a Direct3D stage operation.
-void SetupCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2, uint32_t arg0) {
+void SetupCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2, uint32_t arg0, bool modulate_add,
+                  GLint specular) {
     const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
     const GLenum src[3] = {GLenum(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB),
                            GLenum(alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB),
@@ -147,7 +154,7 @@ void SetupCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2, uint32_
     const GLenum scale_name = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
     GLint s, o;
     auto set_arg = [&](int slot, uint32_t arg) {
-        StageArg(arg, alpha, &s, &o);
+        StageArg(arg, alpha, specular, &s, &o);
         glTexEnvi(GL_TEXTURE_ENV, src[slot], s);
         glTexEnvi(GL_TEXTURE_ENV, opnd[slot], o);
     };
@@ -165,8 +172,20 @@ void SetupCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2, uint32_
             if (TextureOp(op) == TextureOp::Modulate4x) scale = 4;
             [[fallthrough]];
         case TextureOp::Modulate: mode = GL_MODULATE; set_arg(0, arg1); set_arg(1, arg2); break;
-        case TextureOp::Add:
-        case TextureOp::AddSmooth: mode = GL_ADD; set_arg(0, arg1); set_arg(1, arg2); break;
+        case TextureOp::Add: mode = GL_ADD; set_arg(0, arg1); set_arg(1, arg2); break;
+        case TextureOp::AddSmooth:
+            // arg1 + arg2 - arg1 * arg2 = arg2 * (1 - arg1) + arg1.
+            if (!modulate_add) {
+                mode = GL_ADD;
+                set_arg(0, arg1);
+                set_arg(1, arg2);
+                break;
+            }
+            mode = GL_MODULATE_ADD_ATI;
+            set_arg(0, arg2);
+            set_arg(1, arg1);
+            set_arg(2, arg1 ^ TextureArg::Complement);
+            break;
         case TextureOp::AddSigned2x: scale = 2; [[fallthrough]];
         case TextureOp::AddSigned: mode = GL_ADD_SIGNED; set_arg(0, arg1); set_arg(1, arg2); break;
         case TextureOp::Subtract: mode = GL_SUBTRACT; set_arg(0, arg1); set_arg(1, arg2); break;
@@ -236,6 +255,9 @@ GlDevice::GlDevice(SDL_Window* window)
     gl_->BlendEquation = reinterpret_cast<PFNGLBLENDEQUATIONPROC>(SDL_GL_GetProcAddress("glBlendEquation"));
     gl_->SecondaryColorPointer = reinterpret_cast<PFNGLSECONDARYCOLORPOINTERPROC>(
         SDL_GL_GetProcAddress("glSecondaryColorPointer"));
+    gl_->FogCoordPointer = reinterpret_cast<PFNGLFOGCOORDPOINTERPROC>(SDL_GL_GetProcAddress("glFogCoordPointer"));
+    gl_->TexImage3D = reinterpret_cast<PFNGLTEXIMAGE3DPROC>(SDL_GL_GetProcAddress("glTexImage3D"));
+    gl_->modulate_add = SDL_GL_ExtensionSupported("GL_ATI_texture_env_combine3") == SDL_TRUE;
     usable_ = gl_->ActiveTexture && gl_->ClientActiveTexture;
 
     GLint units = 1, max_size = 2048, lights = 8;
@@ -257,6 +279,27 @@ GlDevice::GlDevice(SDL_Window* window)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
 
+    // Colour from texture coordinates: a 2x2x2 texture filtered linearly between its texel
+    // centres gives back the coordinates (0.25 + c / 2) as the colour c. A draw whose stages read
+    // the specular colour beside the diffuse one samples its specular colour from it.
+    if (gl_->TexImage3D && texture_units_ > 1) {
+        uint8_t identity[2 * 2 * 2 * 4];
+        for (int i = 0; i < 8; ++i) {
+            identity[i * 4 + 0] = (i & 1) ? 255 : 0;
+            identity[i * 4 + 1] = (i & 2) ? 255 : 0;
+            identity[i * 4 + 2] = (i & 4) ? 255 : 0;
+            identity[i * 4 + 3] = 255;
+        }
+        glGenTextures(1, &specular_texture_);
+        glBindTexture(GL_TEXTURE_3D, specular_texture_);
+        gl_->TexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, 2, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, identity);
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+            glTexParameteri(GL_TEXTURE_3D, wrap, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_3D, 0);
+    }
+
     BackBufferDesc desc;
     Reset(desc);
 }
@@ -265,6 +308,7 @@ GlDevice::~GlDevice() {
     // Textures that outlive the device must not touch a context that may be gone.
     *alive_ = false;
     if (white_texture_) glDeleteTextures(1, &white_texture_);
+    if (specular_texture_) glDeleteTextures(1, &specular_texture_);
 }
 
 Result GlDevice::Reset(const BackBufferDesc& desc) {
@@ -430,9 +474,11 @@ void GlDevice::ApplyRasterState() {
             switch (o) {
                 case 2: return GL_ZERO;
                 case 3: return GL_REPLACE;
-                case 4: return GL_INCR;
+                case 4: return GL_INCR;  // saturating, as Direct3D's INCRSAT
                 case 5: return GL_DECR;
                 case 6: return GL_INVERT;
+                case 7: return GL_INCR_WRAP;
+                case 8: return GL_DECR_WRAP;
                 default: return GL_KEEP;
             }
         };
@@ -446,7 +492,34 @@ void GlDevice::ApplyRasterState() {
     glPointSize(std::clamp(BitsFloat(get(RenderState::PointSize)), 1.0f, 64.0f));
 }
 
-void GlDevice::ApplyTransformsAndLights(bool pretransformed) {
+void GlDevice::ApplyFog(bool pretransformed) {
+    const auto& rs = state_.render_states;
+    auto get = [&](RenderState s) { return rs[uint32_t(s)]; };
+    // Fog: table (pixel) fog and vertex fog both become GL fog on the eye depth. Screen vertices
+    // get table fog only, on the eye depth their 1/w gives back (a fog coordinate per vertex).
+    uint32_t table = get(RenderState::FogTableMode), vertex = get(RenderState::FogVertexMode);
+    uint32_t mode = table != uint32_t(FogMode::None) || pretransformed ? table : vertex;
+    if (!get(RenderState::FogEnable) || mode == uint32_t(FogMode::None) || (pretransformed && !gl_->FogCoordPointer)) {
+        glDisable(GL_FOG);
+        return;
+    }
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_COORD_SRC, pretransformed ? GL_FOG_COORD : GL_FRAGMENT_DEPTH);
+    float fc[4];
+    ArgbToFloats(get(RenderState::FogColor), fc);
+    glFogfv(GL_FOG_COLOR, fc);
+    switch (FogMode(mode)) {
+        case FogMode::Exp: glFogi(GL_FOG_MODE, GL_EXP); break;
+        case FogMode::Exp2: glFogi(GL_FOG_MODE, GL_EXP2); break;
+        default: glFogi(GL_FOG_MODE, GL_LINEAR); break;
+    }
+    glFogf(GL_FOG_START, BitsFloat(get(RenderState::FogStart)));
+    glFogf(GL_FOG_END, BitsFloat(get(RenderState::FogEnd)));
+    glFogf(GL_FOG_DENSITY, BitsFloat(get(RenderState::FogDensity)));
+    glHint(GL_FOG_HINT, GL_NICEST);
+}
+
+void GlDevice::ApplyTransformsAndLights(bool pretransformed, bool cpu_lighting) {
     const auto& rs = state_.render_states;
     auto get = [&](RenderState s) { return rs[uint32_t(s)]; };
 
@@ -461,8 +534,12 @@ void GlDevice::ApplyTransformsAndLights(bool pretransformed) {
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glDisable(GL_LIGHTING);
-        glDisable(GL_FOG);
         glDisable(GL_NORMALIZE);
+        // Clipped to the viewport that is set, as every other draw.
+        const Viewport& vp = state_.viewport;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(GLint(vp.x), GLint(desc_.height) - GLint(vp.y + vp.height), GLsizei(vp.width), GLsizei(vp.height));
+        ApplyFog(true);
         return;
     }
 
@@ -474,7 +551,8 @@ void GlDevice::ApplyTransformsAndLights(bool pretransformed) {
     // Lights are given in world space: place them through the view alone.
     glLoadMatrixf(&state_.view.m[0][0]);
 
-    bool lighting = get(RenderState::Lighting) != 0;
+    // Lit on the CPU, the vertices come with their colours; GL's lights stay off.
+    bool lighting = get(RenderState::Lighting) != 0 && !cpu_lighting;
     const int max_lights = int(caps_.max_active_lights);
     int used = 0;
     if (lighting) {
@@ -549,26 +627,7 @@ void GlDevice::ApplyTransformsAndLights(bool pretransformed) {
 
     if (get(RenderState::NormalizeNormals)) glEnable(GL_NORMALIZE); else glDisable(GL_NORMALIZE);
 
-    // Fog: table (pixel) fog and vertex fog both become GL fog on the eye depth.
-    uint32_t table = get(RenderState::FogTableMode), vertex = get(RenderState::FogVertexMode);
-    uint32_t mode = table != uint32_t(FogMode::None) ? table : vertex;
-    if (get(RenderState::FogEnable) && mode != uint32_t(FogMode::None)) {
-        glEnable(GL_FOG);
-        float fc[4];
-        ArgbToFloats(get(RenderState::FogColor), fc);
-        glFogfv(GL_FOG_COLOR, fc);
-        switch (FogMode(mode)) {
-            case FogMode::Exp: glFogi(GL_FOG_MODE, GL_EXP); break;
-            case FogMode::Exp2: glFogi(GL_FOG_MODE, GL_EXP2); break;
-            default: glFogi(GL_FOG_MODE, GL_LINEAR); break;
-        }
-        glFogf(GL_FOG_START, BitsFloat(get(RenderState::FogStart)));
-        glFogf(GL_FOG_END, BitsFloat(get(RenderState::FogEnd)));
-        glFogf(GL_FOG_DENSITY, BitsFloat(get(RenderState::FogDensity)));
-        glHint(GL_FOG_HINT, GL_NICEST);
-    } else {
-        glDisable(GL_FOG);
-    }
+    ApplyFog(false);
 
     Matrix world_view = state_.world * state_.view;
     glLoadMatrixf(&world_view.m[0][0]);
@@ -609,7 +668,8 @@ void GlDevice::BindTexture(uint32_t unit, Texture* texture) {
     }
 }
 
-void GlDevice::ApplyStages(uint32_t) {
+void GlDevice::ApplyStages(int specular_unit) {
+    const GLint specular = specular_unit >= 0 ? GLint(GL_TEXTURE0 + specular_unit) : GLint(GL_PRIMARY_COLOR);
     float factor[4];
     ArgbToFloats(state_.render_states[uint32_t(RenderState::TextureFactor)], factor);
     bool ended = false;
@@ -622,22 +682,63 @@ void GlDevice::ApplyStages(uint32_t) {
         if (ended || color_op == uint32_t(TextureOp::Disable)) {
             ended = true;
             glDisable(GL_TEXTURE_2D);
+            glDisable(GL_TEXTURE_3D);
+            if (int(unit) == specular_unit) {
+                // Passes the stages' result on; only read by them.
+                glBindTexture(GL_TEXTURE_3D, specular_texture_);
+                glEnable(GL_TEXTURE_3D);
+                glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+                SetupCombine(false, uint32_t(TextureOp::SelectArg1), TextureArg::Current, 0, 0, false, specular);
+                SetupCombine(true, uint32_t(TextureOp::SelectArg1), TextureArg::Current, 0, 0, false, specular);
+            }
             continue;
         }
         BindTexture(unit, state_.textures[unit].get());
+        glDisable(GL_TEXTURE_3D);
         glEnable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
         SetupCombine(false, color_op, get(TextureStageState::ColorArg1), get(TextureStageState::ColorArg2),
-                     get(TextureStageState::ColorArg0));
+                     get(TextureStageState::ColorArg0), gl_->modulate_add, specular);
         uint32_t alpha_op = get(TextureStageState::AlphaOp);
         // An alpha operation that is off passes the alpha on unchanged.
         if (alpha_op == uint32_t(TextureOp::Disable))
-            SetupCombine(true, uint32_t(TextureOp::SelectArg1), TextureArg::Current, 0, 0);
+            SetupCombine(true, uint32_t(TextureOp::SelectArg1), TextureArg::Current, 0, 0, false, specular);
         else
             SetupCombine(true, alpha_op, get(TextureStageState::AlphaArg1), get(TextureStageState::AlphaArg2),
-                         get(TextureStageState::AlphaArg0));
+                         get(TextureStageState::AlphaArg0), gl_->modulate_add, specular);
     }
+}
+
+GlDevice::SpecularUse GlDevice::StagesReadSpecular() const {
+    bool specular = false, diffuse = false;
+    for (uint32_t unit = 0; unit < texture_units_; ++unit) {
+        const auto& ss = state_.stage_states[unit];
+        auto get = [&](TextureStageState s) { return ss[uint32_t(s)]; };
+        if (get(TextureStageState::ColorOp) == uint32_t(TextureOp::Disable)) break;
+        const bool alpha_on = get(TextureStageState::AlphaOp) != uint32_t(TextureOp::Disable);
+        // Stage 0's "current" is the diffuse colour.
+        if (unit == 0 && !alpha_on) diffuse = true;
+        // The arguments each operation reads.
+        auto reads = [&](uint32_t op, TextureStageState a0, TextureStageState a1, TextureStageState a2) {
+            std::vector<TextureStageState> args{a1, a2};
+            if (TextureOp(op) == TextureOp::SelectArg1) args = {a1};
+            if (TextureOp(op) == TextureOp::SelectArg2) args = {a2};
+            if (TextureOp(op) == TextureOp::Lerp || TextureOp(op) == TextureOp::MultiplyAdd) args = {a0, a1, a2};
+            for (TextureStageState arg : args) {
+                const uint32_t select = get(arg) & TextureArg::SelectMask;
+                if (select == TextureArg::Specular) specular = true;
+                if (select == TextureArg::Diffuse || (unit == 0 && select == TextureArg::Current)) diffuse = true;
+            }
+        };
+        reads(get(TextureStageState::ColorOp), TextureStageState::ColorArg0, TextureStageState::ColorArg1,
+              TextureStageState::ColorArg2);
+        if (alpha_on)
+            reads(get(TextureStageState::AlphaOp), TextureStageState::AlphaArg0, TextureStageState::AlphaArg1,
+                  TextureStageState::AlphaArg2);
+    }
+    if (!specular) return SpecularUse::None;
+    return diffuse ? SpecularUse::WithDiffuse : SpecularUse::Instead;
 }
 
 Result GlDevice::ExecuteDraw(const DrawCall& call) {
@@ -660,18 +761,38 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
     if (has_specular) offset += 4;
     uint32_t tex_offset = offset;
 
-    ApplyRasterState();
-    ApplyTransformsAndLights(pretransformed);
-    ApplyStages(fvf);
-
     const auto& rs = state_.render_states;
-    bool lighting = !pretransformed && rs[uint32_t(RenderState::Lighting)] != 0;
+    // GL's combine has no specular source: a draw whose stages read the specular colour and not
+    // the diffuse one gets the specular colour as its primary colour.
+    // Beside the diffuse colour it comes from a spare unit's colour-from-coordinates texture.
+    const SpecularUse specular_use = StagesReadSpecular();
+    const bool specular_as_primary = specular_use == SpecularUse::Instead;
+    uint32_t stages = 0;
+    while (stages < texture_units_ &&
+           state_.stage_states[stages][uint32_t(TextureStageState::ColorOp)] != uint32_t(TextureOp::Disable))
+        ++stages;
+    const int specular_unit =
+        specular_use == SpecularUse::WithDiffuse && specular_texture_ && stages < texture_units_ ? int(stages) : -1;
+    // GL lights point and spot lights without Direct3D's range and inner cone: draws they reach
+    // are lit on the CPU (per vertex, as Direct3D lights), and so are lit draws whose stages
+    // read the lit specular colour.
+    const bool cpu_lighting = !pretransformed && has_normal && rs[uint32_t(RenderState::Lighting)] != 0 &&
+                              (specular_as_primary || specular_unit >= 0 ||
+                               NeedsVertexLighting(state_, caps_.max_active_lights));
+    bool lighting = !pretransformed && rs[uint32_t(RenderState::Lighting)] != 0 && !cpu_lighting;
+
+    // Colour tracking goes off before the material is set: while it is on, GL keeps the tracked
+    // material colours from the vertex colours of the draw before.
+    glDisable(GL_COLOR_MATERIAL);
+    ApplyRasterState();
+    ApplyTransformsAndLights(pretransformed, cpu_lighting);
+    ApplyStages(specular_unit);
 
     // Vertex colours swizzled from B, G, R, A to GL's R, G, B, A; positions of screen vertices
     // with their 1/w restored so texture coordinates are interpolated in perspective.
     const uint32_t n = call.vertex_count;
     std::vector<uint8_t> colors, speculars;
-    std::vector<float> positions;
+    std::vector<float> positions, fog_depths;
     auto swizzle = [&](uint32_t at, std::vector<uint8_t>* out) {
         out->resize(size_t(n) * 4);
         for (uint32_t i = 0; i < n; ++i) {
@@ -697,6 +818,12 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
             positions[i * 4 + 3] = w;
         }
         glVertexPointer(4, GL_FLOAT, 0, positions.data());
+        if (glIsEnabled(GL_FOG)) {
+            fog_depths.resize(n);
+            for (uint32_t i = 0; i < n; ++i) fog_depths[i] = positions[i * 4 + 3];
+            glEnableClientState(GL_FOG_COORD_ARRAY);
+            gl_->FogCoordPointer(GL_FLOAT, 0, fog_depths.data());
+        }
     } else {
         glVertexPointer(3, GL_FLOAT, GLsizei(call.stride), call.vertices);
     }
@@ -709,9 +836,22 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
         glNormal3f(0.0f, 0.0f, 0.0f);
     }
 
+    LitColors lit;
+    if (cpu_lighting) lit = LightVertices(state_, caps_.max_active_lights, call.vertices, n, call.stride, fvf);
     // Vertex colours feed the material where the material sources ask for them.
-    glDisable(GL_COLOR_MATERIAL);
-    if (has_diffuse) {
+    if (specular_as_primary) {
+        if (cpu_lighting) colors = lit.specular;
+        else if (has_specular) swizzle(specular_offset, &colors);
+        else colors.assign(size_t(n) * 4, 0);
+        // The lit specular colour has no alpha of its own.
+        if (cpu_lighting || !has_specular)
+            for (size_t i = 3; i < colors.size(); i += 4) colors[i] = 0xFF;
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors.data());
+    } else if (cpu_lighting) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, lit.diffuse.data());
+    } else if (has_diffuse) {
         swizzle(diffuse_offset, &colors);
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors.data());
@@ -734,10 +874,11 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
 
-    bool color_sum = !lighting && has_specular && rs[uint32_t(RenderState::SpecularEnable)] &&
+    bool color_sum = !lighting && (has_specular || cpu_lighting) && rs[uint32_t(RenderState::SpecularEnable)] &&
                      gl_->SecondaryColorPointer;
     if (color_sum) {
-        swizzle(specular_offset, &speculars);
+        if (cpu_lighting) speculars = lit.specular;
+        else swizzle(specular_offset, &speculars);
         glEnable(GL_COLOR_SUM);
         glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
         gl_->SecondaryColorPointer(3, GL_UNSIGNED_BYTE, 4, speculars.data());
@@ -746,10 +887,23 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
     }
 
+    std::vector<float> specular_coords;
+    if (specular_unit >= 0) {
+        std::vector<uint8_t> source;
+        if (cpu_lighting) source = lit.specular;
+        else if (has_specular) swizzle(specular_offset, &source);
+        else source.assign(size_t(n) * 4, 0);
+        specular_coords.resize(size_t(n) * 3);
+        for (size_t i = 0; i < size_t(n); ++i)
+            for (int k = 0; k < 3; ++k) specular_coords[i * 3 + k] = 0.25f + 0.5f * float(source[i * 4 + k]) / 255.0f;
+    }
     for (uint32_t unit = 0; unit < texture_units_; ++unit) {
         gl_->ClientActiveTexture(GLenum(GL_TEXTURE0 + unit));
         uint32_t index = state_.stage_states[unit][uint32_t(TextureStageState::TexCoordIndex)] & 0xFFFF;
-        if (index < sets) {
+        if (int(unit) == specular_unit) {
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(3, GL_FLOAT, 0, specular_coords.data());
+        } else if (index < sets) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(2, GL_FLOAT, GLsizei(call.stride), call.vertices + tex_offset + index * 8);
         } else {
@@ -773,6 +927,7 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    glDisableClientState(GL_FOG_COORD_ARRAY);
     for (uint32_t unit = 0; unit < texture_units_; ++unit) {
         gl_->ClientActiveTexture(GLenum(GL_TEXTURE0 + unit));
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);

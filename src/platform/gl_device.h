@@ -44,8 +44,13 @@ protected:
 private:
     void ApplyViewport();
     void ApplyRasterState();
-    void ApplyTransformsAndLights(bool pretransformed);
-    void ApplyStages(uint32_t fvf);
+    void ApplyTransformsAndLights(bool pretransformed, bool cpu_lighting);
+    void ApplyFog(bool pretransformed);
+    // Whether the enabled stages read the specular colour, and the diffuse colour beside it.
+    enum class SpecularUse { None, Instead, WithDiffuse };
+    SpecularUse StagesReadSpecular() const;
+    // `specular_unit`: the spare unit the stages read the specular colour from, or -1.
+    void ApplyStages(int specular_unit);
     void BindTexture(uint32_t unit, Texture* texture);
     void SetupArrays(const DrawCall& call, uint32_t stage_count);
 
@@ -53,6 +58,7 @@ private:
     std::unique_ptr<GlFunctions> gl_;
     std::shared_ptr<bool> alive_;
     uint32_t white_texture_ = 0;
+    uint32_t specular_texture_ = 0;
     uint32_t texture_units_ = 1;
     bool usable_ = false;
 };

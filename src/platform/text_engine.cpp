@@ -199,8 +199,11 @@ std::vector<TextFont::Line> TextFont::Layout(std::u16string_view text, int32_t w
         if (q >= text.size()) break;
         // CR LF is one break.
         q += (text[q] == u'\r' && q + 1 < text.size() && text[q + 1] == u'\n') ? 2 : 1;
-        // A break at the very end opens no further line.
-        if (q >= text.size()) break;
+        // A break at the very end opens one more, empty, line.
+        if (q >= text.size()) {
+            lines.push_back({q, q, 0});
+            break;
+        }
         p = q;
     }
     return lines;

@@ -2,7 +2,8 @@
 // Text like GDI's DrawText and D3DX's font, on FreeType and fontconfig: faces found by name
 // ("Arial" is Liberation Sans, "Lucida Console" DejaVu Sans Mono), wide (UTF-16) text measured
 // and drawn into a 32-bit ARGB image with the format flags the interface uses, lines broken at
-// spaces and at CR, LF or CR LF, a line height close to the height asked for.
+// spaces and at CR, LF or CR LF (a break at the end opens one more, empty, line), a line height
+// close to the height asked for.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -89,7 +89,7 @@ public:
     }
     void IntArray(const std::vector<uint32_t>& v) {
         if (binary_) {
-            Ints(v);
+            if (!v.empty()) Ints(v);
             return;
         }
         for (size_t i = 0; i < v.size(); ++i) text_ += std::to_string(v[i]) + (i + 1 < v.size() ? ",\n" : ";\n");
@@ -118,6 +118,46 @@ public:
             text_ += "\"" + escaped + "\";\n";
         }
     }
+    // A flat array of floats (text: ',' between, ';' after the last). The space after each comma
+    // keeps "1,5" from reading as one number with a decimal comma.
+    void FloatArray(const std::vector<float>& v) {
+        if (binary_) {
+            if (!v.empty()) FloatRecords(v, v.size());
+            return;
+        }
+        for (size_t i = 0; i < v.size(); ++i) text_ += Num(v[i]) + (i + 1 < v.size() ? ", " : ";\n");
+    }
+    // A structure of integers (text: ';' after each member and one more after the structure).
+    void IntStruct(const std::vector<uint32_t>& v) {
+        if (binary_) {
+            Ints(v);
+            return;
+        }
+        for (uint32_t x : v) text_ += std::to_string(x) + ";";
+        text_ += ";\n";
+    }
+    // One record of an array of {index; colour} (text: ',' between records, ';' after the last).
+    void IndexedRecord(uint32_t index, const std::vector<float>& values, bool last) {
+        if (binary_) {
+            Ints({index});
+            FloatRecords(values, values.size());
+            return;
+        }
+        text_ += std::to_string(index) + ";";
+        for (float f : values) text_ += Num(f) + ";";
+        text_ += last ? ";;\n" : ";,\n";
+    }
+    // One key of an animation: its time, the number of values and the values.
+    void TimedKey(uint32_t time, const std::vector<float>& values, bool last) {
+        if (binary_) {
+            Ints({time, uint32_t(values.size())});
+            if (!values.empty()) FloatRecords(values, values.size());
+            return;
+        }
+        text_ += std::to_string(time) + ";" + std::to_string(values.size()) + ";";
+        for (size_t i = 0; i < values.size(); ++i) text_ += Num(values[i]) + (i + 1 < values.size() ? ", " : ";");
+        text_ += last ? ";;\n" : ";,\n";
+    }
     std::string Take() { return std::move(text_); }
 
 private:
@@ -145,17 +185,73 @@ std::string MaterialName(const XMaterial& m, size_t i) {
     return name.empty() || !std::isalpha(static_cast<unsigned char>(name[0])) ? "Material" + std::to_string(i) : name;
 }
 
-std::string BodyOf(const XMesh& mesh, bool binary, const Matrix& frame) {
-    Body b(binary);
-    b.Open("Frame", "Root");
-    b.Open("FrameTransformMatrix", "");
+std::vector<float> MatrixFloats(const Matrix& matrix) {
     std::vector<float> m;
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) m.push_back(frame.m[r][c]);
-    b.FloatStruct(m);
-    b.Close();
+        for (int c = 0; c < 4; ++c) m.push_back(matrix.m[r][c]);
+    return m;
+}
 
-    b.Open("Mesh", "Body");
+void FrameTransform(Body& b, const Matrix& matrix) {
+    b.Open("FrameTransformMatrix", "");
+    b.FloatStruct(MatrixFloats(matrix));
+    b.Close();
+}
+
+void VertexColors(Body& b, const XMesh& mesh) {
+    b.Open("MeshVertexColors", "");
+    b.Int(uint32_t(mesh.colors.size()));
+    for (size_t i = 0; i < mesh.colors.size(); ++i) {
+        const uint32_t c = mesh.colors[i];
+        auto channel = [&](int shift) { return float((c >> shift) & 0xFF) / 255.0f; };
+        b.IndexedRecord(uint32_t(i), {channel(16), channel(8), channel(0), channel(24)}, i + 1 == mesh.colors.size());
+    }
+    b.Close();
+}
+
+void SkinWeights(Body& b, const XSkinBone& bone) {
+    b.Open("SkinWeights", "");
+    b.String(bone.frame);
+    b.Int(uint32_t(bone.vertices.size()));
+    b.IntArray(bone.vertices);
+    b.FloatArray(bone.weights);
+    b.FloatStruct(MatrixFloats(bone.offset));
+    b.Close();
+}
+
+// The texture coordinates again, as the vertex data of the FVF and declaration templates.
+void VertexExtras(Body& b, const XMesh& mesh) {
+    const uint32_t vertices = uint32_t(mesh.positions.size());
+    std::vector<uint32_t> identity(vertices);
+    for (uint32_t i = 0; i < vertices; ++i) identity[i] = i;
+    b.Open("VertexDuplicationIndices", "");
+    b.Int(vertices);
+    b.Int(vertices);
+    b.IntArray(identity);
+    b.Close();
+    std::vector<uint32_t> uv_bits;
+    for (uint32_t i = 0; i < vertices; ++i) {
+        Vector2 uv = i < mesh.tex_coords.size() ? mesh.tex_coords[i] : Vector2{};
+        uint32_t bits[2];
+        std::memcpy(bits, &uv, sizeof bits);
+        uv_bits.insert(uv_bits.end(), {bits[0], bits[1]});
+    }
+    b.Open("FVFData", "");
+    b.Int(0x100);  // one set of two-dimensional texture coordinates
+    b.Int(uint32_t(uv_bits.size()));
+    b.IntArray(uv_bits);
+    b.Close();
+    b.Open("DeclData", "");
+    b.Int(1);
+    b.IntStruct({1, 0, 5, 0});  // two floats, default method, texture coordinate 0
+    b.Int(uint32_t(uv_bits.size()));
+    b.IntArray(uv_bits);
+    b.Close();
+}
+
+void MeshObject(Body& b, const XFileMesh& piece, size_t index) {
+    const XMesh& mesh = piece.mesh;
+    b.Open("Mesh", "Body" + (index ? std::to_string(index) : std::string()));
     b.Int(uint32_t(mesh.positions.size()));
     std::vector<float> pos;
     for (const Vector3& p : mesh.positions) pos.insert(pos.end(), {p.x, p.y, p.z});
@@ -183,6 +279,8 @@ std::string BodyOf(const XMesh& mesh, bool binary, const Matrix& frame) {
         b.FloatRecords(t, 2);
         b.Close();
     }
+    if (!mesh.colors.empty()) VertexColors(b, mesh);
+    if (piece.vertex_extras) VertexExtras(b, mesh);
     if (!mesh.materials.empty()) {
         b.Open("MeshMaterialList", "");
         b.Int(uint32_t(mesh.materials.size()));
@@ -192,7 +290,7 @@ std::string BodyOf(const XMesh& mesh, bool binary, const Matrix& frame) {
         b.IntArray(per_face);
         for (size_t i = 0; i < mesh.materials.size(); ++i) {
             const XMaterial& mat = mesh.materials[i];
-            b.Open("Material", MaterialName(mat, i));
+            b.Open("Material", MaterialName(mat, i) + (index ? "_" + std::to_string(index) : std::string()));
             b.FloatStruct({mat.diffuse.r, mat.diffuse.g, mat.diffuse.b, mat.diffuse.a});
             b.Float(mat.power);
             b.FloatStruct({mat.specular.r, mat.specular.g, mat.specular.b});
@@ -206,8 +304,61 @@ std::string BodyOf(const XMesh& mesh, bool binary, const Matrix& frame) {
         }
         b.Close();
     }
-    b.Close();  // Mesh
-    b.Close();  // Frame
+    if (!piece.bones.empty()) {
+        b.Open("XSkinMeshHeader", "");
+        b.Int(uint32_t(std::min<size_t>(piece.bones.size(), 4)));
+        b.Int(uint32_t(std::min<size_t>(piece.bones.size() * 3, 12)));
+        b.Int(uint32_t(piece.bones.size()));
+        b.Close();
+        for (const XSkinBone& bone : piece.bones) SkinWeights(b, bone);
+    }
+    b.Close();
+}
+
+void AnimationSet(Body& b, const std::vector<XAnimation>& animations) {
+    b.Open("AnimationSet", "Anim");
+    for (const XAnimation& animation : animations) {
+        b.Open("Animation", "");
+        b.Reference(animation.frame);
+        for (const XAnimationKey& key : animation.keys) {
+            b.Open("AnimationKey", "");
+            b.Int(key.type);
+            b.Int(uint32_t(key.times.size()));
+            for (size_t k = 0; k < key.times.size(); ++k)
+                b.TimedKey(key.times[k], k < key.values.size() ? key.values[k] : std::vector<float>{}, k + 1 == key.times.size());
+            b.Close();
+        }
+        b.Close();
+    }
+    b.Close();
+}
+
+std::string BodyOf(const XFileScene& scene, bool binary) {
+    Body b(binary);
+    if (scene.ticks_per_second) {
+        b.Open("AnimTicksPerSecond", "");
+        b.Int(scene.ticks_per_second);
+        b.Close();
+    }
+    b.Open("Frame", "Root");
+    FrameTransform(b, scene.root);
+    for (size_t i = 0; i < scene.meshes.size(); ++i) {
+        // A single mesh with no transform of its own stands in the root frame.
+        const bool own_frame = scene.meshes.size() > 1 || !(scene.meshes[i].frame == Matrix{});
+        if (own_frame) {
+            b.Open("Frame", "Piece" + std::to_string(i));
+            FrameTransform(b, scene.meshes[i].frame);
+        }
+        MeshObject(b, scene.meshes[i], i);
+        if (own_frame) b.Close();
+    }
+    for (const std::string& frame : scene.bone_frames) {
+        b.Open("Frame", frame);
+        FrameTransform(b, Matrix{});
+    }
+    for (size_t i = 0; i < scene.bone_frames.size(); ++i) b.Close();
+    b.Close();  // Root
+    if (!scene.animations.empty()) AnimationSet(b, scene.animations);
     return b.Take();
 }
 
@@ -248,9 +399,9 @@ std::vector<uint8_t> Compress(const char* header, const std::string& body) {
 
 }  // namespace
 
-std::vector<uint8_t> WriteXFile(const XMesh& mesh, XFileForm form, const Matrix& frame) {
+std::vector<uint8_t> WriteXFile(const XFileScene& scene, XFileForm form) {
     const bool binary = form == XFileForm::Binary || form == XFileForm::CompressedBinary;
-    std::string body = BodyOf(mesh, binary, frame);
+    std::string body = BodyOf(scene, binary);
     switch (form) {
         case XFileForm::Text: {
             std::string all = "xof 0303txt 0032\n" + body;
@@ -260,10 +411,18 @@ std::vector<uint8_t> WriteXFile(const XMesh& mesh, XFileForm form, const Matrix&
             std::string all = "xof 0303bin 0032" + body;
             return std::vector<uint8_t>(all.begin(), all.end());
         }
-        case XFileForm::CompressedText: return Compress("xof 0303tzip0032", body);
+        // The reader passes over the rest of the header's line.
+        case XFileForm::CompressedText: return Compress("xof 0303tzip0032", "\n" + body);
         case XFileForm::CompressedBinary: return Compress("xof 0303bzip0032", body);
     }
     return {};
+}
+
+std::vector<uint8_t> WriteXFile(const XMesh& mesh, XFileForm form, const Matrix& frame) {
+    XFileScene scene;
+    scene.root = frame;
+    scene.meshes.push_back({mesh, Matrix{}, {}, false});
+    return WriteXFile(scene, form);
 }
 
 }  // namespace platform

@@ -71,10 +71,12 @@ bool Build(const aiScene* scene, XMesh* out, std::string* error) {
         for (unsigned c = node->mNumChildren; c-- > 0;)
             stack.push_back({node->mChildren[c], transform * node->mChildren[c]->mTransformation});
     }
-    bool normals = !placed.empty(), uvs = !placed.empty(), colors = false;
+    // A stream is kept when any mesh has it; the meshes without it get zeros (white colours),
+    // and the normals they lack are marked so that only those are computed.
+    bool normals = false, uvs = false, colors = false;
     for (const Placed& p : placed) {
-        normals = normals && p.mesh->HasNormals();
-        uvs = uvs && p.mesh->HasTextureCoords(0);
+        normals = normals || p.mesh->HasNormals();
+        uvs = uvs || p.mesh->HasTextureCoords(0);
         colors = colors || p.mesh->HasVertexColors(0);
     }
     std::stable_sort(placed.begin(), placed.end(),
@@ -90,10 +92,15 @@ bool Build(const aiScene* scene, XMesh* out, std::string* error) {
             aiVector3D pos = identity ? m->mVertices[v] : p.transform * m->mVertices[v];
             mesh.positions.push_back({pos.x, pos.y, pos.z});
             if (normals) {
-                aiVector3D n = identity ? m->mNormals[v] : normal_matrix * m->mNormals[v];
+                aiVector3D n;
+                if (m->HasNormals()) n = identity ? m->mNormals[v] : normal_matrix * m->mNormals[v];
                 mesh.normals.push_back({n.x, n.y, n.z});
+                mesh.normal_written.push_back(m->HasNormals() ? 1 : 0);
             }
-            if (uvs) mesh.tex_coords.push_back({m->mTextureCoords[0][v].x, m->mTextureCoords[0][v].y});
+            if (uvs) {
+                const bool has = m->HasTextureCoords(0);
+                mesh.tex_coords.push_back(has ? Vector2{m->mTextureCoords[0][v].x, m->mTextureCoords[0][v].y} : Vector2{});
+            }
             if (colors) mesh.colors.push_back(m->HasVertexColors(0) ? Argb(m->mColors[0][v]) : 0xFFFFFFFFu);
         }
         for (unsigned f = 0; f < m->mNumFaces; ++f) {

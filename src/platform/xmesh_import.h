@@ -1,7 +1,8 @@
 #pragma once
 // DirectX X meshes (text, binary and compressed) read through assimp and rebuilt as the D3DX
 // loader gives them: one mesh of every mesh in the file with its frame transforms applied,
-// left-handed, positions, normals and texture coordinates as written, triangles wound as in
+// left-handed, positions, normals, texture coordinates and vertex colours as written (per mesh of
+// the file), triangles wound as in
 // the file (polygons split into fans), one material per entry of the file's material lists in
 // file order, and each face tagged with its material.
 #include <cstddef>
@@ -22,11 +23,14 @@ struct XMaterial {
     std::string texture_file;        // as written ('\' kept), empty for none
 };
 
+// Normals, texture coordinates and colours are kept per mesh of the file: each is either empty
+// (no mesh had it) or one per vertex, with zero (white for colours) where a mesh lacked it.
 struct XMesh {
     std::vector<Vector3> positions;
-    std::vector<Vector3> normals;     // empty when the file has none
-    std::vector<Vector2> tex_coords;  // empty when the file has none
-    std::vector<uint32_t> colors;     // ARGB, empty when the file has no vertex colours
+    std::vector<Vector3> normals;
+    std::vector<uint8_t> normal_written;  // one per vertex with normals: 1 where the file gave it
+    std::vector<Vector2> tex_coords;
+    std::vector<uint32_t> colors;         // ARGB
     std::vector<uint32_t> indices;    // three per face
     std::vector<uint32_t> face_materials;  // one per face: an index into materials
     std::vector<XMaterial> materials;

@@ -26,22 +26,32 @@ uint32_t CleanMesh(MeshBuild* mesh) {
 }
 
 void WeldMesh(MeshBuild* mesh) {
-    auto key = [](const MeshVertex& v) {
-        return std::make_tuple(v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z, v.u, v.v);
+    const bool colored = mesh->colors.size() == mesh->vertices.size();
+    const bool flagged = mesh->normal_given.size() == mesh->vertices.size();
+    auto key = [&](size_t i) {
+        const MeshVertex& v = mesh->vertices[i];
+        return std::make_tuple(v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z, v.u, v.v,
+                               colored ? mesh->colors[i] : 0u, flagged ? mesh->normal_given[i] : uint8_t(0));
     };
-    std::map<decltype(key(MeshVertex())), uint32_t> first;
+    std::map<decltype(key(0)), uint32_t> first;
     std::vector<MeshVertex> vertices;
-    std::vector<uint32_t> remap(mesh->vertices.size(), UINT32_MAX);
-    for (uint32_t& index : mesh->indices) {
-        if (index >= mesh->vertices.size()) continue;
-        if (remap[index] == UINT32_MAX) {
-            auto [it, added] = first.emplace(key(mesh->vertices[index]), uint32_t(vertices.size()));
-            if (added) vertices.push_back(mesh->vertices[index]);
-            remap[index] = it->second;
+    std::vector<uint32_t> colors;
+    std::vector<uint8_t> given;
+    std::vector<uint32_t> remap(mesh->vertices.size());
+    for (size_t i = 0; i < mesh->vertices.size(); ++i) {
+        auto [it, added] = first.emplace(key(i), uint32_t(vertices.size()));
+        if (added) {
+            vertices.push_back(mesh->vertices[i]);
+            if (colored) colors.push_back(mesh->colors[i]);
+            if (flagged) given.push_back(mesh->normal_given[i]);
         }
-        index = remap[index];
+        remap[i] = it->second;
     }
+    for (uint32_t& index : mesh->indices)
+        if (index < remap.size()) index = remap[index];
     mesh->vertices = std::move(vertices);
+    mesh->colors = std::move(colors);
+    mesh->normal_given = std::move(given);
 }
 
 bool ValidateMesh(const MeshBuild& mesh, std::string* why) {
@@ -67,17 +77,24 @@ bool ValidateMesh(const MeshBuild& mesh, std::string* why) {
 }
 
 void ComputeMeshNormals(MeshBuild* mesh) {
-    for (MeshVertex& v : mesh->vertices) v.normal = platform::Vector3();
+    if (mesh->has_normals) return;
+    std::vector<uint8_t> keep = mesh->normal_given;
+    keep.resize(mesh->vertices.size(), 0);
+    for (size_t v = 0; v < mesh->vertices.size(); ++v)
+        if (!keep[v]) mesh->vertices[v].normal = platform::Vector3();
     for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
-        MeshVertex& a = mesh->vertices[mesh->indices[i]];
-        MeshVertex& b = mesh->vertices[mesh->indices[i + 1]];
-        MeshVertex& c = mesh->vertices[mesh->indices[i + 2]];
+        const uint32_t corner[3] = {mesh->indices[i], mesh->indices[i + 1], mesh->indices[i + 2]};
+        const platform::Vector3 a = mesh->vertices[corner[0]].position, b = mesh->vertices[corner[1]].position,
+                                c = mesh->vertices[corner[2]].position;
         // Clockwise front faces (Direct3D): (b - a) x (c - a) points out.
-        const platform::Vector3 n = platform::Vec3Cross(b.position - a.position, c.position - a.position);
-        a.normal += n, b.normal += n, c.normal += n;
+        const platform::Vector3 n = platform::Vec3Cross(b - a, c - a);
+        for (uint32_t k : corner)
+            if (!keep[k]) mesh->vertices[k].normal += n;
     }
-    for (MeshVertex& v : mesh->vertices) v.normal = platform::Vec3Normalize(v.normal);
+    for (size_t v = 0; v < mesh->vertices.size(); ++v)
+        if (!keep[v]) mesh->vertices[v].normal = platform::Vec3Normalize(mesh->vertices[v].normal);
     mesh->has_normals = true;
+    mesh->normal_given.clear();
 }
 
 std::vector<MeshPiece::Subset> SortFacesByMaterial(MeshBuild* mesh) {

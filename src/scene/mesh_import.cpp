@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/xmesh_import.h"
 #include "scene/mesh_build.h"
 #include "shell/log.h"
@@ -17,7 +19,10 @@ bool ImportMeshFile(const std::string& path, MeshBuild* mesh) {
         if (i < x.normals.size()) v.normal = x.normals[i];
         if (i < x.tex_coords.size()) v.u = x.tex_coords[i].x, v.v = x.tex_coords[i].y;
     }
-    mesh->has_normals = x.HasNormals() && x.normals.size() == x.positions.size();
+    const bool normals = x.HasNormals() && x.normals.size() == x.positions.size();
+    mesh->has_normals = normals && std::all_of(x.normal_written.begin(), x.normal_written.end(), [](uint8_t w) { return w != 0; });
+    if (normals && !mesh->has_normals) mesh->normal_given = x.normal_written;
+    if (x.colors.size() == x.positions.size()) mesh->colors = std::move(x.colors);
     mesh->indices = std::move(x.indices);
     mesh->attributes = std::move(x.face_materials);
     for (const platform::XMaterial& m : x.materials) {

@@ -211,8 +211,8 @@ void CResourcePMesh::Render(uint8_t use_lod, int32_t lod, int32_t set, uint32_t 
                 device->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Disable);
             }
             if (i < piece->subsets.size() && piece->subsets[i].face_count) {
-                device->SetVertexFormat(kMeshFvf);
-                device->SetStreamSource(0, piece->vertex_buffer, sizeof(MeshVertex));
+                device->SetVertexFormat(piece->fvf);
+                device->SetStreamSource(0, piece->vertex_buffer, piece->stride);
                 device->SetIndices(piece->index_buffer, 0);
                 device->DrawIndexedPrimitive(platform::PrimitiveType::TriangleList, 0, piece->vertex_count,
                                              piece->subsets[i].start_index, piece->subsets[i].face_count);
@@ -264,6 +264,30 @@ void CResourcePMesh::Load() {
     }
     Build(&build);
 }
+
+namespace {
+
+// The vertices as the device draws them: position and normal, the diffuse colour when the mesh
+// has vertex colours, then the texture coordinates.
+std::vector<uint8_t> VertexData(const MeshBuild& build, uint32_t stride) {
+    std::vector<uint8_t> out(build.vertices.size() * stride);
+    const size_t head = sizeof(platform::Vector3) * 2;
+    for (size_t i = 0; i < build.vertices.size(); ++i) {
+        const MeshVertex& v = build.vertices[i];
+        uint8_t* p = out.data() + i * stride;
+        if (stride == sizeof(MeshVertex)) {
+            memcpy(p, &v, sizeof v);
+            continue;
+        }
+        memcpy(p, &v, head);
+        memcpy(p + head, &build.colors[i], 4);
+        memcpy(p + head + 4, &v.u, 4);
+        memcpy(p + head + 8, &v.v, 4);
+    }
+    return out;
+}
+
+}  // namespace
 
 void CResourcePMesh::Build(MeshBuild* mesh) {
     MeshBuild& build = *mesh;
@@ -325,7 +349,11 @@ void CResourcePMesh::Build(MeshBuild* mesh) {
     platform::Device* device = g_app.p_device;
     if (!device) return;
     auto piece = std::make_unique<MeshPiece>();
-    const uint32_t vertex_bytes = uint32_t(build.vertices.size() * sizeof(MeshVertex));
+    const bool colored = build.colors.size() == build.vertices.size();
+    piece->fvf = colored ? kMeshColorFvf : kMeshFvf;
+    piece->stride = colored ? kMeshColorStride : uint32_t(sizeof(MeshVertex));
+    const std::vector<uint8_t> vertex_data = VertexData(build, piece->stride);
+    const uint32_t vertex_bytes = uint32_t(vertex_data.size());
     const uint32_t index_bytes = uint32_t(build.indices.size() * sizeof(uint32_t));
     uint8_t* data = nullptr;
     if (platform::Failed(device->CreateVertexBuffer(vertex_bytes, 0, kMeshFvf, platform::Pool::Managed, &piece->vertex_buffer)) ||
@@ -336,7 +364,7 @@ void CResourcePMesh::Build(MeshBuild* mesh) {
         return;
     }
     if (platform::Succeeded(piece->vertex_buffer->Lock(0, 0, &data, 0)) && data) {
-        memcpy(data, build.vertices.data(), vertex_bytes);
+        memcpy(data, vertex_data.data(), vertex_bytes);
         piece->vertex_buffer->Unlock();
     }
     if (platform::Succeeded(piece->index_buffer->Lock(0, 0, &data, 0)) && data) {

@@ -35,6 +35,8 @@ struct MeshPiece {
     platform::VertexBufferPtr vertex_buffer;
     platform::IndexBufferPtr index_buffer;
     uint32_t vertex_count = 0;
+    uint32_t fvf = 0;     // kMeshFvf, or kMeshColorFvf for a mesh with vertex colours
+    uint32_t stride = 0;
     std::vector<Subset> subsets;
 };
 
@@ -49,6 +51,10 @@ struct MeshVertex {
 };
 static_assert(sizeof(MeshVertex) == 32);
 inline constexpr uint32_t kMeshFvf = platform::Fvf::Xyz | platform::Fvf::Normal | platform::Fvf::Tex1;
+// A mesh whose file gives vertex colours draws them as the vertex diffuse colour: the vertex as
+// above with the colour between the normal and the texture coordinates (36 bytes).
+inline constexpr uint32_t kMeshColorFvf = kMeshFvf | platform::Fvf::Diffuse;
+inline constexpr uint32_t kMeshColorStride = sizeof(MeshVertex) + 4;
 
 class CResourcePMesh : public CResource {
 public:

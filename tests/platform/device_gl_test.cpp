@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +29,11 @@ struct LitVertex {  // Fvf::Xyz | Fvf::Normal
     float x, y, z, nx, ny, nz;
 };
 
+struct LitColorVertex {  // Fvf::Xyz | Fvf::Normal | Fvf::Diffuse
+    float x, y, z, nx, ny, nz;
+    uint32_t color;
+};
+
 struct ColorVertex {  // Fvf::Xyz | Fvf::Diffuse
     float x, y, z;
     uint32_t color;
@@ -43,6 +50,7 @@ protected:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         window_ = SDL_CreateWindow("device test", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL);
         if (window_) context_ = SDL_GL_CreateContext(window_);
@@ -407,4 +415,237 @@ TEST_F(GlDeviceTest, MipFilterLodBiasAndMaxLevel) {
     device_->SetTextureStageState(0, TextureStageState::MaxMipLevel, 2);
     DrawScreenQuad(20, 20, 60, 60, 0xFFFFFFFFu);  // magnified, yet never finer than level 2
     EXPECT_EQ(Pixel(40, 40), 0x0000FFu);
+}
+
+namespace {
+
+// A small square at depth z facing the eye at the origin (normal -z), centred on (x, y).
+void Square(LitVertex out[4], float x, float y, float z, float half = 0.05f) {
+    out[0] = {x - half, y - half, z, 0, 0, -1};
+    out[1] = {x - half, y + half, z, 0, 0, -1};
+    out[2] = {x + half, y - half, z, 0, 0, -1};
+    out[3] = {x + half, y + half, z, 0, 0, -1};
+}
+
+uint32_t Grey(float v) {
+    const uint32_t c = uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    return c << 16 | c << 8 | c;
+}
+
+}  // namespace
+
+TEST_F(GlDeviceTest, AMaterialAfterAVertexColouredDrawIsTheMaterial) {
+    LookFromOrigin();
+    Light sun;
+    sun.type = LightType::Directional;
+    sun.diffuse = {1, 1, 1, 1};
+    sun.direction = {0, 0, 1};
+    device_->SetLight(0, sun);
+    device_->LightEnable(0, true);
+    MaterialDesc white;
+    white.diffuse = {1, 1, 1, 1};
+    device_->SetMaterial(white);
+    // Lit with its vertex colours as the diffuse colour (the default material source).
+    device_->SetVertexFormat(Fvf::Xyz | Fvf::Normal | Fvf::Diffuse);
+    LitColorVertex red[4] = {{-4, -4, 5, 0, 0, -1, 0xFFFF0000u}, {-4, 4, 5, 0, 0, -1, 0xFFFF0000u},
+                             {4, -4, 5, 0, 0, -1, 0xFFFF0000u}, {4, 4, 5, 0, 0, -1, 0xFFFF0000u}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, red, sizeof(LitColorVertex)), Result::Ok);
+    EXPECT_TRUE(Near(Pixel(64, 64), 0xFF0000u));
+    // Then a mesh without vertex colours in a blue material: blue.
+    MaterialDesc blue;
+    blue.diffuse = {0, 0, 1, 1};
+    device_->SetMaterial(blue);
+    device_->SetVertexFormat(Fvf::Xyz | Fvf::Normal);
+    LitVertex plain[4] = {{-4, -4, 4, 0, 0, -1}, {-4, 4, 4, 0, 0, -1}, {4, -4, 4, 0, 0, -1}, {4, 4, 4, 0, 0, -1}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, plain, sizeof(LitVertex)), Result::Ok);
+    EXPECT_TRUE(Near(Pixel(64, 64), 0x0000FFu));
+}
+
+TEST_F(GlDeviceTest, PointAndSpotLightsEndAtTheirRange) {
+    LookFromOrigin();
+    MaterialDesc m;
+    m.diffuse = {1, 1, 1, 1};
+    device_->SetMaterial(m);
+    device_->SetVertexFormat(Fvf::Xyz | Fvf::Normal);
+    for (LightType type : {LightType::Point, LightType::Spot}) {
+        SCOPED_TRACE(int(type));
+        device_->Clear(ClearTarget | ClearZBuffer, 0xFF000000u, 1.0f, 0);
+        Light lamp;
+        lamp.type = type;
+        lamp.diffuse = {1, 1, 1, 1};
+        lamp.position = {0, 0, 0};
+        lamp.direction = {0, 0, 1};
+        lamp.theta = 1.0f;
+        lamp.phi = 2.0f;
+        lamp.falloff = 1;
+        lamp.attenuation0 = 1;
+        lamp.range = 5;
+        device_->SetLight(0, lamp);
+        device_->LightEnable(0, true);
+        // One square inside the range, one beyond it (both inside the cone).
+        LitVertex near[4], far[4];
+        Square(near, -0.5f, 0, 4.9f, 0.3f);
+        Square(far, 1.0f, 0, 5.1f, 0.3f);
+        ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, near, sizeof(LitVertex)), Result::Ok);
+        ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, far, sizeof(LitVertex)), Result::Ok);
+        EXPECT_GT(Pixel(57, 64) & 0xFF, 0xE0u);
+        EXPECT_EQ(Pixel(76, 64), 0u);
+    }
+}
+
+TEST_F(GlDeviceTest, SpotLightConesAsDirect3DDefinesThem) {
+    LookFromOrigin();
+    MaterialDesc m;
+    m.diffuse = {1, 1, 1, 1};
+    device_->SetMaterial(m);
+    device_->SetVertexFormat(Fvf::Xyz | Fvf::Normal);
+    Light spot;
+    spot.type = LightType::Spot;
+    spot.diffuse = {1, 1, 1, 1};
+    spot.position = {0, 0, 0};
+    spot.direction = {0, 0, 1};
+    spot.range = 100;
+    spot.attenuation0 = 1;
+    spot.theta = 30 * kPi / 180;  // full inner angle
+    spot.phi = 60 * kPi / 180;    // full outer angle
+    spot.falloff = 2;
+    device_->SetLight(0, spot);
+    device_->LightEnable(0, true);
+    // Squares on the plane z = 10 seen at 5 degrees (inside the inner cone), 22.5 degrees
+    // (between the cones) and 40 degrees (outside): the lamp's light falls on each with
+    // cos(angle), times Direct3D's spot factor.
+    const float inner = std::cos(15 * kPi / 180), outer = std::cos(30 * kPi / 180);
+    struct Case {
+        float degrees;
+        float spot;
+    } cases[] = {{5, 1}, {22.5f, 0}, {40, 0}};
+    const float between = std::cos(22.5f * kPi / 180);
+    cases[1].spot = std::pow((between - outer) / (inner - outer), 2.0f);
+    // Looked at through a narrow view, so that the square's corners, lit one by one, see the
+    // lamp at nearly the same angle.
+    device_->SetTransform(TransformState::Projection, MatrixPerspectiveFovLH(5 * kPi / 180, 1.0f, 1.0f, 100.0f));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const float a = c.degrees * kPi / 180;
+        const float x = 10 * std::tan(a);
+        device_->SetTransform(TransformState::View, MatrixLookAtLH({0, 0, 0}, {x, 0, 10}, {0, 1, 0}));
+        LitVertex square[4];
+        Square(square, x, 0, 10, 0.03f);
+        device_->Clear(ClearTarget | ClearZBuffer, 0xFF000000u, 1.0f, 0);
+        ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, square, sizeof(LitVertex)), Result::Ok);
+        EXPECT_TRUE(Near(Pixel(64, 64), Grey(std::cos(a) * c.spot), 2));
+    }
+}
+
+TEST_F(GlDeviceTest, PretransformedVerticesAreClippedToTheViewport) {
+    Viewport vp{32, 16, 64, 48, 0, 1};
+    ASSERT_EQ(device_->SetViewport(vp), Result::Ok);
+    DrawScreenQuad(0, 0, 128, 128, 0xFF00FF00u);
+    EXPECT_EQ(Pixel(32, 16), 0x00FF00u);
+    EXPECT_EQ(Pixel(95, 63), 0x00FF00u);
+    EXPECT_EQ(Pixel(31, 30), 0u);
+    EXPECT_EQ(Pixel(96, 30), 0u);
+    EXPECT_EQ(Pixel(50, 15), 0u);
+    EXPECT_EQ(Pixel(50, 64), 0u);
+}
+
+TEST_F(GlDeviceTest, PretransformedVerticesGetTableFog) {
+    device_->SetRenderState(RenderState::FogEnable, true);
+    device_->SetRenderState(RenderState::FogColor, 0xFFFF0000u);
+    device_->SetRenderState(RenderState::FogTableMode, FogMode::Linear);
+    device_->SetRenderStateFloat(RenderState::FogStart, 1.0f);
+    device_->SetRenderStateFloat(RenderState::FogEnd, 11.0f);
+    // At an eye depth of 6 (1/w): halfway between start and end, as a draw in the world there.
+    ScreenVertex q[4] = {{0, 0, 0.5f, 1 / 6.0f, 0xFFFFFFFFu, 0, 0}, {64, 0, 0.5f, 1 / 6.0f, 0xFFFFFFFFu, 1, 0},
+                         {0, 64, 0.5f, 1 / 6.0f, 0xFFFFFFFFu, 0, 1}, {64, 64, 0.5f, 1 / 6.0f, 0xFFFFFFFFu, 1, 1}};
+    ASSERT_EQ(device_->SetVertexFormat(kScreenFvf), Result::Ok);
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(ScreenVertex)), Result::Ok);
+    EXPECT_TRUE(Near(Pixel(32, 32), 0xFF8080u, 4));
+    // Fog off: the vertex colour.
+    device_->SetRenderState(RenderState::FogEnable, false);
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(ScreenVertex)), Result::Ok);
+    EXPECT_EQ(Pixel(32, 32), 0xFFFFFFu);
+}
+
+TEST_F(GlDeviceTest, AddSmoothAddsWithoutSaturating) {
+    // 0x80 smooth-added to 0x80 and to 0xFF: a + b - a * b.
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::AddSmooth);
+    device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::TFactor);
+    device_->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
+    device_->SetRenderState(RenderState::TextureFactor, 0xFF808080u);
+    DrawScreenQuad(0, 0, 32, 32, 0xFF80FF00u);
+    EXPECT_TRUE(Near(Pixel(16, 16), 0xC0FF80u, 2));
+}
+
+TEST_F(GlDeviceTest, StencilWrapOperationsWrap) {
+    device_->SetRenderState(RenderState::StencilEnable, true);
+    // Decrementing 0 with wrapping gives 255 where the first quad is drawn.
+    device_->Clear(ClearStencil, 0, 1.0f, 0);
+    device_->SetRenderState(RenderState::StencilFunc, CompareFunc::Always);
+    device_->SetRenderState(RenderState::StencilPass, 8);  // decrement, wrapping
+    DrawScreenQuad(64, 0, 96, 32, 0xFF0000FFu);
+    device_->SetRenderState(RenderState::StencilPass, 1);  // keep
+    device_->SetRenderState(RenderState::StencilFunc, CompareFunc::Equal);
+    device_->SetRenderState(RenderState::StencilRef, 255);
+    DrawScreenQuad(32, 0, 128, 32, 0xFF00FF00u);
+    EXPECT_EQ(Pixel(80, 16), 0x00FF00u);
+    EXPECT_EQ(Pixel(48, 16), 0u);
+    // Incrementing 255 with wrapping gives 0.
+    device_->Clear(ClearStencil, 0, 1.0f, 255);
+    device_->SetRenderState(RenderState::StencilFunc, CompareFunc::Always);
+    device_->SetRenderState(RenderState::StencilPass, 7);  // increment, wrapping
+    DrawScreenQuad(0, 64, 32, 96, 0xFF0000FFu);
+    device_->SetRenderState(RenderState::StencilPass, 1);
+    device_->SetRenderState(RenderState::StencilFunc, CompareFunc::Equal);
+    device_->SetRenderState(RenderState::StencilRef, 0);
+    DrawScreenQuad(0, 64, 64, 96, 0xFFFFFF00u);
+    EXPECT_EQ(Pixel(16, 80), 0xFFFF00u);
+    EXPECT_EQ(Pixel(48, 80), 0u);
+}
+
+TEST_F(GlDeviceTest, TheSpecularArgumentReadsTheSpecularColour) {
+    struct SpecularVertex {  // Fvf::XyzRhw | Fvf::Diffuse | Fvf::Specular
+        float x, y, z, rhw;
+        uint32_t diffuse, specular;
+    };
+    const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u;
+    SpecularVertex q[4] = {{0, 0, 0.5f, 1, red, green}, {32, 0, 0.5f, 1, red, green},
+                           {0, 32, 0.5f, 1, red, green}, {32, 32, 0.5f, 1, red, green}};
+    device_->SetVertexFormat(Fvf::XyzRhw | Fvf::Diffuse | Fvf::Specular);
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+    device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Specular);
+    device_->SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
+    device_->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::TFactor);
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(SpecularVertex)), Result::Ok);
+    EXPECT_EQ(Pixel(16, 16), 0x00FF00u);
+    // Beside the diffuse colour: a grey diffuse times a green specular.
+    for (auto& v : q) v.diffuse = 0xFF808080u, v.x += 64;
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
+    device_->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(SpecularVertex)), Result::Ok);
+    EXPECT_TRUE(Near(Pixel(80, 16), 0x008000u, 2));
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+
+    // Lit: the lit specular colour (a white highlight), not the diffuse colour.
+    LookFromOrigin();
+    device_->SetRenderState(RenderState::SpecularEnable, true);
+    Light sun;
+    sun.type = LightType::Directional;
+    sun.diffuse = {1, 0, 0, 1};
+    sun.specular = {1, 1, 1, 1};
+    sun.direction = {0, 0, 1};
+    device_->SetLight(0, sun);
+    device_->LightEnable(0, true);
+    MaterialDesc m;
+    m.diffuse = {1, 1, 1, 1};
+    m.specular = {0, 0, 1, 1};
+    m.power = 1;
+    device_->SetMaterial(m);
+    device_->SetVertexFormat(Fvf::Xyz | Fvf::Normal);
+    LitVertex wall[4] = {{-4, -4, 5, 0, 0, -1}, {-4, 4, 5, 0, 0, -1}, {4, -4, 5, 0, 0, -1}, {4, 4, 5, 0, 0, -1}};
+    device_->Clear(ClearTarget | ClearZBuffer, 0xFF000000u, 1.0f, 0);
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, wall, sizeof(LitVertex)), Result::Ok);
+    const uint32_t seen = Pixel(64, 64);
+    EXPECT_EQ(seen & 0xFFFF00u, 0u) << std::hex << seen;  // no red diffuse
+    EXPECT_GT(seen & 0xFF, 0xC0u) << std::hex << seen;    // the blue highlight, twice: stage and sum
 }

@@ -90,7 +90,8 @@ TEST(TextEngine, BreaksAtSpacesAndLineEnds) {
         {u"hello   world again", hello + 2, {u"hello", u"world", u"again"}},
         {u"a\rb\nc\r\nd", 1000, {u"a", u"b", u"c", u"d"}},
         {u"a\r\n\r\nb", 1000, {u"a", u"", u"b"}},
-        {u"ends with a break\r\n", 1000, {u"ends with a break"}},
+        {u"ends with a break\r\n", 1000, {u"ends with a break", u""}},
+        {u"a\n", 1000, {u"a", u""}},
         {u"unbreakablewordthatislong x", 10, {u"unbreakablewordthatislong", u"x"}},
     };
     for (const Case& c : cases) {

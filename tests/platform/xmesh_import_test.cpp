@@ -241,3 +241,173 @@ TEST(XMeshImport, TemplateDeclarationsAreNotMistakenForMeshes) {
     ASSERT_TRUE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error)) << error;
     ExpectSameMesh(got, Fixture(true));
 }
+
+namespace {
+
+std::vector<float> MatrixFloatsOf(const Matrix& m) {
+    return std::vector<float>(&m.m[0][0], &m.m[0][0] + 16);
+}
+
+// The fixture as a skinned, animated model: two bone frames, weights on every vertex, an
+// animation set with a key of every type.
+XFileScene SkinnedScene() {
+    XFileScene scene;
+    XFileMesh piece{Fixture(true), Matrix{}, {}, true};
+    const uint32_t vertices = uint32_t(piece.mesh.positions.size());
+    for (int b = 0; b < 2; ++b) {
+        XSkinBone bone;
+        bone.frame = "Bone" + std::to_string(b);
+        for (uint32_t v = 0; v < vertices; ++v) {
+            bone.vertices.push_back(v);
+            bone.weights.push_back(b == 0 ? 0.75f : 0.25f);
+        }
+        bone.offset = MatrixTranslation(0, float(-b), 0);
+        piece.bones.push_back(bone);
+    }
+    scene.meshes.push_back(piece);
+    scene.bone_frames = {"Bone0", "Bone1"};
+    scene.ticks_per_second = 4800;
+    XAnimation walk;
+    walk.frame = "Bone1";
+    walk.keys.push_back({0, {0, 4800}, {{1, 0, 0, 0}, {0.7071f, 0, 0.7071f, 0}}});
+    walk.keys.push_back({1, {0, 4800}, {{1, 1, 1}, {1, 2, 1}}});
+    walk.keys.push_back({2, {0, 4800}, {{0, 0, 0}, {0, 1, 0}}});
+    walk.keys.push_back({4, {0}, {MatrixFloatsOf(MatrixTranslation(0, 1, 0))}});
+    scene.animations.push_back(walk);
+    return scene;
+}
+
+}  // namespace
+
+TEST(XMeshImport, SkinnedAndAnimatedFilesLoadInEveryForm) {
+    for (XFileForm form : {XFileForm::Text, XFileForm::Binary, XFileForm::CompressedText, XFileForm::CompressedBinary}) {
+        SCOPED_TRACE(int(form));
+        std::vector<uint8_t> file = WriteXFile(SkinnedScene(), form);
+        XMesh got;
+        std::string error;
+        ASSERT_TRUE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error)) << error;
+        ExpectSameMesh(got, Fixture(true));
+    }
+}
+
+TEST(XMeshImport, SkinWeightsBeyondTheVerticesAreRefused) {
+    // assimp spreads the weights over an array of the mesh's vertices by the index as written.
+    for (XFileForm form : {XFileForm::Text, XFileForm::Binary}) {
+        SCOPED_TRACE(int(form));
+        XFileScene scene = SkinnedScene();
+        scene.meshes[0].bones[1].vertices[3] = 0x40000000;
+        std::vector<uint8_t> file = WriteXFile(scene, form);
+        XMesh got;
+        std::string error;
+        EXPECT_FALSE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(XMeshImport, EveryObjectWithCountsIsChecked) {
+    const std::string head = "xof 0303txt 0032\n";
+    const std::string material = " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }\n";
+    const std::string identity = "1;0;0;0;0;1;0;0;0;0;1;0;0;0;0;1;;";
+    auto mesh = [&](const std::string& children) {
+        return "Frame F {\nMesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;\n" + children + material + "}\n}\n";
+    };
+    auto animation = [&](const std::string& key) {
+        return mesh("") + "AnimationSet { Animation { {F} AnimationKey { " + key + " } } }\n";
+    };
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "Frame {\n";
+    deep += mesh("");
+    for (int i = 0; i < 300; ++i) deep += "}\n";
+    struct Case {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"skin weight beyond the vertices", mesh("SkinWeights { \"F\"; 1; 3; 1.0; " + identity + " }\n")},
+        {"skin weights short of their count", mesh("SkinWeights { \"F\"; 2; 0, 1; 1.0; " + identity + " }\n")},
+        {"skin weights without their frame", mesh("SkinWeights { 1; 0; 1.0; " + identity + " }\n")},
+        {"skin header short", mesh("XSkinMeshHeader { 1; 1; }\n")},
+        {"duplication index beyond the originals", mesh("VertexDuplicationIndices { 3; 2; 0, 1, 2; }\n")},
+        {"duplication indices not one per vertex", mesh("VertexDuplicationIndices { 2; 2; 0, 1; }\n")},
+        {"FVF data not per vertex", mesh("FVFData { 256; 4; 0, 0, 0, 0; }\n")},
+        {"declaration data not what the elements need", mesh("DeclData { 1; 1;0;5;0;; 4; 0, 0, 0, 0; }\n")},
+        {"declaration element of no type", mesh("DeclData { 1; 40;0;5;0;; 0; }\n")},
+        {"material short of its colours", "Material M { 1;1;1;; 0; 0;0;0;; 0;0;0;; }\n" + mesh("")},
+        {"frame transform short", "Frame G { FrameTransformMatrix { 1;0;0;0;0;1;0;0;0;0;1;0;0;0;0;; } }\n" + mesh("")},
+        {"rotation key of three values", animation("0; 1; 0; 3; 1.0, 0.0, 0.0;;;")},
+        {"unknown key type", animation("7; 0;")},
+        {"more keys than declared", animation("2; 1; 0; 3; 0.0, 0.0, 0.0;;, 10; 3; 0.0, 0.0, 0.0;;;")},
+        {"animation ticks twice", "AnimTicksPerSecond { 4800; 1; }\n" + mesh("")},
+        {"frames nested too deep", deep},
+        // assimp reads "0,5" where it expects a float as one number, 0.5.
+        {"a decimal comma in a coordinate", "Mesh{3;0,5;0;,1;0;0;,0;1;0;;1;3;0,1,2;;" + material + "}"},
+        {"a string that reads as a brace", mesh(" MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"a}b\"; } } }\n")},
+    };
+    for (const Case& c : cases) {
+        std::string file = head + c.body;
+        XMesh got;
+        std::string error;
+        EXPECT_FALSE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    // The same objects written consistently load.
+    const std::string good = head +
+                             mesh("SkinWeights { \"F\"; 1; 2; 1.0; " + identity + " }\nXSkinMeshHeader { 1; 1; 1; }\n" +
+                                  "VertexDuplicationIndices { 3; 3; 0, 1, 2; }\nFVFData { 256; 6; 0, 0, 0, 0, 0, 0; }\n" +
+                                  "DeclData { 1; 1;0;5;0;; 6; 0, 0, 0, 0, 0, 0; }\n") +
+                             "AnimationSet { Animation { {F} AnimationKey { 2; 1; 0; 3; 0.0, 0.0, 0.0;;; } } }\n";
+    XMesh got;
+    std::string error;
+    EXPECT_TRUE(ImportXMeshFromMemory(good.data(), good.size(), &got, &error)) << error;
+}
+
+TEST(XMeshImport, BinaryNumbersAreReadAsAssimpReadsThem) {
+    const std::vector<uint8_t> file = WriteXFile(SkinnedScene(), XFileForm::Binary);
+    auto find = [&](const std::vector<uint8_t>& pattern) {
+        auto at = std::search(file.begin(), file.end(), pattern.begin(), pattern.end());
+        EXPECT_NE(at, file.end());
+        return size_t(at - file.begin());
+    };
+    XMesh got;
+    std::string error;
+    // The vertex count as a one-element float list: assimp would take its bits, 0x41000000,
+    // for the count.
+    {
+        std::vector<uint8_t> bad = file;
+        const size_t at = find({'B', 'o', 'd', 'y', 10, 0, 6, 0, 1, 0, 0, 0, 8, 0, 0, 0}) + 6;
+        const float eight = 8;
+        bad[at] = 7;
+        std::memcpy(&bad[at + 6], &eight, 4);
+        EXPECT_FALSE(ImportXMeshFromMemory(bad.data(), bad.size(), &got, &error));
+    }
+    // A string whose separator is missing: assimp steps over the two bytes after it anyway.
+    {
+        std::vector<uint8_t> bad = file;
+        const std::string name = "textures\\bark.tga";
+        std::vector<uint8_t> pattern(name.begin(), name.end());
+        pattern.insert(pattern.end(), {20, 0});
+        const size_t at = find(pattern) + name.size();
+        bad[at] = 11;  // a closing brace
+        EXPECT_FALSE(ImportXMeshFromMemory(bad.data(), bad.size(), &got, &error));
+    }
+    EXPECT_TRUE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error)) << error;
+}
+
+TEST(XMeshImport, DataAssimpSkipsCannotCarryItPastItsObject) {
+    // assimp skips an unknown name up to the next opening brace, wherever that is: here past the
+    // mesh's end (as braces count), into a material list whose only material it skips too, and
+    // it then reads the list's face indices into materials it has none of. Found by fuzz_xmesh.
+    const std::string material = "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }";
+    const std::string cases[] = {
+        "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;\n Junk; }\n FVFData { 256; 0; }\n MeshMaterialList { 1; 1; 0;; Junk " + material + " } }\n",
+        "Frame { Junk; } Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; MeshMaterialList { 1; 1; 0;; " + material + " } } }\n",
+        // One separator more than the mesh's last face takes is unknown data, too.
+        "Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;;}\n",
+        "template T { <0> { } Mesh{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;; } }\n",
+    };
+    for (const std::string& body : cases) {
+        const std::string file = "xof 0303txt 0032\n" + body;
+        XMesh got;
+        std::string error;
+        EXPECT_FALSE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error)) << body;
+    }
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/xfile_writer.h"
 #include "scene/mesh_build.h"
 #include "scene/resource_tex.h"
 #include "scene/visual_multi.h"
@@ -65,6 +66,15 @@ struct MeshFixture {
         CResourcePMesh* mesh = f.manager->FindAs<CResourcePMesh>(id);
         mesh->Build(&build);
         return mesh;
+    }
+    // The mesh loaded from an X file written at its name.
+    CResourcePMesh* FromFile(const platform::XFileScene& scene) {
+        const std::vector<uint8_t> bytes = platform::WriteXFile(scene, platform::XFileForm::Text);
+        f.log.dir().Write("model/tree.x", std::string(bytes.begin(), bytes.end()));
+        const std::string name = dir + "\\tree.x";
+        const int32_t id = f.manager->GetResource(kResXMesh, name.c_str());
+        f.manager->EnsureLoaded(id);
+        return f.manager->FindAs<CResourcePMesh>(id);
     }
     std::string TextureName(CResourcePMesh* mesh, int set, int material) {
         const MeshTextureEntry& e = mesh->v_texture_sets[size_t(set)]->entries[size_t(material)];
@@ -295,3 +305,98 @@ TEST(CResourcePMesh, VisualPicksAndDrawsTheMesh) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit quad in the plane z = 0 facing -z, with one material.
+platform::XMesh Quad(bool normals, bool uvs, const std::string& texture) {
+    platform::XMesh m;
+    m.positions = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    m.indices = {0, 1, 2, 0, 2, 3};
+    m.face_materials = {0, 0};
+    if (normals) m.normals.assign(4, Vector3(0, 0.6f, -0.8f));  // not the face normal
+    if (uvs) m.tex_coords = {{0, 1}, {0, 0}, {1, 0}, {1, 0.5f}};
+    platform::XMaterial material;
+    material.texture_file = texture;
+    m.materials = {material};
+    return m;
+}
+
+}  // namespace
+
+TEST(CResourcePMesh, MeshesOfOneFileKeepTheirOwnTextureCoordinatesAndNormals) {
+    MeshFixture m;
+    m.Texture("bark.dds");
+    platform::XFileScene scene;
+    scene.meshes.push_back({Quad(true, true, "bark.dds"), platform::Matrix{}, {}, false});
+    scene.meshes.push_back({Quad(false, false, ""), platform::MatrixTranslation(10, 0, 0), {}, false});
+    CResourcePMesh* mesh = m.FromFile(scene);
+    ASSERT_TRUE(mesh->b_loaded);
+    ASSERT_EQ(mesh->m_vertices.size(), 8u);
+    const platform::XMesh textured = Quad(true, true, "");
+    for (const MeshVertex& v : mesh->m_vertices) {
+        SCOPED_TRACE(v.position.x);
+        if (v.position.x < 5) {
+            // The textured quad as written: its texture coordinates and its own normals.
+            size_t k = 0;
+            while (k < 4 && !(textured.positions[k] == v.position)) ++k;
+            ASSERT_LT(k, 4u);
+            EXPECT_EQ(v.u, textured.tex_coords[k].x);
+            EXPECT_EQ(v.v, textured.tex_coords[k].y);
+            EXPECT_NEAR(v.normal.y, 0.6f, 1e-6f);
+            EXPECT_NEAR(v.normal.z, -0.8f, 1e-6f);
+        } else {
+            // The plain quad gets the normals computed from its faces.
+            EXPECT_NEAR(v.normal.y, 0.0f, 1e-6f);
+            EXPECT_NEAR(v.normal.z, -1.0f, 1e-6f);
+        }
+    }
+}
+
+TEST(CResourcePMesh, VertexColoursAreTheVertexDiffuseColour) {
+    MeshFixture m;
+    platform::XMesh coloured = Quad(true, false, "");
+    coloured.colors = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x80FFFFFFu};
+    platform::XFileScene scene;
+    scene.meshes.push_back({coloured, platform::Matrix{}, {}, false});
+    CResourcePMesh* mesh = m.FromFile(scene);
+    ASSERT_TRUE(mesh->b_loaded);
+    m.f.device.ClearRecord();
+    mesh->Render(0, 0, 0, 0xFFFFFFFF, false);
+    ASSERT_EQ(m.f.device.Draws().size(), 1u);
+    const platform::RecordedDraw& draw = m.f.device.Draws()[0];
+    EXPECT_EQ(draw.fvf, kMeshColorFvf);
+    for (uint32_t i = 0; i < draw.VertexCount(); ++i) {
+        const Vector3 p = draw.Position(i);
+        size_t k = 0;
+        while (k < 4 && !(coloured.positions[k] == p)) ++k;
+        ASSERT_LT(k, 4u);
+        // Colours go through the file as bytes scaled to 0..1 and back.
+        EXPECT_EQ(draw.Diffuse(i), coloured.colors[k]) << i;
+    }
+    // A mesh without vertex colours keeps the plain vertex (the material's colour then lights it).
+    scene.meshes[0].mesh.colors.clear();
+    mesh = m.FromFile(scene);
+    mesh->OnDeviceCreated();
+    m.f.device.ClearRecord();
+    mesh->Render(0, 0, 0, 0xFFFFFFFF, false);
+    ASSERT_EQ(m.f.device.Draws().size(), 1u);
+    EXPECT_EQ(m.f.device.Draws()[0].fvf, kMeshFvf);
+}
+
+TEST(CResourcePMesh, BoundsCoverEveryVertexOfTheMesh) {
+    MeshFixture m;
+    MeshBuild build = ThreeQuads({"", "", ""});
+    // A vertex no face uses and a degenerate face far out (cleaned away) still count.
+    build.vertices.push_back(MeshVertex{Vector3(20, 5, 3), Vector3(0, 0, -1), 0, 0});
+    const uint32_t far = uint32_t(build.vertices.size());
+    build.vertices.push_back(MeshVertex{Vector3(-4, -6, 0), Vector3(0, 0, -1), 0, 0});
+    build.indices.insert(build.indices.end(), {far, far, 0});
+    build.attributes.push_back(0);
+    CResourcePMesh* mesh = m.Mesh(build);
+    ASSERT_TRUE(mesh->b_loaded);
+    EXPECT_EQ(mesh->v_box_min, Vector3(-4, -6, 0));
+    EXPECT_EQ(mesh->v_box_max, Vector3(20, 5, 3));
+    for (const MeshVertex& v : mesh->m_vertices)
+        EXPECT_LE(platform::Vec3Length(v.position - mesh->v_sphere_centre), mesh->f_bound_radius * 1.0001f);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The font thing "CFontEngine": every text of the interface goes through it. It keeps the font
+// slots (word-wrapped wide text drawn into textures, measured for paging) and the fast fonts
+// (texture fonts drawing short narrow text straight onto the back buffer), both indexed from 0
+// in the order of adding, and rebuilds their device objects at every device event. While it
+// lives it is CAppContext::p_thing_font and the scene's text drawer.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "scene/text_drawer.h"
+#include "scene/thing.h"
+#include "ui/font_info.h"
+
+class CTextureFont;
+
+struct FastFontRecord {
+    static constexpr int kMaxFace = 79;
+
+    std::unique_ptr<CTextureFont> p_font;  // null while the device objects are released
+    char st_face[kMaxFace + 1] = {};
+    int32_t i_height = 0;
+    int32_t i_flags = 0;  // CTextureFont's: 1 bold, 2 italic, 4 depth test
+};
+
+class CThingFont : public CThing, public CTextDrawer {
+public:
+    static constexpr int32_t kSortLevel = -5000;
+
+    // Makes slot 0 ("Arial", 30) and fast font 0 ("Lucida Console", 12, bold).
+    CThingFont();
+    ~CThingFont() override;
+
+    void Think() override {}
+    void Render() override {}
+    void OnDeviceRestored() override;
+    void OnDeviceCreated() override;
+    void OnDeviceDestroyed() override;
+    void OnDeviceLost() override;
+
+    // The new slot's index; the font file (may be empty or null) is registered first.
+    int32_t AddFont(const char* face, const char* font_file, int32_t height);
+    // The new fast font's index.
+    int32_t AddFastFont(const char* face, const char* font_file, int32_t height, int32_t flags);
+    void ResetFastFonts();
+    void DrawFastText(int32_t index, float x, float y, uint32_t colour, const char* text);
+    void ChangeFont(int32_t index, const char* face, const char* font_file, int32_t height);
+
+    // Per-slot operations; a bad index is logged and gives 0 (or does nothing).
+    bool RenderText(int32_t index, const char16_t* text, const platform::Rect& rect, TextSurface* surface);
+    int32_t GetFontHeight(int32_t index, const char16_t* text, int32_t width);
+    int32_t ComputeStartingChar(int32_t index, const char16_t* text, int32_t width, int32_t line);
+    uint32_t SetPenColor(int32_t index, uint32_t colour);
+    uint32_t SetPenOptions(int32_t index, uint32_t format);
+    int32_t SetFontHeight(int32_t index, int32_t height);
+    int32_t GetRealFontHeight(int32_t index);
+    void SetFontOptions(int32_t index, int32_t weight, uint8_t italic);
+
+    // The scene's text drawing (texture resources' RenderText).
+    bool DrawTextInto(int32_t font, const char16_t* text, const platform::Rect& rect, TextSurface* surface) override;
+
+    int32_t FontCount() const { return int32_t(a_fonts.size()); }
+    int32_t FastFontCount() const { return int32_t(a_fast_fonts.size()); }
+    // Null for an index out of range (no message).
+    CFontInfo* GetFont(int32_t index) const;
+    FastFontRecord* GetFastFont(int32_t index) const;
+
+    std::vector<std::unique_ptr<CFontInfo>> a_fonts;
+    std::vector<std::unique_ptr<FastFontRecord>> a_fast_fonts;
+
+private:
+    // The slot, or null after logging that the slot does not exist, the prefix first.
+    CFontInfo* SlotOrLog(int32_t index, const char* prefix) const;
+    void MakeFastFontObjects(FastFontRecord* record);
+};
+
+// Makes a font file named by data or a script known to the text engine; `face` (may be null)
+// is added to the messages as " (face)".
+void RegisterFontFile(const char* font_file, const char* face);

@@ -1,0 +1,21 @@
+#pragma once
+// The key wait behind WaitForKey: at the first step a key is held (not Alt, Shift, Ctrl, Escape,
+// F1 or F2) it writes the key's name into "G_ST_LAST_STRING", wakes the waiting script and
+// removes itself.
+#include <cstdint>
+
+#include "scene/thing.h"
+
+class CThingInput : public CThing {
+public:
+    CThingInput() = default;
+    ~CThingInput() override = default;
+
+    void Think() override;
+
+    void SetWait(int32_t script_index, int32_t argument);
+
+    int32_t i_script = -1;
+    int32_t i_argument = 0;  // kept, not used by the key search
+    int32_t b_armed = 0;
+};

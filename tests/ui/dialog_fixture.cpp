@@ -1,0 +1,89 @@
+#include "dialog_fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "world/ent_item.h"
+
+const std::vector<InterfaceImage> kInterfaceImages = {
+    {"textbox.dds", 480, 232, 0xFF202080},      {"small_textbox.dds", 400, 170, 0xFF208020},
+    {"arrow_up.dds", 16, 16, 0xFF00FF00},       {"arrow_up_2.dds", 16, 16, 0xFF008000},
+    {"arrow_down.dds", 16, 16, 0xFFFF0000},     {"arrow_down_2.dds", 16, 16, 0xFF800000},
+    {"dialog_ok.dds", 32, 16, 0xFFFFFF00},      {"dialog_ok_2.dds", 32, 16, 0xFF808000},
+};
+
+DialogWorld::DialogWorld(int screen_width, int screen_height) : previous_input_(g_app.p_input) {
+    application.back_buffer_desc.width = uint32_t(screen_width);
+    application.back_buffer_desc.height = uint32_t(screen_height);
+    char cwd[4096];
+    previous_cwd_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    mkdir(files.File("interface").c_str(), 0755);
+    mkdir(files.File("sound").c_str(), 0755);
+    for (const InterfaceImage& image : kInterfaceImages)
+        SolidImage(std::string("interface/") + image.name, image.width, image.height, image.argb);
+    for (const char* sound_file : {"sound/click2.wav", "sound/click3.wav"}) SoundFile(sound_file);
+    EXPECT_EQ(chdir(files.path().c_str()), 0);
+
+    auto test_source = std::make_unique<platform::TestInputSource>();
+    source = test_source.get();
+    input.SetMouseExclusive(true);
+    EXPECT_EQ(input.Init(nullptr, std::move(test_source)), platform::Result::Ok);
+    input.Poll();  // the first mouse reading is skipped
+    g_app.p_input = &input;
+    engine.FindScript(0)->AddVar("g_i_last_choice", VAR_INT);
+    StartSound();
+    // The slots the game adds at start-up.
+    CThingFont* slots = StartFonts();
+    for (int32_t height : {36, 24, 24, 24}) slots->AddFont("Arial", "", height);
+}
+
+DialogWorld::~DialogWorld() {
+    list.DeleteAll();
+    g_app.p_input = previous_input_;
+    EXPECT_EQ(chdir(previous_cwd_.c_str()), 0);
+}
+
+void DialogWorld::Step(int count) {
+    for (int i = 0; i < count; ++i) {
+        clock.AdvanceMs(10);
+        input.Poll();
+        list.ThinkAll();
+        list.Resort();
+    }
+}
+
+void DialogWorld::Tap(uint8_t dik) {
+    source->Hold(dik);
+    Step();
+    source->Hold(dik, false);
+    Step();
+}
+
+void DialogWorld::ClickMouse() {
+    source->mouse.buttons[0] = 0x80;
+    Step();
+    source->mouse.buttons[0] = 0;
+    Step();
+}
+
+int32_t DialogWorld::WaitingScript() {
+    CEntItem* item = AddItem(
+        "void OnCreate()\n{\n}\nvoid Main()\n{\nLogMsg(\"waiting\");\nWait(200000000);\nLogMsg(\"woken\");\n"
+        "LogMsg(\"choice $g_i_last_choice$\");\n}\n");
+    return item->i_script;
+}
+
+int DialogWorld::Count(const std::string& message) const {
+    return int(std::count(log.messages.begin(), log.messages.end(), message));
+}
+
+int32_t DialogWorld::LastChoice() const {
+    CScript* global = engine.FindScript(0);
+    CScriptVar* var = global->GetVar(global->FindVar("G_I_LAST_CHOICE"));
+    return var ? var->GetInt() : -12345;
+}

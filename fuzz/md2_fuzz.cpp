@@ -7,6 +7,7 @@
 
 #include "fuzz_log_sink.h"
 #include "scene/md2_file.h"
+#include "fuzz_worst_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzLogSinkInit();
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzWorstInput worst_input(data, size);
     FuzzLogSinkTick();
     Md2Model model;
     model.i_vertex_count = -5;

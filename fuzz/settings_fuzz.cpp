@@ -11,6 +11,7 @@
 #include "fuzz_log_sink.h"
 #include "shell/input.h"
 #include "shell/settings.h"
+#include "fuzz_worst_input.h"
 
 namespace {
 std::string g_dir;
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzWorstInput worst_input(data, size);
     FuzzLogSinkTick();
     const std::string path = g_dir + "defaults.dat";
     WriteInput(path, data, size);

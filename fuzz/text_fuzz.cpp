@@ -9,6 +9,7 @@
 
 #include "fuzz_log_sink.h"
 #include "shell/text_parse.h"
+#include "fuzz_worst_input.h"
 
 namespace {
 std::string g_dir;
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzWorstInput worst_input(data, size);
     FuzzLogSinkTick();
     WriteInput(g_dir + "input.txt", data, size);
     CTextParse parse;

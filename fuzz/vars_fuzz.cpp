@@ -5,20 +5,35 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "fuzz_log_sink.h"
 #include "script/script.h"
 #include "script/script_engine.h"
+#include "fuzz_worst_input.h"
 
 namespace {
+// The streams live in memory: a temporary file on disk costs more than the reading itself.
 bool LoadFrom(CScript* script, const uint8_t* data, size_t size) {
-    FILE* f = std::tmpfile();
+    static uint8_t empty = 0;
+    FILE* f = fmemopen(size ? const_cast<uint8_t*>(data) : &empty, size ? size : 1, "rb");
     if (!f) std::abort();
-    if (size) std::fwrite(data, 1, size, f);
-    std::rewind(f);
+    if (!size) std::fgetc(f);  // an empty stream: fmemopen wants a buffer of at least a byte
     const bool ok = script->LoadVars(f);
     std::fclose(f);
     return ok;
+}
+
+std::string Saved(CScript* script) {
+    char* buffer = nullptr;
+    size_t length = 0;
+    FILE* f = open_memstream(&buffer, &length);
+    if (!f) std::abort();
+    if (!script->SaveVars(f)) std::abort();
+    std::fclose(f);
+    std::string bytes(buffer, length);
+    std::free(buffer);
+    return bytes;
 }
 }  // namespace
 
@@ -28,6 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzWorstInput worst_input(data, size);
     FuzzLogSinkTick();
     CScriptEngine engine;
     CScript* script = engine.GetScript(engine.NewScript());
@@ -41,13 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (script->v_vars.size() != vars_before || script->GetVar(0)->GetInt() != 1) std::abort();
         return 0;
     }
-    FILE* f = std::tmpfile();
-    if (!f) std::abort();
-    if (!script->SaveVars(f)) std::abort();
-    std::rewind(f);
+    const std::string saved = Saved(script);
     CScript* copy = engine.GetScript(engine.NewScript());
-    if (!copy->LoadVars(f)) std::abort();
-    std::fclose(f);
+    if (!LoadFrom(copy, reinterpret_cast<const uint8_t*>(saved.data()), saved.size())) std::abort();
     if (copy->v_vars.size() != script->v_vars.size()) std::abort();
     return 0;
 }

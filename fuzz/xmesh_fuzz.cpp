@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "platform/xmesh_import.h"
+#include "fuzz_worst_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzWorstInput worst_input(data, size);
     platform::XMesh mesh;
     if (platform::ImportXMeshFromMemory(data, size, &mesh)) {
         // Every index the import hands out must name a vertex and a material.

@@ -76,7 +76,11 @@ CThing* FindThingById(int32_t id) { return g_app.p_thing_list ? g_app.p_thing_li
 
 CThing* FindThingForCall(CScriptPassVars* pv, const char* function_name) {
     CThing* thing = FindThingById(pv->var[0].GetInt());
-    if (thing) return thing;
+    if (!thing) LogBadIdForCall(pv, function_name);
+    return thing;
+}
+
+void LogBadIdForCall(CScriptPassVars* pv, const char* function_name) {
     const ScriptFunctionInfo* info = FindScriptFunctionInfo(function_name);
     const char* prefix = info && info->bad_id_prefix[0] ? info->bad_id_prefix : function_name;
     const ScriptBadIdForm form = info ? info->bad_id_form : kFirstParm;
@@ -88,7 +92,6 @@ CThing* FindThingForCall(CScriptPassVars* pv, const char* function_name) {
     case kFirstParm:
     case kNoId: LogError("%s> first parm %d is invalid.", prefix, id); break;
     }
-    return nullptr;
 }
 
 int32_t AddCreatedThing(CScriptPassVars* pv, CThing* thing) {

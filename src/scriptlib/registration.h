@@ -4,10 +4,10 @@
 // functions and the kill rules.
 #include <cstdint>
 
+#include "scene/thing.h"
 #include "script/script_native.h"
 #include "script/script_pass_vars.h"
 
-class CThing;
 class CThingList;
 
 // Wait, in milliseconds, of the functions that block a script until an event.
@@ -36,6 +36,17 @@ const char* GetScriptName(int index);
 CThing* FindThingForCall(CScriptPassVars* pv, const char* function_name);
 // FindById on the thing list, without a message (null without a list).
 CThing* FindThingById(int32_t id);
+// The function's own message for the call's first parameter, as FindThingForCall logs it.
+void LogBadIdForCall(CScriptPassVars* pv, const char* function_name);
+// The thing of the call's first parameter when it is of class T; any other thing is refused
+// with the same message as an id that no thing has (the function would otherwise drive it as
+// something it is not).
+template <class T>
+T* FindThingOfClassForCall(CScriptPassVars* pv, const char* function_name) {
+    T* typed = dynamic_cast<T*>(FindThingById(pv->var[0].GetInt()));
+    if (!typed) LogBadIdForCall(pv, function_name);
+    return typed;
+}
 
 // Creating functions: adds the thing to the list and sets the id (or -1) as the int result;
 // the list owns the thing afterwards (it is deleted here when the list refuses it).

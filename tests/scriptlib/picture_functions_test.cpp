@@ -1,0 +1,117 @@
+// The picture, meter and text-field functions through scripts: texts and colours, the number
+// and clock timers with their triggers and waits, meters, and a text field's trigger.
+#include <gtest/gtest.h>
+
+#include "library_world.h"
+#include "ui/pic.h"
+#include "ui/pic_input.h"
+#include "ui/pic_meter.h"
+#include "world/ent_item.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class PictureFunctions : public ::testing::Test {
+protected:
+    template <class T>
+    T* Add() {
+        auto* thing = new T();
+        world.list.AddThing(thing);
+        return thing;
+    }
+    std::string Id(const CThing* thing) { return std::to_string(thing->i_id); }
+
+    LibraryWorld world;
+};
+
+}  // namespace
+
+TEST_F(PictureFunctions, ClockCountsDownAndItsTriggerRunsTheItemsFunctionThenStops) {
+    CPic* pic = Add<CPic>();
+    CEntItem* item = world.RunScriptText("void OnCreate()\n{\n}\nvoid Main()\n{\n}\nvoid TimeUp()\n{\nLogMsg(\"time up\");\n}\n");
+    world.Run("EntSetFastText(" + Id(pic) + ", 0, \"\");\nEntSetPicTimer(" + Id(pic) + ", 90.0, -1.0, 1000, 2);\n");
+    EXPECT_STREQ(pic->st_text, "1:30");
+    world.Steps(100);
+    EXPECT_STREQ(pic->st_text, "1:29");
+    world.log.messages.clear();
+    world.Run("float t = EntGetPicTime(" + Id(pic) + ");\nLogMsg(\"$t$\");\nEntSetPicTime(" + Id(pic) + ", 61.0);\n"
+              "EntPicSetTrigger(" + Id(pic) + ", 1, 59.0, " + Id(item) + ", \"TimeUp\");\n");
+    EXPECT_EQ(world.log.messages.back(), "89.000000");
+    EXPECT_STREQ(pic->st_text, "1:01");  // at once; the timer runs on from there
+    world.Steps(100);
+    EXPECT_STREQ(pic->st_text, "1:00");
+    EXPECT_FALSE(world.log.HasMessage("time up"));
+    world.Steps(100);
+    EXPECT_STREQ(pic->st_text, "0:59");
+    EXPECT_TRUE(world.log.HasMessage("time up"));
+    world.log.messages.clear();
+    world.Steps(300);
+    EXPECT_STREQ(pic->st_text, "0:59");  // the clock stops where its trigger fired
+    EXPECT_FALSE(world.log.HasMessage("time up"));
+}
+
+TEST_F(PictureFunctions, WaitForPicTimerWakesAtTheExactValueOnly) {
+    CPic* counter = Add<CPic>();
+    CPic* by_three = Add<CPic>();
+    world.Run("EntSetPicTimer(" + Id(counter) + ", 0.0, 1.0, 10, 1);\nEntSetPicTimer(" + Id(by_three) +
+              ", 0.0, 3.0, 10, 1);\n");
+    world.log.messages.clear();
+    world.Run("LogMsg(\"waiting\");\nWaitForPicTimer(" + Id(counter) + ", 10.0);\nLogMsg(\"ten\");\n"
+              "WaitForPicTimer(" + Id(by_three) + ", 10.0);\nLogMsg(\"never\");\n");
+    EXPECT_EQ(world.log.messages, Lines{"waiting"});
+    world.Steps(8);
+    EXPECT_EQ(world.log.messages, Lines{"waiting"});
+    world.Steps(3);
+    EXPECT_EQ(world.log.messages, (Lines{"waiting", "ten"}));
+    world.Steps(100);
+    EXPECT_EQ(world.log.messages, (Lines{"waiting", "ten"}));
+}
+
+TEST_F(PictureFunctions, WaitInAnAssignmentHandsNoScriptToThePicture) {
+    CPic* pic = Add<CPic>();
+    pic->WaitForTimer(42, 5.0f);  // someone else's wait
+    world.log.errors.clear();
+    world.Run("int w = 1;\nw = WaitForPicTimer(" + Id(pic) + ", 3.0);\nLogMsg(\"went on $w$\");\n");
+    EXPECT_EQ(pic->i_wait_script, 42);
+    EXPECT_FLOAT_EQ(pic->f_wait_value, 5.0f);
+    EXPECT_TRUE(world.log.HasMessage("went on 1"));
+    EXPECT_EQ(world.log.errors,
+              (Lines{"WaitForPicTimer waits only as a statement of its own; in an assignment nothing would wake the script.",
+                     "Don't know how to SET int to a wait."}));
+}
+
+TEST_F(PictureFunctions, TextColourTakesTheLowBitsOfEachComponent) {
+    CPic* pic = Add<CPic>();
+    world.Run("EntSetPicTextColor(" + Id(pic) + ", 255, 0, 0, 255);\n");
+    EXPECT_EQ(pic->u_text_color, 0xFFFF0000u);
+    world.Run("EntSetPicTextColor(" + Id(pic) + ", 256, 18, 52, 127);\n");
+    EXPECT_EQ(pic->u_text_color, 0x7F001234u);
+    world.Run("EntSetFastText(" + Id(pic) + ", 1, \"Score\");\n");
+    EXPECT_EQ(pic->i_font, 1);
+    EXPECT_STREQ(pic->st_text, "Score");
+}
+
+TEST_F(PictureFunctions, MeterTargetIsSetAtOnceAndModsAreClamped) {
+    CPicMeter* meter = Add<CPicMeter>();
+    meter->SetValue(0.0f);
+    world.log.messages.clear();
+    world.Run("EntMeterSet(" + Id(meter) + ", 0.5);\nfloat v = EntMeterGet(" + Id(meter) + ");\nLogMsg(\"$v$\");\n"
+              "EntMeterMod(" + Id(meter) + ", 0.7);\nv = EntMeterGet(" + Id(meter) + ");\nLogMsg(\"$v$\");\n"
+              "EntMeterSet(" + Id(meter) + ", 3.0);\nv = EntMeterGet(" + Id(meter) + ");\nLogMsg(\"$v$\");\n");
+    EXPECT_EQ(world.log.messages, (Lines{"0.500000", "1.000000", "3.000000"}));
+    EXPECT_FLOAT_EQ(meter->f_shown, 0.0f);  // the bar moves over the drawn frames
+}
+
+TEST_F(PictureFunctions, TextFieldTriggerIsSetOnTextFieldsOnly) {
+    CPicInput* field = Add<CPicInput>();
+    CPic* pic = Add<CPic>();
+    CEntItem* item = world.Run("");
+    world.log.errors.clear();
+    world.Run("EntPicInputSetTrigger(" + Id(field) + ", " + Id(item) + ", \"NameEntered\");\nEntPicInputSetTrigger(" +
+              Id(pic) + ", " + Id(item) + ", \"NameEntered\");\n");
+    EXPECT_EQ(field->i_trigger_target, item->i_id);
+    EXPECT_STREQ(field->st_trigger_function, "NameEntered");
+    EXPECT_EQ(pic->i_trigger_target, -1);
+    EXPECT_EQ(world.log.errors, Lines{"EntPicInputSetTrigger> first parm " + Id(pic) + " is invalid."});
+}

@@ -1,6 +1,7 @@
 // libFuzzer target for the X mesh import: our MSZIP inflation and what assimp makes of the rest.
 // Built as fuzz_xmesh by fuzz/CMakeLists.txt (clang, -DPELLOVAR_FUZZ=ON); not part of CI.
-// Run with -detect_leaks=0: assimp leaks what it was parsing when it gives up on a file.
+// Run with LSAN_OPTIONS=suppressions=tools/lsan.supp (as tools/fuzz does): assimp leaks what it
+// was parsing when it gives up on a file.
 #include <cstddef>
 #include <cstdint>
 

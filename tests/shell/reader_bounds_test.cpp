@@ -2,6 +2,7 @@
 // its key bindings and the resource archive, fed the inputs their fuzzers found hardest.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,4 +64,19 @@ TEST(ReaderBounds, ResourceArchiveWithEveryMemberLoaded) {
             archive.LoadFile(name.c_str(), member);
         }
     });
+}
+
+// The bound tests mean something only if the meter sees what a reader holds: malloc'd text
+// buffers and containers alike, the largest amount held at once rather than the sum.
+TEST(HeapMeter, SeesTheMostHeldAtOnce) {
+    if (!HeapMeter::Available()) GTEST_SKIP() << "the heap is measured only in sanitized builds";
+    HeapMeter meter;
+    for (int k = 0; k < 4; ++k) {
+        std::vector<uint8_t> block(1 << 20);
+        void* c_block = std::malloc(1 << 19);
+        ASSERT_NE(c_block, nullptr);
+        std::free(c_block);
+    }
+    EXPECT_GE(meter.PeakBytes(), size_t(1 << 20) + (1 << 19));
+    EXPECT_LT(meter.PeakBytes(), size_t(2) << 20);
 }

@@ -9,13 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "heap_meter.h"
 
 class FuzzWorstInput {
 public:
     FuzzWorstInput(const uint8_t* data, size_t size) : data_(data), size_(size) {
-        if (Dir().empty()) return;
+        // The first input also fills the target's own static buffers: not the reader's doing.
+        static bool warmed_up = false;
+        if (Dir().empty() || !std::exchange(warmed_up, true)) return;
         meter_ = new HeapMeter;
         start_ = std::chrono::steady_clock::now();
     }

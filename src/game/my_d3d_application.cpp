@@ -62,58 +62,58 @@ int32_t CMyD3DApplication::CheckDeviceCaps(const platform::AdapterCaps& caps, ui
 }
 
 int32_t CMyD3DApplication::CreateGlobalObjects() {
-    // 1-2: the thing list and the random seed.
+    // The thing list, the host id and the random seed.
     g_app.p_thing_list = &g_thing_list;
     g_app.i_host_id = 1;
     SeedRandom();
-    // 3: the loading text.
+    // Paint the loading text while the rest is made.
     HandleWindowMessage({platform::kWmPaint, 0, 0});
-    // 4-5: the mouse is exclusive to the foreground window; the settings are read again.
+    // The mouse is exclusive to the foreground window; the settings are read again.
     g_input.SetMouseExclusive(true);
     g_input.Init(h_wnd);
     g_settings.Load("defaults.dat");
-    // 6.
+    // Nothing steps or draws the world until everything below exists.
     g_app.b_engine_running = false;
-    // 7-8: the script engine with its archive, then the engine's script functions.
+    // The script engine with its archive, then the engine's script functions.
     g_app.p_script_engine = new CScriptEngine;
     g_app.p_script_engine->OpenResourceZip("data\\resource.dat");
     Add3DFunctions();
     // [game] AddMowFunctions, the game's script functions, joins here.
-    // 9: a sound manager that cannot start is still made current (it then stays silent).
+    // A sound manager that cannot start is still made current (it then stays silent).
     g_sound_manager_dx.Init();
     g_app.zfxSound = &g_sound_manager_dx;
-    // 10-11 [ui]: the font thing with its four "Arial" slots (36, 24, 24, 24; slot 4 of weight
-    // 1000) and the console join here.
-    // 12: the camera.
+    // [ui] The font thing with its four "Arial" slots (36, 24, 24, 24; slot 4 of weight 1000) and
+    // the console join here.
+    // The camera, starting over the middle of a large zone.
     auto* camera = new CCamera;
     g_thing_list.AddThing(camera);
     g_app.p_camera = camera;
     camera->v_pos = {150.0f, 1.0f, 150.0f};
     camera->f_tilt = 0.0f;
-    // 13: the item store.
+    // The item store.
     g_app.p_item_manager = new CItemManager;
-    // 14: the resource manager and the resource list.
+    // The resource manager and the resource list.
     auto* manager = new CManager;
     g_thing_list.AddThing(manager);
     g_app.p_manager = manager;
     manager->LoadResourceList("data\\textures.txt");
-    // 15: the building manager registers itself in the context.
+    // The building manager registers itself in the context.
     g_thing_list.AddThing(new CBuildingManager);
-    // 16: an empty zone of one 5-unit tile.
+    // An empty zone of one 5-unit tile.
     g_app.p_map = &g_map;
     g_map.Generate(1, 1, 5.0f, 3.0f);
-    // 17: the terrain.
+    // The terrain, built from that zone.
     auto* terrain = new CTerrain;
     g_thing_list.AddThing(terrain);
     g_app.p_terrain = terrain;
     g_map.RebuildTerrain();
-    // 18 [ui]: the statistics overlay (toggle key scan code 3, frame rate only) joins here.
-    // 19.
+    // [ui] The statistics overlay (toggle key scan code 3, frame rate only) joins here.
+    // The loading text is no longer painted.
     b_show_loading_text = 0;
-    // 20: every item category file.
+    // Every item category file.
     g_app.p_item_manager->LoadAll("*.ent");
-    // 21 [game]: RegisterGameModule joins here.
-    // 22.
+    // [game] RegisterGameModule joins here.
+    // From here on the frame steps and draws the world.
     g_app.b_engine_running = true;
     return 0;
 }

@@ -4,22 +4,10 @@
 #include <cmath>
 
 namespace platform {
-namespace {
-
-float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-}  // namespace
-
 AudioMix SpatialMix(const AudioListener& listener, const AudioSource& source) {
     AudioMix mix;
     const Vector3 to_source = source.position - listener.position;
-    const float distance = Length(to_source);
+    const float distance = Vec3Length(to_source);
 
     const float min_distance = std::max(source.min_distance, 0.0f);
     const float max_distance = std::max(source.max_distance, min_distance);
@@ -29,10 +17,10 @@ AudioMix SpatialMix(const AudioListener& listener, const AudioSource& source) {
     if (clamped > 0 && clamped > min_distance) mix.gain = min_distance / clamped;
 
     // Left-handed: with the top up and the front ahead, top x front points right.
-    const Vector3 right = Cross(listener.top, listener.front);
-    const float right_length = Length(right);
+    const Vector3 right = Vec3Cross(listener.top, listener.front);
+    const float right_length = Vec3Length(right);
     if (distance > 1e-6f && right_length > 1e-6f) {
-        mix.pan = std::clamp(Dot(to_source, right) / (distance * right_length), -1.0f, 1.0f);
+        mix.pan = std::clamp(Vec3Dot(to_source, right) / (distance * right_length), -1.0f, 1.0f);
     }
     return mix;
 }

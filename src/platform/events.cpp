@@ -4,6 +4,8 @@
 
 #include <deque>
 
+#include "platform/windows1252.h"
+
 namespace platform {
 namespace {
 
@@ -222,16 +224,10 @@ void EventPump::Translate(const WindowMessage& message) {
 void EventPump::Clear() { Queue().clear(); }
 
 uint8_t EventPump::ToWindows1252(uint32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return uint8_t(cp);
-    // The 0x80-0x9F block of Windows-1252 holds typographic characters; five positions are unused.
-    static const uint16_t kHigh[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    for (int i = 0; i < 32; ++i)
-        if (kHigh[i] && kHigh[i] == cp) return uint8_t(0x80 + i);
-    return '?';
+    // C1 controls are no typed characters, whatever byte the code page keeps for them.
+    if (cp >= 0x80 && cp <= 0x9F) return '?';
+    const int byte = UnicodeToWindows1252(cp);
+    return byte < 0 ? '?' : uint8_t(byte);
 }
 
 }  // namespace platform

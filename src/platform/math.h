@@ -82,6 +82,14 @@ inline ColorValue ToColorValue(Color32 c) {
 // The D3DX math the engine uses, with D3DX's conventions.
 
 inline constexpr float kPi = 3.14159265358979f;
+inline constexpr float kTwoPi = 6.28318530717959f;
+
+// A value as an int, clamped to the int range (NaN gives 0), for sort levels and distances of
+// far-off things, which must not overflow the conversion.
+inline int32_t ClampToInt(double value) {
+    if (std::isnan(value)) return 0;
+    return int32_t(value < -2147483520.0 ? -2147483520.0 : value > 2147483520.0 ? 2147483520.0 : value);
+}
 
 inline float Vec3Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline Vector3 Vec3Cross(const Vector3& a, const Vector3& b) {

@@ -35,12 +35,6 @@ bool SectionFits(int32_t offset, int64_t count, int64_t elem_size, size_t file_s
     return uint64_t(offset) + uint64_t(count) * uint64_t(elem_size) <= file_size;
 }
 
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 // The animation name of a frame: cut at the first digit among its last two characters.
 std::string AnimNameOfFrame(const char* raw16) {
     size_t len = strnlen(raw16, 16);
@@ -165,11 +159,11 @@ bool ParseMd2(const uint8_t* data, size_t size, const char* label, Md2Model* out
         const Vector3& c0 = first[size_t(tri.vertex[0])];
         const Vector3& c1 = first[size_t(tri.vertex[1])];
         const Vector3& c2 = first[size_t(tri.vertex[2])];
-        const Vector3 n = Cross(c0 - c2, c2 - c1);
+        const Vector3 n = platform::Vec3Cross(c0 - c2, c2 - c1);
         for (int k = 0; k < 3; ++k) model.normals[size_t(tri.vertex[k])] += n;
     }
     for (Vector3& n : model.normals) {
-        const float len = Length(n);
+        const float len = platform::Vec3Length(n);
         if (len > 0) n = n / len;
     }
 
@@ -250,7 +244,7 @@ void Md2Bounds(const Md2Model& model, Vector3* box_min, Vector3* box_max, Vector
     }
     const Vector3 centre = sum / float(p.size());
     float r = 0;
-    for (const Vector3& v : p) r = std::max(r, Length(v - centre));
+    for (const Vector3& v : p) r = std::max(r, platform::Vec3Length(v - centre));
     *box_min = lo;
     *box_max = hi;
     *sphere_centre = centre;

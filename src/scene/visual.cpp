@@ -10,12 +10,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-
-// A sort level from a distance: far-off things must not overflow the conversion.
-int SortLevelOf(double value) {
-    return std::isnan(value) ? 0 : int(std::clamp(value, -2147483520.0, 2147483520.0));
-}
+using platform::kTwoPi;
 
 Matrix Scaling(const Vector3& s) { return platform::MatrixScaling(s.x, s.y, s.z); }
 Matrix RotX(float a) { return platform::MatrixRotationX(a); }
@@ -148,5 +143,5 @@ void CVisual::SortByCameraDistance() {
     const float dx = v_pos.x - camera->v_pos.x;
     const float dz = v_pos.z - camera->v_pos.z;
     const float d = std::sqrt(dx * dx + dz * dz);
-    SetSortLevel(SortLevelOf(20000.0 - 10.0 * double(d)));
+    SetSortLevel(platform::ClampToInt(20000.0 - 10.0 * double(d)));
 }

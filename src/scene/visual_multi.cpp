@@ -24,10 +24,8 @@ namespace {
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
 constexpr uint32_t kMeshShadowTint = 0x1E000000;
 
-// float to int for sort levels and distances: far-off values must not overflow the conversion.
-int32_t ToInt(double value) { return std::isnan(value) ? 0 : int32_t(std::clamp(value, -2147483520.0, 2147483520.0)); }
-
-float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+using platform::ClampToInt;
+using platform::Vec3Length;
 
 }  // namespace
 
@@ -207,8 +205,8 @@ void CVisualMulti::FadeByDistance() {
         u_tint = kOpaqueWhite;
         return;
     }
-    const int32_t d = ApproxDistance2D(ToInt(double(v_pos.x) - camera->v_pos.x), ToInt(double(v_pos.z) - camera->v_pos.z));
-    SetSortLevel(ToInt(20000.0 - double(d)));
+    const int32_t d = ApproxDistance2D(ClampToInt(double(v_pos.x) - camera->v_pos.x), ClampToInt(double(v_pos.z) - camera->v_pos.z));
+    SetSortLevel(ClampToInt(20000.0 - double(d)));
     const float g = float(d) - f_radius * 0.5f;
     const float full = f_fade * 20.0f;
     if (g < 0)
@@ -329,7 +327,7 @@ void CVisualMulti::PickByRay(PickRayQuery* query) {
         if (!platform::MatrixInverse(mat_world, &inverse)) return;
         const Vector3 local = platform::Vec3TransformCoord(point, inverse);
         if (!sprite->AlphaTest(local.x, local.y)) return;
-        distance = Length(point - origin);
+        distance = Vec3Length(point - origin);
     } else if (i_resource_type == kResXMesh) {
         CResourcePMesh* mesh = HeldAs<CResourcePMesh>();
         if (!mesh) return;
@@ -341,12 +339,12 @@ void CVisualMulti::PickByRay(PickRayQuery* query) {
         const Vector3 local_end = platform::Vec3TransformCoord(*query->p_end, inverse);
         Vector3 local_direction = platform::Vec3Normalize(local_end - local_origin);
         if (!mesh->RayCheck(&local_origin, &local_direction, nullptr)) return;
-        distance = Length(v_pos - origin);
+        distance = Vec3Length(v_pos - origin);
         point = v_pos;
     } else if (i_resource_type == kResMD2 || i_resource_type == kResKDL) {
         const Vector3 centre = v_pos + Vector3(0, f_radius, 0);
         if (!platform::SphereBoundProbe(centre, f_radius, origin, direction)) return;
-        distance = Length(v_pos - origin);
+        distance = Vec3Length(v_pos - origin);
         point = v_pos;
     } else {
         return;

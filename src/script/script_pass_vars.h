@@ -12,12 +12,19 @@ struct CScriptPassVars {
         while (n < 9 && var[n].i_type != VAR_NONE) ++n;
         return n;
     }
-    // Every value back to none, as a fresh record.
+    // Every value back to none and zero, as a fresh record: a type change keeps the number, so a
+    // parameter given a string after an int would otherwise still read as that int.
     void Reset() {
-        for (auto& v : var)
-            if (v.i_type != VAR_NONE) v.Clear();
-        if (var_return.i_type != VAR_NONE) var_return.Clear();
+        for (auto& v : var) ResetValue(v);
+        ResetValue(var_return);
         i_script = -1;
+    }
+
+    // A call's values are never references (arguments are resolved), so the number is all a
+    // value keeps across a type change.
+    static void ResetValue(CScriptVarBase& v) {
+        if (v.i_type != VAR_NONE) v.Clear();
+        v.i_value = 0;
     }
 
     CScriptVarBase var[9];

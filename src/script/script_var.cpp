@@ -286,13 +286,7 @@ void CScriptVarBase::Modify(const CScriptVarBase& operand_in, int op) {
         case 4: result = a + b; break;
         case 5: result = a - b; break;
         case 7: result = a * b; break;
-        case 6:
-            if (b == 0.0f) {
-                LogError("Can't divide the float %f by zero; the value stays.", double(a));
-                return;
-            }
-            result = a / b;
-            break;
+        case 6: result = a / b; break;  // by zero: the IEEE infinity or NaN
         }
         t->i_value = FloatToBits(result);
         return;

@@ -68,6 +68,7 @@ bool KillThingsOfType(CThingList* list, int type) {
 
 const char* GetScriptName(int index) {
     CScriptEngine* engine = g_app.p_script_engine;
+    if (index == -1) return "(no script)";
     CScript* script = engine ? engine->FindScript(index) : nullptr;
     return script ? script->st_path : "?";
 }
@@ -94,20 +95,25 @@ void LogBadIdForCall(CScriptPassVars* pv, const char* function_name) {
     }
 }
 
-int32_t AddCreatedThing(CScriptPassVars* pv, CThing* thing) {
+CThing* AddCreatedThingToList(CScriptPassVars* pv, CThing* thing) {
     int32_t id = -1;
     if (thing && g_app.p_thing_list) id = g_app.p_thing_list->AddThing(thing);
-    if (id == -1) delete thing;
     SetIntResult(pv, id);
-    return id;
+    if (id == -1) {
+        delete thing;
+        thing = nullptr;
+    }
+    return thing;
 }
 
-void NameCreatedThing(CThing* thing, const CScriptVarBase& name) {
+bool NameCreatedThing(CThing* thing, const CScriptVarBase& name) {
     const std::string text = NarrowParm(name);
-    if (int32_t(text.size()) < MAX_THING_NAME)
+    if (int32_t(text.size()) < MAX_THING_NAME) {
         thing->SetName(text.c_str());
-    else
-        LogError("%s is too long a thing name. %d is the max.", text.c_str(), MAX_THING_NAME);
+        return true;
+    }
+    LogError("%s is too long a thing name. %d is the max.", text.c_str(), MAX_THING_NAME);
+    return false;
 }
 
 int32_t BlockUntilEvent(CScriptPassVars* pv) {

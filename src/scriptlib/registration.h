@@ -27,8 +27,8 @@ int RegisterIndexedFunctions(int step);
 
 // Sends the kill message (2) to every thing of the type; always true.
 bool KillThingsOfType(CThingList* list, int type);
-// The path of the script in a slot, for messages; "?" when the slot holds none (also for -1,
-// the calling script of a call on the right side of an assignment).
+// The path of the script in a slot, for messages: "(no script)" for -1 (the calling script of
+// a call on the right side of an assignment), "?" for a slot that holds none.
 const char* GetScriptName(int index);
 
 // The thing whose id is the call's first parameter; null, after the function's own message
@@ -36,6 +36,12 @@ const char* GetScriptName(int index);
 CThing* FindThingForCall(CScriptPassVars* pv, const char* function_name);
 // FindById on the thing list, without a message (null without a list).
 CThing* FindThingById(int32_t id);
+// The thing of that id when it is of class T; null otherwise, without a message (for the
+// second id of the functions that take two).
+template <class T>
+T* FindThingAs(int32_t id) {
+    return dynamic_cast<T*>(FindThingById(id));
+}
 // The function's own message for the call's first parameter, as FindThingForCall logs it.
 void LogBadIdForCall(CScriptPassVars* pv, const char* function_name);
 // The thing of the call's first parameter when it is of class T; any other thing is refused
@@ -43,17 +49,22 @@ void LogBadIdForCall(CScriptPassVars* pv, const char* function_name);
 // something it is not).
 template <class T>
 T* FindThingOfClassForCall(CScriptPassVars* pv, const char* function_name) {
-    T* typed = dynamic_cast<T*>(FindThingById(pv->var[0].GetInt()));
+    T* typed = FindThingAs<T>(pv->var[0].GetInt());
     if (!typed) LogBadIdForCall(pv, function_name);
     return typed;
 }
 
-// Creating functions: adds the thing to the list and sets the id (or -1) as the int result;
-// the list owns the thing afterwards (it is deleted here when the list refuses it).
-int32_t AddCreatedThing(CScriptPassVars* pv, CThing* thing);
+// Creating functions: adds the thing to the list and sets the id (or -1) as the int result.
+// The list owns the thing afterwards; when the list refuses it, it is deleted here and null is
+// returned, so the caller never goes on with it.
+CThing* AddCreatedThingToList(CScriptPassVars* pv, CThing* thing);
+template <class T>
+T* AddCreatedThing(CScriptPassVars* pv, T* thing) {
+    return AddCreatedThingToList(pv, thing) ? thing : nullptr;
+}
 // Names the thing from a parameter when the name is shorter than MAX_THING_NAME, otherwise
-// logs "%s is too long a thing name. %d is the max." and keeps the thing's own name.
-void NameCreatedThing(CThing* thing, const CScriptVarBase& name);
+// logs "%s is too long a thing name. %d is the max." and keeps the thing's own name (false).
+bool NameCreatedThing(CThing* thing, const CScriptVarBase& name);
 
 // Blocking functions: sets the result to a wait of WAIT_FOREVER_MS and returns the calling
 // script, which the waking object keeps (-1 when the call was the right side of an assignment).
@@ -63,3 +74,4 @@ bool WakeBlockedScript(int32_t script);
 
 // While the thing list deletes every thing (shutdown), the kill functions do nothing.
 bool ThingListDeleting();
+

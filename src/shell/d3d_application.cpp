@@ -524,13 +524,13 @@ int32_t CD3DApplication::RenderNextFrame() {
                               int(back_buffer_desc.height), bits);
         if (b_use_depth_buffer && n > 0 && size_t(n) < sizeof text) {
             const char* depth = "";
-            switch (uint32_t(present_params.depth_format)) {
-                case 80: depth = " (D16)"; break;
-                case 73: depth = " (D15S1)"; break;
-                case 77: depth = " (D24X8)"; break;
-                case 75: depth = " (D24S8)"; break;
-                case 79: depth = " (D24X4S4)"; break;
-                case 71: depth = " (D32)"; break;
+            switch (present_params.depth_format) {
+                case platform::Format::D16: depth = " (D16)"; break;
+                case platform::Format::D15S1: depth = " (D15S1)"; break;
+                case platform::Format::D24X8: depth = " (D24X8)"; break;
+                case platform::Format::D24S8: depth = " (D24S8)"; break;
+                case platform::Format::D24X4S4: depth = " (D24X4S4)"; break;
+                case platform::Format::D32: depth = " (D32)"; break;
                 default: break;
             }
             n += std::snprintf(text + n, sizeof text - size_t(n), "%s", depth);

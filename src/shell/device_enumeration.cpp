@@ -160,7 +160,7 @@ EnumerationResult EnumerateDevices(const platform::DisplaySystem& display, const
     }
 
     if (out.adapters.empty()) {
-        out.result = kErrNoCompatibleDevices;
+        out.result = kShellErrNoCompatibleDevices;
         return out;
     }
     for (uint32_t a = 0; a < out.adapters.size(); ++a) {
@@ -171,15 +171,15 @@ EnumerationResult EnumerateDevices(const platform::DisplaySystem& display, const
             out.i_adapter = a;
             out.b_windowed = true;
             if (adapter.devices[d].device_type == DeviceType::Ref) {
-                out.warning = !hal.exists        ? kWarnNoHalDevice
-                               : !hal.compatible ? kWarnHalNotCompatible
-                               : !hal.can_window ? kWarnNoWindowedHal
-                               : !hal.can_desktop ? kWarnNoDesktopHal
-                                                  : kWarnNoHalThisMode;
+                out.warning = !hal.exists        ? kShellErrNoHardwareDevice
+                               : !hal.compatible ? kShellErrHalNotCompatible
+                               : !hal.can_window ? kShellErrNoWindowedHal
+                               : !hal.can_desktop ? kShellErrNoDesktopHal
+                                                  : kShellErrNoHalThisMode;
             }
             return out;
         }
     }
-    out.result = kErrNoWindowableDevices;
+    out.result = kShellErrNoWindowableDevices;
     return out;
 }

@@ -7,20 +7,12 @@
 #include <vector>
 
 #include "platform/display_system.h"
+#include "shell/error_box.h"
 
 // Vertex-processing behaviours passed to device creation.
 inline constexpr uint32_t kBehaviorSoftware = 0x20;
 inline constexpr uint32_t kBehaviorHardware = 0x40;
 inline constexpr uint32_t kBehaviorMixed = 0x80;
-
-// Enumeration results (HRESULT-style codes the error box knows).
-inline constexpr uint32_t kErrNoCompatibleDevices = 0x82000003;
-inline constexpr uint32_t kErrNoWindowableDevices = 0x82000004;
-inline constexpr uint32_t kWarnNoHalDevice = 0x82000005;
-inline constexpr uint32_t kWarnHalNotCompatible = 0x82000006;
-inline constexpr uint32_t kWarnNoWindowedHal = 0x82000007;
-inline constexpr uint32_t kWarnNoDesktopHal = 0x82000008;
-inline constexpr uint32_t kWarnNoHalThisMode = 0x82000009;
 
 struct DisplayModeEntry {
     uint32_t i_width = 0;
@@ -64,8 +56,8 @@ struct EnumerationRequest {
 };
 
 struct EnumerationResult {
-    uint32_t result = 0;   // 0 on success, else one of the kErr codes
-    uint32_t warning = 0;  // a kWarn code to show when the start device is the reference device
+    int32_t result = 0;   // 0 on success, else kShellErrNoCompatibleDevices or kShellErrNoWindowableDevices
+    int32_t warning = 0;  // why not the hardware device, when the start device is the reference device
     std::vector<AdapterEntry> adapters;
     uint32_t i_adapter = 0;
     bool b_windowed = false;

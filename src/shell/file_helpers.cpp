@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "shell/log.h"
 
@@ -139,14 +140,17 @@ bool GetFileNamePart(char* out, const char* path, size_t out_size) {
     return name != path;
 }
 
-void ChangeExtension(char* path, const char* ext, size_t path_size) {
-    char* name = const_cast<char*>(LastComponent(path));
-    char* dot = std::strchr(name, '.');
-    size_t keep = dot ? size_t(dot - path) : std::strlen(path);
-    std::string result(path, keep);
+std::string WithExtension(const std::string& path, const char* ext) {
+    const char* name = LastComponent(path.c_str());
+    const char* dot = std::strchr(name, '.');
+    std::string result(path, 0, dot ? size_t(dot - path.c_str()) : path.size());
     result += '.';
-    result += ext;
-    CopyText(path, path_size, result.c_str());
+    result += ext ? ext : "";
+    return result;
+}
+
+void ChangeExtension(char* path, const char* ext, size_t path_size) {
+    CopyText(path, path_size, WithExtension(path, ext).c_str());
 }
 
 bool HasExtension(const char* path, const char* ext) {
@@ -159,4 +163,22 @@ bool HasExtension(const char* path, const char* ext) {
 bool StringEqualNoCase(const char* a, const char* b) {
     if (!a || !b) return a == b;
     return platform::EqualNoCase(a, b);
+}
+
+void ShowShellExecuteError(void* /*owner*/, int result, const char* file, const char* address) {
+    if (result > 32) return;
+    if (!file) file = "";
+    if (!address) address = "";
+    char text[1024];
+    if (result == 2)
+        std::snprintf(text, sizeof text, "Could not find the file %s in the current dir.\n\nPoint your browser to %s instead.\n",
+                      file, address);
+    else if (result == 31)
+        std::snprintf(text, sizeof text,
+                      "Your system doesn't know how to handle .URL files.  (pre  Win98?)\n\nPoint your browser to %s instead.\n",
+                      address);
+    else
+        std::snprintf(text, sizeof text,
+                      "Your system had an unknown error opening the link.\n\nPoint your browser to %s instead.\n", address);
+    platform::ShowMessageBox("Error", text, platform::MessageBoxButtons::Ok, platform::MessageBoxIcon::Error);
 }

@@ -32,6 +32,8 @@ const char* GetDirPart(const char* path);
 bool GetFileNamePart(char* out, const char* path, size_t out_size = 256);
 // Replaces everything from the first '.' of the last path component by '.' and ext.
 void ChangeExtension(char* path, const char* ext, size_t path_size = 256);
+// The same for a path of any length.
+std::string WithExtension(const std::string& path, const char* ext);
 // Whether the last path component's text from its first '.' equals ext (given with its dot).
 bool HasExtension(const char* path, const char* ext);
 bool StringEqualNoCase(const char* a, const char* b);

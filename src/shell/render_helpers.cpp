@@ -13,17 +13,11 @@ const Vector3 g_vec_zero(0, 0, 0);
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using platform::kPi;
+using platform::kTwoPi;
 
 Vector3 Unit(const Vector3& v) {
-    const float length = std::sqrt(Dot(v, v));
+    const float length = platform::Vec3Length(v);
     return length > 0 ? v / length : Vector3();
 }
 
@@ -84,8 +78,8 @@ bool RayHitsTriangle(const Vector3& origin, const Vector3& direction, const Vect
                      const Vector3& b, const Vector3& c) {
     const Vector3 e1 = c - a;
     const Vector3 e2 = b - a;
-    const Vector3 p = Cross(direction, e1);
-    float det = Dot(p, e2);
+    const Vector3 p = platform::Vec3Cross(direction, e1);
+    float det = platform::Vec3Dot(p, e2);
     Vector3 offset;
     if (det < 0) {
         det = -det;
@@ -94,17 +88,17 @@ bool RayHitsTriangle(const Vector3& origin, const Vector3& direction, const Vect
         offset = origin - a;
     }
     if (det < 0.0001f) return false;
-    const float u = Dot(p, offset);
+    const float u = platform::Vec3Dot(p, offset);
     if (u < 0 || u > det) return false;
-    const Vector3 q = Cross(offset, e2);
-    const float v = Dot(q, direction);
+    const Vector3 q = platform::Vec3Cross(offset, e2);
+    const float v = platform::Vec3Dot(q, direction);
     return v >= 0 && u + v <= det;
 }
 
 bool PointInTriangle(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c) {
     const Vector3 ua = Unit(a - p), ub = Unit(b - p), uc = Unit(c - p);
     auto angle = [](const Vector3& x, const Vector3& y) {
-        return std::acos(std::clamp(Dot(x, y), -1.0f, 1.0f));
+        return std::acos(std::clamp(platform::Vec3Dot(x, y), -1.0f, 1.0f));
     };
     const float sum = angle(ua, ub) + angle(ub, uc) + angle(uc, ua);
     return std::fabs(sum - kTwoPi) <= 0.005f;
@@ -112,8 +106,8 @@ bool PointInTriangle(const Vector3& p, const Vector3& a, const Vector3& b, const
 
 Vector3* ClosestPointOnSegment(Vector3* out, const Vector3& a, const Vector3& b, const Vector3& p) {
     const Vector3 d = Unit(b - a);
-    const float s = Dot(p - a, d);
-    const float length = std::sqrt(Dot(b - a, b - a));
+    const float s = platform::Vec3Dot(p - a, d);
+    const float length = platform::Vec3Length(b - a);
     if (s < 0)
         *out = a;
     else if (s > length)

@@ -10,7 +10,7 @@ int32_t PickAlongRay(CThingList* list, const Vector3& from, const Vector3& to, i
                      float* distance, int32_t value, Vector3* point, void* data) {
     if (!list) return 0;
     const Vector3 span = to - from;
-    const float length = std::sqrt(span.x * span.x + span.y * span.y + span.z * span.z);
+    const float length = platform::Vec3Length(span);
     const Vector3 direction = length > 0 ? span / length : Vector3();
     Vector3 hit = span;
 

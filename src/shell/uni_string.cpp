@@ -3,18 +3,10 @@
 #include <cstring>
 #include <new>
 
+#include "platform/windows1252.h"
 #include "shell/log.h"
 
 namespace {
-
-// Windows-1252 bytes 0x80 to 0x9F. The five bytes the code page leaves undefined map to the
-// C1 control of the same value, as the system's converter does, so every byte round-trips.
-constexpr char16_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -23,17 +15,11 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 namespace Uni {
 
-char16_t WideFromAnsiChar(uint8_t c) {
-    if (c >= 0x80 && c <= 0x9F) return kHighControls[c - 0x80];
-    return static_cast<char16_t>(c);
-}
+char16_t WideFromAnsiChar(uint8_t c) { return platform::Windows1252ToUnicode(c); }
 
 char AnsiFromWideChar(char16_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
-    for (int i = 0; i < 32; ++i) {
-        if (kHighControls[i] == c) return static_cast<char>(0x80 + i);
-    }
-    return '?';
+    const int byte = platform::UnicodeToWindows1252(c);
+    return byte < 0 ? '?' : static_cast<char>(byte);
 }
 
 std::u16string AnsiToWide(std::string_view text) {

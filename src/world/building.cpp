@@ -1,5 +1,6 @@
 #include "world/building.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "scene/thing_list.h"
@@ -40,17 +41,15 @@ void CBuilding::Rebuild() {
     i_wall_cell_count = i_roof_tile_count = 0;
     const SubZoneRecord* sub = SubZone();
     if (sub && sub->kind != kBuildingNone) {
-        for (int j = 0; j < p_map->CellsDown(); ++j)
-            for (int i = 0; i < p_map->CellsAcross(); ++i) {
-                const ZoneCell* cell = p_map->GetCell(i, j);
-                if (cell->sub_zone != i_sub_zone) continue;
-                if (cell->flags & kCellWall) {
-                    ++i_wall_cell_count;
-                    if (sub->kind != kBuildingWallsOnly) ++i_roof_tile_count;
-                } else if (sub->kind == kBuildingRoofAll) {
-                    ++i_roof_tile_count;
-                }
+        for (int32_t k : p_map->SubZoneCells(i_sub_zone)) {
+            const ZoneCell& cell = p_map->cells[size_t(k)];
+            if (cell.flags & kCellWall) {
+                ++i_wall_cell_count;
+                if (sub->kind != kBuildingWallsOnly) ++i_roof_tile_count;
+            } else if (sub->kind == kBuildingRoofAll) {
+                ++i_roof_tile_count;
             }
+        }
     }
     i_wall_vertex_count = i_wall_cell_count * kSides * kVerticesPerSide;
     i_wall_vertex_bytes = i_wall_vertex_count * int32_t(sizeof(BuildingVertex));
@@ -69,27 +68,27 @@ void CBuilding::FillWallTiles() {
     const SubZoneRecord* sub = SubZone();
     if (!sub || sub->kind == kBuildingNone) return;
     int a = 0, b = 0;
-    for (int j = 0; j < p_map->CellsDown(); ++j)
-        for (int i = 0; i < p_map->CellsAcross(); ++i) {
-            const ZoneCell* cell = p_map->GetCell(i, j);
-            if (cell->sub_zone != i_sub_zone) continue;
-            if (cell->flags & kCellWall) {
-                wall_tiles[size_t(a)].column = i;
-                wall_tiles[size_t(a)].row = j;
-                BuildWallFaces(a, i, j);
-                ComputeExposure(a, i, j);
-                ++a;
-                if (sub->kind != kBuildingWallsOnly) {
-                    roof_tiles[size_t(b)].column = i;
-                    roof_tiles[size_t(b)].row = j;
-                    ++b;
-                }
-            } else if (sub->kind == kBuildingRoofAll) {
+    const int across = p_map->CellsAcross();
+    for (int32_t k : p_map->SubZoneCells(i_sub_zone)) {
+        const ZoneCell& cell = p_map->cells[size_t(k)];
+        const int i = k % across, j = k / across;
+        if (cell.flags & kCellWall) {
+            wall_tiles[size_t(a)].column = i;
+            wall_tiles[size_t(a)].row = j;
+            BuildWallFaces(a, i, j);
+            ComputeExposure(a, i, j);
+            ++a;
+            if (sub->kind != kBuildingWallsOnly) {
                 roof_tiles[size_t(b)].column = i;
                 roof_tiles[size_t(b)].row = j;
                 ++b;
             }
+        } else if (sub->kind == kBuildingRoofAll) {
+            roof_tiles[size_t(b)].column = i;
+            roof_tiles[size_t(b)].row = j;
+            ++b;
         }
+    }
 }
 
 void CBuilding::BuildWallFaces(int wall, int i, int j) {
@@ -378,9 +377,12 @@ CBuilding* CBuildingManager::GetBuilding(int index) const {
 
 void CBuildingManager::Clear() {
     CThingList* list = p_list ? p_list : g_app.p_thing_list;
-    if (list && !list->b_deleting) {
-        for (int32_t id : building_ids) {
-            if (auto* building = dynamic_cast<CBuilding*>(list->FindById(id))) {
+    if (list && !list->b_deleting && !building_ids.empty()) {
+        // One walk of the list, not one lookup per building: the ids were handed out in
+        // increasing order, so the manager's list is sorted.
+        for (ThingNode* node = list->p_first; node; node = node->p_next) {
+            if (!std::binary_search(building_ids.begin(), building_ids.end(), node->p_thing->i_id)) continue;
+            if (auto* building = dynamic_cast<CBuilding*>(node->p_thing)) {
                 building->OnDeviceLost();
                 building->b_kill = 1;
             }

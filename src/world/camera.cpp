@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using platform::kPi;
 
 float GroundAt(float x, float z) { return g_app.p_terrain ? g_app.p_terrain->GetHeight(x, z) : 0.0f; }
 

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831854820251465f;
+using platform::kPi;
+using platform::kTwoPi;
 constexpr uint8_t kDebugKey = 0x17;  // I
 
 // Scratch of the step shared by every entity: outside the terrain the last normal found stays.

@@ -40,16 +40,9 @@ CEntItem::CEntItem() {
     SetTurnSpeed(4.0f);
 }
 
-CEntItem::~CEntItem() {
-    if (p_list && p_list->b_deleting) {
-        // The whole list goes at shutdown: the script's ONKILL would reach things already
-        // deleted, so the script is only freed.
-        if (i_script != -1 && g_app.p_script_engine) g_app.p_script_engine->KillScript(i_script);
-        i_script = -1;
-    } else {
-        KillScript();
-    }
-}
+// ONKILL runs at shutdown too: the list being emptied has already detached its chain, so the
+// script finds no thing by id or name, and it refuses new things, so the script cannot grow it.
+CEntItem::~CEntItem() { KillScript(); }
 
 int CEntItem::LoadScript(const char* file) {
     CScriptEngine* engine = g_app.p_script_engine;

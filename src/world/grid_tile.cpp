@@ -34,9 +34,11 @@ uint32_t CGridTile::CellColour(int column, int row) const {
     return platform::MakeArgb(alpha, red, green, blue);
 }
 
+bool CGridTile::ShowsCurrentZone() const { return p_map && p_map->i_zone_serial == i_zone_serial; }
+
 void CGridTile::FillCell(int column, int row) {
-    // Only cells of the grid as built, and still in the map.
-    if (!p_map || column < 0 || row < 0 || column >= i_cells_across || row >= i_cells_down ||
+    // Only cells of the zone the grid was built for.
+    if (!ShowsCurrentZone() || column < 0 || row < 0 || column >= i_cells_across || row >= i_cells_down ||
         !p_map->InBounds(column, row))
         return;
     const float w = p_map->CellSize();
@@ -53,6 +55,7 @@ void CGridTile::FillCell(int column, int row) {
 }
 
 void CGridTile::FillAll() {
+    i_zone_serial = p_map->i_zone_serial;
     i_cells_across = p_map->CellsAcross();
     i_cells_down = p_map->CellsDown();
     i_vertex_count = i_cells_across * i_cells_down * 6;
@@ -115,12 +118,8 @@ void CGridTile::UpdateCell(int column, int row) {
 }
 
 void CGridTile::RefreshAll() {
-    if (!p_map) return;
-    if (p_map->CellsAcross() != i_cells_across || p_map->CellsDown() != i_cells_down) {
-        FillAll();
-        CreateBuffers();
-        return;
-    }
+    // After a zone load the vertices keep the zone they show.
+    if (!ShowsCurrentZone()) return;
     for (int j = 0; j < i_cells_down; ++j)
         for (int i = 0; i < i_cells_across; ++i) {
             FillCell(i, j);
@@ -130,13 +129,6 @@ void CGridTile::RefreshAll() {
 
 void CGridTile::Think() {
     CVisual::Think();
-    // A zone of another size would leave the cells and the vertices apart: start over.
-    if (p_map && (p_map->CellsAcross() != i_cells_across || p_map->CellsDown() != i_cells_down)) {
-        FillAll();
-        CreateBuffers();
-        b_refresh = 0;
-        return;
-    }
     if (b_refresh) {
         b_refresh = 0;
         RefreshAll();

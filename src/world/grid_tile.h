@@ -50,7 +50,12 @@ public:
     uint8_t b_refresh = 0;
 
 private:
-    // The grid's size when it was built: a zone of another size rebuilds it.
+    // Whether the map still holds the zone the grid was built for.
+    bool ShowsCurrentZone() const;
+
+    // The grid as built: it keeps showing that zone, whatever the map loads later, until it is
+    // removed and made again.
     int32_t i_cells_across = 0;
     int32_t i_cells_down = 0;
+    uint32_t i_zone_serial = 0;
 };

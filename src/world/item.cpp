@@ -82,6 +82,7 @@ bool Failed(ItemReadError* error, ItemReadError why, const char* name = "") {
         case ItemReadError::Person: LogError("Error reading person data in item %s.", name); break;
         case ItemReadError::TooMany: LogError("Item %s has more attached items than its file holds.", name); break;
         case ItemReadError::TooDeep: LogError("Items are attached deeper than %d levels.", CItem::kMaxDepth); break;
+        case ItemReadError::TooBig: LogError("The items of this file would take far more memory than the file's size."); break;
         case ItemReadError::None: break;
     }
     if (error) *error = why;
@@ -90,10 +91,12 @@ bool Failed(ItemReadError* error, ItemReadError why, const char* name = "") {
 
 }  // namespace
 
-bool CItem::Read(ByteReader& in, ItemReadError* error, int depth) {
+bool CItem::Read(ByteReader& in, ItemMemoryBudget& budget, ItemReadError* error, int depth) {
     if (depth > kMaxDepth) return Failed(error, ItemReadError::TooDeep);
     int32_t stored = 0;
     if (!in.I32(&stored) || stored < 0) return Failed(error, ItemReadError::Record);
+    // The item itself, held through its owner's pointer.
+    if (!budget.Take(sizeof(CItem) + sizeof(std::unique_ptr<CItem>))) return Failed(error, ItemReadError::TooBig);
     uint8_t record[kSize];
     p_person.reset();
     Encode(record);  // the defaults a shorter record keeps
@@ -103,6 +106,7 @@ bool CItem::Read(ByteReader& in, ItemReadError* error, int depth) {
     if (stored_person_ != 0) {
         int32_t person_size = 0;
         if (!in.I32(&person_size) || person_size < 0) return Failed(error, ItemReadError::Person, st_name);
+        if (!budget.Take(sizeof(CPersonData))) return Failed(error, ItemReadError::TooBig);
         auto person = std::make_unique<CPersonData>();
         uint8_t bytes[CPersonData::kSize];
         person->Encode(bytes);
@@ -119,7 +123,7 @@ bool CItem::Read(ByteReader& in, ItemReadError* error, int depth) {
     if (n > kMaxAttached || size_t(n) * 4 > in.Remaining()) return Failed(error, ItemReadError::TooMany, st_name);
     for (int32_t k = 0; k < n; ++k) {
         auto child = std::make_unique<CItem>();
-        if (!child->Read(in, error, depth + 1)) return false;
+        if (!child->Read(in, budget, error, depth + 1)) return false;
         Attach(std::move(child));
     }
     return true;

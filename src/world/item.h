@@ -26,7 +26,27 @@ struct CPersonData {
 };
 
 // Why an item could not be read.
-enum class ItemReadError { None, Record, Person, TooMany, TooDeep };
+enum class ItemReadError { None, Record, Person, TooMany, TooDeep, TooBig };
+
+// What the objects read from one file may take: a small multiple of the file's size. A stored
+// record may be shorter than the record in memory (it keeps its defaults), so without this a
+// file of records that hold next to nothing would turn every few bytes into a whole object.
+class ItemMemoryBudget {
+public:
+    static constexpr size_t kPerFileByte = 8;
+    static constexpr size_t kSlack = size_t(64) << 10;
+
+    explicit ItemMemoryBudget(size_t file_size) : left_(file_size * kPerFileByte + kSlack) {}
+    // False, and nothing taken, when the bytes are more than what is left.
+    bool Take(size_t bytes) {
+        if (bytes > left_) return false;
+        left_ -= bytes;
+        return true;
+    }
+
+private:
+    size_t left_;
+};
 
 class CItem {
 public:
@@ -43,9 +63,9 @@ public:
 
     // Appends an attached item (owned); the attached count follows the list.
     bool Attach(std::unique_ptr<CItem> item);
-    // Reads one item in the item format. On failure nothing of the item is to be used; the
-    // caller drops it.
-    bool Read(platform::ByteReader& in, ItemReadError* error = nullptr, int depth = 0);
+    // Reads one item in the item format; this item and everything attached to it is taken from
+    // the budget. On failure nothing of the item is to be used; the caller drops it.
+    bool Read(platform::ByteReader& in, ItemMemoryBudget& budget, ItemReadError* error = nullptr, int depth = 0);
     // Writes the item in the item format: the person field as 1 with person data, else 0, and
     // the stored list pointer as 0.
     bool Write(platform::ByteWriter& out) const;

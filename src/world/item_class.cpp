@@ -50,7 +50,7 @@ void CItemClass::Decode(const uint8_t* p) {
     LoadText(st_script, kScriptSize, p + 353);
 }
 
-bool CItemClass::Read(ByteReader& in) {
+bool CItemClass::Read(ByteReader& in, ItemMemoryBudget& budget) {
     FreeItem();
     int32_t stored = 0;
     uint8_t record[kSize];
@@ -59,9 +59,13 @@ bool CItemClass::Read(ByteReader& in) {
         LogError("Error reading class");
         return false;
     }
+    if (!budget.Take(sizeof(CItemClass) + sizeof(std::unique_ptr<CItemClass>))) {
+        LogError("The classes of this file would take far more memory than the file's size.");
+        return false;
+    }
     Decode(record);
     auto item = std::make_unique<CItem>();
-    if (!item->Read(in)) return false;
+    if (!item->Read(in, budget)) return false;
     p_base_item = std::move(item);
     return true;
 }

@@ -27,7 +27,7 @@ public:
     void FreeItem() { p_base_item.reset(); }
     // Reads the class record and its base item; on failure logs "Error reading class" (or the
     // item's own message) and keeps no base item.
-    bool Read(platform::ByteReader& in);
+    bool Read(platform::ByteReader& in, ItemMemoryBudget& budget);
     bool Write(platform::ByteWriter& out) const;
 
     void Encode(uint8_t* p) const;

@@ -52,9 +52,10 @@ uint32_t CItemManager::LoadCategoryBytes(const std::vector<uint8_t>& bytes, cons
         return 0;
     }
     std::vector<std::unique_ptr<CItemClass>> classes;
+    ItemMemoryBudget budget(bytes.size());
     for (int32_t k = 0; k < count; ++k) {
         auto item_class = std::make_unique<CItemClass>();
-        if (!item_class->Read(in)) {
+        if (!item_class->Read(in, budget)) {
             LogError("Error reading category %s.", path);
             return 0;
         }
@@ -120,10 +121,8 @@ void CItemManager::RemoveCategory(uint32_t id) {
 }
 
 bool LoadZoneItems(CThingList*, const char* zone_file) {
-    char name[256];
-    CopyText(name, sizeof name, zone_file ? zone_file : "");
-    ChangeExtension(name, "obj", sizeof name);
-    std::string path = FileExistsOnDisk(name) ? std::string(name) : std::string(GetExeDirCached()) + name;
+    const std::string name = WithExtension(zone_file ? zone_file : "", "obj");
+    std::string path = FileExistsOnDisk(name.c_str()) ? name : std::string(GetExeDirCached()) + name;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, CItemManager::kMaxFileSize, &bytes)) {
         LogError("Unable to open %s.", path.c_str());

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/random.h"
 #include "scene/manager.h"
 #include "scene/resource.h"
 #include "scene/resource_tex.h"
@@ -18,7 +19,7 @@ using platform::RenderState;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using platform::kPi;
 
 template <class T>
 T* At(void* base, int index, int stride) {
@@ -62,7 +63,7 @@ void CLightning::BuildPath() {
     const float piece = length / float(n);
     for (int i = 1; i < n - 1; ++i) {
         Vector3 p = v_start + (v_end - v_start) * (float(i) / float(n));
-        const float lift = std::rand() % 3 == 1 ? RandomFloatTo(piece * 0.5f) + piece * 0.5f : 0.0f;
+        const float lift = platform::CurrentRandom().Next15() % 3 == 1 ? RandomFloatTo(piece * 0.5f) + piece * 0.5f : 0.0f;
         const float a = RandomFloat(-d, d);
         const float b = RandomFloat(-d, d);
         p += Vector3(b, lift, a);

@@ -32,6 +32,8 @@ void CMap::Clear() {
     tiles.clear();
     cells.clear();
     cell_info.clear();
+    sub_zone_cell_start.clear();
+    sub_zone_cells.clear();
     if (p_sub_manager) p_sub_manager->Clear();
     p_sub_manager.reset();
 }
@@ -72,6 +74,7 @@ bool CMap::Generate(int tiles_across, int tiles_down, float tile_size, float sub
     InitCells();
     heights.assign(size_t(header.height_count), 0.0f);
     p_sub_manager = std::make_unique<CSubManager>();
+    ++i_zone_serial;
     LogMsg("Map generated.");
     return true;
 }
@@ -120,15 +123,20 @@ bool CMap::LoadZoneBytes(const std::vector<uint8_t>& bytes, const char* path) {
 
     Clear();
     Adopt(zone);
-    p_sub_manager->CreateBuildings();
+    ++i_zone_serial;
+    // The buildings as they were made: looking each up by id again would walk the thing list
+    // once per sub-zone.
+    const std::vector<CBuilding*> buildings = p_sub_manager->CreateBuildings();
     RebuildTerrain();
     InitGravity();
-    if (CBuildingManager* manager = g_app.p_building_manager) {
-        for (int i = 0; i < p_sub_manager->Count() && i < manager->Count(); ++i) {
-            CBuilding* building = manager->GetBuilding(i);
-            building->Rebuild();
-            building->OnDeviceCreated();
-        }
+    if (g_app.p_building_manager && buildings.size() < size_t(p_sub_manager->Count()))
+        LogError("Zone %s: only %d of its %d sub zones got a building.", path, int(buildings.size()),
+                 p_sub_manager->Count());
+    for (CBuilding* building : buildings) {
+        // The building shows this zone, whichever map the context holds.
+        building->p_map = this;
+        building->Rebuild();
+        building->OnDeviceCreated();
     }
     g_app.b_reset_frame_timer = true;
     g_app.f_step_accumulator = g_step + 1.0f;
@@ -143,6 +151,31 @@ void CMap::Adopt(ZoneFileData& zone) {
     cell_info = std::move(zone.cell_infos);
     p_sub_manager = std::make_unique<CSubManager>();
     p_sub_manager->Assign(zone.sub_header, std::move(zone.sub_zones));
+    IndexSubZoneCells();
+}
+
+void CMap::IndexSubZoneCells() {
+    const size_t count = p_sub_manager ? size_t(p_sub_manager->Count()) : 0;
+    sub_zone_cell_start.assign(count + 1, 0);
+    sub_zone_cells.clear();
+    if (count == 0) return;
+    // Counting sort: one pass to size each sub-zone's run, one to fill it in cell order.
+    for (const ZoneCell& cell : cells)
+        if (cell.sub_zone >= 0 && size_t(cell.sub_zone) < count) ++sub_zone_cell_start[size_t(cell.sub_zone) + 1];
+    for (size_t k = 0; k < count; ++k) sub_zone_cell_start[k + 1] += sub_zone_cell_start[k];
+    sub_zone_cells.resize(size_t(sub_zone_cell_start[count]));
+    std::vector<int32_t> next(sub_zone_cell_start.begin(), sub_zone_cell_start.end() - 1);
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const int32_t sub = cells[k].sub_zone;
+        if (sub >= 0 && size_t(sub) < count) sub_zone_cells[size_t(next[size_t(sub)]++)] = int32_t(k);
+    }
+}
+
+std::span<const int32_t> CMap::SubZoneCells(int sub_zone) const {
+    if (sub_zone < 0 || size_t(sub_zone) + 1 >= sub_zone_cell_start.size()) return {};
+    const int32_t begin = sub_zone_cell_start[size_t(sub_zone)];
+    const int32_t end = sub_zone_cell_start[size_t(sub_zone) + 1];
+    return std::span<const int32_t>(sub_zone_cells.data() + begin, size_t(end - begin));
 }
 
 float CMap::CellSize() const {

@@ -4,6 +4,7 @@
 // World x follows tile columns and z tile rows; y is up.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
     ZoneCellInfo* GetCellExtra(int column, int row);
     // The sub-zone a cell belongs to, or null.
     const SubZoneRecord* GetCellSubZone(int column, int row) const;
+    // The cells of one sub-zone as indices column + row * cells across, in row order; empty for
+    // an index outside the table. Made when the zone is loaded, so a building visits only its
+    // own cells and a zone of many sub-zones loads in time proportional to its size.
+    std::span<const int32_t> SubZoneCells(int sub_zone) const;
     bool IsBlocked(float x, float z) const;
     float GetFloorHeight(float x, float z) const;
     float GetCeilingHeight(float x, float z) const;
@@ -70,11 +75,19 @@ public:
     std::vector<ZoneCell> cells;
     std::unique_ptr<CSubManager> p_sub_manager;
     std::vector<ZoneCellInfo> cell_info;
+    // Changes with every zone generated or loaded, so what was built for one zone can tell.
+    uint32_t i_zone_serial = 0;
 
 private:
     bool CellBlocked(int column, int row) const;
     void InitCells();
+    void IndexSubZoneCells();
     void Adopt(ZoneFileData& zone);
+
+    // Cells by sub-zone: the cells of sub-zone k are sub_zone_cells[sub_zone_cell_start[k]] up to
+    // sub_zone_cells[sub_zone_cell_start[k + 1]].
+    std::vector<int32_t> sub_zone_cell_start;
+    std::vector<int32_t> sub_zone_cells;
 };
 
 // The terrain's height under a point, 0 while there is no terrain.

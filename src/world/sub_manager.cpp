@@ -20,14 +20,21 @@ void CSubManager::Clear() {
     records.clear();
 }
 
-void CSubManager::CreateBuildings() {
+std::vector<CBuilding*> CSubManager::CreateBuildings() {
+    std::vector<CBuilding*> made;
     CBuildingManager* manager = g_app.p_building_manager;
     if (!manager) {
         LogError("p_building_manager doens't exist, can't create building");
-        return;
+        return made;
     }
     manager->Clear();
-    for (size_t i = 0; i < records.size(); ++i) manager->AddBuilding();
+    made.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        CBuilding* building = manager->AddBuilding();
+        if (!building) break;  // the list refuses new things: none of the later ones can be made
+        made.push_back(building);
+    }
+    return made;
 }
 
 int CSubManager::FindSubZone(const char* name) const {

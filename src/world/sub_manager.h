@@ -5,6 +5,8 @@
 
 #include "world/zone_format.h"
 
+class CBuilding;
+
 class CSubManager {
 public:
     CSubManager() = default;
@@ -16,8 +18,9 @@ public:
     void Assign(const SubZoneSectionHeader& header, std::vector<SubZoneRecord> records);
     // Clears the building manager (its buildings go with the sub-zones) and frees the records.
     void Clear();
-    // Clears the building manager and adds one building per sub-zone, in order.
-    void CreateBuildings();
+    // Clears the building manager and adds one building per sub-zone, in order; the buildings
+    // made (fewer when the list refuses one).
+    std::vector<CBuilding*> CreateBuildings();
     // The first sub-zone whose name equals `name` without case; -1 when none.
     int FindSubZone(const char* name) const;
     // Null for an index outside the table.

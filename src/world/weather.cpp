@@ -1,6 +1,7 @@
 #include "world/weather.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,7 +31,14 @@ T* FindAlive(int32_t id) {
     return dynamic_cast<T*>(thing);
 }
 
-uint32_t Channel(float v) { return uint32_t(int64_t(v * 255.0f)) & 0xFFu; }
+// The scaled value truncated toward zero, cut to its low 8 bits. A record's floats come from a
+// file: a value that is not finite has no integer, and every float from 2^31 up is a multiple of
+// 256, so both give 0 without converting what no integer type holds.
+uint32_t Channel(float v) {
+    const float scaled = v * 255.0f;
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 2147483648.0f) return 0;
+    return uint32_t(int64_t(scaled)) & 0xFFu;
+}
 
 float Toward(float a, float b, float t) { return a + (b - a) * t; }
 void Toward(platform::Vector3* a, const platform::Vector3& b, float t) {

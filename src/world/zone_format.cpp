@@ -212,6 +212,12 @@ bool ReadZoneFile(const uint8_t* data, size_t size, ZoneFileData* out, ZoneReadN
     const int32_t S = h.SubTiles();
     const int64_t cells_across = int64_t(X) * S, cells_down = int64_t(Y) * S;
     if (cells_across * cells_down > ZoneLimits::kMaxCells) return Fail(error, "the zone has too many cells");
+    // The older, shorter header ends before the cell record size and stores no tile or cell
+    // records at all; a full header that says 0 would make records out of no bytes, so the
+    // arrays would no longer be bounded by the file.
+    if (header_size >= int32_t(ZoneHeader::kCellRecordSizeEnd) && X > 0 && Y > 0 &&
+        (h.tile_record_size == 0 || h.cell_record_size == 0))
+        return Fail(error, "a record size of 0 is given for records that are there");
 
     // What is recomputed rather than trusted.
     h.height_count = (X + 1) * (Y + 1);
@@ -255,6 +261,8 @@ bool ReadZoneFile(const uint8_t* data, size_t size, ZoneFileData* out, ZoneReadN
         return Fail(error, "the cell-info count is out of range");
     if (!RecordSizeOk(sh.record_size) || !RecordSizeOk(sh.cell_info_size))
         return Fail(error, "a sub-zone record size is out of range");
+    if ((sh.count > 0 && sh.record_size == 0) || (sh.cell_info_count > 0 && sh.cell_info_size == 0))
+        return Fail(error, "a sub-zone record size of 0 is given for records that are there");
     if (!SectionFits(in, sh.count, sh.record_size)) return Fail(error, "the sub-zone records are cut short");
     zone.sub_zones.assign(size_t(sh.count), SubZoneRecord{});
     notes.converted_sub_zones = sh.record_size != int32_t(SubZoneRecord::kSize);

@@ -93,6 +93,8 @@ struct SubZoneSectionHeader {
 
 struct ZoneHeader {
     static constexpr size_t kSize = 392;
+    // A header shorter than this (the older form) holds no cell record size.
+    static constexpr size_t kCellRecordSizeEnd = 388;
     static constexpr size_t kNameSize = 50, kAuthorSize = 80, kContactSize = 80, kDescriptionSize = 106;
     float version = 0;
     int32_t header_size = int32_t(kSize);

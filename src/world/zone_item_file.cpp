@@ -8,6 +8,7 @@ using platform::ByteWriter;
 bool ReadZoneItemBytes(const std::vector<uint8_t>& bytes, std::vector<std::unique_ptr<CItem>>* out) {
     ByteReader in(bytes);
     std::vector<std::unique_ptr<CItem>> items;
+    ItemMemoryBudget budget(bytes.size());
     int32_t type = 0;
     while (in.I32(&type)) {
         if (type != kZoneRecordItem) {
@@ -15,7 +16,7 @@ bool ReadZoneItemBytes(const std::vector<uint8_t>& bytes, std::vector<std::uniqu
             continue;
         }
         auto item = std::make_unique<CItem>();
-        if (!item->Read(in)) return false;
+        if (!item->Read(in, budget)) return false;
         items.push_back(std::move(item));
     }
     for (auto& item : items) out->push_back(std::move(item));

@@ -26,6 +26,9 @@ TEST(ScriptLanguage, Table) {
         {"wrap and divide by zero",
          "void Main()\n{\nint a = 2147483647;\na += 1;\nint z = 0;\nint b = 9;\nb /= z;\nLogMsg(\"$a$ $b$\");\n}\n",
          {"ERR: Can't divide the int 9 by 0; the value stays.", "MSG: -2147483648 9"}},
+        {"float division by zero gives the IEEE quotient",
+         "void Main()\n{\nfloat a = 2.0;\nfloat b = -2.0;\nfloat z = 0.0;\na /= z;\nb /= 0.0;\nLogMsg(\"$a$ $b$\");\n}\n",
+         {"MSG: inf -inf"}},
         {"string comparisons",
          "void Main()\n{\nstring s = \"abc\";\nstring u = \"xy\";\nif (s > u)\n{\nLogMsg(\"longer\");\n}\nif (s == u)\n{\nLogMsg(\"same\");\n}\nif (s != u)\n{\nLogMsg(\"differ\");\n}\n}\n",
          {"MSG: longer", "MSG: differ"}},
@@ -128,4 +131,25 @@ TEST(ScriptLanguage, GlobalsLiveInScriptZeroAndAreShared) {
     second.Step();
     EXPECT_EQ(global->GetVar(index)->GetInt(), 11);
     EXPECT_EQ(t.Log().back(), "MSG: 11");
+}
+
+// A call's parameters hold only what that call passed: an argument of another type than the
+// declared one reads as zero, never as the previous call's value.
+TEST(ScriptLanguage, EveryCallGetsAFreshRecord) {
+    ScriptTest t;
+    t.Load("void Main()\n{\nint a = RandomRange(7, 7);\nint b = RandomRange(\"a\", \"b\");\n"
+           "vector3 v = MakeVector3(1.0, 2.0, 3.0);\nvector3 w = MakeVector3(1.0, 2.0, \"x\");\n"
+           "RandomRange(9, 9);\nint c = RandomRange(\"a\", \"b\");\nLogMsg(\"$a$ $b$ $c$ $v$ $w$\");\n}\n");
+    t.Step();
+    EXPECT_EQ(t.Messages(),
+              std::vector<std::string>{"7 0 0 X: 1.0000 Y: 2.0000 Z: 3.0000 X: 1.0000 Y: 2.0000 Z: 0.0000"});
+}
+
+TEST(ScriptLanguage, AWaitOfAStringAfterAWaitOfTimeDoesNotWaitThatTimeAgain) {
+    ScriptTest t;
+    t.Load("void Main()\n{\nWait(300);\nLogMsg(\"one\");\nWait(\"x\");\nLogMsg(\"two\");\n}\n");
+    t.Step(31);  // the first step runs MAIN; 300 ms later the first wait ends
+    EXPECT_EQ(t.Messages(), std::vector<std::string>{"one"});
+    t.Step();  // a wait of 0 continues on the next step
+    EXPECT_EQ(t.Messages(), (std::vector<std::string>{"one", "two"}));
 }

@@ -6,25 +6,55 @@
 
 #include "script_fixture.h"
 
+namespace {
+
+// The tool's output when started in dir with args; skips the test when the tool is not built.
+struct ToolRun {
+    std::string out;
+    int status = -1;
+};
+
+std::string ToolPath() { return std::string(PELLOVAR_CONTENT_DIR) + "/scriptrun"; }
+
+bool ToolBuilt() {
+    FILE* f = std::fopen(ToolPath().c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+ToolRun RunTool(const TempDir& dir, const std::string& args) {
+    ToolRun run;
+    const std::string command = "cd " + dir.path() + " && " + ToolPath() + " " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, pipe)) run.out += buf;
+    run.status = pclose(pipe);
+    return run;
+}
+
+}  // namespace
+
 TEST(ScriptRunTool, PrintsTheLogOfOneScriptedOwner) {
-    const std::string tool = std::string(PELLOVAR_CONTENT_DIR) + "/scriptrun";
-    if (FILE* f = std::fopen(tool.c_str(), "rb")) {
-        std::fclose(f);
-    } else {
-        GTEST_SKIP() << "scriptrun is not built";
-    }
+    if (!ToolBuilt()) GTEST_SKIP() << "scriptrun is not built";
     TempDir dir;
     dir.Write("run.c", Utf16File("void OnCreate()\n{\nLogMsg(\"create $i_my_id$\");\n}\n"
                                  "void Main()\n{\nLogMsg(\"a\");\nWait(50);\nLogError(\"b\");\nWait(100000);\nLogMsg(\"never\");\n}\n"
                                  "void OnKill()\n{\nLogMsg(\"bye\");\n}\n"));
-    const std::string command = "cd " + dir.path() + " && " + tool + " --steps 20 --id 5 run.c 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, pipe)) out += buf;
-    EXPECT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(out, "MSG: create 5\nMSG: a\nERR: b\nMSG: bye\n");
+    const ToolRun run = RunTool(dir, "--steps 20 --id 5 run.c");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "MSG: create 5\nMSG: a\nERR: b\nMSG: bye\n");
     // Its error log is written where it was started.
     EXPECT_NE(dir.Read("errors.txt").find(":b\r\n"), std::string::npos);
+}
+
+TEST(ScriptRunTool, NamesTheScriptAsGivenOnTheCommandLine) {
+    if (!ToolBuilt()) GTEST_SKIP() << "scriptrun is not built";
+    TempDir dir;
+    dir.Write("t.c", Utf16File("void Main()\n{\nLogMsg(\"a$nope$b\");\n}\n"));
+    const ToolRun run = RunTool(dir, "t.c");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("ERR: Unable to find string token nope in script t.c.\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(dir.path()), std::string::npos) << run.out;
 }

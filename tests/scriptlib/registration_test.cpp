@@ -136,7 +136,9 @@ TEST(Registration, ByIdMessages) {
         {"DialogAdd", -1, "DialogAdd> first parm 99 is invalid."},
         {"DialogSetStyleDefault", -1, "DialogSetStyleDefault got a bad id."},
         {"EntKill", slot, "EntKill> Int 99 is invalid in script script\\item.c."},
-        {"EntKill", -1, "EntKill> Int 99 is invalid in script ?."},
+        // From the right side of an assignment: no calling script, and no lookup of slot -1.
+        {"EntKill", -1, "EntKill> Int 99 is invalid in script (no script)."},
+        {"EntKill", 12345, "EntKill> Int 99 is invalid in script ?."},
     };
     for (const auto& c : cases) {
         t.log.errors.clear();
@@ -158,9 +160,9 @@ TEST(Registration, CreatingFunctionsNameAndReturnTheId) {
     LibraryTest t;
     CScriptPassVars pv;
     CThing* thing = new CThing();
-    const int32_t id = AddCreatedThing(&pv, thing);
-    EXPECT_GT(id, 0);
-    EXPECT_EQ(pv.var_return.GetInt(), id);
+    EXPECT_EQ(AddCreatedThing(&pv, thing), thing);
+    EXPECT_GT(thing->i_id, 0);
+    EXPECT_EQ(pv.var_return.GetInt(), thing->i_id);
     CScriptVarBase name;
     name.SetValue(VAR_WCHAR, 0, 0, u"Short name");
     NameCreatedThing(thing, name);
@@ -170,6 +172,16 @@ TEST(Registration, CreatingFunctionsNameAndReturnTheId) {
     NameCreatedThing(thing, name);
     EXPECT_STREQ(thing->st_name, "Short name");
     EXPECT_EQ(t.log.errors, Lines{std::string(40, 'n') + " is too long a thing name. 32 is the max."});
+}
+
+TEST(Registration, AThingTheListRefusesIsNeverHandedBack) {
+    LibraryTest t;
+    t.list.b_deleting = 1;  // as while the list empties itself at shutdown
+    CScriptPassVars pv;
+    EXPECT_EQ(AddCreatedThing(&pv, new CThing()), nullptr);
+    EXPECT_EQ(pv.var_return.GetInt(), -1);
+    t.list.b_deleting = 0;
+    EXPECT_EQ(t.list.p_first, nullptr);
 }
 
 namespace {

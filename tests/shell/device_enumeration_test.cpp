@@ -122,12 +122,12 @@ TEST(EnumerateDevices, FailuresAndReferenceWarnings) {
     // No usable device at all.
     FakeDisplay none = TwoSizesTwoFormats();
     none.display_formats.clear();
-    EXPECT_EQ(EnumerateDevices(none, Preferred800()).result, kErrNoCompatibleDevices);
+    EXPECT_EQ(EnumerateDevices(none, Preferred800()).result, kShellErrNoCompatibleDevices);
 
     // Devices exist but none renders windowed.
     FakeDisplay no_window = TwoSizesTwoFormats();
     no_window.adapters[0].hal_caps.can_render_windowed = false;
-    EXPECT_EQ(EnumerateDevices(no_window, Preferred800()).result, kErrNoWindowableDevices);
+    EXPECT_EQ(EnumerateDevices(no_window, Preferred800()).result, kShellErrNoWindowableDevices);
 
     // A HAL whose caps the application refuses leaves the reference device, with its warning.
     FakeDisplay ref = TwoSizesTwoFormats();
@@ -139,7 +139,7 @@ TEST(EnumerateDevices, FailuresAndReferenceWarnings) {
     };
     EnumerationResult r = EnumerateDevices(ref, request);
     ASSERT_EQ(r.result, 0u);
-    EXPECT_EQ(r.warning, kWarnHalNotCompatible);
+    EXPECT_EQ(r.warning, kShellErrHalNotCompatible);
     EXPECT_EQ(r.adapters[0].devices.size(), 1u);
     EXPECT_EQ(r.adapters[0].devices[0].device_type, platform::DeviceType::Ref);
 }

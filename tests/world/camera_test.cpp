@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using platform::kPi;
 
 class CameraWorld : public EntWorld {
 public:

@@ -2,6 +2,7 @@
 // static items, missing classes, the scale rules, the save message and zone item placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "ent_fixture.h"
 #include "script/script_engine.h"
+#include "script/script_native.h"
+#include "shell/log.h"
 #include "shell/file_helpers.h"
 #include "support/utf16_file.h"
 #include "world/ent_item.h"
@@ -143,11 +146,41 @@ TEST(EntItem, NewScriptReplacesOldOnlyOnceLoaded) {
     EXPECT_FALSE(w.engine.IsScriptActive(a));
     EXPECT_EQ(ent->i_script, b);
 
-    // Deleting the whole list frees the script without running ONKILL.
+    // Deleting the whole list at shutdown runs ONKILL too, then frees the script.
     w.log.messages.clear();
     w.list.DeleteAll();
-    EXPECT_TRUE(w.log.messages.empty());
+    EXPECT_EQ(w.log.messages, Lines{"second killed"});
     EXPECT_FALSE(w.engine.IsScriptActive(b));
+}
+
+namespace {
+
+// A native that adds a plain thing to the context's list and logs the id it got.
+void func_TestAddThing(CScriptPassVars*) {
+    auto* thing = new CThing();
+    const int32_t id = g_app.p_thing_list->AddThing(thing);
+    if (id == -1) delete thing;
+    LogMsg("added %d", id);
+}
+
+}  // namespace
+
+TEST(EntItem, ShutdownRunsOnKillWhichCannotAddThings) {
+    ItemWorld w;
+    RegisterNative(w.engine.GetScript(0), "TestAddThing", func_TestAddThing, {}, VAR_NONE);
+    const std::string file =
+        w.Script("spawner.c", "void OnKill()\n{\nLogMsg(\"going\");\nTestAddThing();\nLogMsg(\"gone\");\n}\n");
+    for (int k = 0; k < 2; ++k) {
+        auto* ent = new CEntItem();
+        w.list.AddThing(ent);
+        ASSERT_NE(ent->LoadScript(file.c_str()), -1);
+    }
+    w.log.messages.clear();
+    w.list.DeleteAll();
+    EXPECT_EQ(w.log.messages, (Lines{"going", "added -1", "gone", "going", "added -1", "gone"}));
+    EXPECT_EQ(std::count(w.log.errors.begin(), w.log.errors.end(), "Thing list is being emptied; new thing refused."), 2);
+    EXPECT_EQ(w.list.FindById(1), nullptr);
+    EXPECT_EQ(w.engine.CountActiveScripts(), 1);  // script 0 only
 }
 
 TEST(EntItem, RunFunctionWithoutScriptLogs) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using platform::kPi;
 
 CEnt* AddEnt(EntWorld& w, float x, float y, float z) {
     auto* ent = new CEnt();

@@ -75,13 +75,43 @@ TEST_F(GridTile, BuffersHoldWholeCellsWithinTheDeviceLimit) {
 
     // More cells than nine buffers of that size hold still get drawn.
     ASSERT_TRUE(world.map.Generate(8, 8, 3.0f, 3.0f));
-    grid.Think();  // the zone's size changed: rebuilt
-    EXPECT_EQ(grid.i_vertex_count, 24 * 24 * 6);
-    EXPECT_EQ(grid.i_buffer_count, 36);
+    CGridTile big;
+    big.OnDeviceCreated();
+    EXPECT_EQ(big.i_vertex_count, 24 * 24 * 6);
+    EXPECT_EQ(big.i_buffer_count, 36);
     device.MutableCaps().max_primitive_count = 65535;
-    grid.OnDeviceRestored();
-    EXPECT_EQ(grid.i_vertices_per_buffer, 63600);
-    EXPECT_EQ(grid.i_buffer_count, 1);
+    big.OnDeviceRestored();
+    EXPECT_EQ(big.i_vertices_per_buffer, 63600);
+    EXPECT_EQ(big.i_buffer_count, 1);
+}
+
+// The grid shows the zone it was built for: later zone loads, of another size or the same,
+// change nothing it draws, and a refresh then leaves it as it is.
+TEST_F(GridTile, KeepsShowingTheZoneItWasBuiltFor) {
+    ASSERT_TRUE(world.map.LoadZoneBytes(WriteZoneFile(SmallZone()), "first"));
+    CGridTile grid;
+    grid.OnDeviceCreated();
+    const std::vector<GridVertex> built = grid.vertices;
+    const auto same = [&] {
+        ASSERT_EQ(grid.vertices.size(), built.size());
+        for (size_t k = 0; k < built.size(); ++k) {
+            EXPECT_EQ(grid.vertices[k].diffuse, built[k].diffuse) << k;
+            EXPECT_EQ(grid.vertices[k].pos, built[k].pos) << k;
+        }
+        EXPECT_EQ(grid.i_vertex_count, int32_t(built.size()));
+    };
+    ASSERT_TRUE(world.map.Generate(4, 4, 3.0f, 3.0f));  // another size
+    grid.Think();
+    same();
+    ZoneFileData blocked = SmallZone();  // the same size, every cell blocked
+    for (ZoneCell& cell : blocked.cells) cell.flags = kCellBlocked;
+    ASSERT_TRUE(world.map.LoadZoneBytes(WriteZoneFile(blocked), "second"));
+    grid.b_refresh = 1;
+    grid.Think();
+    EXPECT_EQ(grid.b_refresh, 0);
+    same();
+    const auto* first = reinterpret_cast<const GridVertex*>(grid.p_vertex_buffer[0]->Data());
+    EXPECT_EQ(first[6 * 5].diffuse, built[6 * 5].diffuse);
 }
 
 TEST_F(GridTile, RefreshRewritesTheCellsInTheirBuffers) {

@@ -87,7 +87,8 @@ TEST(ItemFile, TreeReadsClonesAndWritesBackTheSameBytes) {
 
     CItem read;
     ByteReader in(bytes);
-    ASSERT_TRUE(read.Read(in));
+    ItemMemoryBudget budget(bytes.size());
+    ASSERT_TRUE(read.Read(in, budget));
     EXPECT_TRUE(in.AtEnd());
     EXPECT_STREQ(read.st_name, "Person");
     ASSERT_TRUE(read.p_person);
@@ -121,7 +122,8 @@ TEST(ItemFile, OtherRecordSizes) {
     longer.I32(77);
     CItem read;
     ByteReader in(longer.bytes);
-    ASSERT_TRUE(read.Read(in));
+    ItemMemoryBudget budget(longer.bytes.size());
+    ASSERT_TRUE(read.Read(in, budget));
     EXPECT_STREQ(read.st_name, "Long");
     EXPECT_EQ(read.v_pos.z, 7.0f);
     int32_t next = 0;
@@ -135,7 +137,7 @@ TEST(ItemFile, OtherRecordSizes) {
     shorter.WriteRecord(record, sizeof record, 64);
     CItem short_read;
     ByteReader short_in(shorter.bytes);
-    ASSERT_TRUE(short_read.Read(short_in));
+    ASSERT_TRUE(short_read.Read(short_in, budget));
     EXPECT_EQ(short_read.v_pos.y, 6.0f);
     EXPECT_EQ(short_read.v_scale.x, 1.0f);
     EXPECT_EQ(short_read.i_attached_count, 0);
@@ -165,7 +167,8 @@ TEST(ItemFile, CorruptItemsAreRefused) {
         c.apply(bytes);
         CItem item;
         ByteReader in(bytes);
-        EXPECT_FALSE(item.Read(in));
+        ItemMemoryBudget budget(bytes.size());
+        EXPECT_FALSE(item.Read(in, budget));
         EXPECT_FALSE(log.errors.empty());
     }
 }
@@ -181,7 +184,8 @@ TEST(ItemFile, NestingDeeperThanTheBoundIsRefused) {
     const std::vector<uint8_t> bytes = Written(*root);
     CItem read;
     ByteReader in(bytes);
-    EXPECT_FALSE(read.Read(in));
+    ItemMemoryBudget budget(bytes.size());
+    EXPECT_FALSE(read.Read(in, budget));
     EXPECT_TRUE(log.HasError("Items are attached deeper than 16 levels."));
 }
 
@@ -320,4 +324,69 @@ TEST(ZoneItems, LoadsTheItemFileBesideTheZone) {
     ASSERT_EQ(log.errors.size(), 1u);
     EXPECT_EQ(log.errors[0].rfind("Unable to open ", 0), 0u);
     EXPECT_NE(log.errors[0].find(dir.File("other.obj") + "."), std::string::npos);
+}
+
+// A stored record may be shorter than the record in memory, but a file of items that hold
+// nothing may not turn every eight bytes into a whole item: what a file's items take stays
+// within a small multiple of its size.
+TEST(ZoneItems, ItemsOfNoBytesCannotTakeMemoryWithoutBound) {
+    LogCapture log;
+    ByteWriter empty_items;
+    for (int k = 0; k < 100000; ++k) {
+        empty_items.I32(kZoneRecordItem);
+        empty_items.I32(0);  // a record of no bytes: every field its default
+    }
+    std::vector<std::unique_ptr<CItem>> items;
+    EXPECT_FALSE(ReadZoneItemBytes(empty_items.bytes, &items));
+    EXPECT_TRUE(items.empty());
+    EXPECT_TRUE(log.HasError("The items of this file would take far more memory than the file's size."));
+
+    // Whole records, as the game writes them, are not bounded by anything but the file.
+    std::vector<std::unique_ptr<CItem>> many;
+    for (int k = 0; k < 5000; ++k) many.push_back(MakeItem("Gnome", float(k)));
+    std::vector<const CItem*> views;
+    for (const auto& item : many) views.push_back(item.get());
+    std::vector<std::unique_ptr<CItem>> read;
+    ASSERT_TRUE(ReadZoneItemBytes(WriteZoneItemBytes(views), &read));
+    EXPECT_EQ(read.size(), 5000u);
+}
+
+TEST(ItemStore, ClassesOfNoBytesCannotTakeMemoryWithoutBound) {
+    LogCapture log;
+    ItemCategory category;
+    CopyText(category.st_name, sizeof category.st_name, "Empty");
+    category.i_class_id = uint32_t(HashStringWeighted("Empty"));
+    uint8_t record[ItemCategory::kSize];
+    category.Encode(record);
+    StoreI32(record + 160, 20000);  // the class count
+    ByteWriter file;
+    file.I32(int32_t(sizeof record));
+    file.Write(record, sizeof record);
+    for (int k = 0; k < 20000; ++k) {
+        file.I32(0);  // a class of no bytes
+        file.I32(0);  // and its base item of no bytes
+    }
+    CItemManager store;
+    EXPECT_EQ(store.LoadCategoryBytes(file.bytes, "empty.ent"), 0u);
+    EXPECT_FALSE(store.HasCategory(category.i_class_id));
+    EXPECT_TRUE(log.HasError("The classes of this file would take far more memory than the file's size."));
+}
+
+TEST(ZoneItems, AZoneNameLongerThan256CharactersFindsItsItemFile) {
+    LogCapture log;
+    TempDir dir;
+    const std::string deep = dir.File(std::string(250, 'd'));
+    ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+    const std::string zone = deep + "/lawn.zon";
+    ASSERT_GT(zone.size(), 256u);
+    auto item = MakeItem("Gnome", 1);
+    platform::WriteWholeFile(deep + "/lawn.obj", WriteZoneItemBytes({item.get()}));
+    CItemManager store;
+    CItemManager* previous = g_app.p_item_manager;
+    g_app.p_item_manager = &store;
+    const bool loaded = LoadZoneItems(nullptr, zone.c_str());
+    g_app.p_item_manager = previous;
+    EXPECT_TRUE(loaded);
+    ASSERT_EQ(store.zone_items.size(), 1u);
+    EXPECT_STREQ(store.zone_items[0]->st_name, "Gnome");
 }

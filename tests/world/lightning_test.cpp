@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "ent_fixture.h"
+#include "platform/random.h"
 #include "platform/recording_device.h"
 #include "world/lightning.h"
 
@@ -53,6 +55,37 @@ TEST(Lightning, PointCountsAndEnds) {
             EXPECT_LE(p.y, along + 2.5f);
             EXPECT_LE(std::hypot(p.x, p.z), 0.34f * std::sqrt(2.0f) + 10 * 0.7f / 3) << i;
         }
+    }
+}
+
+// Every draw comes from the game's random source, in the order of the path: per inner point the
+// lift's chance, its height when lifted, then z and x; then the bow's size and angle.
+TEST(Lightning, PathIsPinnedByTheGamesRandomSource) {
+    LightningWorld w;
+    CLightning bolt;
+    bolt.v_start = Vector3(0, 0, 0);
+    bolt.v_end = Vector3(10, 0, 0);  // 4 points, jitter up to 1/3, pieces of 2.5
+    const int32_t draws[] = {
+        1, 32767, 0, 32767,  // point 1: lifted (1 mod 3 is 1) by 2.5, z -1/3, x +1/3
+        0, 32767, 0,         // point 2: not lifted (0 mod 3), z +1/3, x -1/3
+        0, 0,                // bow: 0.7 of the largest, at angle 0 (all along x)
+    };
+    platform::SequenceRandom sequence(std::begin(draws), std::end(draws));
+    platform::ScopedRandom scoped(&sequence);
+    bolt.BuildPath();
+    ASSERT_EQ(bolt.points.size(), 4u);
+    const float third = 10 * 0.033333335f;
+    const float bow = 10 * 0.33333334f * 0.7f;
+    const Vector3 expected[] = {
+        {0, 0, 0},
+        {2.5f + third + std::sin(0.25f * 3.1415927f) * bow, 2.5f, -third},
+        {5 - third + bow, 0, third},
+        {10, 0, 0},
+    };
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_NEAR(bolt.points[k].x, expected[k].x, 1e-4f) << k;
+        EXPECT_NEAR(bolt.points[k].y, expected[k].y, 1e-4f) << k;
+        EXPECT_NEAR(bolt.points[k].z, expected[k].z, 1e-4f) << k;
     }
 }
 

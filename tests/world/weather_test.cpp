@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "scene/visual_sky.h"
 #include "script/script_engine.h"
@@ -32,6 +33,18 @@ TEST(Weather, ColourChannelsTruncateAndWrap) {
     EXPECT_EQ(WeatherColour({0.35f, 0.35f, 0.4f}), 0xFF595966u);
     EXPECT_EQ(WeatherColour({1.0f, 0.0f, 0.5f}), 0xFFFF007Fu);
     EXPECT_EQ(WeatherColour({1.2f, 0.0f, 0.0f}), 0xFF320000u);  // 306 cut to its low 8 bits
+}
+
+// Channels of a record are plain floats from a file: a value that is not finite, or that no
+// integer can hold once scaled, gives a channel of 0 (its truncated value's low 8 bits, which
+// for every float past 2^31 are 0) and never an undefined conversion.
+TEST(Weather, ColourChannelsOfNonFiniteAndHugeValues) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(WeatherColour({nan, 1.0f, -inf}), 0xFF00FF00u);
+    EXPECT_EQ(WeatherColour({inf, 1e30f, -1e30f}), 0xFF000000u);
+    EXPECT_EQ(WeatherColour({std::numeric_limits<float>::max(), 1e17f, -1e17f}), 0xFF000000u);
+    EXPECT_EQ(WeatherColour({-0.5f, 2.0f, 1e6f}), 0xFF81FEC0u);  // -127, 510, 255000000: low 8 bits
 }
 
 TEST(Weather, LoadAppliesLightAmbientAndFog) {

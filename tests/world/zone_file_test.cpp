@@ -351,3 +351,95 @@ TEST(ZoneFile, MutatedFilesNeverBreakTheZoneOrItsBuildings) {
     // The mutations must leave some files loadable, or the test would only see refusals.
     EXPECT_GT(accepted, 20);
 }
+
+// A stored record size of 0 would make whole arrays out of no bytes; a consistent file that
+// says so for records that are there is refused (only the older, shorter header may lack them).
+TEST(ZoneFile, RecordSizeZeroForRecordsThatAreThereIsRefused) {
+    const struct {
+        const char* what;
+        ZoneRecordSizes sizes;
+    } cases[] = {
+        {"tiles", [] { ZoneRecordSizes s; s.tile = 0; return s; }()},
+        {"cells", [] { ZoneRecordSizes s; s.cell = 0; return s; }()},
+        {"sub-zones", [] { ZoneRecordSizes s; s.sub_zone = 0; return s; }()},
+        {"cell infos", [] { ZoneRecordSizes s; s.cell_info = 0; return s; }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        MapScope scope;
+        ASSERT_TRUE(scope.map.Generate(3, 2, 5.0f, 2.0f));
+        EXPECT_FALSE(scope.map.LoadZoneBytes(WriteZoneFile(SmallZone(), c.sizes), "zero.zon"));
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_NE(log.errors[0].find("record size of 0 is given"), std::string::npos) << log.errors[0];
+        EXPECT_EQ(scope.map.TilesAcross(), 3);
+        EXPECT_EQ(scope.map.cells.size(), 24u);
+    }
+    // No records of a kind: a size of 0 says nothing wrong.
+    LogCapture log;
+    MapScope scope;
+    ZoneFileData bare = SmallZone();
+    bare.sub_zones.clear();
+    bare.cell_infos.clear();
+    for (ZoneCell& cell : bare.cells) cell.sub_zone = -1;
+    ZoneRecordSizes sizes;
+    sizes.sub_zone = 0;
+    sizes.cell_info = 0;
+    EXPECT_TRUE(scope.map.LoadZoneBytes(WriteZoneFile(bare, sizes), "bare.zon"));
+}
+
+// What once took seconds and hundreds of megabytes from 67 KB: a full header claiming many
+// cells per tile stored in no bytes, and 256 sub-zones stored in no bytes either, each building
+// scanning every cell.
+TEST(ZoneFile, AFileCannotClaimMoreThanItHolds) {
+    LogCapture log;
+    WorldScope world;
+    ZoneFileData zone = MakeZoneData(127, 127, 1.0f, 4);
+    zone.sub_zones.resize(256);
+    ZoneRecordSizes sizes;
+    sizes.tile = 0;
+    sizes.cell = 0;
+    sizes.sub_zone = 0;
+    const std::vector<uint8_t> file = WriteZoneFile(zone, sizes);
+    ASSERT_LT(file.size(), 70u * 1024);
+    ASSERT_TRUE(world.map.Generate(1, 1, 5.0f, 3.0f));
+    EXPECT_FALSE(world.map.LoadZoneBytes(file, "claims.zon"));
+    EXPECT_EQ(world.map.cells.size(), 9u);
+    EXPECT_EQ(world.buildings->Count(), 0);
+}
+
+// The buildings made by a load serve the map that loaded the zone, also when the context holds
+// another map.
+TEST(ZoneFile, BuildingsShowTheMapThatLoadedThem) {
+    LogCapture log;
+    WorldScope world;  // the context's map stays empty
+    // Without a terrain, so nothing else keeps a pointer to the map of this test.
+    struct NoTerrain {
+        CTerrain* saved = g_app.p_terrain;
+        NoTerrain() { g_app.p_terrain = nullptr; }
+        ~NoTerrain() { g_app.p_terrain = saved; }
+    } no_terrain;
+    CMap other;
+    ASSERT_TRUE(other.LoadZoneBytes(WriteZoneFile(SmallZone()), "other.zon"));
+    CBuilding* shed = world.Building(0);
+    ASSERT_TRUE(shed);
+    EXPECT_EQ(shed->p_map, &other);
+    EXPECT_EQ(shed->i_wall_cell_count, 8);
+    EXPECT_EQ(shed->i_roof_tile_count, 9);
+    world.buildings->Clear();
+}
+
+// While the list refuses new things (it is being emptied at shutdown) a zone still loads, and
+// says which sub-zones are left without a building.
+TEST(ZoneFile, ASubZoneWhoseBuildingCannotBeMadeIsSaidAndSkipped) {
+    LogCapture log;
+    WorldScope world;
+    struct Refusing {
+        CThingList& list;
+        explicit Refusing(CThingList& l) : list(l) { list.b_deleting = 1; }
+        ~Refusing() { list.b_deleting = 0; }
+    } refusing(world.list);
+    EXPECT_TRUE(world.map.LoadZoneBytes(WriteZoneFile(SmallZone()), "late.zon"));
+    EXPECT_EQ(world.buildings->Count(), 0);
+    EXPECT_TRUE(log.HasError("Zone late.zon: only 0 of its 1 sub zones got a building."));
+}

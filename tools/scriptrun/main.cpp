@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/clock.h"
@@ -60,13 +61,21 @@ int main(int argc, char** argv) {
     }
     if (!file) return Usage();
     // The application context moved the working directory to the executable's before main
-    // ran; a relative path on the command line means the directory the tool was started in.
-    std::string path = file;
+    // ran; the tool goes back to where it was started, so a relative path on the command line
+    // means that directory and the script's messages name it as it was given.
     const char* start_dir = std::getenv("PWD");
-    if (path[0] != '/' && start_dir && start_dir[0]) path = std::string(start_dir) + "/" + path;
-    // The tool's own log files ("errors.txt") go where it was started, not beside the game,
-    // whose error log stays the game's.
-    if (start_dir && start_dir[0]) SetLogDirectory(start_dir);
+    if (start_dir && start_dir[0]) {
+        std::error_code error;
+        std::filesystem::current_path(start_dir, error);
+        if (error) {
+            std::fprintf(stderr, "scriptrun: cannot return to %s: %s\n", start_dir, error.message().c_str());
+            return 1;
+        }
+        // The tool's own log files ("errors.txt") go there too, not beside the game, whose
+        // error log stays the game's.
+        SetLogDirectory(start_dir);
+    }
+    const std::string path = file;
 
     StdoutLog printer;
     g_app.p_log_listener = &printer;

@@ -1,4 +1,4 @@
-// The demo models, as parts and poses. Units are world units (a zone tile is 5), y up, the
+// The demo models, as pieces and poses. Units are world units (a zone tile is 5), y up, the
 // model faces +z and stands on y = 0.
 #include <cmath>
 
@@ -6,12 +6,12 @@
 
 namespace {
 
-Part Box(const char* name, platform::Vector3 centre, platform::Vector3 half, platform::Vector3 pivot,
+ModelPiece Box(const char* name, platform::Vector3 centre, platform::Vector3 half, platform::Vector3 pivot,
          float u0, float u1) {
-    return Part{name, centre, half, pivot, u0, 0.0f, u1, 1.0f};
+    return ModelPiece{name, centre, half, pivot, u0, 0.0f, u1, 1.0f};
 }
 
-Part Box(const char* name, platform::Vector3 centre, platform::Vector3 half, float u0, float u1) {
+ModelPiece Box(const char* name, platform::Vector3 centre, platform::Vector3 half, float u0, float u1) {
     return Box(name, centre, half, centre, u0, u1);
 }
 
@@ -21,7 +21,7 @@ ModelSource MowerSource() {
     ModelSource m;
     m.name = "mower";
     const platform::Vector3 handle_pivot{0, 0.3f, -0.55f};
-    m.parts = {
+    m.pieces = {
         Box("deck", {0, 0.25f, 0}, {0.45f, 0.08f, 0.6f}, 0.0f, 0.4f),
         Box("engine", {0, 0.45f, 0.1f}, {0.25f, 0.15f, 0.25f}, 0.4f, 0.6f),
         Box("handle_l", {-0.3f, 0.65f, -0.55f}, {0.03f, 0.35f, 0.03f}, handle_pivot, 0.6f, 0.7f),
@@ -47,7 +47,7 @@ ModelSource MowerSource() {
 ModelSource FigureSource() {
     ModelSource m;
     m.name = "figure";
-    m.parts = {
+    m.pieces = {
         Box("torso", {0, 1.1f, 0}, {0.25f, 0.3f, 0.12f}, 0.0f, 0.3f),
         Box("head", {0, 1.57f, 0}, {0.13f, 0.15f, 0.13f}, 0.3f, 0.5f),
         Box("arm_l", {-0.33f, 1.1f, 0}, {0.07f, 0.3f, 0.07f}, {-0.33f, 1.38f, 0}, 0.5f, 0.65f),

@@ -49,10 +49,6 @@ std::vector<uint8_t> Md2Bytes(const ModelMesh& mesh) {
     return WriteMd2Bytes(image);
 }
 
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 std::vector<uint8_t> KdlBytes(const ModelMesh& mesh) {
     CKDLData model;
     const std::vector<Vector3>& rest = mesh.frames[0].positions;
@@ -60,7 +56,7 @@ std::vector<uint8_t> KdlBytes(const ModelMesh& mesh) {
         const Vector3& a = rest[size_t(mesh.triangles[t])];
         const Vector3& b = rest[size_t(mesh.triangles[t + 1])];
         const Vector3& c = rest[size_t(mesh.triangles[t + 2])];
-        Vector3 n = Cross(b - a, c - a);
+        Vector3 n = platform::Vec3Cross(b - a, c - a);
         const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
         if (len > 0) n = n / len;
         for (size_t k = 0; k < 3; ++k) {

@@ -15,10 +15,10 @@ Vector3 TurnAboutX(const Vector3& p, const Vector3& pivot, float degrees) {
 }
 
 // Corner k of a box: bit 0 picks +x, bit 1 +y, bit 2 +z.
-Vector3 Corner(const Part& part, int k) {
-    return {part.centre.x + ((k & 1) ? part.half.x : -part.half.x),
-            part.centre.y + ((k & 2) ? part.half.y : -part.half.y),
-            part.centre.z + ((k & 4) ? part.half.z : -part.half.z)};
+Vector3 Corner(const ModelPiece& piece, int k) {
+    return {piece.centre.x + ((k & 1) ? piece.half.x : -piece.half.x),
+            piece.centre.y + ((k & 2) ? piece.half.y : -piece.half.y),
+            piece.centre.z + ((k & 4) ? piece.half.z : -piece.half.z)};
 }
 
 // The six faces of a box as corner quads, wound clockwise seen from outside (Direct3D's front).
@@ -35,13 +35,13 @@ const int kFaces[6][4] = {
 
 ModelMesh BuildModelMesh(const ModelSource& source) {
     ModelMesh mesh;
-    for (size_t p = 0; p < source.parts.size(); ++p) {
-        const Part& part = source.parts[p];
+    for (size_t p = 0; p < source.pieces.size(); ++p) {
+        const ModelPiece& piece = source.pieces[p];
         const int base = int(p) * 8;
         for (int k = 0; k < 8; ++k) {
-            // A simple wrap of the part's skin region: x and z across, y down.
-            const float u = (k & 1) != ((k & 4) != 0) ? part.u1 : part.u0;
-            const float v = (k & 2) ? part.v0 : part.v1;
+            // A simple wrap of the piece's skin region: x and z across, y down.
+            const float u = (k & 1) != ((k & 4) != 0) ? piece.u1 : piece.u0;
+            const float v = (k & 2) ? piece.v0 : piece.v1;
             mesh.uvs.push_back({u, v});
         }
         for (const auto& f : kFaces) {
@@ -53,11 +53,11 @@ ModelMesh BuildModelMesh(const ModelSource& source) {
         for (size_t i = 0; i < anim.poses.size(); ++i) {
             const Pose& pose = anim.poses[i];
             FrameMesh frame;
-            for (size_t p = 0; p < source.parts.size(); ++p) {
-                const Part& part = source.parts[p];
+            for (size_t p = 0; p < source.pieces.size(); ++p) {
+                const ModelPiece& piece = source.pieces[p];
                 const float angle = p < pose.angle_x.size() ? pose.angle_x[p] : 0.0f;
                 for (int k = 0; k < 8; ++k) {
-                    Vector3 v = TurnAboutX(Corner(part, k), part.pivot, angle);
+                    Vector3 v = TurnAboutX(Corner(piece, k), piece.pivot, angle);
                     v.y += pose.lift;
                     frame.positions.push_back(v);
                 }

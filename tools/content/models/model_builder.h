@@ -1,5 +1,5 @@
 #pragma once
-// Builds the demo models from a few boxes and wedges ("parts"), each hanging from a pivot that an
+// Builds the demo models from a few boxes and wedges ("pieces"), each hanging from a pivot that an
 // animation pose turns about the x axis. One mesh layout serves both file formats: every frame
 // has the same vertices and triangles, only the positions move.
 #include <string>
@@ -7,17 +7,17 @@
 
 #include "platform/math.h"
 
-struct Part {
+struct ModelPiece {
     std::string name;
     platform::Vector3 centre;    // at rest, y up
     platform::Vector3 half;      // half sizes
-    platform::Vector3 pivot;     // the point a pose turns the part about
-    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // the skin region the part uses
+    platform::Vector3 pivot;     // the point a pose turns the piece about
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // the skin region the piece uses
 };
 
-// Angles in degrees about the x axis through each part's pivot, and a lift of the whole model.
+// Angles in degrees about the x axis through each piece's pivot, and a lift of the whole model.
 struct Pose {
-    std::vector<float> angle_x;  // one per part; missing entries are 0
+    std::vector<float> angle_x;  // one per piece; missing entries are 0
     float lift = 0;
 };
 
@@ -28,11 +28,11 @@ struct Animation {
 
 struct ModelSource {
     std::string name;
-    std::vector<Part> parts;
+    std::vector<ModelPiece> pieces;
     std::vector<Animation> animations;
 };
 
-// The posed mesh of one frame: eight corners per part, twelve triangles per part.
+// The posed mesh of one frame: eight corners per piece, twelve triangles per piece.
 struct FrameMesh {
     std::vector<platform::Vector3> positions;
 };

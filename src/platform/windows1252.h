@@ -1,0 +1,13 @@
+#pragma once
+// Windows-1252, the ANSI code page of the system's narrow text and of typed characters.
+#include <cstdint>
+
+namespace platform {
+
+// The character of a byte. Bytes 0x80 to 0x9F hold typographic characters; the five that the
+// code page leaves undefined map to the C1 control of the same value, so every byte round-trips.
+char16_t Windows1252ToUnicode(uint8_t byte);
+// The byte of a code point; -1 when the code page has none.
+int UnicodeToWindows1252(uint32_t code_point);
+
+}  // namespace platform

@@ -1,0 +1,166 @@
+// Finding, naming, pausing, linking and killing things through scripts on the running engine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "library_ent_world.h"
+#include "platform/random.h"
+#include "scriptlib/thing_functions.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Id(const CThing* thing) { return std::to_string(thing->i_id); }
+
+CEntItem* Plain(LibraryEntWorld& w, const char* name) {
+    auto* item = new CEntItem();
+    w.list.AddThing(item);
+    item->SetName(name);
+    return item;
+}
+
+}  // namespace
+
+TEST(ThingFunctions, ByNameFindsTheNewestLiveMatch) {
+    LibraryEntWorld w;
+    CEntItem* oldest = Plain(w, "Rock");
+    CEntItem* middle = Plain(w, "rock");
+    CEntItem* newest = Plain(w, "ROCK");
+    newest->b_kill = 1;  // killed this step: still listed, never found by name
+    w.Run("int a = EntGetByName(\"Rock\");\nint b = EntGetByName(\"Pebble\");\nint c = EntGetByName(\"rOCK\");\n"
+          "LogMsg(\"$a$ $b$ $c$\");\n");
+    EXPECT_EQ(w.log.messages, Lines{Id(middle) + " -1 " + Id(middle)});
+    EXPECT_TRUE(w.log.errors.empty());
+
+    // Kills by name take the first live match each time, whatever its pause level.
+    middle->i_pause_level = 900;
+    w.Run("EntKillByName(\"ROCK\");\nEntKillByName(\"Rock\");\nEntKillByName(\"Pebble\");\n");
+    EXPECT_TRUE(middle->b_kill);
+    EXPECT_TRUE(oldest->b_kill);
+    EXPECT_TRUE(w.log.errors.empty());
+}
+
+TEST(ThingFunctions, SearchNamesTooLongForAnyThingMatchNothing) {
+    LibraryEntWorld w;
+    const std::string name31(31, 'r');
+    CEntItem* rock = Plain(w, name31.c_str());
+    w.Run("int a = EntGetByName(\"" + name31 + "\");\nint b = EntGetByName(\"" + name31 + "x\");\n"
+          "int c = EntGetRandomByName(\"" + name31 + "x\");\nEntKillByName(\"" + name31 + "x\");\n"
+          "LogMsg(\"$a$ $b$ $c$\");\n");
+    EXPECT_EQ(w.log.messages, Lines{Id(rock) + " -1 -1"});
+    EXPECT_FALSE(rock->b_kill);
+}
+
+TEST(ThingFunctions, RandomByNameDrawsEvenlyAmongTheLiveMatches) {
+    // 30 bits from two draws, cut into equal buckets; a draw past the last whole bucket is
+    // drawn again, so no match is favoured.
+    struct Case {
+        int32_t n;
+        std::vector<int32_t> draws;
+        int32_t pick;
+    };
+    const Case cases[] = {
+        {1, {}, 1},
+        {3, {0, 0}, 1},
+        {3, {10922, 21844}, 1},  // 10922 * 32768 + 21844 = 357913940, the last of the first bucket
+        {3, {10922, 21845}, 2},
+        {3, {32767, 32767, 32767, 32767, 21845, 21845}, 3},  // 2^30 - 1 lies past the buckets twice
+        {4, {32767, 32767}, 4},
+    };
+    for (const Case& c : cases) {
+        platform::SequenceRandom sequence(c.draws.begin(), c.draws.end());
+        platform::ScopedRandom scoped(&sequence);
+        EXPECT_EQ(UniformPick(c.n), c.pick) << c.n;
+    }
+
+    LibraryEntWorld w;
+    CEntItem* first = Plain(w, "Rock");
+    Plain(w, "rock")->b_kill = 1;
+    CEntItem* second = Plain(w, "Rock");
+    CEntItem* third = Plain(w, "ROCK");
+    // List order is newest first: third, second, (killed), first.
+    const std::pair<std::vector<int32_t>, CEntItem*> picks[] = {
+        {{0, 0}, third}, {{16383, 32767}, second}, {{32767, 0}, first}};
+    for (const auto& [draws, expected] : picks) {
+        platform::SequenceRandom sequence(draws.begin(), draws.end());
+        platform::ScopedRandom scoped(&sequence);
+        w.Run("int r = EntGetRandomByName(\"rock\");\nint n = EntGetRandomByName(\"Pebble\");\nLogMsg(\"$r$ $n$\");\n");
+        EXPECT_EQ(w.log.messages, Lines{Id(expected) + " -1"});
+    }
+}
+
+TEST(ThingFunctions, KillsHonourPauseLevelsAndTheStep) {
+    LibraryEntWorld w;
+    g_app.i_pause_level = 500;
+    CEntItem* paused = Plain(w, "Paused");
+    g_app.i_pause_level = 0;
+    CEntItem* item = Plain(w, "Item");
+    const std::string id = Id(item);
+    w.Run("EntKillAllItems();\nint e = EntGetExist(" + id + ");\nLogMsg(\"$e$\");\n");
+    EXPECT_TRUE(item->b_kill);
+    EXPECT_FALSE(paused->b_kill);
+    EXPECT_EQ(w.log.messages, Lines{"1"});  // killed this step, still there
+    w.Run("int e = EntGetExist(" + id + ");\nLogMsg(\"$e$\");\nEntKillAll();\n");  // the item is gone now
+    EXPECT_EQ(w.log.messages, Lines{"0"});
+    EXPECT_EQ(w.log.errors, Lines{"EntGetExist> Int " + id + " is invalid."});
+    EXPECT_FALSE(paused->b_kill);
+
+    w.Run("SetPauseLevel(500);\nEntKillAll();\nint l = GetPauseLevel();\nLogMsg(\"$l$\");\nSetPauseLevel(0);\n");
+    EXPECT_TRUE(paused->b_kill);
+    EXPECT_EQ(w.log.messages, Lines{"500"});
+}
+
+TEST(ThingFunctions, EntKillKillsAtAnyLevelAndNamesItsScript) {
+    LibraryEntWorld w;
+    g_app.i_pause_level = 500;
+    CEntItem* paused = Plain(w, "Paused");
+    g_app.i_pause_level = 0;
+    const std::string id = Id(paused);
+    w.Run("EntKill(" + id + ");\nEntKill(" + id + ");\n");
+    EXPECT_TRUE(paused->b_kill);
+    EXPECT_TRUE(w.log.errors.empty());  // both calls found it in the same step
+    CEntItem* runner = w.Run("EntKill(" + id + ");\nint x = 3;\nx = EntKill(" + id + ");\n");  // it is gone now
+    const std::string path = w.engine.GetScript(runner->i_script)->st_path;
+    EXPECT_EQ(w.log.errors, (Lines{"EntKill> Int " + id + " is invalid in script " + path + ".",
+                                   "EntKill> Int " + id + " is invalid in script (no script).",
+                                   "Don't know how to SET int to a none."}));
+}
+
+TEST(ThingFunctions, NamesPauseLevelsAndFollowing) {
+    LibraryEntWorld w;
+    CEntItem* a = Plain(w, "A");
+    CEntItem* b = Plain(w, "B");
+    b->v_pos = Vector3(7, 1, 2);
+    const std::string id = Id(a);
+    const std::string name31(31, 'n');
+    w.Run("EntSetName(" + id + ", \"" + name31 + "\");\nEntSetName(" + Id(b) + ", \"" + name31 + "x\");\n"
+          "string s = EntGetName(" + id + ");\nLogMsg(s);\nEntSetPauseLevel(" + id + ", 42);\n"
+          "int p = EntGetPauseLevel(" + id + ");\nLogMsg(\"$p$\");\nEntSetFollow(" + id + ", 99999);\n"
+          "EntSetFollow(" + id + ", " + Id(b) + ");\nEntSetIgnoreKill(" + id + ", 7);\n");
+    EXPECT_EQ(w.log.messages, (Lines{name31, "42"}));
+    EXPECT_EQ(w.log.errors, (Lines{name31 + "x is too long a thing name. 32 is the max.",
+                                   "EntSetFollow> second parm 99999 is invalid."}));
+    EXPECT_STREQ(b->st_name, "B");
+    EXPECT_EQ(a->i_pause_level, 42);
+    EXPECT_EQ(a->p_parent, b);
+    EXPECT_EQ(a->b_ignore_kill, 1);
+}
+
+TEST(ThingFunctions, KillsDoNothingWhileTheListEmptiesItself) {
+    LibraryEntWorld w;
+    CEntItem* a = Plain(w, "A");
+    const std::string path = w.Script("last.c", "void OnCreate()\n{\n}\nvoid Main()\n{\n}\nvoid Last()\n{\nEntKill(" +
+                                                    Id(a) + ");\nEntKillByName(\"A\");\nEntSetPauseLevel(" + Id(a) +
+                                                    ", 9);\nEntKill(99999);\n}\n");
+    CEntItem* runner = Plain(w, "Runner");
+    ASSERT_NE(runner->LoadScript(path.c_str()), -1);
+    w.ClearLog();
+    w.list.b_deleting = 1;
+    runner->RunFunction("Last");
+    w.list.b_deleting = 0;
+    EXPECT_FALSE(a->b_kill);
+    EXPECT_EQ(a->i_pause_level, 0);
+    EXPECT_TRUE(w.log.errors.empty());
+}

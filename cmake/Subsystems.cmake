@@ -36,6 +36,15 @@ if(shell_type STREQUAL "STATIC_LIBRARY" AND script_type STREQUAL "STATIC_LIBRARY
   set_property(TARGET pv_shell APPEND PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
 endif()
 
+# The index of script functions names the game's own handlers (registered by the game's
+# AddMowFunctions), while the game builds on the script library.
+get_target_property(scriptlib_type pv_scriptlib TYPE)
+get_target_property(game_type pv_game TYPE)
+if(scriptlib_type STREQUAL "STATIC_LIBRARY" AND game_type STREQUAL "STATIC_LIBRARY")
+  target_link_libraries(pv_scriptlib PUBLIC pv_game)
+  set_property(TARGET pv_scriptlib APPEND PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
+endif()
+
 # Everything the game links, for the executable, the tools and the tests.
 add_library(pv_all INTERFACE)
 target_link_libraries(pv_all INTERFACE pv_game pv_scriptlib pv_world pv_ui pv_particles pv_sound pv_scene pv_script pv_shell pv_platform)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/player_data.h"
 #include "platform/paths.h"
 #include "shell/file_helpers.h"
 #include "shell/input.h"
@@ -25,9 +26,13 @@ CGameInfo::CGameInfo() {
                   __TIME__);
     std::snprintf(st_version, sizeof st_version, "V%.2f", double(f_version));
     CopyText(st_title, sizeof st_title, "Pellovar");
+    p_player_data = new CPlayerData;
 }
 
-CGameInfo::~CGameInfo() = default;
+CGameInfo::~CGameInfo() {
+    delete p_player_data;
+    p_player_data = nullptr;
+}
 
 void CGameInfo::ParseCommandLine(const char* command_line) {
     ChdirToExeDir();

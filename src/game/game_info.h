@@ -23,7 +23,7 @@ public:
     char st_title[100] = {};
     uint8_t b_debug = 0;
     char st_command_line[259] = {};
-    // The player record joins here once it exists; owned.
+    // Owned.
     CPlayerData* p_player_data = nullptr;
     uint8_t b_windowed = 0;
 };

@@ -10,6 +10,7 @@
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/input.h"
+#include "shell/key_binding.h"
 #include "shell/settings.h"
 
 namespace {
@@ -22,11 +23,7 @@ constexpr const char* kPlatformHelpAddress = "www.libsdl.org/";
 int GameMain(const char* command_line) {
     CMyD3DApplication app;
     g_app.p_input = &g_input;
-    // Each replaces the key the virtual key has from the defaults (START has none: added).
-    g_input.BindKeyToVK("up", 0);     // FORWARD
-    g_input.BindKeyToVK("down", 1);   // BACKWARD
-    g_input.BindKeyToVK("v", 8);      // ACTION2
-    g_input.BindKeyToVK("s", 11);     // START
+    BindEntryKeys(g_input);
     ChdirToExeDir();
 
     if (platform::ProbeDirectXVersion() < platform::kDirectXVersionRequired) {

@@ -1,6 +1,8 @@
 #include "game/my_d3d_application.h"
 
 #include "game/game_info.h"
+#include "game/game_module.h"
+#include "game/mow_functions.h"
 #include "platform/device.h"
 #include "scene/thing.h"
 #include "scene/thing_list.h"
@@ -14,6 +16,9 @@
 #include "script/script_engine.h"
 #include "scriptlib/registration.h"
 #include "sound/sound_manager.h"
+#include "ui/console.h"
+#include "ui/thing_font.h"
+#include "ui/thing_stats.h"
 #include "world/building.h"
 #include "world/camera.h"
 #include "world/item_manager.h"
@@ -78,12 +83,19 @@ int32_t CMyD3DApplication::CreateGlobalObjects() {
     g_app.p_script_engine = new CScriptEngine;
     g_app.p_script_engine->OpenResourceZip("data\\resource.dat");
     Add3DFunctions();
-    // [game] AddMowFunctions, the game's script functions, joins here.
+    AddMowFunctions();
     // A sound manager that cannot start is still made current (it then stays silent).
     g_sound_manager_dx.Init();
     g_app.zfxSound = &g_sound_manager_dx;
-    // [ui] The font thing with its four "Arial" slots (36, 24, 24, 24; slot 4 of weight 1000) and
-    // the console join here.
+    // The font thing (slot 0 and fast font 0 are its own) with four "Arial" slots; slot 4 is
+    // drawn bold.
+    auto* fonts = new CThingFont;
+    g_thing_list.AddThing(fonts);
+    g_app.p_thing_font = fonts;
+    for (int32_t height : {36, 24, 24, 24}) fonts->AddFont("Arial", nullptr, height);
+    fonts->SetFontOptions(4, 1000, 0);
+    // The console.
+    g_thing_list.AddThing(new CConsole);
     // The camera, starting over the middle of a large zone.
     auto* camera = new CCamera;
     g_thing_list.AddThing(camera);
@@ -107,12 +119,17 @@ int32_t CMyD3DApplication::CreateGlobalObjects() {
     g_thing_list.AddThing(terrain);
     g_app.p_terrain = terrain;
     g_map.RebuildTerrain();
-    // [ui] The statistics overlay (toggle key scan code 3, frame rate only) joins here.
+    // The statistics overlay, toggled by the key 2 of the main row (scan code 3), showing the
+    // frame rate alone.
+    auto* stats = new CThingStats;
+    g_thing_list.AddThing(stats);
+    stats->SetToggleKey(3);
+    stats->SetFpsOnly(true);
     // The loading text is no longer painted.
     b_show_loading_text = 0;
     // Every item category file.
     g_app.p_item_manager->LoadAll("*.ent");
-    // [game] RegisterGameModule joins here.
+    RegisterGameModule();
     // From here on the frame steps and draws the world.
     g_app.b_engine_running = true;
     return 0;
@@ -179,7 +196,7 @@ int32_t CMyD3DApplication::OnDeviceRestored() {
     LogMsg("Restoring stuff");
     if (g_app.p_thing_list) g_app.p_thing_list->OnDeviceRestoredAll();
     if (g_app.p_camera) g_app.p_camera->RebuildView();
-    // [game] the started main module's restore hook runs here.
+    RestoreMainModule();
     g_app.b_reset_frame_timer = true;
     g_app.f_step_accumulator = g_step + 1.0f;
     return 0;
@@ -208,15 +225,14 @@ int32_t CMyD3DApplication::StepFrame() {
     while (g_step <= g_app.f_step_accumulator) {
         g_app.f_step_accumulator -= g_step;
         g_app.i_step_count += 1;
-        // [game] a main module that has not started: its pending kill hook and its init hook
-        // run here, and its started flag is set.
+        StartMainModuleIfNeeded();
         if (g_app.p_input) g_app.p_input->Poll();
         if (g_app.p_thing_list) {
             g_app.p_thing_list->ThinkAll();
             g_app.p_thing_list->Resort();
         }
         if (g_app.zfxSound) g_app.zfxSound->Update();
-        // [game] the main module's step hook runs here.
+        StepMainModule();
     }
     return 0;
 }

@@ -1,22 +1,10 @@
 #include "particles/particle_event.h"
 
+#include <array>
+
 #include "shell/helpers.h"
 
 namespace {
-
-// The value is set (unless the event fades: the attribute has been moving toward it), then the
-// step is aimed at a target drawn in the next fading event's range, reached at its time.
-void ApplyChannels(const CParticleEvent& event, float interval, int count, float* const* value,
-                   float* const* step, const float* lo, const float* hi, const float* next_lo,
-                   const float* next_hi) {
-    if (!event.b_fade)
-        for (int i = 0; i < count; ++i) *value[i] = RandomFloatBetween(lo[i], hi[i]);
-    if (!event.p_next_fade) return;
-    for (int i = 0; i < count; ++i) {
-        const float target = RandomFloatBetween(next_lo[i], next_hi[i]);
-        *step[i] = (target - *value[i]) / interval;
-    }
-}
 
 void ExpectWord(ParticleTokenIt it, ParticleTokenIt end, const char* word, const char* message) {
     if (!TokenContains(CurrentToken(it, end).st_text, word)) ThrowParticleError(message);
@@ -28,6 +16,53 @@ void ExpectEquals(ParticleTokenIt& it, ParticleTokenIt end) {
     ++it;
 }
 
+void ParseRange(ParticleRange& out, ParticleTokenIt& it, ParticleTokenIt end) {
+    ParseRangeNumber(out, it, end);
+}
+void ParseRange(ParticleColorRange& out, ParticleTokenIt& it, ParticleTokenIt end) {
+    ParseRangeColor(out, it, end);
+}
+void ParseRange(ParticleVectorRange& out, ParticleTokenIt& it, ParticleTokenIt end) {
+    ParseRangeVector(out, it, end);
+}
+
+// "<word> = <range>": the range after the property word.
+template <class Range>
+Range ParseProperty(ParticleTokenIt& it, ParticleTokenIt end, const char* word, const char* message) {
+    ExpectWord(it, end, word, message);
+    ExpectEquals(it, end);
+    Range range;
+    ParseRange(range, it, end);
+    return range;
+}
+
+// The channels of each kind of value an event sets, as addresses and as numbers.
+std::array<float*, 1> Channels(float& f) { return {&f}; }
+std::array<float*, 3> Channels(platform::Vector3& v) { return {&v.x, &v.y, &v.z}; }
+std::array<float*, 4> Channels(platform::ColorValue& c) { return {&c.r, &c.g, &c.b, &c.a}; }
+std::array<float, 1> ChannelValues(float f) { return {f}; }
+std::array<float, 3> ChannelValues(const platform::Vector3& v) { return {v.x, v.y, v.z}; }
+std::array<float, 4> ChannelValues(const platform::ColorValue& c) { return {c.r, c.g, c.b, c.a}; }
+
+// The value is set (unless the event fades: the attribute has been moving toward it), then the
+// step is aimed at a target drawn in the next fading event's range (next_min and next_max, null
+// when there is none), reached at its time.
+template <class T>
+void ApplyRange(const CParticleEvent& event, float interval, T& value, T& step, const T& min, const T& max,
+                const T* next_min, const T* next_max) {
+    const auto values = Channels(value);
+    const auto steps = Channels(step);
+    const auto lo = ChannelValues(min), hi = ChannelValues(max);
+    if (!event.b_fade)
+        for (size_t i = 0; i < values.size(); ++i) *values[i] = RandomFloatBetween(lo[i], hi[i]);
+    if (!next_min) return;
+    const auto next_lo = ChannelValues(*next_min), next_hi = ChannelValues(*next_max);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const float target = RandomFloatBetween(next_lo[i], next_hi[i]);
+        *steps[i] = (target - *values[i]) / interval;
+    }
+}
+
 }  // namespace
 
 float CParticleEvent::FadeInterval() const {
@@ -36,71 +71,39 @@ float CParticleEvent::FadeInterval() const {
 }
 
 void CParticleEventScalar::Apply(CParticle& particle) {
-    float* value = &Value(particle);
-    float* step = &Step(particle);
     const auto* next = static_cast<const CParticleEventScalar*>(p_next_fade);
-    ApplyChannels(*this, FadeInterval(), 1, &value, &step, &f_value_min, &f_value_max,
-                  next ? &next->f_value_min : nullptr, next ? &next->f_value_max : nullptr);
+    ApplyRange(*this, FadeInterval(), Value(particle), Step(particle), f_value_min, f_value_max,
+               next ? &next->f_value_min : nullptr, next ? &next->f_value_max : nullptr);
 }
 
 bool CParticleEventScalar::Parse(ParticleTokenIt& it, ParticleTokenIt end) {
-    ExpectWord(it, end, Word(), MissingWordMessage());
-    ExpectEquals(it, end);
-    ParticleRange range;
-    ParseRangeNumber(range, it, end);
+    const auto range = ParseProperty<ParticleRange>(it, end, Word(), MissingWordMessage());
     f_value_min = range.f_min;
     f_value_max = range.f_max;
     return true;
 }
 
 void CParticleEvent_Color::Apply(CParticle& particle) {
-    platform::ColorValue& c = particle.col_color;
-    platform::ColorValue& s = particle.col_color_step;
-    float* value[4] = {&c.r, &c.g, &c.b, &c.a};
-    float* step[4] = {&s.r, &s.g, &s.b, &s.a};
-    const float lo[4] = {col_value_min.r, col_value_min.g, col_value_min.b, col_value_min.a};
-    const float hi[4] = {col_value_max.r, col_value_max.g, col_value_max.b, col_value_max.a};
-    float next_lo[4] = {}, next_hi[4] = {};
-    if (const auto* next = static_cast<const CParticleEvent_Color*>(p_next_fade)) {
-        const platform::ColorValue& a = next->col_value_min;
-        const platform::ColorValue& b = next->col_value_max;
-        const float nl[4] = {a.r, a.g, a.b, a.a}, nh[4] = {b.r, b.g, b.b, b.a};
-        for (int i = 0; i < 4; ++i) next_lo[i] = nl[i], next_hi[i] = nh[i];
-    }
-    ApplyChannels(*this, FadeInterval(), 4, value, step, lo, hi, next_lo, next_hi);
+    const auto* next = static_cast<const CParticleEvent_Color*>(p_next_fade);
+    ApplyRange(*this, FadeInterval(), particle.col_color, particle.col_color_step, col_value_min, col_value_max,
+               next ? &next->col_value_min : nullptr, next ? &next->col_value_max : nullptr);
 }
 
 bool CParticleEvent_Color::Parse(ParticleTokenIt& it, ParticleTokenIt end) {
-    ExpectWord(it, end, "COLOR", "Expecting Color!");
-    ExpectEquals(it, end);
-    ParticleColorRange range;
-    ParseRangeColor(range, it, end);
+    const auto range = ParseProperty<ParticleColorRange>(it, end, "COLOR", "Expecting Color!");
     col_value_min = range.col_min;
     col_value_max = range.col_max;
     return true;
 }
 
 void CParticleEvent_Velocity::Apply(CParticle& particle) {
-    platform::Vector3& v = particle.vec_velocity;
-    platform::Vector3& s = particle.vec_velocity_step;
-    float* value[3] = {&v.x, &v.y, &v.z};
-    float* step[3] = {&s.x, &s.y, &s.z};
-    const float lo[3] = {vec_value_min.x, vec_value_min.y, vec_value_min.z};
-    const float hi[3] = {vec_value_max.x, vec_value_max.y, vec_value_max.z};
-    float next_lo[3] = {}, next_hi[3] = {};
-    if (const auto* next = static_cast<const CParticleEvent_Velocity*>(p_next_fade)) {
-        const float nl[3] = {next->vec_value_min.x, next->vec_value_min.y, next->vec_value_min.z};
-        const float nh[3] = {next->vec_value_max.x, next->vec_value_max.y, next->vec_value_max.z};
-        for (int i = 0; i < 3; ++i) next_lo[i] = nl[i], next_hi[i] = nh[i];
-    }
-    ApplyChannels(*this, FadeInterval(), 3, value, step, lo, hi, next_lo, next_hi);
+    const auto* next = static_cast<const CParticleEvent_Velocity*>(p_next_fade);
+    ApplyRange(*this, FadeInterval(), particle.vec_velocity, particle.vec_velocity_step, vec_value_min,
+               vec_value_max, next ? &next->vec_value_min : nullptr, next ? &next->vec_value_max : nullptr);
 }
 
 bool CParticleEvent_Velocity::Parse(ParticleTokenIt& it, ParticleTokenIt end) {
-    ExpectWord(it, end, "VELOCITY", "Expecting Velocity!");
-    ExpectEquals(it, end);
-    ParticleVectorRange range;
-    ParseRangeVector(range, it, end);
+    const auto range = ParseProperty<ParticleVectorRange>(it, end, "VELOCITY", "Expecting Velocity!");
     vec_value_min = range.vec_min;
     vec_value_max = range.vec_max;
     return true;
@@ -111,10 +114,7 @@ void CParticleEvent_EventTimer::Apply(CParticle& particle) {
 }
 
 bool CParticleEvent_EventTimer::Parse(ParticleTokenIt& it, ParticleTokenIt end) {
-    ExpectWord(it, end, "EVENTTIMER", "Expecting EventTimer!");
-    ExpectEquals(it, end);
-    ParticleRange range;
-    ParseRangeNumber(range, it, end);
+    const auto range = ParseProperty<ParticleRange>(it, end, "EVENTTIMER", "Expecting EventTimer!");
     f_value_min = range.f_min;
     f_value_max = range.f_max;
     return true;

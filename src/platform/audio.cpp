@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/paths.h"
 
@@ -123,6 +125,10 @@ Result AudioSystem::Load(AudioVoice id, const char* path) {
     const std::string resolved = ResolvePath(path);
     if (LastExtensionIs(resolved, ".sgt")) return Result::NotSupported;
     if (!PathExists(resolved) || IsDirectory(resolved)) return Result::FileNotFound;
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(resolved, error);
+    if (error) return Result::FileNotFound;
+    if (size > kMaxSoundFileSize) return Result::FileTooLarge;
 
     if (voice->group == AudioGroup::Music) {
         AudioClip music = 0;

@@ -44,8 +44,12 @@ public:
     Result CreateVoice(AudioGroup group, bool positional, AudioVoice* out);
     void DestroyVoice(AudioVoice voice);
 
+    // Sound files are read whole: larger ones are refused.
+    static constexpr uint64_t kMaxSoundFileSize = uint64_t(256) << 20;
+
     // Loads a sound file into the voice, replacing what it held. NotSupported for DirectMusic
-    // segments (".sgt"), which cannot be played here; FileNotFound when no file has the name.
+    // segments (".sgt"), which cannot be played here; FileNotFound when no file has the name;
+    // FileTooLarge past kMaxSoundFileSize.
     Result Load(AudioVoice voice, const char* path);
     void Unload(AudioVoice voice);
     // count 1 plays once, 0 (or less) repeats until stopped.

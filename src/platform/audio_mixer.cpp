@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/audio_riff.h"
 #include "platform/byte_io.h"
 #include "platform/paths.h"
@@ -22,7 +23,7 @@ constexpr int kFirstChannelBlock = 16;
 
 // The bytes SDL_mixer is given: an RMI file's inner MIDI file, anything else as it is.
 bool LoadPlayableBytes(const std::string& path, std::vector<uint8_t>* bytes) {
-    if (!ReadWholeFile(path, SIZE_MAX, bytes)) return false;
+    if (!ReadWholeFile(path, size_t(AudioSystem::kMaxSoundFileSize), bytes)) return false;
     size_t offset = 0, length = 0;
     switch (FindRiffMidiData(bytes->data(), bytes->size(), &offset, &length)) {
         case RiffMidi::NotRiff: return true;
@@ -59,8 +60,10 @@ public:
     Result OpenMusic() override {
         if (!b_open) return Result::InvalidCall;
         // SDL_SOUNDFONTS, when the user set it, is SDL_mixer's to honour.
+        const char* user_fonts = std::getenv("SDL_SOUNDFONTS");
         const char* font = FindSoundFont();
-        if (!std::getenv("SDL_SOUNDFONTS") && font[0]) Mix_SetSoundFonts(font);
+        if (!user_fonts && font[0]) Mix_SetSoundFonts(font);
+        sound_font = user_fonts && user_fonts[0] ? user_fonts : font;
         Mix_Init(MIX_INIT_MID);
         b_mixer_initted = true;
         return Result::Ok;
@@ -81,6 +84,8 @@ public:
         b_open = false;
         i_allocated = 0;
     }
+
+    std::string SoundFont() const override { return sound_font; }
 
     int MaxChannels() const override { return kMaxChannels; }
 
@@ -177,6 +182,7 @@ private:
 
     bool b_open = false;
     bool b_mixer_initted = false;
+    std::string sound_font;
     int i_allocated = 0;
     AudioClip u_last = 0;
     std::map<AudioClip, Mix_Chunk*> clips;

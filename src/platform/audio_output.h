@@ -21,6 +21,8 @@ public:
     virtual Result Open() = 0;
     // Readies music playback on the open device.
     virtual Result OpenMusic() = 0;
+    // The sound font MIDI music plays with once music is open; empty when none was found.
+    virtual std::string SoundFont() const = 0;
     // Halts everything, frees every clip and music stream and closes the device.
     virtual void Close() = 0;
 

@@ -35,10 +35,12 @@ public:
     bool b_fail_music = false;
     int i_max_channels = 32;
     std::set<std::string> failing_files;  // resolved paths whose load fails
+    std::string sound_font = "recorded.sf2";
 
     Result Open() override;
     Result OpenMusic() override;
     void Close() override;
+    std::string SoundFont() const override { return sound_font; }
     int MaxChannels() const override { return i_max_channels; }
     Result LoadClip(const std::string& path, AudioClip* out) override;
     void FreeClip(AudioClip clip) override;

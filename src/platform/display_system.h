@@ -47,6 +47,9 @@ public:
                                   Format depth_format) const = 0;
     virtual bool CheckMultiSample(uint32_t adapter, DeviceType type, Format format, bool windowed,
                                   uint32_t samples) const = 0;
+    // What the display system found, in one line for the error log: why it offers nothing
+    // usable when that is so.
+    virtual std::string Describe() const = 0;
 };
 
 // The displays SDL reports, with capabilities from a hidden probe GL context. SDL's video

@@ -2,6 +2,7 @@
 #include <SDL2/SDL_opengl.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/display_system.h"
 
@@ -32,9 +33,28 @@ DisplayMode FromSdl(const SDL_DisplayMode& m) {
     return {uint32_t(m.w), uint32_t(m.h), uint32_t(m.refresh_rate), FormatFromSdl(m.format)};
 }
 
+std::string ModeText(const SDL_DisplayMode& m) {
+    return std::to_string(m.w) + "x" + std::to_string(m.h) + " " + SDL_GetPixelFormatName(m.format);
+}
+
+// One display as SDL reports it: its desktop mode and every mode in its list.
+std::string DescribeSdlDisplay(int display) {
+    const char* name = SDL_GetDisplayName(display);
+    std::string text = "display " + std::to_string(display) + " \"" + (name ? name : "") + "\": desktop ";
+    SDL_DisplayMode m{};
+    text += SDL_GetDesktopDisplayMode(display, &m) == 0 ? ModeText(m) : std::string("unknown (") + SDL_GetError() + ")";
+    const int count = SDL_GetNumDisplayModes(display);
+    text += ", " + std::to_string(count < 0 ? 0 : count) + " modes";
+    for (int i = 0; i < count; ++i) {
+        if (SDL_GetDisplayMode(display, i, &m) == 0) text += (i == 0 ? ": " : ", ") + ModeText(m);
+    }
+    return text;
+}
+
 // What a hidden GL context reports of the device: texture limits, lights, multisampling.
 struct ProbeResult {
     bool ok = false;
+    std::string error;
     AdapterCaps caps;
     uint32_t max_samples = 0;
     std::string renderer;
@@ -45,7 +65,10 @@ ProbeResult ProbeGl() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window) return out;
+    if (!window) {
+        out.error = std::string("no GL window: ") + SDL_GetError();
+        return out;
+    }
     SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
     SDL_GLContext previous_context = SDL_GL_GetCurrentContext();
     SDL_GLContext context = SDL_GL_CreateContext(window);
@@ -65,6 +88,8 @@ ProbeResult ProbeGl() {
         if (const GLubyte* renderer = glGetString(GL_RENDERER)) out.renderer = reinterpret_cast<const char*>(renderer);
         out.ok = true;
         SDL_GL_DeleteContext(context);
+    } else {
+        out.error = std::string("no OpenGL 2.1 context: ") + SDL_GetError();
     }
     SDL_DestroyWindow(window);
     if (previous_context) SDL_GL_MakeCurrent(previous_window, previous_context);
@@ -120,6 +145,17 @@ public:
         if (type != DeviceType::Hal) return false;
         if (samples == 0) return true;
         return (samples == 2 || samples == 4 || samples == 8 || samples == 16) && samples <= probe_.max_samples;
+    }
+
+    std::string Describe() const override {
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) return "SDL video is not started";
+        const char* driver = SDL_GetCurrentVideoDriver();
+        std::string text = std::string("SDL video driver \"") + (driver ? driver : "") + "\"; ";
+        text += probe_.ok ? "OpenGL: " + probe_.renderer : probe_.error;
+        const int displays = SDL_GetNumVideoDisplays();
+        text += "; " + std::to_string(displays < 0 ? 0 : displays) + " displays";
+        for (int d = 0; d < displays; ++d) text += "; " + DescribeSdlDisplay(d);
+        return text;
     }
 
 private:

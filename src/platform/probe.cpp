@@ -3,15 +3,25 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <string>
+
+#include "platform/window.h"
 
 namespace platform {
 
 uint32_t ProbeDirectXVersion() {
-    const bool had_video = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-    if (!had_video && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "Couldn't start SDL video: %s\r\n", SDL_GetError());
+    std::string error;
+    if (!StartVideo(&error)) {
+        std::fprintf(stderr, "Couldn't start %s\r\n", error.c_str());
         return 0;
     }
+    // Video stays started for the window that follows. Shutting it down here would close the
+    // display connection; when that is the display's only client, the X server resets and the
+    // next connection can fail or fall back to another video driver.
+    // The GL driver stays loaded too: SDL unloads it with the last GL window, and the probe's
+    // window is the first to go.
+    static bool gl_loaded = false;
+    if (!gl_loaded) gl_loaded = SDL_GL_LoadLibrary(nullptr) == 0;
     uint32_t version = 0x0700;
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -29,7 +39,6 @@ uint32_t ProbeDirectXVersion() {
         }
         SDL_DestroyWindow(window);
     }
-    if (!had_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return version;
 }
 

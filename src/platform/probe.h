@@ -1,6 +1,7 @@
 #pragma once
 // Whether this machine can run the game: 0x0801 when SDL video starts and gives an OpenGL 2.1
-// context, lower when it cannot (0 without video at all). The reasons go to stderr only.
+// context, lower when it cannot (0 without video at all). The reasons go to stderr only. The
+// probe's window and context are gone afterwards; SDL video stays started for the program.
 #include <cstdint>
 
 namespace platform {

@@ -14,6 +14,7 @@ const char* ResultName(Result r) {
         case Result::FileNotFound: return "FILENOTFOUND";
         case Result::InvalidData: return "INVALIDDATA";
         case Result::NotSupported: return "NOTSUPPORTED";
+        case Result::FileTooLarge: return "FILETOOLARGE";
     }
     return "UNKNOWN";
 }

@@ -15,6 +15,7 @@ enum class Result : int32_t {
     FileNotFound = -7,
     InvalidData = -8,
     NotSupported = -9,
+    FileTooLarge = -10,
 };
 
 inline bool Succeeded(Result r) { return r == Result::Ok; }

@@ -4,6 +4,11 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/display_system.h"
@@ -12,21 +17,42 @@
 
 namespace platform {
 
+namespace {
+
+// SDL's drivers without a window on any screen, which it falls back to when the display
+// refuses the connection.
+bool IsWindowlessDriver(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+}  // namespace
+
 bool StartVideo(std::string* error) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    if (error) *error = std::string("SDL video: ") + SDL_GetError();
-    return false;
+    const char* display = std::getenv("DISPLAY");
+    const bool wait_for_display = display && *display && !std::getenv("SDL_VIDEODRIVER");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    bool waited = false;
+    for (;;) {
+        const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        const bool give_up = !wait_for_display || std::chrono::steady_clock::now() >= end;
+        if (started && (!IsWindowlessDriver(SDL_GetCurrentVideoDriver()) || give_up)) {
+            if (waited) std::fprintf(stderr, "Display %s accepted the connection after a wait.\r\n", display);
+            return true;
+        }
+        if (!started && give_up) {
+            if (error) *error = std::string("SDL video: ") + SDL_GetError();
+            return false;
+        }
+        if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        waited = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string* error) {
     std::unique_ptr<Window> window(new Window);
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            if (error) *error = std::string("SDL video: ") + SDL_GetError();
-            return nullptr;
-        }
-    }
+    if (!StartVideo(error)) return nullptr;
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);

@@ -38,6 +38,9 @@ struct ScreenMode {
 };
 
 // Starts SDL's video subsystem (idempotent); false with the reason in *error when it cannot.
+// Video stays started until the program ends. A named display that refuses the connection
+// (an X server resets itself when its last client leaves, and refuses clients meanwhile) is
+// waited for a few seconds, rather than running on one of SDL's windowless drivers.
 bool StartVideo(std::string* error);
 
 class Window {

@@ -88,6 +88,8 @@ int32_t CD3DApplication::Create() {
     };
     EnumerationResult enumeration = EnumerateDevices(*display_, request);
     if (enumeration.result != 0) {
+        // The box cannot say why; the log line does.
+        LogError("The display offers no usable device: %s.", display_->Describe().c_str());
         display_.reset();
         p_d3d = nullptr;
         return ShowErrorBox(int32_t(enumeration.result), ErrorBoxKind::Exit);
@@ -304,17 +306,19 @@ int32_t CD3DApplication::SwitchFullscreen() {
     LogMsg("Toggling fullscreen.");
 
     if (!ApplyWindowMode()) {
-        // The display offers no such mode: stay in the window, with the device as it was.
-        if (!b_windowed) {
-            b_windowed = 1;
-            device->b_windowed_choice = true;
-            present_params.windowed = true;
-            present_params.width = uint32_t(rc_window_client.Width());
-            present_params.height = uint32_t(rc_window_client.Height());
-            present_params.format = adapters[i_adapter].desktop_mode.format;
-            b_ready = 1;
-        }
-        return kShellErrFail;
+        if (b_windowed) return kShellErrFail;
+        // The display refuses full screen in this mode: the game stays in its window, with the
+        // device as it was, and the switch counts as done.
+        LogMsg("Full screen %ux%u refused by the display; staying in the window.", present_params.width,
+               present_params.height);
+        b_windowed = 1;
+        device->b_windowed_choice = true;
+        present_params.windowed = true;
+        present_params.width = uint32_t(rc_window_client.Width());
+        present_params.height = uint32_t(rc_window_client.Height());
+        present_params.format = adapters[i_adapter].desktop_mode.format;
+        b_ready = 1;
+        return 0;
     }
     if (ResetDevice() >= 0) {
         if (b_windowed && h_wnd) h_wnd->Show();
@@ -496,8 +500,9 @@ int32_t CD3DApplication::RenderNextFrame() {
     if (state == platform::DeviceState::NeedsReset) {
         LogMsg("Device not reset, setting it up.");
         if (present_params.windowed && i_adapter < adapters.size()) {
-            if (p_d3d) adapters[i_adapter].desktop_mode = p_d3d->DesktopMode(i_adapter);
-            present_params.format = adapters[i_adapter].desktop_mode.format;
+            AdapterEntry& adapter = adapters[i_adapter];
+            if (p_d3d) adapter.desktop_mode = p_d3d->DesktopMode(adapter.adapter_index);
+            present_params.format = adapter.desktop_mode.format;
         }
         return ResetDevice();
     }

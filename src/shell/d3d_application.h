@@ -79,6 +79,8 @@ public:
     int32_t RunFrames(int count);
 
     void SetPreferredMode(bool use, uint32_t width, uint32_t height, platform::Format format);
+    // Toggles between the window and full screen. A full screen the display refuses leaves the
+    // game running in its window, which counts as success.
     int32_t SwitchFullscreen();
     // The menu command Config display: the "Select Device" dialog, then the device recreated
     // with the choice.

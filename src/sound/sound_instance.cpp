@@ -58,10 +58,7 @@ bool SoundInstance::Load(const char* path) {
 bool SoundInstance::Play(int count) {
     if (p_audio && u_voice) p_audio->Stop(u_voice);
     u_play_id = 0;
-    if (b_mp3_refused) {
-        LogError("Can't play sound, mp3 files are refused.");
-        return false;
-    }
+    if (b_mp3_refused) return false;
     if (!b_loaded || !p_audio) {
         LogError("Can't play sound, m_pSegment isn't initted.");
         return false;

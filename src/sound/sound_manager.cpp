@@ -41,6 +41,7 @@ bool SoundManagerDX::Init() {
         LogError("Error creating music performance object.");
         return false;
     }
+    if (p_audio->Output().SoundFont().empty()) LogError("No sound font found: MIDI music will not be heard.");
 
     u_effects_handle = handles.NewHandle();
     SoundInstance* effects = handles.Get(u_effects_handle);

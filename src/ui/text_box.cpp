@@ -59,6 +59,14 @@ CPic* CTextBox::AddPic(int32_t layer) {
     return pic;
 }
 
+void CTextBox::DropPic(int32_t* slot) {
+    if (CPic* old = FindPic(*slot)) {
+        old->b_kill = 1;
+        old->b_hidden = 1;
+    }
+    *slot = 0;
+}
+
 void CTextBox::LoadNow(CPic* pic) {
     if (pic && g_app.b_engine_running) pic->OnDeviceCreated();
 }
@@ -69,6 +77,7 @@ int32_t CTextBox::Init(float texture_width, float texture_height, float text_x, 
     f_text_y = text_y;
     f_text_width = text_width;
     f_text_height = text_height;
+    DropPic(&i_text_pic);
     CPic* pic = AddPic(i_layer + 1);
     if (!pic) return 0;
     i_text_pic = pic->i_id;
@@ -84,11 +93,7 @@ int32_t CTextBox::Init(float texture_width, float texture_height, float text_x, 
 }
 
 int32_t CTextBox::SetBackground(const char* file) {
-    if (CPic* old = Background()) {
-        old->b_kill = 1;
-        old->b_hidden = 1;
-    }
-    i_background = 0;
+    DropPic(&i_background);
     if (!file || !file[0]) return 0;
     CPic* pic = AddPic(i_layer);
     if (!pic) return 0;
@@ -100,6 +105,7 @@ int32_t CTextBox::SetBackground(const char* file) {
 }
 
 int32_t CTextBox::MakeArrow(int32_t* slot, const char* normal_file, const char* click_file) {
+    DropPic(slot);
     CPic* pic = AddPic(i_layer + 2);
     if (!pic) return 0;
     *slot = pic->i_id;
@@ -125,6 +131,7 @@ int32_t CTextBox::SetUpIcon(float x, float y, const char* normal_file, const cha
 int32_t CTextBox::SetOkIcon(float x, float y, const char* normal_file, const char* click_file) {
     f_ok_x = x;
     f_ok_y = y;
+    DropPic(&i_ok_icon);
     CPic* pic = AddPic(i_layer + 2);
     if (!pic) return 0;
     i_ok_icon = pic->i_id;

@@ -123,6 +123,9 @@ protected:
     // the box is not listed.
     CPic* AddPic(int32_t layer);
     CPic* FindPic(int32_t id) const;
+    // The picture the slot names is killed and hidden at once and the slot cleared: a piece set
+    // again replaces the one it had.
+    void DropPic(int32_t* slot);
     // Loads the picture's device objects now while the engine runs.
     static void LoadNow(CPic* pic);
 

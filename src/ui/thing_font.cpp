@@ -1,5 +1,8 @@
 #include "ui/thing_font.h"
 
+#include <string>
+#include <utility>
+
 #include "platform/paths.h"
 #include "platform/text_engine.h"
 #include "shell/app_context.h"
@@ -16,18 +19,9 @@ constexpr const char* kFastFontMessage = "Fastfont index %d does not exist.";
 void RegisterFontFile(const char* font_file, const char* face) {
     if (!font_file || !*font_file) return;
     const std::string path = platform::ResolvePath(font_file);
-    if (!platform::PathExists(path)) {
-        if (face)
-            LogError("Unable to find font %s. (%s)", font_file, face);
-        else
-            LogError("Unable to find font %s.", font_file);
-    }
-    if (!platform::RegisterFontFile(path)) {
-        if (face)
-            LogError("Unable to add font %s. (%s)", font_file, face);
-        else
-            LogError("Unable to add font %s.", font_file);
-    }
+    const std::string face_note = face ? std::string(" (") + face + ")" : "";
+    if (!platform::PathExists(path)) LogError("Unable to find font %s.%s", font_file, face_note.c_str());
+    if (!platform::RegisterFontFile(path)) LogError("Unable to add font %s.%s", font_file, face_note.c_str());
 }
 
 CThingFont::CThingFont() {
@@ -144,18 +138,12 @@ int32_t CThingFont::ComputeStartingChar(int32_t index, const char16_t* text, int
 
 uint32_t CThingFont::SetPenColor(int32_t index, uint32_t colour) {
     CFontInfo* font = SlotOrLog(index, "SetPenColor: ");
-    if (!font) return 0;
-    const uint32_t old = font->u_pen_color;
-    font->u_pen_color = colour;
-    return old;
+    return font ? std::exchange(font->u_pen_color, colour) : 0;
 }
 
 uint32_t CThingFont::SetPenOptions(int32_t index, uint32_t format) {
     CFontInfo* font = SlotOrLog(index, "SetPenOptions: ");
-    if (!font) return 0;
-    const uint32_t old = font->u_draw_format;
-    font->u_draw_format = format;
-    return old;
+    return font ? std::exchange(font->u_draw_format, format) : 0;
 }
 
 int32_t CThingFont::SetFontHeight(int32_t index, int32_t height) {

@@ -2,6 +2,7 @@
 // textures come from.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -57,7 +58,7 @@ TEST(TextureRecipe, ErrorsNameTheirLine) {
         {"texture a 4 4\n  ellipse 2 2 inf 1 #ffffff\nend\n", "line 2: 'inf' is not a number"},
         {"texture a 4 4\n  stripes z 2 0 0 0\nend\n", "line 2: 'z' is not an axis (x or y)"},
         {"texture a 0 4\nend\n", "line 1: a texture is 1 to 4096 pixels wide and high"},
-        {"texture A 4 4\nend\n", "line 1: 'A' is not a texture name (a-z, 0-9, _)"},
+        {"texture A 4 4\nend\n", "line 1: 'A' is not a texture name (a-z, 0-9, _, /)"},
         {"texture a 4 4\nend\n\ntexture a 2 2\nend\n", "line 4: 'a' is described twice"},
         {"texture a 4 4\n  fill #000000\n", "line 2: the block of 'a' has no 'end'"},
         {"texture a 4 4\ntexture b 4 4\n", "line 2: 'texture' inside the block of 'a' (missing 'end')"},
@@ -197,7 +198,7 @@ TEST(TexturePainter, NoiseIsRepeatableWithinItsRangeAndBlockyPerCell) {
 }
 
 // The recipe the build paints the game's textures from.
-TEST(DemoTextures, TheRecipeHoldsEveryTextureTheGameNamesWithItsHoles) {
+TEST(DemoTextures, TheRecipeHoldsItsTilesHolesAndInterfaceImages) {
     std::ifstream in(std::string(PELLOVAR_TEST_DATA) + "/../../content/texture/demo.textures.txt");
     std::stringstream text;
     text << in.rdbuf();
@@ -205,31 +206,69 @@ TEST(DemoTextures, TheRecipeHoldsEveryTextureTheGameNamesWithItsHoles) {
     std::map<std::string, Image> images;
     for (const Recipe& recipe : Read(text.str()))
         images[recipe.name] = Image{recipe.width, recipe.height, texgen::Paint(recipe)};
-    const std::map<std::string, int> sizes = {
-        {"brick_window", 64}, {"bush", 32}, {"fence", 64}, {"gnome", 32}, {"grass", 64},
-        {"grass_mowed", 64}, {"gravel", 64}, {"hat", 32}, {"neighbour", 32}, {"roof", 64},
-        {"transparent", 4}, {"unknown", 8}, {"worn", 64}};
-    ASSERT_EQ(images.size(), sizes.size());
-    for (const auto& [name, size] : sizes) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(images.count(name));
-        EXPECT_EQ(images[name].w, size);
-        EXPECT_EQ(images[name].h, size);
+    // Every side a power of two, so the mip chain halves down to 1 x 1.
+    for (const auto& [name, image] : images) {
+        EXPECT_EQ(image.w & (image.w - 1), 0) << name;
+        EXPECT_EQ(image.h & (image.h - 1), 0) << name;
     }
     // The wall's window and the gaps between pickets, which the alpha test cuts out.
-    EXPECT_EQ(images["brick_window"].Alpha(32, 30), 0);
-    EXPECT_EQ(images["brick_window"].Alpha(4, 4), 255);
-    EXPECT_EQ(images["fence"].Alpha(13, 30), 0);
-    EXPECT_EQ(images["fence"].Alpha(4, 30), 255);
+    ASSERT_TRUE(images.count("texture/brick_window") && images.count("texture/fence"));
+    EXPECT_EQ(images["texture/brick_window"].Alpha(25, 30), 0);
+    EXPECT_EQ(images["texture/brick_window"].Alpha(4, 4), 255);
+    EXPECT_EQ(images["texture/fence"].Alpha(13, 30), 0);
+    EXPECT_EQ(images["texture/fence"].Alpha(4, 30), 255);
     // Ground tiles are opaque everywhere; the transparent tile is clear everywhere.
-    for (const char* name : {"grass", "grass_mowed", "gravel", "roof", "unknown"})
+    for (const char* name : {"texture/grass", "texture/grass_mowed", "texture/gravel", "texture/dirt", "texture/roof",
+                             "texture/unknown"}) {
+        ASSERT_TRUE(images.count(name)) << name;
         for (size_t i = 3; i < images[name].rgba.size(); i += 4) ASSERT_EQ(images[name].rgba[i], 255) << name;
-    for (size_t i = 3; i < images["transparent"].rgba.size(); i += 4) EXPECT_EQ(images["transparent"].rgba[i], 0);
-    // Sprites keep a clear border so their billboards show no frame.
-    for (const char* name : {"bush", "gnome", "hat", "neighbour"}) {
-        EXPECT_EQ(images[name].Alpha(0, 31), 0) << name;
-        EXPECT_EQ(images[name].Alpha(31, 31), 0) << name;
-        EXPECT_EQ(images[name].Alpha(16, 16), 255) << name;
+    }
+    ASSERT_TRUE(images.count("texture/transparent"));
+    for (size_t i = 3; i < images["texture/transparent"].rgba.size(); i += 4)
+        EXPECT_EQ(images["texture/transparent"].rgba[i], 0);
+    // Overlays fade: both clear and solid pixels.
+    for (const char* name : {"texture/worn", "texture/path_edge"}) {
+        ASSERT_TRUE(images.count(name)) << name;
+        int clear = 0, solid = 0;
+        for (size_t i = 3; i < images[name].rgba.size(); i += 4) {
+            clear += images[name].rgba[i] == 0;
+            solid += images[name].rgba[i] == 255;
+        }
+        EXPECT_GT(clear, 0) << name;
+        EXPECT_GT(solid, 0) << name;
+    }
+    // Interface images keep a clear corner so the boxes show no frame around them.
+    for (const char* name : {"interface/textbox", "interface/small_textbox", "interface/arrow_up",
+                             "interface/arrow_down", "interface/dialog_ok", "interface/cursor"}) {
+        ASSERT_TRUE(images.count(name)) << name;
+        EXPECT_EQ(images[name].Alpha(images[name].w - 1, images[name].h - 1), 0) << name;
+    }
+}
+
+TEST(TexturePainter, SmoothNoiseRepeatsAcrossTheTileAndGradientsRunEndToEnd) {
+    const Image noise = PaintOne("texture a 32 32\n  smooth_noise 5 8 100 0 0\nend\n");
+    for (int y = 0; y < 32; ++y) {
+        // Left and right columns meet smoothly when the tile repeats: neighbours differ little.
+        const int left = int(noise.At(0, y) >> 24), right = int(noise.At(31, y) >> 24);
+        EXPECT_LE(std::abs(left - right), 40) << y;
+    }
+    const Image ramp = PaintOne("texture a 4 8\n  gradient y #000000 #ff0000\nend\n");
+    EXPECT_EQ(ramp.At(0, 0) >> 24, 0u);
+    EXPECT_EQ(ramp.At(0, 7) >> 24, 255u);
+    EXPECT_LT(ramp.At(0, 3) >> 24, ramp.At(0, 4) >> 24);
+}
+
+TEST(TextureRecipe, NamesHoldFoldersAndFormats) {
+    const std::vector<Recipe> ok = Read("texture interface/arrow_up 4 4 dxt5\nend\ntexture a 4 4\nend\n");
+    ASSERT_EQ(ok.size(), 2u);
+    EXPECT_EQ(ok[0].name, "interface/arrow_up");
+    EXPECT_EQ(ok[0].format, texgen::StoredFormat::Dxt5);
+    EXPECT_EQ(ok[1].format, texgen::StoredFormat::Argb);
+    for (const char* bad : {"texture /a 4 4\nend\n", "texture a/ 4 4\nend\n", "texture a//b 4 4\nend\n",
+                            "texture a 4 4 dxt2\nend\n"}) {
+        std::vector<Recipe> recipes;
+        std::string error;
+        EXPECT_FALSE(texgen::ReadRecipes(bad, &recipes, &error)) << bad;
     }
 }
 

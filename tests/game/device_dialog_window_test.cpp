@@ -21,8 +21,10 @@
 #include "platform/window.h"
 #include "shell/device_enumeration.h"
 #include "support/game_process.h"
+#include "support/scoped_state.h"
 #include "support/temp_dir.h"
 #include "support/x11_window.h"
+#include "support/x_server.h"
 
 namespace {
 
@@ -76,6 +78,11 @@ std::set<std::string> DisplayModeTexts() {
 TEST(DeviceDialogWindow, F2DialogChoosesFullScreenModeAndMenuExitEndsTheGame) {
     const char* x_display = std::getenv("DISPLAY");
     if (!x_display || !*x_display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+    // The keys and clicks below need the game's window to keep the keyboard focus and the
+    // pointer: on a display of its own, no other test's window can take them.
+    PrivateXServer server;
+    ASSERT_TRUE(server.Started()) << "needs Xvfb";
+    ScopedEnv display("DISPLAY", server.Display().c_str());
 
     const std::string exe = PELLOVAR_GAME_EXE;
     const std::string debug_log = exe.substr(0, exe.rfind('/') + 1) + "debug.txt";

@@ -1,19 +1,41 @@
-// The game application's frame: fixed steps from smoothed frame times, drawing, device hooks
-// and window messages, driven through a recording device and the test clock.
+// The game application's frame: fixed steps from smoothed frame times, drawing, device hooks,
+// window messages and the main module's hooks, driven through a recording device and the test clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "game/game_module.h"
+#include "game/mow_functions.h"
 #include "game/my_d3d_application.h"
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/paths.h"
 #include "platform/recording_device.h"
 #include "scene/thing.h"
 #include "scene/thing_list.h"
 #include "shell/app_context.h"
 #include "shell/app_timer.h"
+#include "shell/file_helpers.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "support/utf16_file.h"
+#include "support/working_dir.h"
+#include "scene/manager.h"
+#include "script/script_engine.h"
+#include "ui/console.h"
+#include "ui/message.h"
+#include "ui/pic.h"
+#include "ui/text_box.h"
+#include "ui/thing_font.h"
+#include "ui/thing_stats.h"
+#include "world/building.h"
 #include "world/camera.h"
+#include "world/map.h"
+#include "world/terrain.h"
 
 namespace {
 
@@ -172,10 +194,294 @@ TEST_F(GameFrameTest, TypedCharactersReachTextInputsOnlyWhileOneExists) {
     g_app.i_pic_input_count = 0;
 }
 
+// Writes its name into the journal when it is deleted.
+class DeletionNote : public CThing {
+public:
+    DeletionNote(std::vector<std::string>* journal, const char* name, int type, int sort_level)
+        : journal_(journal), name_(name) {
+        i_type = type;
+        i_sort_level = sort_level;
+    }
+    ~DeletionNote() override { journal_->push_back(name_); }
+
+private:
+    std::vector<std::string>* journal_;
+    std::string name_;
+};
+
 TEST_F(GameFrameTest, ShutdownDeletesDialogsBeforePicturesAndTheRest) {
+    std::vector<std::string> deleted;
+    // In list order a world thing comes first and another after the pictures (a picture's sort
+    // level is its layer + 200000): the deletion order does not follow the list.
+    g_thing_list.AddThing(new DeletionNote(&deleted, "world", kThingOther, -100));
+    g_thing_list.AddThing(new DeletionNote(&deleted, "picture", kThingPicture, 200000));
+    g_thing_list.AddThing(new DeletionNote(&deleted, "text box", kThingTextBox, -2));
+    g_thing_list.AddThing(new DeletionNote(&deleted, "choice list", kThingChoiceList, -2));
+    g_thing_list.AddThing(new DeletionNote(&deleted, "conversation", kThingTextBox, -3));
+    g_thing_list.AddThing(new DeletionNote(&deleted, "late world", kThingOther, 300000));
     app->Close();
     EXPECT_EQ(g_thing_list.p_first, nullptr);
     EXPECT_EQ(g_frame_times, nullptr);
+    ASSERT_EQ(deleted.size(), 6u);
+    auto position = [&](const char* name) { return std::find(deleted.begin(), deleted.end(), name) - deleted.begin(); };
+    for (const char* dialog : {"text box", "choice list", "conversation"}) {
+        EXPECT_LT(position(dialog), position("picture")) << dialog;
+    }
+    EXPECT_LT(position("picture"), position("world"));
+    EXPECT_LT(position("picture"), position("late world"));
+}
+
+}  // namespace
+
+
+namespace {
+
+// What the module hooks saw, for the tests below.
+struct HookLog {
+    int init_calls = 0;
+    int thinks_at_init = -1;
+    int steps = 0;
+    int restores = 0;
+    int kills = 0;
+};
+HookLog g_hooks;
+int* g_thinks = nullptr;
+
+void TestInit() {
+    ++g_hooks.init_calls;
+    g_hooks.thinks_at_init = g_thinks ? *g_thinks : -1;
+}
+void TestKill() { ++g_hooks.kills; }
+void TestStep() { ++g_hooks.steps; }
+void TestRestore() { ++g_hooks.restores; }
+
+// The frame with the game module of a fresh run and a start script in the game's directory.
+class GameModuleTest : public GameFrameTest {
+protected:
+    void SetUp() override {
+        ResetMainModule();
+        g_hooks = HookLog{};
+        dir.Write("script/init.c",
+                  Utf16File("void OnCreate()\n{\nLogMsg(\"start: created\");\n}\nvoid Main()\n{\n"
+                            "LogMsg(\"start: main\");\n}\n"));
+        GameFrameTest::SetUp();
+        g_thinks = &thinks;
+    }
+    void TearDown() override {
+        GameFrameTest::TearDown();
+        g_thinks = nullptr;
+        ResetMainModule();
+    }
+    TempDir dir;
+    WorkingDirScope cwd{dir.path()};
+};
+
+TEST_F(GameModuleTest, FirstStepRunsTheStartScriptOnce) {
+    EXPECT_EQ(g_main_module.fn_init, &GameInit);
+    EXPECT_EQ(g_main_module.b_started, 0);
+    Frame(0.02);
+    EXPECT_EQ(g_main_module.b_started, 1);
+    std::vector<std::string> start;
+    for (const std::string& m : log.messages)
+        if (m.rfind("start: ", 0) == 0) start.push_back(m);
+    EXPECT_EQ(start, (std::vector<std::string>{"start: created", "start: main"}));
+    EXPECT_EQ(g_app.p_thing_font->GetFont(0)->log_font.height, 16);
+    // The message banner, above the pause levels scripts use.
+    CMessage* banner = nullptr;
+    for (ThingNode* node = g_thing_list.p_first; node; node = node->p_next)
+        if (auto* m = dynamic_cast<CMessage*>(node->p_thing)) banner = m;
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->i_pause_level, 500);
+    // GameInit never acts twice in a run, even when the game module is installed again.
+    RegisterGameModule();
+    Frame(0.02);
+    int scripted_items = 0;
+    for (ThingNode* node = g_thing_list.p_first; node; node = node->p_next)
+        if (node->p_thing->i_type == kThingScriptedItem) ++scripted_items;
+    EXPECT_EQ(scripted_items, 1);
+}
+
+TEST_F(GameModuleTest, ReplacedModuleIsKilledBeforeTheNewOneStartsAndHooksRunInTheirPlaces) {
+    Frame(0.02);
+    SetMainModule(TestInit, TestKill, TestStep, TestRestore);
+    EXPECT_EQ(g_main_module.fn_pending_kill, &GameKill);
+    log.messages.clear();
+    const int before = thinks;
+    const int steps = Frame(0.02);
+    EXPECT_TRUE(log.HasMessage("Killing main"));
+    EXPECT_EQ(g_hooks.init_calls, 1);
+    EXPECT_EQ(g_hooks.thinks_at_init, before);  // before any thing thinks in that step
+    EXPECT_EQ(g_hooks.steps, steps);
+    // The restore hook runs after a device reset once the module has started.
+    EXPECT_EQ(g_hooks.restores, 0);
+    recording->SetDeviceState(platform::DeviceState::NeedsReset);
+    Frame(0.02);
+    EXPECT_EQ(g_hooks.restores, 1);
+    // Replacing this one in turn runs its kill hook once, and "Killing main" no more.
+    log.messages.clear();
+    RegisterGameModule();
+    Frame(0.02);
+    EXPECT_EQ(g_hooks.kills, 1);
+    EXPECT_FALSE(log.HasMessage("Killing main"));
+}
+
+TEST_F(GameModuleTest, NoRestoreHookBeforeTheModuleStarts) {
+    SetMainModule(TestInit, TestKill, TestStep, TestRestore);
+    recording->SetDeviceState(platform::DeviceState::NeedsReset);
+    Frame(0.02);
+    EXPECT_EQ(g_hooks.restores, 0);
+    EXPECT_EQ(g_hooks.init_calls, 0);
+    Frame(0.02);
+    EXPECT_EQ(g_hooks.init_calls, 1);
+}
+
+// Records the order in which things are deleted.
+std::vector<int>* g_deleted = nullptr;
+class TypedThing : public CThing {
+public:
+    TypedThing(int type, int sort) {
+        i_type = type;
+        i_sort_level = sort;
+    }
+    ~TypedThing() override {
+        if (g_deleted) g_deleted->push_back(i_type);
+    }
+};
+
+TEST_F(GameModuleTest, StartUpMakesEveryGlobalObjectInOrder) {
+    EXPECT_TRUE(g_app.b_engine_running);
+    EXPECT_EQ(app->b_show_loading_text, 0);
+    EXPECT_EQ(g_app.p_thing_list, &g_thing_list);
+    EXPECT_EQ(g_app.i_host_id, 1);
+    ASSERT_NE(g_app.p_script_engine, nullptr);
+    CScript* global = g_app.p_script_engine->FindScript(0);
+    ASSERT_NE(global, nullptr);
+    // The engine's functions, then the game's.
+    EXPECT_GE(global->FindFunction("MONEYMOD"), 0);
+    EXPECT_GE(global->FindVar("G_I_LAST_CHOICE"), 0);
+    EXPECT_NE(g_app.zfxSound, nullptr);
+    ASSERT_NE(g_app.p_camera, nullptr);
+    EXPECT_EQ(g_app.p_camera->f_tilt, 0.0f);
+    ASSERT_NE(g_app.p_item_manager, nullptr);
+    ASSERT_NE(g_app.p_manager, nullptr);
+    ASSERT_NE(g_app.p_building_manager, nullptr);
+    ASSERT_NE(g_app.p_terrain, nullptr);
+    ASSERT_NE(g_app.p_map, nullptr);
+    EXPECT_EQ(g_app.p_map->TilesAcross(), 1);
+    EXPECT_EQ(g_app.p_map->TileSize(), 5.0f);
+    EXPECT_EQ(g_main_module.fn_init, &GameInit);
+    // The font thing with slots 1 to 4 before any script runs; slot 4 bold.
+    ASSERT_NE(g_app.p_thing_font, nullptr);
+    ASSERT_EQ(g_app.p_thing_font->FontCount(), 5);
+    const int heights[] = {36, 24, 24, 24};
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_STREQ(g_app.p_thing_font->GetFont(k)->log_font.face_name, "Arial") << k;
+        EXPECT_EQ(g_app.p_thing_font->GetFont(k)->log_font.height, heights[k - 1]) << k;
+    }
+    EXPECT_EQ(g_app.p_thing_font->GetFont(4)->log_font.weight, 1000);
+    EXPECT_EQ(g_app.p_thing_font->GetFont(3)->log_font.weight, 500);
+    // The console and the statistics overlay (toggle key 2, the frame rate alone).
+    ASSERT_NE(g_app.p_console, nullptr);
+    auto* stats = dynamic_cast<CThingStats*>(g_thing_list.FindByName("Stats"));
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->i_toggle_key, 3);
+    EXPECT_EQ(stats->b_fps_only, 1);
+    // Things take their ids in the order they were made.
+    EXPECT_LT(g_app.p_thing_font->i_id, g_app.p_console->i_id);
+    EXPECT_LT(g_app.p_console->i_id, g_app.p_camera->i_id);
+    EXPECT_LT(g_app.p_camera->i_id, g_app.p_manager->i_id);
+    EXPECT_LT(g_app.p_manager->i_id, g_app.p_building_manager->i_id);
+    EXPECT_LT(g_app.p_building_manager->i_id, g_app.p_terrain->i_id);
+    EXPECT_LT(g_app.p_terrain->i_id, stats->i_id);
+}
+
+TEST_F(GameModuleTest, ShutdownSavesTheSettingsAndDeletesDialogsFirst) {
+    std::vector<int> deleted;
+    g_deleted = &deleted;
+    g_thing_list.AddThing(new TypedThing(kThingOther, 50));
+    g_thing_list.AddThing(new TypedThing(kThingPicture, 200040));
+    g_thing_list.AddThing(new TypedThing(kThingChoiceList, -2));
+    g_thing_list.AddThing(new TypedThing(kThingTextBox, -2));
+    // The settings live beside the executable.
+    const std::string settings = platform::ExecutableDir() + "defaults.dat";
+    std::remove(settings.c_str());
+    app->Close();
+    g_deleted = nullptr;
+    ASSERT_EQ(deleted.size(), 4u);
+    // Dialogs and choice lists, then pictures, then the rest.
+    EXPECT_TRUE((deleted[0] == kThingTextBox && deleted[1] == kThingChoiceList) ||
+                (deleted[0] == kThingChoiceList && deleted[1] == kThingTextBox));
+    EXPECT_EQ(deleted[2], kThingPicture);
+    EXPECT_EQ(deleted[3], kThingOther);
+    EXPECT_TRUE(std::filesystem::exists(settings));
+    EXPECT_EQ(g_app.p_item_manager, nullptr);
+    EXPECT_EQ(g_app.p_script_engine, nullptr);
+    EXPECT_EQ(g_thing_list.p_first, nullptr);
+}
+
+TEST_F(GameModuleTest, VersionPictureShowsTheShortVersion) {
+    Frame(0.02);
+    auto count_pictures = [] {
+        int n = 0;
+        for (ThingNode* node = g_thing_list.p_first; node; node = node->p_next)
+            if (node->p_thing->i_type == kThingPicture) ++n;
+        return n;
+    };
+    CScriptPassVars pv;
+    pv.var[0].SetInt(999);
+    func_EntPicBrandVersion(&pv);
+    EXPECT_TRUE(log.HasError("EntPicBrandVersion> first parm 999 is invalid."));
+    EXPECT_EQ(count_pictures(), 0);
+
+    pv.var[0].SetInt(g_app.p_camera->i_id);
+    func_EntPicBrandVersion(&pv);
+    EXPECT_EQ(count_pictures(), 1);
+    CPic* pic = nullptr;
+    for (ThingNode* node = g_thing_list.p_first; node; node = node->p_next)
+        if (node->p_thing->i_type == kThingPicture) pic = dynamic_cast<CPic*>(node->p_thing);
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->i_sort_level, 200040);
+    EXPECT_STREQ(pic->st_resource_name, "PICVersion");
+    EXPECT_FLOAT_EQ(pic->v_pos.x, 672.0f);
+    EXPECT_FLOAT_EQ(pic->v_pos.y, 574.0f);
+    EXPECT_NE(pic->GetSpriteTexture(), nullptr);
+    EXPECT_EQ(g_app.p_thing_font->GetFont(0)->u_pen_color, 0xE3FFFFFFu);
+    EXPECT_EQ(g_app.p_thing_font->GetFont(0)->u_draw_format, 0x11u);
+}
+
+TEST_F(GameModuleTest, MakersPagePausesTheGame) {
+    const uint32_t before = app->PauseCount();
+    CScriptPassVars pv;
+    func_LaunchKestruneSite(&pv);
+    EXPECT_EQ(app->PauseCount(), before + 1);
+    app->Pause(false);
+    std::remove(InternetShortcutPath().c_str());
+}
+
+TEST_F(GameModuleTest, MowingAndLoadingDialogLooks) {
+    Frame(0.02);
+    auto* box = new CTextBox;
+    g_thing_list.AddThing(box);
+    CScriptPassVars pv;
+    pv.var[0].SetInt(box->i_id);
+    func_DialogSetStyleMow(&pv);
+    EXPECT_FLOAT_EQ(box->v_pos.x, 178.0f);
+    EXPECT_FLOAT_EQ(box->v_pos.y, 188.0f);
+    EXPECT_EQ(box->i_font, 2);
+    EXPECT_FLOAT_EQ(box->f_text_y, 15.0f);
+    EXPECT_FLOAT_EQ(box->f_text_height, 178.0f);
+    EXPECT_FLOAT_EQ(box->f_ok_x, 200.0f);
+    EXPECT_NE(box->OkIcon(), nullptr);
+    func_DialogSetStyleLoad(&pv);
+    EXPECT_FLOAT_EQ(box->f_text_y, 30.0f);
+    EXPECT_FLOAT_EQ(box->f_text_height, 166.0f);
+    // Not a text box: the function's own message, without the id.
+    pv.var[0].SetInt(g_app.p_camera->i_id);
+    func_DialogSetStyleMow(&pv);
+    EXPECT_TRUE(log.HasError("DialogSetStyleMow got a bad id."));
+    pv.var[0].SetInt(4242);
+    func_DialogSetStyleLoad(&pv);
+    EXPECT_TRUE(log.HasError("DialogSetStyleLoad got a bad id."));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/game_info.h"
+#include "game/player_data.h"
 #include "shell/log.h"
 #include "support/log_capture.h"
 
@@ -52,6 +53,32 @@ TEST(GameInfo, DebugOptionStartsAFreshDebugLog) {
     EXPECT_EQ(text.find("old line"), std::string::npos);
     EXPECT_NE(text.find(":Game started in debug mode.\r\n"), std::string::npos);
     EXPECT_LT(text.find("debug mode"), text.find(":after"));
+}
+
+TEST(GameInfo, DebugAndWindowedStartTheNewDebugLogInOrder) {
+    LogCapture log;
+    log.dir().Write("debug.txt", "stale line from the last run\r\n");
+    CGameInfo info;
+    info.ParseCommandLine("-debug -Windowed");
+    SetLogDebugMode(false);
+    const std::string text = log.dir().Read("debug.txt");
+    // "MM-dd h:mm AM:" before each message.
+    const size_t first_end = text.find("\r\n");
+    ASSERT_NE(first_end, std::string::npos);
+    const std::string first = text.substr(0, first_end);
+    EXPECT_EQ(first.substr(first.find("M:") + 2), "Game started in debug mode.");
+    const std::string second = text.substr(first_end + 2);
+    EXPECT_NE(second.find(":Game started in windowed mode. (-windowed parm)\r\n"), std::string::npos);
+    EXPECT_EQ(second.find("\r\n") + 2, second.size());  // nothing else
+    EXPECT_TRUE(info.b_debug);
+    EXPECT_TRUE(info.b_windowed);
+}
+
+TEST(GameInfo, HoldsAFreshPlayerRecord) {
+    CGameInfo info;
+    ASSERT_NE(info.p_player_data, nullptr);
+    EXPECT_EQ(info.p_player_data->i_money, 1);
+    EXPECT_STREQ(info.p_player_data->st_description, "No description");
 }
 
 TEST(GameInfo, OverlongCommandLineIsCut) {

@@ -1,6 +1,6 @@
 // Starts the real game in a window on the X display the test runs under, finds the window by
 // its title, takes a screenshot, asks the window to close as a window manager would, and
-// checks the exit status and the error log.
+// checks the exit status, the error log and that the start script ran.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -19,6 +19,9 @@
 #include <string>
 #include <thread>
 
+#include "shell/input.h"
+#include "shell/key_binding.h"
+#include "shell/settings.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/x11_window.h"
@@ -64,11 +67,12 @@ TEST(GameWindow, OpensTitledWindowRunsAndClosesCleanly) {
     const std::string game_dir = exe.substr(0, exe.rfind('/') + 1);
     const std::string errors = game_dir + "errors.txt";
     const std::string settings = game_dir + "defaults.dat";
+    const std::string debug = game_dir + "debug.txt";
     std::remove(errors.c_str());
     std::remove(settings.c_str());
 
     TempDir scratch;
-    const pid_t pid = StartGameProcess({"-WINDOWED"}, scratch.File("audio.raw"));
+    const pid_t pid = StartGameProcess({"-WINDOWED", "-DEBUG"}, scratch.File("audio.raw"));
     ASSERT_GE(pid, 0);
 
     // The window appears once the game has created its device.
@@ -115,6 +119,12 @@ TEST(GameWindow, OpensTitledWindowRunsAndClosesCleanly) {
     if (in) text << in.rdbuf();
     EXPECT_EQ(text.str(), "") << "errors.txt";
 
+    // The start script ran on the first step.
+    std::ifstream debug_log(debug, std::ios::binary);
+    std::stringstream debug_text;
+    if (debug_log) debug_text << debug_log.rdbuf();
+    EXPECT_NE(debug_text.str().find(":The start script runs.\r\n"), std::string::npos) << debug_text.str();
+
     // Without a settings file the game writes one at exit: the display block with the default
     // 800x600x32 window, then the twelve key bindings.
     std::ifstream saved(settings, std::ios::binary);
@@ -123,6 +133,14 @@ TEST(GameWindow, OpensTitledWindowRunsAndClosesCleanly) {
     const unsigned char head[20] = {0xC4, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x03, 0, 0, 0x58, 0x02, 0, 0, 0x20, 0, 0, 0};
     EXPECT_EQ(bytes.compare(0, sizeof head, std::string(reinterpret_cast<const char*>(head), sizeof head)), 0);
     EXPECT_EQ(bytes.compare(200, 4, std::string("\x0c\0\0\0", 4)), 0) << "binding count";
+    // They are the bindings the entry's rebinds give over the defaults.
+    CInput input;
+    BindEntryKeys(input);
+    CSettings expected;
+    ASSERT_TRUE(expected.SaveTo(scratch.File("expected.dat"), &input));
+    const std::string expected_bytes = scratch.Read("expected.dat");
+    ASSERT_EQ(expected_bytes.size(), bytes.size());
+    EXPECT_EQ(bytes.substr(200), expected_bytes.substr(200));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "particles/particle_range.h"
 #include "particles/particle_token.h"
 #include "scene/manager.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -143,9 +144,8 @@ TEST(ParticleCompiler, EventParsersCheckTheirWordAndTheFactoryKnowsElevenClasses
 
 TEST(ParticleCompiler, CompilesAScriptToItsFullDescription) {
     ParticleWorld w;
-    CManager manager;
-    CManager* previous_manager = g_app.p_manager;
-    g_app.p_manager = &manager;
+    ScopedValue<CManager*> in_manager(g_app.p_manager, nullptr);
+    CManager manager;  // registers itself
     const char* script = R"(// A test effect
 particlesystem "Full" 1.5 {
   Position = XYZ(9, 9, 9)
@@ -254,7 +254,6 @@ trailing text "never closed)";
     EXPECT_FALSE(emitter.Compile("ParticleSystem"));
     EXPECT_TRUE(emitter.v_sequences.empty());
     EXPECT_FALSE(manager.Exists(texture));
-    g_app.p_manager = previous_manager;
 }
 
 TEST(ParticleCompiler, NumberValues) {

@@ -1,7 +1,6 @@
 // The emitter thing: where scripts are found, following a parent, pause, the kill timer and the
 // vertex buffer the emitters share across device events.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cmath>
@@ -14,25 +13,9 @@
 #include "script/script_engine.h"
 #include "world/ent.h"
 #include "shell/file_helpers.h"
+#include "support/scoped_state.h"
 
 namespace {
-
-// Works in a directory for the test's lifetime.
-class ScopedWorkingDir {
-public:
-    explicit ScopedWorkingDir(const std::string& dir) {
-        if (!::getcwd(previous_, sizeof previous_)) previous_[0] = 0;
-        EXPECT_EQ(::chdir(dir.c_str()), 0);
-    }
-    ~ScopedWorkingDir() {
-        if (previous_[0]) {
-            EXPECT_EQ(::chdir(previous_), 0);
-        }
-    }
-
-private:
-    char previous_[4096];
-};
 
 // A file for the test's lifetime (the executable's directory is shared).
 class ScopedFile {
@@ -104,6 +87,7 @@ TEST(ParticleEmitter, FindsScriptsOnDiskThenInTheArchiveThenBesideTheExecutable)
     EngineInContext context;
     const std::string name = "particle_lookup_" + std::to_string(::getpid()) + ".pss";
     ScopedWorkingDir cwd(w.log.dir().path());
+    ASSERT_TRUE(cwd.ok());
     ScopedFile on_disk(w.log.dir().File(name), MarkedScript(1));
     WriteZip(w.log.dir().File("resource.dat"), name, MarkedScript(2));
     ASSERT_TRUE(context.engine.zip_resource.Open(w.log.dir().File("resource.dat").c_str()));
@@ -228,7 +212,7 @@ TEST(ParticleEmitter, PauseStopsNewParticlesAtOnceAndLetsTheLiveOnesFinish) {
     w.Steps(5);
     EXPECT_EQ(e->v_sequences[0]->LiveCount(), 5);
     e->b_paused = 1;
-    g_app.i_pause_level = 3;  // the pause level does not stop emitters
+    ScopedValue<int32_t> paused(g_app.i_pause_level, 3);  // the pause level does not stop emitters
     w.Steps(1);
     EXPECT_EQ(e->v_sequences[0]->i_emitted, 5);
     w.Steps(20);
@@ -236,7 +220,6 @@ TEST(ParticleEmitter, PauseStopsNewParticlesAtOnceAndLetsTheLiveOnesFinish) {
     e->b_paused = 0;
     w.Steps(1);
     EXPECT_EQ(e->v_sequences[0]->LiveCount(), 1);
-    g_app.i_pause_level = 0;
 }
 
 TEST(ParticleEmitter, EmittersShareOneBufferAcrossADeviceReset) {
@@ -325,10 +308,9 @@ TEST(ParticleEmitter, NewParticlesInheritTheParentEntityMotion) {
 
 TEST(ParticleEmitter, ATextureThatFailsIsNotAskedForEveryFrame) {
     ParticleWorld w;
-    CManager manager;
-    CManager* previous_manager = g_app.p_manager;
-    g_app.p_manager = &manager;
-    g_app.b_engine_running = true;
+    ScopedValue<CManager*> in_manager(g_app.p_manager, nullptr);
+    CManager manager;  // registers itself
+    ScopedValue<bool> running(g_app.b_engine_running, true);
     {
         CParticleEmitter* e = w.AddEmitter(OneSequence("Texture = \"no/such/puff.dds\"\nLifeTime = 1\nEmitRate = 100"));
         w.Steps(1);
@@ -342,8 +324,6 @@ TEST(ParticleEmitter, ATextureThatFailsIsNotAskedForEveryFrame) {
         EXPECT_EQ(w.log.errors.size(), 2u);
         w.list.DeleteAll();
     }
-    g_app.b_engine_running = false;
-    g_app.p_manager = previous_manager;
 }
 
 TEST(ParticleEmitter, AnEntityKillsTheEmittersAttachedToIt) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "particle_fixture.h"
-#include "platform/window.h"
 #include "support/gl_window.h"
 
 namespace {
@@ -12,13 +11,8 @@ constexpr uint32_t kSize = 96;
 
 class ParticleGlDraw : public ::testing::Test {
 protected:
-    // One window for the whole run, never torn down (see OpenGlTestWindow).
-    static void SetUpTestSuite() {
-        if (!window_) window_ = OpenGlTestWindow(HiddenGlWindowConfig(kSize, kSize));
-    }
     void SetUp() override {
-        ASSERT_NE(window_, nullptr) << "no window (run under xvfb-run)";
-        ASSERT_TRUE(device_.Open(window_));
+        ASSERT_TRUE(device_.Open(kSize, kSize)) << "no window or device (run under xvfb-run)";
         // The scene draws with culling off.
         device_->SetRenderState(platform::RenderState::CullMode, platform::CullMode::None);
     }
@@ -55,7 +49,6 @@ protected:
     LogCapture log_;
     CThingList list_;
     GlTestDevice device_;
-    static inline platform::Window* window_ = nullptr;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/gl_device.h"
 #include "platform/pixel_format.h"
+#include "platform/window.h"
 
 using namespace platform;
 
@@ -46,7 +47,7 @@ protected:
     static void SetUpTestSuite() {
         if (window_) return;
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        if (!platform::StartVideo(nullptr)) return;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);

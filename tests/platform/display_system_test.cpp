@@ -1,12 +1,20 @@
 #include "platform/display_system.h"
 
+#include <cstdlib>
+#include <string>
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+
+#include "platform/window.h"
 
 namespace {
 
 TEST(SdlDisplaySystem, ReportsTheVirtualDisplay) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+    const char* x_display = std::getenv("DISPLAY");
+    if (!x_display || !*x_display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+    std::string error;
+    ASSERT_TRUE(platform::StartVideo(&error)) << error;
     {
         auto display = platform::CreateSdlDisplaySystem();
         ASSERT_GE(display->AdapterCount(), 1u);
@@ -20,7 +28,6 @@ TEST(SdlDisplaySystem, ReportsTheVirtualDisplay) {
         EXPECT_GE(caps.device.max_texture_width, 256u);
         EXPECT_TRUE(display->CheckMultiSample(0, platform::DeviceType::Hal, desktop.format, true, 0));
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST(FormatFromSdl, KnownFormats) {

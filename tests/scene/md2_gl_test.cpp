@@ -18,6 +18,7 @@
 #include "shell/d3d_application.h"
 #include "support/gl_window.h"
 #include "support/log_capture.h"
+#include "support/scoped_state.h"
 
 using namespace platform;
 
@@ -178,8 +179,7 @@ TEST_F(ModelGlDraw, ModelChosenByAVisualMovesAsItsAnimationAdvances) {
     const std::vector<uint8_t> bytes = MovingQuadMd2();
     dir_.Write("quad.md2", std::string(bytes.begin(), bytes.end()));
     CD3DApplication app;
-    CD3DApplication* saved_app = g_app.p_application;
-    g_app.p_application = &app;
+    ScopedValue<CD3DApplication*> in_p_application(g_app.p_application, &app);
     {
         CManager manager;
         CVisualMulti visual;
@@ -194,5 +194,4 @@ TEST_F(ModelGlDraw, ModelChosenByAVisualMovesAsItsAnimationAdvances) {
         EXPECT_NEAR(b, kSize * 0.8, 3.0);
         EXPECT_NEAR(c, kSize * 0.5, 3.0);
     }
-    g_app.p_application = saved_app;
 }

@@ -7,6 +7,7 @@
 
 #include "scene/text_drawer.h"
 #include "scene_fixture.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -149,9 +150,10 @@ TEST(CResourceTex, RenderTextClampsAndRefuses) {
     EXPECT_TRUE(f.log.HasError("Rendertext passed a null"));
 
     // Without a font engine nothing is drawn, and it says so.
-    g_app.p_text_drawer = nullptr;
-    EXPECT_FALSE(tex->RenderText(0, platform::Rect{}, u"x"));
-    g_app.p_text_drawer = &drawer;
+    {
+        ScopedValue<CTextDrawer*> no_drawer(g_app.p_text_drawer, nullptr);
+        EXPECT_FALSE(tex->RenderText(0, platform::Rect{}, u"x"));
+    }
 
     // A texture that cannot be made reports failure.
     CResourceTex orphan;

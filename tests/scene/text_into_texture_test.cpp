@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/text_engine.h"
-#include "platform/window.h"
 #include "scene/resource_sprite.h"
 #include "scene/resource_tex.h"
 #include "scene/text_drawer.h"
@@ -80,18 +79,12 @@ TEST(RenderText, FreeTypeTextStaysInsideItsRectangle) {
     EXPECT_FALSE(tex->RenderText(3, box, u"x"));
 }
 
-// One hidden window for the drawing checks, kept for the whole run.
-platform::Window* SharedWindow() {
-    static platform::Window* window = OpenGlTestWindow(HiddenGlWindowConfig(128, 128));
-    return window;
-}
-
 struct GlScene {
     GlTestDevice device;
     std::unique_ptr<CManager> manager;
     LogCapture log;
     bool Start() {
-        if (!device.Open(SharedWindow())) return false;
+        if (!device.Open(128, 128)) return false;
         manager = std::make_unique<CManager>();
         device->BeginScene();
         device->Clear(platform::ClearTarget | platform::ClearZBuffer, 0xFF000000, 1.0f, 0);

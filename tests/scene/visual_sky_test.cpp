@@ -1,7 +1,6 @@
 #include "scene/visual_sky.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include "scene/resource_pmesh.h"
 #include "scene/resource_tex.h"
 #include "scene_fixture.h"
+#include "support/working_dir.h"
 
 namespace {
 
@@ -27,14 +27,11 @@ std::string ReadData(const std::string& name) {
 // Runs the test inside a temporary working directory, as the game runs in its data tree.
 struct InDataTree {
     SceneFixture f;
-    std::string previous;
+    WorkingDirScope cwd{f.log.dir().path()};
     InDataTree() {
-        char cwd[4096];
-        previous = getcwd(cwd, sizeof cwd) ? cwd : ".";
-        EXPECT_EQ(chdir(f.log.dir().path().c_str()), 0);
+        EXPECT_TRUE(cwd.changed());
         EXPECT_EQ(system("mkdir -p texture/skydome"), 0);
     }
-    ~InDataTree() { EXPECT_EQ(chdir(previous.c_str()), 0); }
 };
 
 TEST(CResourcePMesh, LoadsATextXFile) {

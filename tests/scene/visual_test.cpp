@@ -7,6 +7,7 @@
 #include "platform/recording_device.h"
 #include "scene/camera_view.h"
 #include "shell/app_context.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -152,8 +153,7 @@ TEST(CVisual, BillboardsFaceTheCamera) {
 
 TEST(CVisual, RenderStatesAreSetAndRestored) {
     platform::RecordingDevice device;
-    platform::Device* previous = g_app.p_device;
-    g_app.p_device = &device;
+    ScopedValue<platform::Device*> in_p_device(g_app.p_device, &device);
     CVisual v;
     v.i_fill_mode = 2;
     v.b_no_lighting = 1;
@@ -174,7 +174,6 @@ TEST(CVisual, RenderStatesAreSetAndRestored) {
     EXPECT_TRUE(device.ValuesSet(RenderState::FillMode).empty());
     EXPECT_TRUE(device.ValuesSet(RenderState::Lighting).empty());
     ExpectNear(Apply(plain.mat_world, Vector3()), Vector3(0, 4, 0));
-    g_app.p_device = previous;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The scriptrun tool end to end, when it has been built beside the game.
+// The scriptrun tool end to end (test_script builds it beside the game).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 namespace {
 
-// The tool's output when started in dir with args; skips the test when the tool is not built.
+// The tool's output when started in dir with args.
 struct ToolRun {
     std::string out;
     int status = -1;
@@ -37,7 +37,7 @@ ToolRun RunTool(const TempDir& dir, const std::string& args) {
 }  // namespace
 
 TEST(ScriptRunTool, PrintsTheLogOfOneScriptedOwner) {
-    if (!ToolBuilt()) GTEST_SKIP() << "scriptrun is not built";
+    ASSERT_TRUE(ToolBuilt()) << ToolPath() << " is missing (test_script builds it)";
     TempDir dir;
     dir.Write("run.c", Utf16File("void OnCreate()\n{\nLogMsg(\"create $i_my_id$\");\n}\n"
                                  "void Main()\n{\nLogMsg(\"a\");\nWait(50);\nLogError(\"b\");\nWait(100000);\nLogMsg(\"never\");\n}\n"
@@ -50,7 +50,7 @@ TEST(ScriptRunTool, PrintsTheLogOfOneScriptedOwner) {
 }
 
 TEST(ScriptRunTool, NamesTheScriptAsGivenOnTheCommandLine) {
-    if (!ToolBuilt()) GTEST_SKIP() << "scriptrun is not built";
+    ASSERT_TRUE(ToolBuilt()) << ToolPath() << " is missing (test_script builds it)";
     TempDir dir;
     dir.Write("t.c", Utf16File("void Main()\n{\nLogMsg(\"a$nope$b\");\n}\n"));
     const ToolRun run = RunTool(dir, "t.c");

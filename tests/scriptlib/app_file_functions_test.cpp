@@ -1,34 +1,18 @@
 // The application and file functions through scripts: FileExists on disk, in the archives and
 // in a mod's directory, and its refusals; the frame-timer reset; the host id.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zip.h>
 
-#include <climits>
 #include <string>
 
 #include "library_world.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
+#include "support/working_dir.h"
 
 using Lines = std::vector<std::string>;
 
 namespace {
-
-// The working directory is the fixture's directory while it lives.
-class InDirectory {
-public:
-    explicit InDirectory(const std::string& dir) {
-        char cwd[PATH_MAX];
-        EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
-        EXPECT_EQ(chdir(dir.c_str()), 0);
-    }
-    ~InDirectory() { EXPECT_EQ(chdir(previous_.c_str()), 0); }
-
-private:
-    std::string previous_;
-};
 
 // The active mod's directory while it lives.
 class ModDirScope {
@@ -63,7 +47,8 @@ TEST(FileExistsFunction, FindsFilesOnDiskInTheArchivesAndInTheModDirectory) {
     WriteArchive(world.files.File("main.dat"), "levels/second.txt");
     ASSERT_TRUE(world.engine.zip_resource.Open(world.files.File("resource.dat").c_str()));
     ASSERT_TRUE(world.engine.zip_main.Open(world.files.File("main.dat").c_str()));
-    InDirectory in_files(world.files.path());
+    WorkingDirScope in_files(world.files.path());
+    ASSERT_TRUE(in_files.changed());
     ModDirScope mod("MyMod");
 
     struct Case {
@@ -94,7 +79,8 @@ TEST(FileExistsFunction, FindsFilesOnDiskInTheArchivesAndInTheModDirectory) {
 TEST(FileExistsFunction, RefusesNamesThatLeaveTheDataTree) {
     LibraryWorld world;
     world.Write("Data/Script.TXT", "text");
-    InDirectory in_files(world.files.path() + "Data");
+    WorkingDirScope in_files(world.files.path() + "Data");
+    ASSERT_TRUE(in_files.changed());
     const std::string absolute = world.files.File("Data/Script.TXT");
     const std::string names[] = {"..\\\\Data\\\\Script.TXT", "../Data/Script.TXT", "Script.TXT/..", absolute,
                                  "\\\\Data\\\\Script.TXT", "C:\\\\Data\\\\Script.TXT"};

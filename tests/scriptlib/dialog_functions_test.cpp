@@ -23,21 +23,6 @@ constexpr uint8_t kDikK = 0x25;
 
 class DialogFunctions : public ::testing::Test {
 protected:
-    template <class T>
-    T* Add() {
-        auto* thing = new T();
-        world.list.AddThing(thing);
-        return thing;
-    }
-    std::string Id(const CThing* thing) { return std::to_string(thing->i_id); }
-    // A key pressed for a step and let go for a step.
-    void Press(uint8_t key) {
-        world.keys->Hold(key);
-        world.Steps(1);
-        world.keys->Hold(key, false);
-        world.Steps(1);
-    }
-
     LibraryWorld world;
 };
 
@@ -51,8 +36,7 @@ TEST(DialogStyle, DefaultStylePlacesTheBoxForTheScreen) {
     for (const Screen screen : {Screen{800, 600, 0, 0}, Screen{1024, 768, 112, 84}}) {
         LibraryWorld world;
         world.StartInterface(screen.width, screen.height);
-        auto* box = new CTextBox();
-        world.list.AddThing(box);
+        auto* box = world.Add<CTextBox>();
         world.Run("DialogSetStyleDefault(" + std::to_string(box->i_id) + ");\n");
         EXPECT_FLOAT_EQ(box->v_pos.x, 144 + screen.dx);
         EXPECT_FLOAT_EQ(box->v_pos.y, 188 + screen.dy);
@@ -69,20 +53,20 @@ TEST(DialogStyle, DefaultStylePlacesTheBoxForTheScreen) {
 
 TEST_F(DialogFunctions, WaitForOkBlocksTheScriptUntilEnter) {
     world.StartInterface();
-    CTextBox* box = Add<CTextBox>();
+    CTextBox* box = world.Add<CTextBox>();
     world.log.messages.clear();
     world.Run("DialogSetStyleDefault(" + Id(box) + ");\nDialogSet(" + Id(box) +
               ", \"Mow the lawn.\");\nDialogWaitForOk(" + Id(box) + ");\nLogMsg(\"ok\");\n");
     EXPECT_EQ(box->s_text, u"Mow the lawn.");
     world.Steps(20);
     EXPECT_FALSE(world.log.HasMessage("ok"));
-    Press(kDikEnter);
+    world.Press(kDikEnter);
     EXPECT_TRUE(world.log.HasMessage("ok"));
 }
 
 TEST_F(DialogFunctions, ChoiceWaitStoresTheChosenValue) {
     world.StartInterface();
-    CTextChoice* choice = Add<CTextChoice>();
+    CTextChoice* choice = world.Add<CTextChoice>();
     world.log.messages.clear();
     world.Run("DialogSetStyleDefault(" + Id(choice) + ");\nDialogChoiceAdd(" + Id(choice) + ", 10, \"Yes\");\n"
               "DialogChoiceAdd(" + Id(choice) + ", 20, \"No\");\nDialogChoiceAdd(" + Id(choice) +
@@ -90,8 +74,8 @@ TEST_F(DialogFunctions, ChoiceWaitStoresTheChosenValue) {
     EXPECT_EQ(choice->ChoiceCount(), 3);
     world.Steps(5);
     EXPECT_TRUE(world.log.messages.empty());
-    Press(kDikDown);
-    Press(kDikEnter);
+    world.Press(kDikDown);
+    world.Press(kDikEnter);
     world.Steps(2);
     EXPECT_EQ(world.LastChoice(), 20);
     EXPECT_EQ(world.log.messages, Lines{"chose 20"});
@@ -99,8 +83,8 @@ TEST_F(DialogFunctions, ChoiceWaitStoresTheChosenValue) {
 
 TEST_F(DialogFunctions, WaitsInAnAssignmentHandNoScriptOver) {
     world.StartInterface();
-    CTextBox* box = Add<CTextBox>();
-    CTextChoice* choice = Add<CTextChoice>();
+    CTextBox* box = world.Add<CTextBox>();
+    CTextChoice* choice = world.Add<CTextChoice>();
     world.log.errors.clear();
     world.Run("int w = 0;\nw = DialogWaitForOk(" + Id(box) + ");\nw = DialogChoiceWait(" + Id(choice) +
               ");\nw = WaitForKey(0);\nLogMsg(\"went on\");\n");
@@ -130,7 +114,7 @@ TEST_F(DialogFunctions, WaitForKeyStoresTheKeysName) {
 
 TEST_F(DialogFunctions, TextsFontsAndBackgrounds) {
     world.StartInterface();
-    CTextBox* box = Add<CTextBox>();
+    CTextBox* box = world.Add<CTextBox>();
     world.Run("DialogSetStyleDefault(" + Id(box) + ");\nDialogSet(" + Id(box) + ", \"one\");\nDialogAdd(" + Id(box) +
               ", \" two\");\nDialogSetFont(" + Id(box) + ", 3);\n");
     EXPECT_EQ(box->s_text, u"one two");
@@ -148,10 +132,10 @@ TEST_F(DialogFunctions, TextsFontsAndBackgrounds) {
 
 TEST_F(DialogFunctions, FadesAreForBoxesAndChoiceListsOnly) {
     world.StartInterface();
-    CTextBox* box = Add<CTextBox>();
-    CTextChoice* choice = Add<CTextChoice>();
-    CPic* pic = Add<CPic>();
-    CConversation* talk = Add<CConversation>();
+    CTextBox* box = world.Add<CTextBox>();
+    CTextChoice* choice = world.Add<CTextChoice>();
+    CPic* pic = world.Add<CPic>();
+    CConversation* talk = world.Add<CConversation>();
     world.log.errors.clear();
     world.Run("EntSetFadeUp(" + Id(box) + ", 2.0);\nEntSetFadeDown(" + Id(choice) + ", 0.5);\nEntSetFadeUp(" + Id(pic) +
               ", 1.0);\nEntSetFadeDown(" + Id(talk) + ", 1.0);\n");
@@ -164,8 +148,8 @@ TEST_F(DialogFunctions, FadesAreForBoxesAndChoiceListsOnly) {
 
 TEST_F(DialogFunctions, ChoiceListsAreFilledClearedAndPointedAt) {
     world.StartInterface();
-    CTextChoice* choice = Add<CTextChoice>();
-    CTextBox* box = Add<CTextBox>();
+    CTextChoice* choice = world.Add<CTextChoice>();
+    CTextBox* box = world.Add<CTextBox>();
     world.log.errors.clear();
     world.Run("DialogChoiceAdd(" + Id(choice) + ", 1, \"a\");\nDialogChoiceAdd(" + Id(choice) + ", 2, \"b\");\n"
               "DialogChoiceSetCurrent(" + Id(choice) + ", 2);\nDialogSet(" + Id(choice) + ", \"not for lists\");\n"
@@ -180,7 +164,7 @@ TEST_F(DialogFunctions, ChoiceListsAreFilledClearedAndPointedAt) {
 
 TEST_F(DialogFunctions, ConversationsMakeTheirBoxesOnce) {
     world.StartInterface();
-    CConversation* talk = Add<CConversation>();
+    CConversation* talk = world.Add<CConversation>();
     world.log.messages.clear();
     world.Run("int d = ConversationGetDialog(" + Id(talk) + ");\nint e = ConversationGetDialog(" + Id(talk) +
               ");\nint c = ConversationGetChoice(" + Id(talk) + ");\nLogMsg(\"$d$ $e$ $c$\");\nConversationSetPic(" +
@@ -198,14 +182,14 @@ TEST_F(DialogFunctions, ShowMessageNeedsTheBanner) {
     world.Run("ShowMessage(\"Hello\");\n");
     EXPECT_EQ(world.log.errors,
               Lines{"CMessage handler not initted.  This needs to be done in the program, not the script."});
-    CPic* impostor = Add<CPic>();
+    CPic* impostor = world.Add<CPic>();
     impostor->SetName("cmessage");
     world.log.errors.clear();
     world.Run("ShowMessage(\"Hello\");\n");
     EXPECT_EQ(world.log.errors.size(), 1u);  // a picture of that name is no banner
     impostor->b_kill = 1;
     world.Steps(1);
-    CMessage* banner = Add<CMessage>();
+    CMessage* banner = world.Add<CMessage>();
     world.log.errors.clear();
     world.Run("ShowMessage(\"Hello\");\n");
     EXPECT_TRUE(world.log.errors.empty());
@@ -214,8 +198,8 @@ TEST_F(DialogFunctions, ShowMessageNeedsTheBanner) {
 
 TEST_F(DialogFunctions, LayersByKindOfThing) {
     world.StartInterface();
-    CPic* pic = Add<CPic>();
-    CTextBox* box = Add<CTextBox>();
+    CPic* pic = world.Add<CPic>();
+    CTextBox* box = world.Add<CTextBox>();
     CEntItem* item = world.Run("");
     world.Run("DialogSetStyleDefault(" + Id(box) + ");\nEntSetLayer(" + Id(pic) + ", 5);\nEntSetLayer(" + Id(item) +
               ", 5);\nEntSetLayer(" + Id(box) + ", 30);\n");
@@ -226,7 +210,7 @@ TEST_F(DialogFunctions, LayersByKindOfThing) {
     EXPECT_EQ(box->TextPic()->i_sort_level, 200031);
     EXPECT_EQ(box->DownArrow()->i_sort_level, 200032);
     EXPECT_EQ(box->OkIcon()->i_sort_level, 200010);  // the OK icon keeps the layer it was made at
-    CConversation* talk = Add<CConversation>();
+    CConversation* talk = world.Add<CConversation>();
     const int32_t talk_level = talk->i_sort_level;
     world.log.errors.clear();
     world.Run("EntSetLayer(" + Id(talk) + ", 3);\n");  // a conversation is no box

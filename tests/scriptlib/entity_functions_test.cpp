@@ -10,26 +10,11 @@
 #include "scene/resource.h"
 #include "shell/render_helpers.h"
 
-namespace {
-
 using Lines = std::vector<std::string>;
-
-std::string Id(const CThing* thing) { return std::to_string(thing->i_id); }
-
-// A scripted item without class or script, placed directly.
-CEntItem* Plain(LibraryEntWorld& w, const char* name, Vector3 pos = {0, 0, 0}) {
-    auto* item = new CEntItem();
-    w.list.AddThing(item);
-    item->SetName(name);
-    item->v_pos = pos;
-    return item;
-}
-
-}  // namespace
 
 TEST(TransformFunctions, PositionsForItemsAndTheCamera) {
     LibraryEntWorld w;
-    CEntItem* rock = Plain(w, "Rock");
+    CEntItem* rock = w.AddPlainItem("Rock");
     const std::string r = Id(rock), cam = Id(w.camera);
     w.Run("vector3 a = MakeVector3(1.0, 2.0, 3.0);\nvector3 b = MakeVector3(10.0, 5.0, 20.0);\n"
           "EntSetPosition(" + r + ", a);\nvector3 p = EntGetPosition(" + r + ");\nLogMsg(\"$p$\");\n"
@@ -51,8 +36,8 @@ TEST(TransformFunctions, PositionsForItemsAndTheCamera) {
 
 TEST(TransformFunctions, HeadingsAreReducedAndTheCameraTurnsApart) {
     LibraryEntWorld w;
-    CEntItem* a = Plain(w, "A");
-    CEntItem* b = Plain(w, "B");
+    CEntItem* a = w.AddPlainItem("A");
+    CEntItem* b = w.AddPlainItem("B");
     auto* other = new CEnt();  // an entity that is no scripted item, as the player's mower
     w.list.AddThing(other);
     const std::string cam = Id(w.camera);
@@ -77,7 +62,7 @@ TEST(TransformFunctions, HeadingsAreReducedAndTheCameraTurnsApart) {
 
 TEST(TransformFunctions, TiltForTheCameraAndForItems) {
     LibraryEntWorld w;
-    CEntItem* a = Plain(w, "A");
+    CEntItem* a = w.AddPlainItem("A");
     const std::string cam = Id(w.camera);
     w.Run("EntSetTilt(" + cam + ", 0.5);\nEntSetTilt(" + Id(a) + ", 0.25);\nEntSetTargetTilt(" + cam +
           ", 0.75);\nEntSetTargetTilt(" + Id(a) + ", 0.75);\n");
@@ -90,10 +75,10 @@ TEST(TransformFunctions, TiltForTheCameraAndForItems) {
 
 TEST(TransformFunctions, FacingDistancesAndScreenPlaces) {
     LibraryEntWorld w;
-    CEntItem* a = Plain(w, "A", {0, 0, 0});
-    CEntItem* east = Plain(w, "East", {10, 0, 0});
-    CEntItem* far = Plain(w, "Far", {3, 4, 12});
-    CEntItem* same = Plain(w, "Same", {0, 0, 0});
+    CEntItem* a = w.AddPlainItem("A", {0, 0, 0});
+    CEntItem* east = w.AddPlainItem("East", {10, 0, 0});
+    CEntItem* far = w.AddPlainItem("Far", {3, 4, 12});
+    CEntItem* same = w.AddPlainItem("Same", {0, 0, 0});
     const std::string id = Id(a);
     w.Run("EntFace(" + id + ", " + Id(east) + ");\nfloat f = EntGetDirection(" + id + ");\n"
           "float d = EntDistance(" + id + ", " + Id(far) + ");\nfloat z = EntDistance(" + id + ", " + Id(same) + ");\n"
@@ -114,7 +99,7 @@ TEST(TransformFunctions, FacingDistancesAndScreenPlaces) {
 
 TEST(PhysicsFunctions, ForcesAddByTheStepAndReadTheLastMove) {
     LibraryEntWorld w;
-    CEntItem* a = Plain(w, "A");
+    CEntItem* a = w.AddPlainItem("A");
     a->v_move = Vector3(3, 4, 0);
     const std::string id = Id(a);
     w.Run("EntForceMod(" + id + ", 0, 100, 0);\n");
@@ -130,7 +115,7 @@ TEST(PhysicsFunctions, ForcesAddByTheStepAndReadTheLastMove) {
 
 TEST(PhysicsFunctions, SpeedsCollisionAndTheSmallSettings) {
     LibraryEntWorld w;
-    CEntItem* a = Plain(w, "A");
+    CEntItem* a = w.AddPlainItem("A");
     a->v_scale = Vector3(1.5f, 1, 1);
     a->b_static = 1;
     const std::string id = Id(a);
@@ -184,12 +169,12 @@ TEST(AppearanceFunctions, ModelsAreChosenByExtension) {
         {"interface\\\\textbox.dds", kResSprite}, {"flower", kResSprite},        {"model\\\\gnome.x.bak", kResSprite},
     };
     for (const Case& c : cases) {
-        CEntItem* a = Plain(w, "A");
+        CEntItem* a = w.AddPlainItem("A");
         w.Run("EntSetModel(" + Id(a) + ", \"" + c.file + "\");\n");
         EXPECT_EQ(a->i_resource_type, c.type) << c.file;
         EXPECT_NE(a->i_resource_id, 0) << c.file;
     }
-    CEntItem* a = Plain(w, "A");
+    CEntItem* a = w.AddPlainItem("A");
     w.Run("EntSetModel(" + Id(a) + ", \"model\\\\lawnmower2.x\");\n");
     const int32_t mesh = a->i_resource_id;
     w.Run("EntSetSprite(" + Id(a) + ", \"texture\\\\flower.dds\");\n");
@@ -205,7 +190,7 @@ TEST(AppearanceFunctions, ModelsAreChosenByExtension) {
 
 TEST(AppearanceFunctions, ColoursScaleVisibilityAndTheSmallSettings) {
     LibraryEntWorld w;
-    CEntItem* a = Plain(w, "A");
+    CEntItem* a = w.AddPlainItem("A");
     const std::string id = Id(a);
     struct Case {
         const char* parts;
@@ -247,7 +232,7 @@ TEST(AppearanceFunctions, ColoursScaleVisibilityAndTheSmallSettings) {
 
 TEST(ItemScriptFunctions, RunFunctionWithAndWithoutAScript) {
     LibraryEntWorld w;
-    CEntItem* bare = Plain(w, "Bare");
+    CEntItem* bare = w.AddPlainItem("Bare");
     w.Run("int t = CreateEntityFromTemplate(\"Garden\", \"Talker\");\nLogMsg(\"$t$\");\n");
     const int talker = w.LoggedInt(0);
     ASSERT_NE(w.Find<CEntItem>(talker), nullptr);

@@ -193,9 +193,7 @@ struct Snapshot {
 
 TEST(BadIds, EachByIdFunctionLogsItsOwnMessageAndDoesNothingElse) {
     LibraryEntWorld w;
-    auto* item = new CEntItem();
-    w.list.AddThing(item);
-    item->SetName("Bystander");
+    CEntItem* item = w.AddPlainItem("Bystander");
     const Snapshot before(item);
     for (const BadIdCase& c : kBadIdCases) {
         const ScriptFunctionInfo* info = FindScriptFunctionInfo(c.function);
@@ -220,10 +218,8 @@ TEST(BadIds, EachByIdFunctionLogsItsOwnMessageAndDoesNothingElse) {
 
 TEST(BadIds, AThingOfAnotherClassIsTreatedAsABadId) {
     LibraryEntWorld w;
-    auto* bolt = new CLightning();  // a thing, but no visual
-    w.list.AddThing(bolt);
-    auto* item = new CEntItem();
-    w.list.AddThing(item);
+    auto* bolt = w.Add<CLightning>();  // a thing, but no visual
+    auto* item = w.Add<CEntItem>();
     for (const BadIdCase& c : kBadIdCases) {
         if (c.needs == Needs::Any) continue;
         // The camera is a visual, but neither a resource-drawing one nor an entity.

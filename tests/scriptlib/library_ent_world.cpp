@@ -47,12 +47,17 @@ LibraryEntWorld::~LibraryEntWorld() {
     g_app.p_application = previous_application_;
 }
 
+CEntItem* LibraryEntWorld::AddPlainItem(const char* name, Vector3 pos) {
+    auto* item = Add<CEntItem>();
+    item->SetName(name);
+    item->v_pos = pos;
+    return item;
+}
+
 CEntItem* LibraryEntWorld::Run(const std::string& main_body) {
     const std::string path = Script("run" + std::to_string(++runs_) + ".c",
                                     "void OnCreate()\n{\n}\nvoid Main()\n{\n" + main_body + "}\nvoid OnKill()\n{\n}\n");
-    auto* item = new CEntItem();
-    list.AddThing(item);
-    item->SetName("Runner");
+    CEntItem* item = AddPlainItem("Runner");
     if (item->LoadScript(path.c_str()) == -1) {
         item->b_kill = 1;
         return nullptr;

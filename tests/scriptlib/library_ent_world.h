@@ -24,6 +24,8 @@ public:
     // As LibraryWorld::Run (its item named "Runner", with an "ONKILL"), the log cleared between
     // parsing and the step; null when the script did not load.
     CEntItem* Run(const std::string& main_body);
+    // A scripted item without class or script, named and placed directly.
+    CEntItem* AddPlainItem(const char* name, Vector3 pos = {0, 0, 0});
     // The thing of that id when it is of class T.
     template <class T>
     T* Find(int id) {

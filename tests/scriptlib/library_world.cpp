@@ -165,6 +165,13 @@ void LibraryWorld::Steps(int n) {
     }
 }
 
+void LibraryWorld::Press(uint8_t key) {
+    keys->Hold(key);
+    Steps(1);
+    keys->Hold(key, false);
+    Steps(1);
+}
+
 std::string LibraryWorld::LastString() {
     CScript* global = engine.GetScript(0);
     CScriptVar* var = global->GetVar(global->FindVar("G_ST_LAST_STRING"));

@@ -29,6 +29,9 @@ class CEntItem;
 class CItemManager;
 class CTerrain;
 
+// A thing's id as scripts write it.
+inline std::string Id(const CThing* thing) { return std::to_string(thing->i_id); }
+
 class LibraryWorld {
 public:
     LibraryWorld();
@@ -55,6 +58,15 @@ public:
     CEntItem* RunScriptText(const std::string& text);
     // Logic steps of 10 ms, as the game runs them: input, things, sound.
     void Steps(int n);
+    // A key (DirectInput code) held for a step and let go for a step.
+    void Press(uint8_t key);
+    // A new thing of that class in the list.
+    template <class T>
+    T* Add() {
+        auto* thing = new T();
+        list.AddThing(thing);
+        return thing;
+    }
     // The text of script 0's string variable G_ST_LAST_STRING and its int G_I_LAST_CHOICE.
     std::string LastString();
     int LastChoice();

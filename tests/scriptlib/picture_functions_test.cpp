@@ -14,21 +14,13 @@ namespace {
 
 class PictureFunctions : public ::testing::Test {
 protected:
-    template <class T>
-    T* Add() {
-        auto* thing = new T();
-        world.list.AddThing(thing);
-        return thing;
-    }
-    std::string Id(const CThing* thing) { return std::to_string(thing->i_id); }
-
     LibraryWorld world;
 };
 
 }  // namespace
 
 TEST_F(PictureFunctions, ClockCountsDownAndItsTriggerRunsTheItemsFunctionThenStops) {
-    CPic* pic = Add<CPic>();
+    CPic* pic = world.Add<CPic>();
     CEntItem* item = world.RunScriptText("void OnCreate()\n{\n}\nvoid Main()\n{\n}\nvoid TimeUp()\n{\nLogMsg(\"time up\");\n}\n");
     world.Run("EntSetFastText(" + Id(pic) + ", 0, \"\");\nEntSetPicTimer(" + Id(pic) + ", 90.0, -1.0, 1000, 2);\n");
     EXPECT_STREQ(pic->st_text, "1:30");
@@ -52,8 +44,8 @@ TEST_F(PictureFunctions, ClockCountsDownAndItsTriggerRunsTheItemsFunctionThenSto
 }
 
 TEST_F(PictureFunctions, WaitForPicTimerWakesAtTheExactValueOnly) {
-    CPic* counter = Add<CPic>();
-    CPic* by_three = Add<CPic>();
+    CPic* counter = world.Add<CPic>();
+    CPic* by_three = world.Add<CPic>();
     world.Run("EntSetPicTimer(" + Id(counter) + ", 0.0, 1.0, 10, 1);\nEntSetPicTimer(" + Id(by_three) +
               ", 0.0, 3.0, 10, 1);\n");
     world.log.messages.clear();
@@ -69,7 +61,7 @@ TEST_F(PictureFunctions, WaitForPicTimerWakesAtTheExactValueOnly) {
 }
 
 TEST_F(PictureFunctions, WaitInAnAssignmentHandsNoScriptToThePicture) {
-    CPic* pic = Add<CPic>();
+    CPic* pic = world.Add<CPic>();
     pic->WaitForTimer(42, 5.0f);  // someone else's wait
     world.log.errors.clear();
     world.Run("int w = 1;\nw = WaitForPicTimer(" + Id(pic) + ", 3.0);\nLogMsg(\"went on $w$\");\n");
@@ -82,7 +74,7 @@ TEST_F(PictureFunctions, WaitInAnAssignmentHandsNoScriptToThePicture) {
 }
 
 TEST_F(PictureFunctions, TextColourTakesTheLowBitsOfEachComponent) {
-    CPic* pic = Add<CPic>();
+    CPic* pic = world.Add<CPic>();
     world.Run("EntSetPicTextColor(" + Id(pic) + ", 255, 0, 0, 255);\n");
     EXPECT_EQ(pic->u_text_color, 0xFFFF0000u);
     world.Run("EntSetPicTextColor(" + Id(pic) + ", 256, 18, 52, 127);\n");
@@ -93,7 +85,7 @@ TEST_F(PictureFunctions, TextColourTakesTheLowBitsOfEachComponent) {
 }
 
 TEST_F(PictureFunctions, MeterTargetIsSetAtOnceAndModsAreClamped) {
-    CPicMeter* meter = Add<CPicMeter>();
+    CPicMeter* meter = world.Add<CPicMeter>();
     meter->SetValue(0.0f);
     world.log.messages.clear();
     world.Run("EntMeterSet(" + Id(meter) + ", 0.5);\nfloat v = EntMeterGet(" + Id(meter) + ");\nLogMsg(\"$v$\");\n"
@@ -104,8 +96,8 @@ TEST_F(PictureFunctions, MeterTargetIsSetAtOnceAndModsAreClamped) {
 }
 
 TEST_F(PictureFunctions, TextFieldTriggerIsSetOnTextFieldsOnly) {
-    CPicInput* field = Add<CPicInput>();
-    CPic* pic = Add<CPic>();
+    CPicInput* field = world.Add<CPicInput>();
+    CPic* pic = world.Add<CPic>();
     CEntItem* item = world.Run("");
     world.log.errors.clear();
     world.Run("EntPicInputSetTrigger(" + Id(field) + ", " + Id(item) + ", \"NameEntered\");\nEntPicInputSetTrigger(" +

@@ -14,6 +14,7 @@
 #include "shell/helpers.h"
 #include "support/log_capture.h"
 #include "support/utf16_file.h"
+#include "support/scoped_state.h"
 
 using Lines = std::vector<std::string>;
 
@@ -21,17 +22,11 @@ namespace {
 
 // An engine and a thing list in the application context for one test.
 struct LibraryTest {
-    LibraryTest() {
-        g_app.p_script_engine = &engine;
-        g_app.p_thing_list = &list;
-    }
-    ~LibraryTest() {
-        g_app.p_script_engine = nullptr;
-        g_app.p_thing_list = nullptr;
-    }
     LogCapture log;
     CScriptEngine engine;
     CThingList list;
+    ScopedValue<CScriptEngine*> in_engine{g_app.p_script_engine, &engine};
+    ScopedValue<CThingList*> in_list{g_app.p_thing_list, &list};
 };
 
 }  // namespace
@@ -88,7 +83,7 @@ TEST(FunctionIndex, BuiltinRowsMatchWhatTheEngineRegisters) {
 
 TEST(Registration, WithoutAnEngineNothingIsRegistered) {
     LogCapture log;
-    g_app.p_script_engine = nullptr;
+    ScopedValue<CScriptEngine*> no_engine(g_app.p_script_engine, nullptr);
     Add3DFunctions();
     Add3DFunctionsUI();
     EXPECT_EQ(log.errors, (Lines{"Scripting engine not initted, can't add 3d functions.",
@@ -100,12 +95,42 @@ TEST(Registration, DeclaresTheLibraryVariablesAfterTheFunctions) {
     const size_t before = t.engine.GetScript(0)->v_functions.size();
     Add3DFunctions();
     CScript* global = t.engine.GetScript(0);
-    size_t with_handler = 0;
-    for (size_t k = 0; k < ScriptFunctionIndexSize(); ++k) {
-        const ScriptFunctionInfo& info = ScriptFunctionIndex()[k];
-        if (info.step >= 2 && info.step <= 5 && info.handler) ++with_handler;
-    }
-    EXPECT_EQ(global->v_functions.size(), before + with_handler);
+    // The library's functions in registration order: the 34 + 45 + 50 + 14 names of steps 2
+    // to 5. Nothing else may be registered: no built-in twice, no game function.
+    const Lines registered_by_library = {
+        "ENTSETPOSITION", "ENTSETTARGETPOSITION", "ENTGETPOSITION", "ENTSETDIRECTION", "ENTGETDIRECTION",
+        "ENTSETTILT", "ENTSETTARGETTILT", "ENTSETTARGETDIRECTION", "ENTKILL", "ENTSETUNIFORMSCALE",
+        "ENTSETSCALE", "ENTGETSCALE", "ENTSETGROUNDFRICTION", "ENTSETBOUNCE", "ENTSETPHYSICS", "FILEEXISTS",
+        "GETRANDOMPOINTINSUBZONE", "GETRANDOMPOINTINZONE", "SETONHIT", "CREATEPARTICLE", "SOUND3DPLAY",
+        "SOUNDENTPLAY", "ENTSETNODRAW", "ENTGETNODRAW", "ENTGETEXIST", "PARTICLESETPAUSE", "SOUNDPLAY",
+        "SOUNDPLAYINSTANCE", "SOUNDPLAYH", "SOUNDSTAYALIVE", "SETONTOUCH", "ENTSETFOLLOW",
+        "PARTICLESETFRAMEFOLLOW", "ENTGETBYNAME", "ENTFACE", "ENTFACEAWAY", "ENTDISTANCE",
+        "ENTSETRADIUSMOD", "GETGROUNDHEIGHT", "ENTSETRESADJUST", "ENTSETFASTTEXT", "ENTSETPICTIMER",
+        "WAITFORPICTIMER", "CAMERASETFOLLOW", "CAMERASETLERP", "CAMERASETDIRLERP", "ENTKILLALLITEMS",
+        "ENTGETPICTIME", "ENTSETPICTIME", "ENTKILLBYNAME", "ENTFORCEMOD", "ENTFORCEGET", "ENTFORCESET",
+        "ENTVELOCITYGET", "ENTRUNFUNCTION", "CREATESCRIPTFUNCTION", "ISPOSITIONVALID", "ADDFASTFONT",
+        "ENTSETPICTEXTCOLOR", "ENTWEATHERLOAD", "ENTSETCOLOR", "ENTSETSMARTFADE", "ENTSETANIMTEXTURE",
+        "ENTSETSPEED", "ENTSETCOLLISIONTYPE", "ENTSETSPECIAL", "ENTSETMAXSPEED", "ENTSETTURNSPEED",
+        "ENTSETANIMBYNAME", "ENTSETMODEL", "ENTROTATEBASEFRAMEYX", "ENTSETANIMSPEEDMOD", "ENTSETDRAWOFFSET",
+        "ENTSETSKID", "GETHOST", "ENTSETNAME", "ENTGETNAME", "ENTSETWALLBOUNCE", "ENTSETBOUNCESOUND",
+        "ENTGETRANDOMBYNAME", "PRELOADGRAPHIC", "CREATEENTITYFROMTEMPLATE", "CREATEENTPIC",
+        "CREATEENTPICMETER", "ENTPICSETTRIGGER", "ENTSETSPRITE", "ENTSETXY", "ENTSETLAYER", "CREATEDIALOG",
+        "DIALOGCLEAR", "DIALOGADD", "DIALOGSET", "DIALOGCHOICESETCURRENT", "FONTSET", "DIALOGWAITFOROK",
+        "CREATEDIALOGCHOICE", "CREATECONVERSATION", "CONVERSATIONGETDIALOG", "CONVERSATIONGETCHOICE",
+        "DIALOGCHOICEADD", "CONVERSATIONSETPIC", "DIALOGCHOICEWAIT", "DIALOGCHOICECLEAR", "CREATEENTSCRIPT",
+        "CREATELIGHTNING", "ENTELIGHTNINGSETFOLLOW", "CREATEENTWEATHER", "ENTWEATHERFLASH",
+        "ENTWEATHERFADE", "POSTQUITMESSAGE", "SOUNDMUSICPLAY", "SETPAUSELEVEL", "GETPAUSELEVEL",
+        "ENTSETPAUSELEVEL", "ENTGETPAUSELEVEL", "CREATEENTMOUSE", "ENTSETIGNOREKILL", "CREATEENTBUTTON",
+        "ZONELOAD", "PARTICLEKILLTIMER", "ENTKILLALLPICS", "ENTREPLACETEXTURE", "BINDKEYTOSCRIPT",
+        "ENTSETSHADOW", "SOUNDMUSICSTOP", "SOUNDCLEARCACHE", "SOUNDKILL", "DIALOGSETSTYLEDEFAULT",
+        "SHOWMESSAGE", "CREATEPICINPUT", "VKEYTOSTRING", "RESETFRAMETIMER", "ENTKILLALL", "DIALOGSETFONT",
+        "DIALOGSETBG", "ENTSETFADEUP", "ENTSETFADEDOWN", "WAITFORKEY", "VKEYSET", "ENTMETERMOD",
+        "ENTMETERSET", "ENTMETERGET", "ENTPICINPUTSETTRIGGER"
+    };
+    Lines names;
+    for (size_t k = before; k < global->v_functions.size(); ++k) names.push_back(global->v_functions[k]->st_name);
+    ASSERT_EQ(registered_by_library.size(), 143u);
+    EXPECT_EQ(names, registered_by_library);
     const int choice = global->FindVar("G_I_LAST_CHOICE");
     const int text = global->FindVar("G_ST_LAST_STRING");
     ASSERT_GE(choice, 0);

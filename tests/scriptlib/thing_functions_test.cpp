@@ -8,26 +8,13 @@
 #include "platform/random.h"
 #include "scriptlib/thing_functions.h"
 
-namespace {
-
 using Lines = std::vector<std::string>;
-
-std::string Id(const CThing* thing) { return std::to_string(thing->i_id); }
-
-CEntItem* Plain(LibraryEntWorld& w, const char* name) {
-    auto* item = new CEntItem();
-    w.list.AddThing(item);
-    item->SetName(name);
-    return item;
-}
-
-}  // namespace
 
 TEST(ThingFunctions, ByNameFindsTheNewestLiveMatch) {
     LibraryEntWorld w;
-    CEntItem* oldest = Plain(w, "Rock");
-    CEntItem* middle = Plain(w, "rock");
-    CEntItem* newest = Plain(w, "ROCK");
+    CEntItem* oldest = w.AddPlainItem("Rock");
+    CEntItem* middle = w.AddPlainItem("rock");
+    CEntItem* newest = w.AddPlainItem("ROCK");
     newest->b_kill = 1;  // killed this step: still listed, never found by name
     w.Run("int a = EntGetByName(\"Rock\");\nint b = EntGetByName(\"Pebble\");\nint c = EntGetByName(\"rOCK\");\n"
           "LogMsg(\"$a$ $b$ $c$\");\n");
@@ -45,7 +32,7 @@ TEST(ThingFunctions, ByNameFindsTheNewestLiveMatch) {
 TEST(ThingFunctions, SearchNamesTooLongForAnyThingMatchNothing) {
     LibraryEntWorld w;
     const std::string name31(31, 'r');
-    CEntItem* rock = Plain(w, name31.c_str());
+    CEntItem* rock = w.AddPlainItem(name31.c_str());
     w.Run("int a = EntGetByName(\"" + name31 + "\");\nint b = EntGetByName(\"" + name31 + "x\");\n"
           "int c = EntGetRandomByName(\"" + name31 + "x\");\nEntKillByName(\"" + name31 + "x\");\n"
           "LogMsg(\"$a$ $b$ $c$\");\n");
@@ -76,10 +63,10 @@ TEST(ThingFunctions, RandomByNameDrawsEvenlyAmongTheLiveMatches) {
     }
 
     LibraryEntWorld w;
-    CEntItem* first = Plain(w, "Rock");
-    Plain(w, "rock")->b_kill = 1;
-    CEntItem* second = Plain(w, "Rock");
-    CEntItem* third = Plain(w, "ROCK");
+    CEntItem* first = w.AddPlainItem("Rock");
+    w.AddPlainItem("rock")->b_kill = 1;
+    CEntItem* second = w.AddPlainItem("Rock");
+    CEntItem* third = w.AddPlainItem("ROCK");
     // List order is newest first: third, second, (killed), first.
     const std::pair<std::vector<int32_t>, CEntItem*> picks[] = {
         {{0, 0}, third}, {{16383, 32767}, second}, {{32767, 0}, first}};
@@ -94,9 +81,9 @@ TEST(ThingFunctions, RandomByNameDrawsEvenlyAmongTheLiveMatches) {
 TEST(ThingFunctions, KillsHonourPauseLevelsAndTheStep) {
     LibraryEntWorld w;
     g_app.i_pause_level = 500;
-    CEntItem* paused = Plain(w, "Paused");
+    CEntItem* paused = w.AddPlainItem("Paused");
     g_app.i_pause_level = 0;
-    CEntItem* item = Plain(w, "Item");
+    CEntItem* item = w.AddPlainItem("Item");
     const std::string id = Id(item);
     w.Run("EntKillAllItems();\nint e = EntGetExist(" + id + ");\nLogMsg(\"$e$\");\n");
     EXPECT_TRUE(item->b_kill);
@@ -115,7 +102,7 @@ TEST(ThingFunctions, KillsHonourPauseLevelsAndTheStep) {
 TEST(ThingFunctions, EntKillKillsAtAnyLevelAndNamesItsScript) {
     LibraryEntWorld w;
     g_app.i_pause_level = 500;
-    CEntItem* paused = Plain(w, "Paused");
+    CEntItem* paused = w.AddPlainItem("Paused");
     g_app.i_pause_level = 0;
     const std::string id = Id(paused);
     w.Run("EntKill(" + id + ");\nEntKill(" + id + ");\n");
@@ -130,8 +117,8 @@ TEST(ThingFunctions, EntKillKillsAtAnyLevelAndNamesItsScript) {
 
 TEST(ThingFunctions, NamesPauseLevelsAndFollowing) {
     LibraryEntWorld w;
-    CEntItem* a = Plain(w, "A");
-    CEntItem* b = Plain(w, "B");
+    CEntItem* a = w.AddPlainItem("A");
+    CEntItem* b = w.AddPlainItem("B");
     b->v_pos = Vector3(7, 1, 2);
     const std::string id = Id(a);
     const std::string name31(31, 'n');
@@ -150,11 +137,11 @@ TEST(ThingFunctions, NamesPauseLevelsAndFollowing) {
 
 TEST(ThingFunctions, KillsDoNothingWhileTheListEmptiesItself) {
     LibraryEntWorld w;
-    CEntItem* a = Plain(w, "A");
+    CEntItem* a = w.AddPlainItem("A");
     const std::string path = w.Script("last.c", "void OnCreate()\n{\n}\nvoid Main()\n{\n}\nvoid Last()\n{\nEntKill(" +
                                                     Id(a) + ");\nEntKillByName(\"A\");\nEntSetPauseLevel(" + Id(a) +
                                                     ", 9);\nEntKill(99999);\n}\n");
-    CEntItem* runner = Plain(w, "Runner");
+    CEntItem* runner = w.AddPlainItem("Runner");
     ASSERT_NE(runner->LoadScript(path.c_str()), -1);
     w.ClearLog();
     w.list.b_deleting = 1;

@@ -9,6 +9,7 @@
 #include "shell/d3d_application.h"
 #include "shell/log.h"
 #include "support/log_capture.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ TEST(LogFiles, MessagesReachDebugLogOnlyInDebugMode) {
 
 TEST(RecentreForScreen, ShiftsByHalfTheDifferenceInWholePixels) {
     CD3DApplication app;
-    CD3DApplication* previous = g_app.p_application;
-    g_app.p_application = &app;
+    ScopedValue<CD3DApplication*> in_p_application(g_app.p_application, &app);
     app.back_buffer_desc.width = 1024;
     app.back_buffer_desc.height = 768;
     struct Case {
@@ -59,7 +59,6 @@ TEST(RecentreForScreen, ShiftsByHalfTheDifferenceInWholePixels) {
         EXPECT_FLOAT_EQ(position[0], 10 + c.dx) << c.old_width;
         EXPECT_FLOAT_EQ(position[1], 20 + c.dy) << c.old_width;
     }
-    g_app.p_application = previous;
 }
 
 }  // namespace

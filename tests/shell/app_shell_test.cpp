@@ -14,7 +14,9 @@
 #include "shell/d3d_application.h"
 #include "shell/error_box.h"
 #include "shell/file_helpers.h"
+#include "support/fake_display.h"
 #include "support/log_capture.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -180,6 +182,54 @@ TEST_F(ShellTest, FullScreenUsesTheModeSizeAndWindowedTheClientSize) {
     EXPECT_EQ(app.back_buffer_desc.height, 300u);
 }
 
+// A mode the display does not offer (as when the monitor changed since enumeration) is refused
+// by the real window on the test's X display: the game goes on in its window.
+TEST_F(ShellTest, RefusedFullScreenKeepsTheGameRunningInItsWindow) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+    platform::WindowConfig config;
+    config.title = "Refused full screen";
+    config.client_width = 400;
+    config.client_height = 300;
+    config.hidden = true;
+    std::string error;
+    auto window = platform::Window::Open(config, &error);
+    ASSERT_TRUE(window) << error;
+    ScopedValue<platform::Window*> in_window(app.h_wnd, window.get());
+    app.adapters[0].devices[0].modes[0].i_width = 100000;
+    app.adapters[0].devices[0].modes[0].i_height = 100000;
+
+    app.HandleWindowMessage({platform::kWmCommand, kCmdToggleFullscreen, 0});
+    EXPECT_FALSE(app.QuitRequested());
+    EXPECT_TRUE(log.errors.empty()) << log.errors.front();
+    EXPECT_EQ(app.b_windowed, 1);
+    EXPECT_TRUE(app.present_params.windowed);
+    EXPECT_FALSE(window->IsFullscreen());
+    EXPECT_EQ(app.b_ready, 1);
+    EXPECT_EQ(app.PauseCount(), 0u);
+    EXPECT_EQ(recording->ResetCount(), 0u);  // the device is as it was
+    EXPECT_TRUE(log.HasMessage("Full screen 100000x100000 refused by the display; staying in the window."));
+    app.journal.clear();
+    clock.AdvanceSeconds(0.02);
+    EXPECT_EQ(app.RunFrames(1), 0);
+    EXPECT_EQ(app.journal, (Journal{"StepFrame", "Render"}));
+}
+
+// The table entry's adapter number names the display adapter; the table index need not.
+TEST_F(ShellTest, DeviceNotResetReadsTheDesktopOfTheEntrysAdapter) {
+    FakeDisplay display;
+    display.adapters.resize(2);
+    display.adapters[0].desktop.format = platform::Format::X8R8G8B8;
+    display.adapters[1].desktop.format = platform::Format::R5G6B5;
+    ScopedValue<platform::DisplaySystem*> in_display(app.p_d3d, &display);
+    app.adapters[0].adapter_index = 1;
+    recording->SetDeviceState(platform::DeviceState::NeedsReset);
+    clock.AdvanceSeconds(0.02);
+    EXPECT_EQ(app.RenderNextFrame(), 0);
+    EXPECT_EQ(app.adapters[0].desktop_mode.format, platform::Format::R5G6B5);
+    EXPECT_EQ(app.present_params.format, platform::Format::R5G6B5);
+}
+
 TEST_F(ShellTest, MessageLoopHandlesAcceleratorAndClosesOnce) {
     using namespace platform;
     EventPump::Post({kWmSysKeyDown, kVkReturn, kKeyAltDown | 1});
@@ -294,7 +344,7 @@ TEST(InitLightRecord, DirectionIsNormalisedPosition) {
 namespace {
 
 TEST(ShellExecuteError, ExplainsTheFailureWithTheAddress) {
-    setenv("PELLOVAR_MESSAGEBOX", "log", 1);
+    ScopedEnv boxes("PELLOVAR_MESSAGEBOX", "log");
     LogCapture log;
     InstallMessageBoxLog();
     ShowShellExecuteError(nullptr, 42, "temp.url", "example.org");

@@ -1,7 +1,9 @@
-// The input object on a real SDL window under the X display the test runs on: key events sent
-// to the window with xdotool reach the virtual keys, and typed characters come out of the
-// window's message queue as WM_CHAR bytes. The events go to this window alone (not through the
-// focus or the pointer), so tests running beside it on the same display are not disturbed.
+// The input object on a real SDL window: key events sent to the window with xdotool reach the
+// virtual keys, and typed characters come out of the window's message queue as WM_CHAR bytes.
+// The events go to this window alone, but SDL forgets held keys when its window loses the
+// keyboard focus, which another test's window or pointer on a shared display can take: the
+// window opens on an X server of the process's own when SDL video is not started yet.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +20,9 @@
 #include "platform/window.h"
 #include "shell/input.h"
 #include "support/log_capture.h"
+#include "support/scoped_state.h"
 #include "support/x11_window.h"
+#include "support/x_server.h"
 
 namespace {
 
@@ -28,6 +33,17 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
         if (RunCommand("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+        // SDL video keeps its display for the rest of the process, and so does the server.
+        static std::unique_ptr<PrivateXServer> server;
+        static std::string video_display;
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+            server = std::make_unique<PrivateXServer>();
+            ASSERT_TRUE(server->Started()) << "needs Xvfb";
+            video_display = server->Display();
+        } else if (video_display.empty()) {
+            video_display = std::getenv("DISPLAY");
+        }
+        display_.Set("DISPLAY", video_display.c_str());
         platform::WindowConfig config;
         // A title of this process alone: other window tests may run beside this one.
         config.title = "PellovarInputTest" + std::to_string(getpid());
@@ -65,6 +81,7 @@ protected:
 
     std::string Id() const { return std::to_string(window_id_); }
 
+    ScopedEnv display_;
     LogCapture log_;
     std::unique_ptr<platform::Window> window_;
     unsigned long window_id_ = 0;

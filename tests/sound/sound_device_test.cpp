@@ -14,35 +14,10 @@
 #include "../../tools/content/sounds/wav_writer.h"
 #include "sound/sound_manager.h"
 #include "support/log_capture.h"
+#include "support/scoped_state.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-// Sets environment variables for one test and puts the previous values back afterwards.
-class ScopedEnv {
-public:
-    void Set(const char* name, const char* value) {
-        const char* old = std::getenv(name);
-        saved_.push_back({name, old ? old : "", old != nullptr});
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->had) {
-                setenv(it->name.c_str(), it->value.c_str(), 1);
-            } else {
-                unsetenv(it->name.c_str());
-            }
-        }
-    }
-
-private:
-    struct Saved {
-        std::string name, value;
-        bool had;
-    };
-    std::vector<Saved> saved_;
-};
 
 struct StereoLevels {
     double left = 0, right = 0;  // mean absolute sample, 0 to 32768

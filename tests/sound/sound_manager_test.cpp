@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 
@@ -74,12 +76,14 @@ TEST_F(SoundManagerTest, Mp3IsRefusedByTheTextFromTheFirstDot) {
     }
 }
 
-TEST_F(SoundManagerTest, PlayingARefusedMp3IsLoggedButKeepsItsResult) {
+TEST_F(SoundManagerTest, PlayingARefusedMp3FailsWithoutAMessage) {
     const zfx::SoundHandle h = manager.SoundInstanceCreate();
     files.Write("a.mp3", "ID3");
+    const size_t lines = LineCount();
     EXPECT_FALSE(manager.SoundInstanceLoad(h, files.File("a.mp3").c_str()));
-    EXPECT_TRUE(manager.SoundInstancePlay(h, 1));
-    EXPECT_TRUE(log.HasError("Can't play sound, mp3 files are refused."));
+    EXPECT_FALSE(manager.Instance(h)->Play(1));
+    EXPECT_TRUE(manager.SoundInstancePlay(h, 1));  // the by-handle call reports the handle good
+    EXPECT_EQ(LineCount(), lines);
     EXPECT_EQ(output->Count(AudioEvent::PlayClip), 0);
 }
 
@@ -103,6 +107,22 @@ TEST_F(SoundManagerTest, LoadFailuresNameTheFileAndTheReason) {
     EXPECT_TRUE(log.HasError("Can't play sound, m_pSegment isn't initted."));
     EXPECT_FALSE(manager.SoundInstanceLoad(9999, File("x.wav").c_str()));
     EXPECT_TRUE(log.HasMessage("SoundInstanceLoad: Sound handle 9999 doesn't exist."));
+}
+
+// Sound files are read whole: one past 256 MB is refused before anything reads it (sparse
+// files, so the test writes nothing of that size).
+TEST_F(SoundManagerTest, SoundFilesPast256MegabytesAreRefusedWithALine) {
+    const zfx::SoundHandle h = manager.SoundInstanceCreate();
+    const std::string limit = files.File("limit.wav");
+    const std::string past = files.File("past.wav");
+    ASSERT_EQ(truncate(File("limit.wav").c_str(), off_t(256) << 20), 0);
+    ASSERT_EQ(truncate(File("past.wav").c_str(), (off_t(256) << 20) + 1), 0);
+    EXPECT_TRUE(manager.SoundInstanceLoad(h, limit.c_str()));
+    EXPECT_FALSE(manager.SoundInstanceLoad(h, past.c_str()));
+    EXPECT_TRUE(log.HasError("Cannot load " + past + " to play. (FILETOOLARGE)"));
+    EXPECT_EQ(output->Count(AudioEvent::LoadClip), 1);
+    EXPECT_EQ(manager.PlayMusic(past.c_str(), 1), 0u);
+    EXPECT_EQ(output->Count(AudioEvent::LoadMusic), 0);
 }
 
 TEST_F(SoundManagerTest, PrimaryByCaseSensitiveExtensionOrForcedOnMusic) {
@@ -430,6 +450,18 @@ TEST_F(NoDeviceTest, InitFailsWithItsMessageAndTheGameGoesOnSilent) {
     manager.Update();
     EXPECT_EQ(LineCount(), lines);
 }
+
+class NoSoundFontTest : public SoundFixture {
+protected:
+    void ConfigureOutput(platform::RecordingAudioOutput& out) override { out.sound_font.clear(); }
+};
+
+TEST_F(NoSoundFontTest, OneLineAtStartSaysMidiWillNotBeHeard) {
+    InitManager();
+    EXPECT_EQ(log.errors, (std::vector<std::string>{"No sound font found: MIDI music will not be heard."}));
+}
+
+TEST_F(SoundManagerTest, WithASoundFontStartIsQuiet) { EXPECT_TRUE(log.errors.empty()); }
 
 class NoMusicTest : public SoundFixture {
 protected:

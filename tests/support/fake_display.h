@@ -1,6 +1,7 @@
 #pragma once
 // A display system described by the test: adapters, their modes and what the devices accept.
 #include <set>
+#include <string>
 #include <utility>
 
 #include "platform/display_system.h"
@@ -41,4 +42,5 @@ public:
     bool CheckMultiSample(uint32_t, platform::DeviceType, platform::Format, bool, uint32_t samples) const override {
         return multisamples.count(samples) > 0;
     }
+    std::string Describe() const override { return "fake display of " + std::to_string(adapters.size()) + " adapters"; }
 };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/app_context.h"
@@ -21,6 +23,14 @@ platform::Window* OpenGlTestWindow(const platform::WindowConfig& config) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     std::string error;
     return platform::Window::Open(config, &error).release();
+}
+
+platform::Window* KeptGlWindow(uint32_t width, uint32_t height) {
+    // Never destroyed, so the windows stay reachable past the exit (see OpenGlTestWindow).
+    static auto* windows = new std::map<std::pair<uint32_t, uint32_t>, platform::Window*>;
+    platform::Window*& window = (*windows)[{width, height}];
+    if (!window) window = OpenGlTestWindow(HiddenGlWindowConfig(width, height));
+    return window;
 }
 
 bool GlTestDevice::Open(platform::Window* window) {

@@ -15,6 +15,10 @@ platform::WindowConfig HiddenGlWindowConfig(uint32_t width, uint32_t height);
 // allocations of its own behind.
 platform::Window* OpenGlTestWindow(const platform::WindowConfig& config);
 
+// The hidden window of that client size (HiddenGlWindowConfig) the run draws into: opened by the
+// first call for the size and kept like OpenGlTestWindow's; null without a display.
+platform::Window* KeptGlWindow(uint32_t width, uint32_t height);
+
 class GlTestDevice {
 public:
     GlTestDevice() = default;
@@ -25,6 +29,8 @@ public:
     // Creates a device on the window and puts it in g_app.p_device; false when there is no
     // window or it gives no device.
     bool Open(platform::Window* window);
+    // The same on the kept window of that client size (KeptGlWindow).
+    bool Open(uint32_t width, uint32_t height) { return Open(KeptGlWindow(width, height)); }
     // Gives g_app.p_device back and releases the device.
     void Close();
 

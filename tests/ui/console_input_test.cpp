@@ -21,12 +21,6 @@ namespace {
 
 constexpr uint8_t kGrave = CConsole::kKeyGrave;
 
-CConsole* AddConsole(DialogWorld& w) {
-    auto* console = new CConsole;
-    w.list.AddThing(console);
-    return console;
-}
-
 // The box's text split at its line breaks.
 std::vector<std::string> BoxLines(CTextBox* box) {
     std::vector<std::string> lines;
@@ -40,7 +34,7 @@ std::vector<std::string> BoxLines(CTextBox* box) {
 
 TEST(Console, FirstOpenShowsOnlyItsFirstLine) {
     DialogWorld w;
-    CConsole* console = AddConsole(w);
+    CConsole* console = w.Add<CConsole>();
     EXPECT_EQ(g_app.p_console, console);
     EXPECT_STREQ(console->GetName(), "Console");
     EXPECT_EQ(console->i_type, kThingConsole);
@@ -58,7 +52,7 @@ TEST(Console, FirstOpenShowsOnlyItsFirstLine) {
 
 TEST(Console, KeepsTheLast99LinesOldestFirstWithTheNewestVisible) {
     DialogWorld w;
-    CConsole* console = AddConsole(w);
+    CConsole* console = w.Add<CConsole>();
     for (int i = 0; i < 150; ++i) LogMsg("line %d", i);
     EXPECT_EQ(w.Count("line 149"), 1) << "the lines still reach the listener before the console";
     w.Tap(kGrave);
@@ -84,7 +78,7 @@ TEST(Console, KeepsTheLast99LinesOldestFirstWithTheNewestVisible) {
 
 TEST(Console, GraveKeyTogglesAndTheBoxGoesWithItsPictures) {
     DialogWorld w;
-    CConsole* console = AddConsole(w);
+    CConsole* console = w.Add<CConsole>();
     w.Tap(kGrave);
     CTextBox* box = console->Box();
     ASSERT_NE(box, nullptr);
@@ -111,7 +105,7 @@ TEST(Console, GraveKeyTogglesAndTheBoxGoesWithItsPictures) {
 
 TEST(Console, GoesOnUnderARaisedPauseLevelWhileItsBoxFreezes) {
     DialogWorld w;
-    CConsole* console = AddConsole(w);
+    CConsole* console = w.Add<CConsole>();
     for (int i = 0; i < 40; ++i) LogMsg("line %d", i);
     w.Tap(kGrave);
     CTextBox* box = console->Box();
@@ -134,8 +128,7 @@ TEST(Console, GoesOnUnderARaisedPauseLevelWhileItsBoxFreezes) {
 TEST(Console, LongLinesAreCutAndTheListenerIsHandedBack) {
     DialogWorld w;
     {
-        auto* console = new CConsole;
-        w.list.AddThing(console);
+        auto* console = w.Add<CConsole>();
         const std::string long_line(400, 'x');
         console->AddLine(long_line.c_str());
         EXPECT_EQ(strlen(console->lines[1]), size_t(CConsole::kLineSize - 1));
@@ -154,8 +147,7 @@ TEST(Console, LongLinesAreCutAndTheListenerIsHandedBack) {
 TEST(KeyWait, ShiftAloneDoesNotEndItAndAEndsItWithItsName) {
     DialogWorld w;
     const int32_t script = w.WaitingScript();
-    auto* wait = new CThingInput;
-    w.list.AddThing(wait);
+    auto* wait = w.Add<CThingInput>();
     const int32_t id = wait->i_id;
     w.Step();
     EXPECT_EQ(w.Count("woken"), 0) << "not armed yet";
@@ -185,12 +177,6 @@ struct ScopedHostId {
     int32_t previous = g_app.i_host_id;
 };
 
-CThingStats* AddStats(DialogWorld& w) {
-    auto* stats = new CThingStats;
-    w.list.AddThing(stats);
-    return stats;
-}
-
 void CtrlTap(DialogWorld& w, uint8_t key) {
     w.source->Hold(CThingStats::kKeyLeftCtrl);
     w.Tap(key);
@@ -200,7 +186,7 @@ void CtrlTap(DialogWorld& w, uint8_t key) {
 
 TEST(Stats, HotKeysLogAndToggle) {
     DialogWorld w;
-    CThingStats* stats = AddStats(w);
+    CThingStats* stats = w.Add<CThingStats>();
     EXPECT_STREQ(stats->GetName(), "Stats");
     EXPECT_EQ(stats->i_sort_level, 20000000);
     w.Tap(CThingStats::kKeyF11);
@@ -237,7 +223,7 @@ TEST(Stats, HotKeysLogAndToggle) {
 
 TEST(Stats, DrawsItsTextOnlyWhileShown) {
     DialogWorld w;
-    CThingStats* stats = AddStats(w);
+    CThingStats* stats = w.Add<CThingStats>();
     stats->SetFpsOnly(true);
     const size_t before = w.device.Draws().size();
     stats->Render();
@@ -257,8 +243,7 @@ TEST(Stats, DrawsItsTextOnlyWhileShown) {
 
 TEST(Mouse, ClampsToTheScreenOneStepLate) {
     DialogWorld w;
-    auto* mouse = new CMouse;
-    w.list.AddThing(mouse);
+    auto* mouse = w.Add<CMouse>();
     EXPECT_STREQ(mouse->GetName(), "Mouse");
     EXPECT_EQ(mouse->i_sort_level, 200100);
     EXPECT_EQ(mouse->i_type, kThingPicture);
@@ -282,8 +267,7 @@ TEST(Mouse, ClickFlagsEveryClickablePictureUnderIt) {
     DialogWorld w;
     const std::string image = w.SolidImage("square.tga", 40, 40, 0xFFFFFFFF);
     const auto add = [&](float x, float y, bool clickable) {
-        auto* pic = new CPic;
-        w.list.AddThing(pic);
+        auto* pic = w.Add<CPic>();
         pic->SetLayer(5);
         pic->SetSprite(("square" + std::to_string(pic->i_id)).c_str(), image.c_str());
         pic->OnDeviceCreated();
@@ -295,7 +279,7 @@ TEST(Mouse, ClickFlagsEveryClickablePictureUnderIt) {
     CPic* over = add(120, 120, true);
     CPic* deaf = add(110, 110, false);
     CPic* away = add(300, 300, true);
-    w.list.AddThing(new CMouse);
+    w.Add<CMouse>();
     w.source->Move(130, 130);
     w.Step();
     EXPECT_FALSE(under->b_clicked);

@@ -15,12 +15,6 @@
 
 namespace {
 
-CConversation* AddConversation(DialogWorld& w) {
-    auto* conversation = new CConversation;
-    w.list.AddThing(conversation);
-    return conversation;
-}
-
 TEST(Conversation, PartsSitAtTheirOffsetsRecentredOnLargerScreens) {
     struct Case {
         int width, height;
@@ -28,7 +22,7 @@ TEST(Conversation, PartsSitAtTheirOffsetsRecentredOnLargerScreens) {
     } cases[] = {{800, 600, 0, 0}, {1024, 768, 112, 84}};
     for (const Case& c : cases) {
         DialogWorld w(c.width, c.height);
-        CConversation* conversation = AddConversation(w);
+        CConversation* conversation = w.Add<CConversation>();
         EXPECT_STREQ(conversation->GetName(), "Conversation");
         EXPECT_EQ(conversation->i_type, kThingTextBox);
         const int32_t dialog = conversation->GetDialog();
@@ -66,7 +60,7 @@ TEST(Conversation, PartsSitAtTheirOffsetsRecentredOnLargerScreens) {
 
 TEST(Conversation, AnswerClearsTheDialogInTheStepAfterTheChoice) {
     DialogWorld w;
-    CConversation* conversation = AddConversation(w);
+    CConversation* conversation = w.Add<CConversation>();
     auto* box = dynamic_cast<CTextBox*>(w.list.FindById(conversation->GetDialog()));
     auto* list = dynamic_cast<CTextChoice*>(w.list.FindById(conversation->GetChoice()));
     ASSERT_TRUE(box && list);
@@ -90,7 +84,7 @@ TEST(Conversation, AnswerClearsTheDialogInTheStepAfterTheChoice) {
 
 TEST(Conversation, PortraitComesAndGoesAndPartsGoWithTheConversation) {
     DialogWorld w;
-    CConversation* conversation = AddConversation(w);
+    CConversation* conversation = w.Add<CConversation>();
     const std::string face = w.SolidImage("face.tga", 64, 64, 0xFF808080);
     const int32_t portrait = conversation->SetPic(face.c_str());
     EXPECT_EQ(conversation->SetPic(w.SolidImage("other.tga", 32, 32, 0xFF8080FF).c_str()), portrait)
@@ -123,8 +117,7 @@ TEST(Conversation, PortraitComesAndGoesAndPartsGoWithTheConversation) {
 }
 
 CMessage* AddBanner(DialogWorld& w) {
-    auto* message = new CMessage;
-    w.list.AddThing(message);
+    auto* message = w.Add<CMessage>();
     message->SetPauseLevel(500);
     return message;
 }

@@ -1,7 +1,6 @@
 #include "dialog_fixture.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -20,14 +19,13 @@ const std::vector<InterfaceImage> kInterfaceImages = {
 DialogWorld::DialogWorld(int screen_width, int screen_height) : previous_input_(g_app.p_input) {
     application.back_buffer_desc.width = uint32_t(screen_width);
     application.back_buffer_desc.height = uint32_t(screen_height);
-    char cwd[4096];
-    previous_cwd_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
     mkdir(files.File("interface").c_str(), 0755);
     mkdir(files.File("sound").c_str(), 0755);
     for (const InterfaceImage& image : kInterfaceImages)
         SolidImage(std::string("interface/") + image.name, image.width, image.height, image.argb);
     for (const char* sound_file : {"sound/click2.wav", "sound/click3.wav"}) SoundFile(sound_file);
-    EXPECT_EQ(chdir(files.path().c_str()), 0);
+    in_files_.emplace(files.path());
+    EXPECT_TRUE(in_files_->changed());
 
     auto test_source = std::make_unique<platform::TestInputSource>();
     source = test_source.get();
@@ -45,7 +43,6 @@ DialogWorld::DialogWorld(int screen_width, int screen_height) : previous_input_(
 DialogWorld::~DialogWorld() {
     list.DeleteAll();
     g_app.p_input = previous_input_;
-    EXPECT_EQ(chdir(previous_cwd_.c_str()), 0);
 }
 
 void DialogWorld::Step(int count) {
@@ -76,10 +73,6 @@ int32_t DialogWorld::WaitingScript() {
         "void OnCreate()\n{\n}\nvoid Main()\n{\nLogMsg(\"waiting\");\nWait(200000000);\nLogMsg(\"woken\");\n"
         "LogMsg(\"choice $g_i_last_choice$\");\n}\n");
     return item->i_script;
-}
-
-int DialogWorld::Count(const std::string& message) const {
-    return int(std::count(log.messages.begin(), log.messages.end(), message));
 }
 
 int32_t DialogWorld::LastChoice() const {

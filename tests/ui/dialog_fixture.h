@@ -4,11 +4,13 @@
 // test's data tree with the interface images the dialogs use, and steps that run as the game's
 // (input polled, things think, re-sorted ones re-inserted).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/input_source.h"
 #include "shell/input.h"
+#include "support/working_dir.h"
 #include "ui_fixture.h"
 
 class CEntItem;
@@ -37,7 +39,6 @@ public:
     // A scripted item that logs "waiting", waits for an event, then logs "woken" and the value
     // of G_I_LAST_CHOICE; its script index.
     int32_t WaitingScript();
-    int Count(const std::string& message) const;
     // The value of "G_I_LAST_CHOICE".
     int32_t LastChoice() const;
 
@@ -46,5 +47,5 @@ public:
 
 private:
     CInput* previous_input_;
-    std::string previous_cwd_;
+    std::optional<WorkingDirScope> in_files_;
 };

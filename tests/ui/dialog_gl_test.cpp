@@ -14,11 +14,6 @@
 
 namespace {
 
-platform::Window* DialogWindow() {
-    static platform::Window* window = OpenGlTestWindow(HiddenGlWindowConfig(800, 600));
-    return window;
-}
-
 // The dialog world drawing on the GL device; the font objects move to it, and everything holding
 // device objects goes before the device does.
 struct GlDialog {
@@ -27,7 +22,7 @@ struct GlDialog {
     bool Start() {
         w.fonts->OnDeviceLost();
         w.fonts->OnDeviceDestroyed();
-        if (!gl.Open(DialogWindow())) return false;
+        if (!gl.Open(800, 600)) return false;
         // The stage states the game sets after every device restore: tints modulate the texture
         // in colour and alpha.
         using platform::TextureStageState, platform::TextureOp;
@@ -68,8 +63,7 @@ std::u16string ManyLines(int n) {
 TEST(DialogOnGl, DefaultTextBoxDrawsItsPiecesAtTheLooksPositions) {
     GlDialog s;
     if (!s.Start()) GTEST_SKIP() << "no display (run under xvfb-run)";
-    auto* box = new CTextBox;
-    s.w.list.AddThing(box);
+    auto* box = s.w.Add<CTextBox>();
     ApplyTextBoxStyle(box, kDialogStyleDefault);
     const std::u16string text = ManyLines(20);
     box->SetText(text.c_str());
@@ -105,8 +99,7 @@ TEST(DialogOnGl, DefaultTextBoxDrawsItsPiecesAtTheLooksPositions) {
 TEST(DialogOnGl, ChoiceListDrawsTheHighlightedChoiceInItsColour) {
     GlDialog s;
     if (!s.Start()) GTEST_SKIP() << "no display (run under xvfb-run)";
-    auto* list = new CTextChoice;
-    s.w.list.AddThing(list);
+    auto* list = s.w.Add<CTextChoice>();
     list->v_pos.x = 207;
     list->v_pos.y = 310;
     list->i_font = 2;

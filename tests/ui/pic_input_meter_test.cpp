@@ -17,13 +17,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-template <class T>
-T* Add(UiWorld& w) {
-    auto* thing = new T;
-    w.list.AddThing(thing);
-    return thing;
-}
-
 // Each character as the application sends typed characters: message 5 to every text field.
 void Type(UiWorld& w, const std::vector<int32_t>& characters) {
     for (int32_t c : characters) {
@@ -38,7 +31,7 @@ TEST(PicInput, TypedTextGoesToTheTriggerOnEnter) {
     UiWorld w;
     CEntItem* item = w.AddItem("void Entered()\n{\nLogMsg(\"entered\");\n}\n");
     const int32_t before = g_app.i_pic_input_count;
-    CPicInput* field = Add<CPicInput>(w);
+    CPicInput* field = w.Add<CPicInput>();
     EXPECT_EQ(g_app.i_pic_input_count, before + 1);
     EXPECT_EQ(field->i_type, kThingPicInput);
     field->SetText(0, "");
@@ -59,7 +52,7 @@ TEST(PicInput, TypedTextGoesToTheTriggerOnEnter) {
 
 TEST(PicInput, LimitsEscapeBackspaceAndPause) {
     UiWorld w;
-    CPicInput* field = Add<CPicInput>(w);
+    CPicInput* field = w.Add<CPicInput>();
     field->SetText(0, "");
     Type(w, {kBackspace});
     EXPECT_STREQ(field->st_text, "");
@@ -88,8 +81,8 @@ TEST(PicInput, LimitsEscapeBackspaceAndPause) {
 
 TEST(PicInput, MissingTargetIsLoggedAndTheFieldStillGoes) {
     UiWorld w;
-    CPic* not_an_item = Add<CPic>(w);
-    CPicInput* field = Add<CPicInput>(w);
+    CPic* not_an_item = w.Add<CPic>();
+    CPicInput* field = w.Add<CPicInput>();
     field->SetName("Ask");
     field->SetText(0, "name");
     field->SetTrigger(0, 0, not_an_item->i_id, "Entered");
@@ -103,7 +96,7 @@ TEST(PicInput, CaretNeverOverrunsAFullText) {
     UiWorld w;
     CThingFont* fonts = w.StartFonts();
     ASSERT_NE(fonts, nullptr);
-    CPicInput* field = Add<CPicInput>(w);
+    CPicInput* field = w.Add<CPicInput>();
     const std::string full(CPic::kMaxText, 'x');
     field->SetText(0, full.c_str());
     w.device.ClearRecord();
@@ -119,7 +112,7 @@ TEST(PicMeter, MovesTowardItsTargetPerDrawnFrame) {
     UiWorld w;
     CThingFont* fonts = w.StartFonts();
     ASSERT_NE(fonts, nullptr);
-    CPicMeter* meter = Add<CPicMeter>(w);
+    CPicMeter* meter = w.Add<CPicMeter>();
     EXPECT_EQ(meter->i_kind, 1);
     EXPECT_EQ(meter->f_target, 1.0f);
     EXPECT_EQ(meter->f_shown, 0.0f);
@@ -186,7 +179,7 @@ TEST(PicMeter, TriggerFiresOnceWhenTheShownValueReachesTheLimit) {
     UiWorld w;
     CEntItem* item = w.AddItem("void Full()\n{\nLogMsg(\"full\");\n}\n");
     w.log.errors.clear();
-    CPicMeter* meter = Add<CPicMeter>(w);
+    CPicMeter* meter = w.Add<CPicMeter>();
     meter->SetName("Progress");
     meter->SetValue(0.9f);
     meter->f_target = 1.0f;
@@ -234,7 +227,7 @@ TEST(PicMeter, KindOneDrawsTheShownPartOfItsSprite) {
         float width;
     } cases[] = {{1, 0.25f, 16}, {1, 1.0f, 64}, {0, 0.25f, 64}};
     for (const Case& c : cases) {
-        CPicMeter* meter = Add<CPicMeter>(w);
+        CPicMeter* meter = w.Add<CPicMeter>();
         meter->i_sprite_mips = 1;
         meter->SetSprite("bar", image.c_str());
         meter->OnDeviceCreated();

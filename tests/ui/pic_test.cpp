@@ -16,19 +16,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-template <class T = CPic>
-T* Add(UiWorld& w) {
-    auto* thing = new T;
-    w.list.AddThing(thing);
-    return thing;
-}
-
-int Count(const Lines& lines, const std::string& text) {
-    int n = 0;
-    for (const auto& l : lines) n += l == text;
-    return n;
-}
-
 // Thing message 3 at a screen point, as the mouse cursor sends it.
 void ClickAt(UiWorld& w, float x, float y) {
     float point[2] = {x, y};
@@ -68,7 +55,7 @@ TEST(Pic, TimerTexts) {
 
 TEST(Pic, TimerTicksAndSetTextStopsIt) {
     UiWorld w;
-    CPic* pic = Add(w);
+    CPic* pic = w.Add<CPic>();
     pic->SetTimer(2, 90, -1, 1000);
     EXPECT_STREQ(pic->st_text, "1:30");
     w.StepMs(999);
@@ -99,17 +86,17 @@ TEST(Pic, CountdownTriggerFiresOnceAndStopsTheTimer) {
     UiWorld w;
     CEntItem* item = w.AddItem("void Done()\n{\nLogMsg(\"done\");\n}\n");
     w.log.errors.clear();  // the item's script has no ONCREATE or MAIN
-    CPic* pic = Add(w);
+    CPic* pic = w.Add<CPic>();
     pic->SetTimer(1, 3, -1, 1000);
     pic->SetTrigger(kTriggerAtOrBelow, 0, item->i_id, "Done");
     w.StepMs(1000);
     w.StepMs(1000);
-    EXPECT_EQ(Count(w.log.messages, "done"), 0);
+    EXPECT_EQ(w.Count("done"), 0);
     w.StepMs(1000);
-    EXPECT_EQ(Count(w.log.messages, "done"), 1);
+    EXPECT_EQ(w.Count("done"), 1);
     EXPECT_STREQ(pic->st_text, "0");
     for (int i = 0; i < 3; ++i) w.StepMs(1000);
-    EXPECT_EQ(Count(w.log.messages, "done"), 1);
+    EXPECT_EQ(w.Count("done"), 1);
     EXPECT_EQ(pic->GetPicTime(), 0.0f);
     EXPECT_EQ(pic->i_timer_mode, kPicTimerNone);
     EXPECT_EQ(pic->i_trigger_target, -1);
@@ -119,20 +106,20 @@ TEST(Pic, CountdownTriggerFiresOnceAndStopsTheTimer) {
     pic->SetTimer(1, 0, 2, 1000);
     pic->SetTrigger(kTriggerAtOrAbove, 3, item->i_id, "done");
     w.StepMs(1000);
-    EXPECT_EQ(Count(w.log.messages, "done"), 1);
+    EXPECT_EQ(w.Count("done"), 1);
     w.StepMs(1000);
-    EXPECT_EQ(Count(w.log.messages, "done"), 2);
+    EXPECT_EQ(w.Count("done"), 2);
     EXPECT_EQ(pic->GetPicTime(), 4.0f);
 }
 
 TEST(Pic, TriggerTargetMustBeAScriptedItem) {
     UiWorld w;
-    CPic* other = Add(w);
+    CPic* other = w.Add<CPic>();
     struct Case {
         int32_t target;
     } cases[] = {{other->i_id}, {999}};
     for (const Case& c : cases) {
-        CPic* pic = Add(w);
+        CPic* pic = w.Add<CPic>();
         pic->SetName("Clock");
         pic->SetTimer(1, 0, 1, 1000);
         pic->SetTrigger(kTriggerAtOrAbove, 1, c.target, "Done");
@@ -145,7 +132,7 @@ TEST(Pic, TriggerTargetMustBeAScriptedItem) {
     }
     // An unknown kind is logged at every tick and never fires.
     CEntItem* item = w.AddItem("void Done()\n{\nLogMsg(\"done\");\n}\n");
-    CPic* pic = Add(w);
+    CPic* pic = w.Add<CPic>();
     pic->SetName("Odd");
     pic->SetTimer(1, 0, 1, 1000);
     pic->SetTrigger(5, 0, item->i_id, "Done");
@@ -154,7 +141,7 @@ TEST(Pic, TriggerTargetMustBeAScriptedItem) {
     w.StepMs(1000);
     const std::string unknown = "Odd is using an unknown trigger type (5)";
     EXPECT_EQ(w.log.errors, (Lines{unknown, unknown}));
-    EXPECT_EQ(Count(w.log.messages, "done"), 0);
+    EXPECT_EQ(w.Count("done"), 0);
 }
 
 TEST(Pic, TimerWaitWakesOnAnExactValue) {
@@ -162,23 +149,23 @@ TEST(Pic, TimerWaitWakesOnAnExactValue) {
     const char* waiter = "void Main()\n{\nLogMsg(\"waiting\");\nWait(200000000);\nLogMsg(\"woken\");\n}\n";
     CEntItem* exact = w.AddItem(waiter);
     CEntItem* never = w.AddItem(waiter);
-    ASSERT_EQ(Count(w.log.messages, "waiting"), 2);
-    CPic* ten = Add(w);
+    ASSERT_EQ(w.Count("waiting"), 2);
+    CPic* ten = w.Add<CPic>();
     ten->SetTimer(1, 0, 1, 100);
     ten->WaitForTimer(exact->i_script, 10);
-    CPic* thirds = Add(w);
+    CPic* thirds = w.Add<CPic>();
     thirds->SetTimer(1, 0, 0.3f, 100);
     thirds->WaitForTimer(never->i_script, 1.0f);
     // A script index that names no script wakes nothing.
-    CPic* stray = Add(w);
+    CPic* stray = w.Add<CPic>();
     stray->SetTimer(1, 0, 1, 100);
     stray->WaitForTimer(4242, 1);
     for (int i = 0; i < 9; ++i) w.StepMs(100);
-    EXPECT_EQ(Count(w.log.messages, "woken"), 0);
+    EXPECT_EQ(w.Count("woken"), 0);
     w.StepMs(100);
-    EXPECT_EQ(Count(w.log.messages, "woken"), 1);
+    EXPECT_EQ(w.Count("woken"), 1);
     for (int i = 0; i < 30; ++i) w.StepMs(100);
-    EXPECT_EQ(Count(w.log.messages, "woken"), 1) << "0.3 steps never hit 1.0 exactly";
+    EXPECT_EQ(w.Count("woken"), 1) << "0.3 steps never hit 1.0 exactly";
     EXPECT_EQ(ten->i_wait_script, exact->i_script) << "the wait stays set";
 }
 
@@ -186,7 +173,7 @@ TEST(Pic, ButtonShowsItsPressedLookAtOnceAndRunsOnClickLater) {
     UiWorld w;
     w.StartSound();
     g_app.b_engine_running = true;
-    CPic* button = Add(w);
+    CPic* button = w.Add<CPic>();
     const std::string script = w.Script("button.c",
                                         "void OnCreate()\n{\nLogMsg(\"create\");\n}\n"
                                         "void Main()\n{\nLogMsg(\"main\");\n}\n"
@@ -217,13 +204,13 @@ TEST(Pic, ButtonShowsItsPressedLookAtOnceAndRunsOnClickLater) {
     EXPECT_EQ(button->i_resource_id, button->i_click_texture_id) << "pressed look at once";
     EXPECT_EQ(w.output->Count(platform::AudioEvent::PlayClip), 1);
     w.StepMs(289);
-    EXPECT_EQ(Count(w.log.messages, "clicked"), 0);
+    EXPECT_EQ(w.Count("clicked"), 0);
     EXPECT_EQ(button->i_resource_id, button->i_click_texture_id);
     w.StepMs(11);
-    EXPECT_EQ(Count(w.log.messages, "clicked"), 1) << "ONCLICK 300 ms after the click";
+    EXPECT_EQ(w.Count("clicked"), 1) << "ONCLICK 300 ms after the click";
     EXPECT_EQ(button->i_resource_id, button->i_normal_texture_id);
     w.StepMs(1000);
-    EXPECT_EQ(Count(w.log.messages, "clicked"), 1);
+    EXPECT_EQ(w.Count("clicked"), 1);
 
     // Both looks are given back when the button goes, after its ONKILL.
     const int32_t click_id = button->i_click_texture_id, norm_id = button->i_normal_texture_id;
@@ -238,7 +225,7 @@ TEST(Pic, ButtonShowsItsPressedLookAtOnceAndRunsOnClickLater) {
 TEST(Pic, ButtonWithoutNormalLookIsHiddenUntilShown) {
     UiWorld w;
     g_app.b_engine_running = true;
-    CPic* button = Add(w);
+    CPic* button = w.Add<CPic>();
     button->SetButton("", w.SolidImage("click.tga", 8, 8, 0xFFFF0000).c_str());
     EXPECT_TRUE(button->b_hidden);
     EXPECT_EQ(button->i_normal_texture_id, 0);
@@ -253,7 +240,7 @@ TEST(Pic, HitTestReachesEveryClickablePictureUnderThePoint) {
     g_app.b_engine_running = true;
     const std::string image = w.SolidImage("square.tga", 64, 32, 0xFF00FF00);
     auto make = [&](float x, float y, bool clickable, int32_t centre) {
-        CPic* pic = Add(w);
+        CPic* pic = w.Add<CPic>();
         pic->SetSprite("square", image.c_str());
         pic->OnDeviceCreated();
         pic->i_center_mode = centre;
@@ -285,7 +272,7 @@ TEST(Pic, HitTestReachesEveryClickablePictureUnderThePoint) {
 
 TEST(Pic, ScriptStartsOnceAndIsNeverResumedByTime) {
     UiWorld w;
-    CPic* pic = Add(w);
+    CPic* pic = w.Add<CPic>();
     EXPECT_EQ(pic->LoadScript(w.files.File("missing.c").c_str()), -1);
     EXPECT_EQ(pic->GetScript(), -1);
     const std::string script = w.Script("pic.c",
@@ -306,7 +293,7 @@ TEST(Pic, ScriptStartsOnceAndIsNeverResumedByTime) {
 
 TEST(Pic, LayersAndSortLevels) {
     UiWorld w;
-    CPic* first = Add(w);
+    CPic* first = w.Add<CPic>();
     EXPECT_EQ(first->i_sort_level, 199999);
     EXPECT_STREQ(first->GetName(), "CPic");
     EXPECT_EQ(first->i_type, kThingPicture);

@@ -30,8 +30,7 @@ std::u16string Lines(int n) {
 
 // A box of font 1 whose text area holds `per_page` lines, with both arrows.
 CTextBox* MakeBox(DialogWorld& w, int per_page) {
-    auto* box = new CTextBox;
-    w.list.AddThing(box);
+    auto* box = w.Add<CTextBox>();
     const int32_t line = w.fonts->GetRealFontHeight(1);
     box->v_pos.x = 100;
     box->v_pos.y = 80;
@@ -106,8 +105,7 @@ TEST(TextBox, ArrowClicksPageInTheStepAfterTheCursorClicks) {
     CTextBox* box = MakeBox(w, 4);
     const std::u16string text = Lines(10);
     box->SetText(text.c_str());
-    auto* mouse = new CMouse;
-    w.list.AddThing(mouse);
+    w.Add<CMouse>();
     w.Step();
     CPic* down = box->DownArrow();
     w.source->Move(int(down->v_pos.x) + 4, int(down->v_pos.y) + 4);
@@ -121,8 +119,7 @@ TEST(TextBox, ArrowClicksPageInTheStepAfterTheCursorClicks) {
     w.Step(5);
     EXPECT_EQ(box->i_first_line, 5) << "one click, one page";
     // Page Down on a box without arrows is refused with a message each time.
-    auto* bare = new CTextBox;
-    w.list.AddThing(bare);
+    auto* bare = w.Add<CTextBox>();
     bare->Init(256, 64, 0, 0, 200, 50);
     w.Tap(CTextBox::kKeyPageDown);
     EXPECT_EQ(w.Count("Got a custom page move command, but no up/down icons exist to set."), 1);
@@ -179,12 +176,10 @@ TEST(TextBox, OkByClickOrKeysWakesTheWaitingScriptOnceWithTheClickSound) {
                  {"right Ctrl", CTextBox::kKeyRightCtrl}, {"click", 0}};
     for (const Case& c : cases) {
         DialogWorld w;
-        auto* box = new CTextBox;
-        w.list.AddThing(box);
+        auto* box = w.Add<CTextBox>();
         ApplyTextBoxStyle(box, kDialogStyleDefault);
         box->SetText(u"Press OK");
-        auto* mouse = new CMouse;
-        w.list.AddThing(mouse);
+        w.Add<CMouse>();
         const int32_t script = w.WaitingScript();
         ASSERT_EQ(w.Count("waiting"), 1);
         CPic* ok = box->OkIcon();
@@ -240,8 +235,7 @@ TEST(TextBox, OkWithoutIconOrWithAGoneScriptWakesNothing) {
 
 TEST(TextBox, FadesRunOverSteps) {
     DialogWorld w;
-    auto* box = new CTextBox;
-    w.list.AddThing(box);
+    auto* box = w.Add<CTextBox>();
     ApplyTextBoxStyle(box, kDialogStyleDefault);
     const auto alpha = [](CPic* pic) { return pic->u_tint >> 24; };
     box->FadeUp(2.0f);
@@ -353,8 +347,7 @@ TEST(TextBox, InitNeedsTheListAndWarnsBeforeTheEngineRuns) {
     EXPECT_EQ(loose.SetUpIcon(0, 0, "interface\\arrow_up.dds", "interface\\arrow_up_2.dds"), 0);
     EXPECT_TRUE(w.log.HasError("CTextBox (CTextBox) has to be in the thing list before it makes its pictures."));
     g_app.b_engine_running = false;
-    auto* box = new CTextBox;
-    w.list.AddThing(box);
+    auto* box = w.Add<CTextBox>();
     const int32_t text = box->Init(256, 64, 0, 0, 200, 50);
     EXPECT_NE(text, 0);
     EXPECT_TRUE(w.log.HasMessage("Shouldn't init a text box when the engine isn't running yet.. :/"));
@@ -371,8 +364,7 @@ TEST(TextBox, DefaultLookSitsAtItsPlaceRecentredOnLargerScreens) {
     } cases[] = {{800, 600, 0, 0}, {1024, 768, 112, 84}};
     for (const Case& c : cases) {
         DialogWorld w(c.width, c.height);
-        auto* box = new CTextBox;
-        w.list.AddThing(box);
+        auto* box = w.Add<CTextBox>();
         ApplyTextBoxStyle(box, kDialogStyleDefault);
         EXPECT_EQ(box->i_font, 2);
         const struct {
@@ -390,3 +382,22 @@ TEST(TextBox, DefaultLookSitsAtItsPlaceRecentredOnLargerScreens) {
 }
 
 }  // namespace
+
+TEST(TextBox, ALookAppliedAgainReplacesThePicturesItMade) {
+    DialogWorld w;
+    auto* box = w.Add<CTextBox>();
+    const auto pictures = [&w] {
+        int n = 0;
+        w.list.ResetIterator();
+        for (CThing* t = w.list.GetNext(); t; t = w.list.GetNext()) n += t->i_type == kThingPicture && !t->b_kill;
+        return n;
+    };
+    ApplyTextBoxStyle(box, kDialogStyleDefault);
+    ASSERT_EQ(pictures(), 5) << "text, background, two arrows and the OK icon";
+    ApplyTextBoxStyle(box, kDialogStyleMow);
+    w.Step(2);
+    EXPECT_EQ(pictures(), 5) << "the first look's pictures go";
+    box->b_kill = 1;
+    w.Step(2);
+    EXPECT_EQ(pictures(), 0);
+}

@@ -19,8 +19,7 @@ namespace {
 
 // A list of font 1 whose text area holds `per_page` lines, with both arrows.
 CTextChoice* MakeList(DialogWorld& w, int per_page) {
-    auto* list = new CTextChoice;
-    w.list.AddThing(list);
+    auto* list = w.Add<CTextChoice>();
     const int32_t line = w.fonts->GetRealFontHeight(1);
     list->v_pos.x = 50;
     list->v_pos.y = 40;
@@ -264,7 +263,7 @@ TEST(TextChoice, ClicksMapToTheChoiceUnderThePoint) {
     list->i_first_line = 0;
     list->Redraw();
     list->Wait(w.WaitingScript());
-    w.list.AddThing(new CMouse);
+    w.Add<CMouse>();
     CPic* text = list->TextPic();
     w.source->Move(int(text->v_pos.x) + 10, int(text->v_pos.y + 1.5f * line));
     w.Step();

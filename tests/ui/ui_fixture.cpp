@@ -1,5 +1,7 @@
 #include "ui_fixture.h"
 
+#include <algorithm>
+
 #include "shell/uni_string.h"
 #include "support/utf16_file.h"
 
@@ -7,7 +9,7 @@ UiWorld::UiWorld()
     : device(800, 600), previous_device_(g_app.p_device), previous_application_(g_app.p_application),
       previous_engine_(g_app.p_script_engine), previous_fonts_(g_app.p_thing_font),
       previous_drawer_(g_app.p_text_drawer), previous_running_(g_app.b_engine_running),
-      previous_input_count_(g_app.i_pic_input_count) {
+      previous_input_count_(g_app.i_pic_input_count), previous_pause_level_(g_app.i_pause_level) {
     g_app.p_device = &device;
     application.back_buffer_desc.width = 800;
     application.back_buffer_desc.height = 600;
@@ -30,6 +32,7 @@ UiWorld::~UiWorld() {
     g_app.p_text_drawer = previous_drawer_;
     g_app.b_engine_running = previous_running_;
     g_app.i_pic_input_count = previous_input_count_;
+    g_app.i_pause_level = previous_pause_level_;
 }
 
 CThingFont* UiWorld::StartFonts() {
@@ -65,6 +68,10 @@ std::string UiWorld::SolidImage(const std::string& name, int w, int h, uint32_t 
         for (int b = 0; b < 4; ++b) tga += char((argb >> (8 * b)) & 0xFF);
     files.Write(name, tga);
     return files.File(name);
+}
+
+int UiWorld::Count(const std::string& message) const {
+    return int(std::count(log.messages.begin(), log.messages.end(), message));
 }
 
 std::string UiWorld::LastString() const {

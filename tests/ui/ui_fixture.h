@@ -30,6 +30,15 @@ public:
     std::string SolidImage(const std::string& name, int w, int h, uint32_t argb);
     // The text of the script-0 variable "G_ST_LAST_STRING".
     std::string LastString() const;
+    // A new thing of that class in the list.
+    template <class T>
+    T* Add() {
+        auto* thing = new T;
+        list.AddThing(thing);
+        return thing;
+    }
+    // How many times the message has been logged.
+    int Count(const std::string& message) const;
     // One step of the list, advancing the clock by ms first.
     void StepMs(int ms) {
         clock.AdvanceMs(ms);
@@ -50,4 +59,5 @@ private:
     CTextDrawer* previous_drawer_;
     bool previous_running_;
     int32_t previous_input_count_;
+    int32_t previous_pause_level_;
 };

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "platform/window.h"
 #include "scene/resource_tex.h"
 #include "support/gl_window.h"
 #include "ui/pic.h"
@@ -15,18 +14,13 @@ namespace {
 
 constexpr int kSize = 128;
 
-platform::Window* SharedWindow() {
-    static platform::Window* window = OpenGlTestWindow(HiddenGlWindowConfig(kSize, kSize));
-    return window;
-}
-
 // The interface world drawing on the GL device; everything holding device objects goes before
 // the device does.
 struct GlUi {
     UiWorld w;
     GlTestDevice gl;
     bool Start() {
-        if (!gl.Open(SharedWindow())) return false;
+        if (!gl.Open(kSize, kSize)) return false;
         gl->BeginScene();
         gl->Clear(platform::ClearTarget | platform::ClearZBuffer, 0xFF000000, 1.0f, 0);
         return true;
@@ -39,8 +33,7 @@ struct GlUi {
         gl.Close();
     }
     CPic* Add() {
-        auto* pic = new CPic;
-        w.list.AddThing(pic);
+        auto* pic = w.Add<CPic>();
         return pic;
     }
     uint32_t Pixel(int x, int y) { return ReadRgb(*gl.get(), x, y); }

@@ -7,6 +7,7 @@
 #include "support/log_capture.h"
 #include "world/building.h"
 #include "world_fixture.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -113,11 +114,11 @@ TEST_F(Buildings, WallTopsByHeightModeAndTextureCoordinates) {
 
 TEST_F(Buildings, DrawsExposedSidesAndRoofsWithAlphaTest) {
     platform::RecordingDevice device;
-    platform::Device* previous_device = g_app.p_device;
-    g_app.p_device = &device;
+    ScopedValue<platform::Device*> in_p_device(g_app.p_device, &device);
+    // The manager made here registers itself; what was there before comes back at the end.
+    ScopedValue<CManager*> in_p_manager(g_app.p_manager, nullptr);
     CManager* manager = new CManager();
     world.list.AddThing(manager);
-    CManager* previous_manager = g_app.p_manager;
     g_app.p_manager = manager;
     // The fall-back texture 1 as a created texture, so its use can be seen.
     manager->Reserve(1, 1, 1, "unknown.dds");
@@ -149,18 +150,14 @@ TEST_F(Buildings, DrawsExposedSidesAndRoofsWithAlphaTest) {
     EXPECT_EQ(roof.StateValue(platform::RenderState::AlphaBlendEnable), 0u);
     EXPECT_TRUE(log.HasError("Building tile referenced a texture with 21, it has not been loaded!"));
     EXPECT_TRUE(log.HasError("Building roof tile referenced a texture with 22, it has not been loaded!"));
-
-    g_app.p_manager = previous_manager;
     world.list.DeleteAll();
-    g_app.p_device = previous_device;
 }
 
 TEST_F(Buildings, ARoofedSubZoneWithoutWallsDrawsNothing) {
     ZoneFileData zone = SmallZone();
     for (ZoneCell& cell : zone.cells) cell.flags &= uint8_t(~kCellWall);
     platform::RecordingDevice device;
-    platform::Device* previous = g_app.p_device;
-    g_app.p_device = &device;
+    ScopedValue<platform::Device*> in_p_device(g_app.p_device, &device);
     CBuilding* building = Load(zone);
     ASSERT_TRUE(building);
     EXPECT_EQ(building->i_roof_tile_count, 9);
@@ -169,7 +166,6 @@ TEST_F(Buildings, ARoofedSubZoneWithoutWallsDrawsNothing) {
     building->Render();
     EXPECT_TRUE(device.Draws().empty());
     world.list.DeleteAll();
-    g_app.p_device = previous;
 }
 
 TEST_F(Buildings, ANewZoneKillsTheOldBuildings) {

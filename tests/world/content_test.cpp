@@ -31,28 +31,37 @@ TEST(Content, TheDemoLawnLoadsWithItsMowAreaHouseAndFence) {
     const CSubManager& subs = *world.map.p_sub_manager;
     const int mow = subs.FindSubZone("Mow");
     ASSERT_GE(mow, 0);
-    EXPECT_EQ(subs.Get(mow)->cell_count, 11 * 12);
+    // Two patches of whole tiles: 12 + 12 tiles of 3 x 3 cells.
+    EXPECT_EQ(subs.Get(mow)->cell_count, 24 * 9);
     const int house = subs.FindSubZone("House");
+    const int shed = subs.FindSubZone("Shed");
+    const int hedge = subs.FindSubZone("Hedge");
     const int fence = subs.FindSubZone("Fence");
     ASSERT_GE(house, 0);
+    ASSERT_GE(shed, 0);
+    ASSERT_GE(hedge, 0);
     ASSERT_GE(fence, 0);
-    ASSERT_EQ(world.buildings->Count(), 3);
+    ASSERT_EQ(world.buildings->Count(), 5);
     EXPECT_EQ(world.Building(mow)->i_wall_cell_count, 0);
-    EXPECT_EQ(world.Building(house)->i_wall_cell_count, 20);
-    EXPECT_EQ(world.Building(house)->i_roof_tile_count, 36);
-    EXPECT_GT(world.Building(fence)->i_wall_cell_count, 80);
+    EXPECT_EQ(world.Building(house)->i_wall_cell_count, 32);
+    EXPECT_EQ(world.Building(house)->i_roof_tile_count, 81);
+    EXPECT_EQ(world.Building(shed)->i_wall_cell_count, 14);
+    EXPECT_EQ(world.Building(hedge)->i_roof_tile_count, 0);
+    EXPECT_EQ(world.Building(fence)->i_wall_cell_count, 116);
     EXPECT_EQ(world.Building(fence)->i_roof_tile_count, 0);
-    // The fence blocks the garden's edge except at its gate.
+    // The fence blocks the whole edge of the garden; the path inside it is free.
     EXPECT_TRUE(world.map.IsBlocked(0.5f, 20.0f));
-    EXPECT_FALSE(world.map.IsBlocked(11.5f * 5 / 3, 0.5f));
-    EXPECT_GT(world.terrain->GetHeight(3.0f, 37.0f), 0.5f);
+    EXPECT_TRUE(world.map.IsBlocked(25.0f, 0.5f));
+    EXPECT_FALSE(world.map.IsBlocked(27.5f, 8.0f));
+    // The hill in the south-east.
+    EXPECT_GT(world.terrain->GetHeight(40.0f, 40.0f), 1.5f);
 
     ItemCategory category;
     ASSERT_TRUE(ParseCategoryText(ContentFile("data/garden.ent.txt"), &category, &error)) << error;
     CItemManager store;
     const uint32_t id = store.LoadCategoryBytes(WriteCategoryFile(category), "garden.ent");
     ASSERT_EQ(id, CItemManager::NameToId("Garden"));
-    EXPECT_EQ(store.FindClassIndex(id, "rose bush"), 1);
+    EXPECT_EQ(store.FindClassIndex(id, "tree"), 1);
 
     std::vector<std::unique_ptr<CItem>> items;
     ASSERT_TRUE(ParseZoneItemsText(ContentFile("data/zones/lawn.obj.txt"), &items, &error)) << error;
@@ -60,15 +69,17 @@ TEST(Content, TheDemoLawnLoadsWithItsMowAreaHouseAndFence) {
     for (const auto& item : items) list.push_back(item.get());
     std::vector<std::unique_ptr<CItem>> read;
     ASSERT_TRUE(ReadZoneItemBytes(WriteZoneItemBytes(list), &read));
-    ASSERT_EQ(read.size(), 3u);
+    ASSERT_EQ(read.size(), items.size());
     for (const auto& item : read) EXPECT_TRUE(store.GetClass(item->i_class_id, item->i_class_index)) << item->st_name;
-    EXPECT_STREQ(read[2]->st_name, "Neighbour");
-    EXPECT_TRUE(read[2]->p_person);
-    EXPECT_EQ(read[2]->i_attached_count, 1);
+    EXPECT_STREQ(read.front()->st_name, "MowerStart");
+    EXPECT_STREQ(read.back()->st_name, "Neighbour");
+    EXPECT_TRUE(read.back()->p_person);
+    EXPECT_EQ(read.back()->i_attached_count, 0);
 
     WeatherRecord weather;
     ASSERT_TRUE(ParseWeatherText(ContentFile("data/weather/sunny.weather.txt"), &weather, &error)) << error;
-    EXPECT_FLOAT_EQ(weather.f_fog_end, 200.0f);
+    EXPECT_FLOAT_EQ(weather.f_fog_end, 220.0f);
+    EXPECT_STREQ(weather.st_sky_box[0], "texture\\sky\\sunny_top.dds");
 }
 
 TEST(Content, DescriptionErrorsNameTheirLine) {
@@ -126,21 +137,20 @@ TEST(Content, WeatherFilesRoundTrip) {
 #include "platform/recording_device.h"
 #include "scene/manager.h"
 #include "scene/resource_tex.h"
+#include "support/scoped_state.h"
 
 TEST(Content, TheDemoTexturesLoadUnderTheirReservedIds) {
     LogCapture log;
-    char cwd[4096];
-    ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
     // The game directory: the textures are painted there at build time, not kept in content/.
     const std::string content = PELLOVAR_CONTENT_DIR;
-    ASSERT_EQ(::chdir(content.c_str()), 0);
+    ScopedWorkingDir in_game_dir(content);
+    ASSERT_TRUE(in_game_dir.ok()) << content;
     platform::RecordingDevice device;
-    platform::Device* previous = g_app.p_device;
-    g_app.p_device = &device;
+    ScopedValue<platform::Device*> in_p_device(g_app.p_device, &device);
     {
         CManager manager;
         ASSERT_TRUE(manager.LoadResourceList("data\\textures.txt"));
-        for (int id : {1, 3, 4, 5, 6, 10, 11, 12, 207}) {
+        for (int id : {1, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 50, 207}) {
             SCOPED_TRACE(id);
             ASSERT_TRUE(manager.Exists(id));
             CResourceTex* texture = manager.FindAs<CResourceTex>(id);
@@ -155,12 +165,10 @@ TEST(Content, TheDemoTexturesLoadUnderTheirReservedIds) {
             EXPECT_EQ(t->GetFormat(), platform::Format::A8R8G8B8);
             return t->LevelData(0)[size_t(y) * t->LevelPitch(0) + size_t(x) * 4 + 3];
         };
-        EXPECT_EQ(alpha(10, 32, 30), 0);
+        EXPECT_EQ(alpha(10, 25, 30), 0);
         EXPECT_EQ(alpha(10, 4, 4), 255);
         EXPECT_EQ(alpha(12, 13, 30), 0);
         EXPECT_EQ(alpha(12, 4, 30), 255);
     }
-    g_app.p_device = previous;
-    ASSERT_EQ(::chdir(cwd), 0);
     EXPECT_TRUE(log.errors.empty()) << (log.errors.empty() ? "" : log.errors[0]);
 }

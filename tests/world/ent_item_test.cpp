@@ -21,6 +21,7 @@
 #include "world/content_text.h"
 #include "world/item_placement.h"
 #include "world/zone_item_file.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -333,10 +334,11 @@ TEST(EntItem, PausedItemDoesNotRun) {
     ItemWorld w;
     CEntItem* ent = w.Place(w.Record(2, "Talker", {6, 0, 6}));
     w.log.messages.clear();
-    g_app.i_pause_level = 1;
-    w.Steps(3);
-    EXPECT_TRUE(w.log.messages.empty());
-    g_app.i_pause_level = 0;
+    {
+        ScopedValue<int32_t> paused(g_app.i_pause_level, 1);
+        w.Steps(3);
+        EXPECT_TRUE(w.log.messages.empty());
+    }
     w.Steps(1);
     EXPECT_EQ(w.log.messages, (Lines{"create", "main"}));
     (void)ent;
@@ -389,12 +391,11 @@ TEST(EntItem, ZoneItemFilePlacesScriptedItems) {
 
 TEST(EntItem, DemoLawnItemsComeAlive) {
     EntWorld w;
-    CScriptEngine engine;
     CItemManager store;
-    CScriptEngine* previous_engine = g_app.p_script_engine;
-    CItemManager* previous_store = g_app.p_item_manager;
-    g_app.p_script_engine = &engine;
-    g_app.p_item_manager = &store;
+    // Without a script engine the class scripts are not loaded: they call the game's script
+    // functions, which this world does not have (tests/content parses them against them all).
+    ScopedValue<CScriptEngine*> no_engine(g_app.p_script_engine, nullptr);
+    ScopedValue<CItemManager*> in_store(g_app.p_item_manager, &store);
     auto read = [](const std::string& path) {
         FILE* f = std::fopen(path.c_str(), "rb");
         std::string text;
@@ -424,18 +425,21 @@ TEST(EntItem, DemoLawnItemsComeAlive) {
         auto* ent = dynamic_cast<CEntItem*>(w.list.FindByName(item->st_name));
         ASSERT_NE(ent, nullptr) << item->st_name;
         EXPECT_NE(ent->p_class, nullptr) << item->st_name;
-        EXPECT_EQ(ent->i_resource_type, 5) << item->st_name;  // the garden's classes are pictures
+        // The class's file decides: X meshes, MD2 models, and pictures for anything else.
+        const std::string file = ent->p_class->st_file;
+        const int type = file.ends_with(".x") ? 2 : file.ends_with(".md2") ? 8 : 5;
+        EXPECT_EQ(ent->i_resource_type, type) << item->st_name;
         // A moving item settles once on the ground when it is built.
         EXPECT_FLOAT_EQ(ent->v_pos.x, item->v_pos.x) << item->st_name;
         EXPECT_NEAR(ent->v_pos.y, item->v_pos.y, 0.003f) << item->st_name;
         EXPECT_FLOAT_EQ(ent->v_pos.z, item->v_pos.z) << item->st_name;
         EXPECT_TRUE(ent->b_from_zone_file);
         // Upright pictures stand at their place, turned toward the camera.
-        EXPECT_FLOAT_EQ(ent->mat_world.m[3][0], item->v_pos.x) << item->st_name;
-        EXPECT_FLOAT_EQ(ent->mat_world.m[3][2], item->v_pos.z) << item->st_name;
+        if (type == 5) {
+            EXPECT_FLOAT_EQ(ent->mat_world.m[3][0], item->v_pos.x) << item->st_name;
+            EXPECT_FLOAT_EQ(ent->mat_world.m[3][2], item->v_pos.z) << item->st_name;
+        }
     }
     EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
     w.list.DeleteAll();
-    g_app.p_script_engine = previous_engine;
-    g_app.p_item_manager = previous_store;
 }

@@ -14,6 +14,7 @@
 #include "support/temp_dir.h"
 #include "world/item_manager.h"
 #include "world/zone_item_file.h"
+#include "support/scoped_state.h"
 
 using platform::ByteReader;
 using platform::ByteWriter;
@@ -269,12 +270,12 @@ TEST(ItemStore, TheFirstFileInNameOrderKeepsAClassId) {
     platform::WriteWholeFile(dir.File("data/b.ent"), WriteCategoryFile(second));
     platform::WriteWholeFile(dir.File("data/a.ent"), WriteCategoryFile(first));
     platform::WriteWholeFile(dir.File("data/notes.txt"), {1, 2, 3});
-    char cwd[4096];
-    ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     CItemManager store;
-    store.LoadAll("*.ent");
-    ASSERT_EQ(::chdir(cwd), 0);
+    {
+        ScopedWorkingDir in_dir(dir.path());
+        ASSERT_TRUE(in_dir.ok());
+        store.LoadAll("*.ent");
+    }
     ASSERT_EQ(store.m_categories.size(), 1u);
     EXPECT_STREQ(store.GetClass(CItemManager::NameToId("Garden"), 0)->st_name, "Gnome");
 }
@@ -313,11 +314,9 @@ TEST(ZoneItems, LoadsTheItemFileBesideTheZone) {
     auto item = MakeItem("Gnome", 1);
     platform::WriteWholeFile(dir.File("lawn.obj"), WriteZoneItemBytes({item.get()}));
     CItemManager store;
-    CItemManager* previous = g_app.p_item_manager;
-    g_app.p_item_manager = &store;
+    ScopedValue<CItemManager*> in_p_item_manager(g_app.p_item_manager, &store);
     EXPECT_TRUE(LoadZoneItems(nullptr, dir.File("lawn.zon").c_str()));
     EXPECT_FALSE(LoadZoneItems(nullptr, dir.File("other.zon").c_str()));
-    g_app.p_item_manager = previous;
     ASSERT_EQ(store.zone_items.size(), 1u);
     EXPECT_STREQ(store.zone_items[0]->st_name, "Gnome");
     // A name not found as given is tried under the executable's directory.

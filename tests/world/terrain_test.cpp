@@ -8,6 +8,7 @@
 #include "world/map.h"
 #include "world/terrain.h"
 #include "world_fixture.h"
+#include "support/scoped_state.h"
 
 using platform::Vector3;
 
@@ -173,12 +174,10 @@ TEST(Terrain, FlatZoneAndNoTiles) {
     EXPECT_EQ(terrain.GetHeight(1, 1), 0.0f);
     // No tiles, no buffer.
     platform::RecordingDevice device;
-    platform::Device* previous = g_app.p_device;
-    g_app.p_device = &device;
+    ScopedValue<platform::Device*> in_p_device(g_app.p_device, &device);
     terrain.OnDeviceRestored();
     EXPECT_FALSE(terrain.m_pVBCTerrain);
     EXPECT_EQ(device.CountCalls("CreateVertexBuffer"), 0u);
-    g_app.p_device = previous;
 }
 
 TEST(Terrain, TextureCoordinatesWithFlips) {
@@ -215,8 +214,7 @@ TEST(Terrain, DrawsOneCallPerTileAndTheWireFrame) {
     MapScope scope;
     ASSERT_TRUE(scope.map.Generate(2, 2, 5.0f, 3.0f));
     platform::RecordingDevice device;
-    platform::Device* previous = g_app.p_device;
-    g_app.p_device = &device;
+    ScopedValue<platform::Device*> in_p_device(g_app.p_device, &device);
     {
         CTerrain terrain;
         terrain.SetMap(&scope.map);
@@ -244,7 +242,6 @@ TEST(Terrain, DrawsOneCallPerTileAndTheWireFrame) {
         EXPECT_EQ(terrain.b_wire_frame, 0);
         device.EndScene();
     }
-    g_app.p_device = previous;
     // Without a resource manager every tile falls back and says so.
     EXPECT_TRUE(log.HasError("Texture id 1 does not exist.  Check your .ini files."));
 }

@@ -11,7 +11,6 @@
 #include <sstream>
 #include <string>
 
-#include "platform/window.h"
 #include "scene/manager.h"
 #include "scene/thing_list.h"
 #include "shell/app_context.h"
@@ -73,13 +72,8 @@ int Distance(uint32_t a, uint32_t b) {
 
 class WeatherScreen : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!window_) window_ = OpenGlTestWindow(HiddenGlWindowConfig(kWidth, kHeight));
-    }
-
     void SetUp() override {
-        ASSERT_NE(window_, nullptr) << "no window (run under xvfb-run)";
-        ASSERT_TRUE(device_.Open(window_));
+        ASSERT_TRUE(device_.Open(kWidth, kHeight)) << "no window or device (run under xvfb-run)";
         saved_list_ = g_app.p_thing_list;
         saved_manager_ = g_app.p_manager;
         saved_map_ = g_app.p_map;
@@ -197,7 +191,6 @@ protected:
     CCamera* camera_ = nullptr;
     std::string sunny_, sky_;
     std::vector<uint32_t> pixels_;
-    static inline Window* window_ = nullptr;
 
 private:
     CThingList* saved_list_ = nullptr;

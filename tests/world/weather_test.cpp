@@ -11,6 +11,7 @@
 #include "weather_fixture.h"
 #include "world/ent_item.h"
 #include "world/sky_box.h"
+#include "support/scoped_state.h"
 
 using platform::RenderState;
 
@@ -255,8 +256,7 @@ TEST(Weather, SkyDomeFollowsTheRecord) {
 TEST(Weather, ScriptRestartsWithEachLoadAndDiesWithTheWeather) {
     WeatherWorld w;
     CScriptEngine engine;
-    CScriptEngine* previous = g_app.p_script_engine;
-    g_app.p_script_engine = &engine;
+    ScopedValue<CScriptEngine*> in_p_script_engine(g_app.p_script_engine, &engine);
     std::string script = "\xFF\xFE";
     for (char c : std::string("void Main()\r\n{\r\n}\r\n")) script += std::string(1, c) + '\0';
     w.files.Write("storm.c", script);
@@ -287,5 +287,4 @@ TEST(Weather, ScriptRestartsWithEachLoadAndDiesWithTheWeather) {
     EXPECT_EQ(g_app.p_weather, nullptr);
     EXPECT_TRUE(w.list.FindById(item_id)->b_kill);
     w.list.DeleteAll();
-    g_app.p_script_engine = previous;
 }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/window.h"
 #include "support/gl_window.h"
 #include "support/log_capture.h"
 #include "world/building.h"
@@ -21,15 +20,8 @@ constexpr int kSize = 96;
 
 class WorldPixels : public ::testing::Test {
 protected:
-    // One window for the whole run, never closed (the GL driver's own allocations would
-    // otherwise show up as leaks).
-    static void SetUpTestSuite() {
-        if (!window_) window_ = OpenGlTestWindow(HiddenGlWindowConfig(kSize, kSize));
-    }
-
     void SetUp() override {
-        ASSERT_NE(window_, nullptr) << "no window (run under xvfb-run)";
-        ASSERT_TRUE(device_.Open(window_));
+        ASSERT_TRUE(device_.Open(kSize, kSize)) << "no window or device (run under xvfb-run)";
         device_->SetRenderState(RenderState::CullMode, CullMode::None);
         device_->SetRenderState(RenderState::Lighting, false);
         device_->BeginScene();
@@ -89,7 +81,6 @@ protected:
 
     LogCapture log;
     GlTestDevice device_;
-    static inline Window* window_ = nullptr;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/temp_dir.h"
 #include "world/map.h"
 #include "world_fixture.h"
+#include "support/scoped_state.h"
 
 using platform::LoadF32;
 using platform::LoadI32;
@@ -284,14 +285,12 @@ TEST(ZoneFile, LoadsFromDiskAndSetsUpTheNextFrame) {
     TempDir dir;
     platform::WriteWholeFile(dir.File("small.zon"), WriteZoneFile(SmallZone()));
     MapScope scope;
-    g_app.f_step_accumulator = 0;
-    g_app.b_reset_frame_timer = false;
+    ScopedValue<float> accumulator(g_app.f_step_accumulator, 0.0f);
+    ScopedValue<bool> reset(g_app.b_reset_frame_timer, false);
     ASSERT_TRUE(scope.map.LoadZone(dir.File("small.zon").c_str()));
     EXPECT_EQ(scope.map.TilesAcross(), 2);
     EXPECT_TRUE(g_app.b_reset_frame_timer);
     EXPECT_FLOAT_EQ(g_app.f_step_accumulator, 1.01f);
-    g_app.b_reset_frame_timer = false;
-    g_app.f_step_accumulator = 0;
 }
 
 TEST(ZoneFile, GenerateRefusesSizesNoZoneCanHave) {

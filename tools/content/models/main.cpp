@@ -1,4 +1,6 @@
-// Writes the demo models as MD2 and KDL files: make_models <output directory>.
+// Writes the demo models: make_models <game directory>. The animated ones go to model/ as MD2
+// and KDL files, the static ones (mower, garden items, sky dome) as X files where the game and
+// the item classes name them. Every file is read back with the engine's own readers.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -7,6 +9,9 @@
 #include <vector>
 
 #include "model_builder.h"
+#include "platform/xfile_check.h"
+#include "platform/xfile_writer.h"
+#include "x_models.h"
 #include "scene/kdl_file.h"
 #include "scene/md2_file.h"
 
@@ -93,11 +98,26 @@ std::vector<uint8_t> KdlBytes(const ModelMesh& mesh) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_models <output directory>\n");
+        std::fprintf(stderr, "usage: make_models <game directory>\n");
         return 2;
     }
-    const std::string dir = std::string(argv[1]) + "/";
+    const std::string game_dir = std::string(argv[1]) + "/";
+    const std::string dir = game_dir + "model/";
     bool ok = true;
+    for (const NamedXMesh& x : DemoXMeshes()) {
+        const std::string path = game_dir + x.path;
+        const std::vector<uint8_t> bytes = platform::WriteXFile(x.mesh, platform::XFileForm::Text);
+        ok = WriteFile(path, bytes) && ok;
+        platform::XMesh back;
+        std::string error;
+        if (!platform::CheckXFileStructure(bytes.data(), bytes.size(), &error) ||
+            !platform::ImportXMesh(path, &back, &error) || back.FaceCount() != x.mesh.FaceCount()) {
+            std::fprintf(stderr, "make_models: %s does not read back: %s\n", x.path.c_str(), error.c_str());
+            ok = false;
+            continue;
+        }
+        std::printf("%s: %zu triangles, %zu materials\n", x.path.c_str(), back.FaceCount(), back.materials.size());
+    }
     for (const ModelSource& source : {MowerSource(), FigureSource()}) {
         const ModelMesh mesh = BuildModelMesh(source);
         const std::string md2 = dir + source.name + ".md2", kdl = dir + source.name + ".kdl";

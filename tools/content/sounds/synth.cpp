@@ -124,6 +124,29 @@ std::vector<float> MowStop() {
     return Faded(s);
 }
 
+// A crack followed by a long, low roll.
+std::vector<float> Thunder() {
+    std::vector<float> s = Rumble(3.0f, 0.02f, 1.1f, 1.2f);
+    MixInto(s, Rumble(0.15f, 0.8f, 18, 0.9f));
+    MixInto(s, Glide(2.5f, 45, 30, 1.2f, 0.5f), size_t(Samples(0.1f)));
+    return Faded(s);
+}
+// The gnome's squeak: a quick rising chirp, twice.
+std::vector<float> Squeak() {
+    std::vector<float> s = Glide(0.09f, 900, 2200, 12, 0.5f);
+    MixInto(s, Glide(0.09f, 1000, 2600, 12, 0.45f), size_t(Samples(0.11f)));
+    return Faded(s);
+}
+// A rising three-note fanfare when a lawn is done.
+std::vector<float> Done() {
+    std::vector<float> s = Glide(0.18f, 523, 523, 4, 0.5f);
+    MixInto(s, Glide(0.18f, 659, 659, 4, 0.5f), size_t(Samples(0.16f)));
+    MixInto(s, Glide(0.5f, 784, 784, 3, 0.55f), size_t(Samples(0.32f)));
+    return Faded(s);
+}
+// Steady rain, two seconds that loop without a seam.
+std::vector<float> Rain() { return Rumble(2.0f, 0.6f, 0, 0.35f); }
+
 }  // namespace
 
 const std::vector<Effect>& Effects() {
@@ -132,7 +155,8 @@ const std::vector<Effect>& Effects() {
         {"click3.wav", Click3},   {"drop.wav", Drop},           {"explode.wav", Explode},
         {"fall.wav", Fall},       {"fire.wav", Fire},           {"mow_loop1.wav", MowLoop},
         {"mow_start1.wav", MowStart}, {"mow_stop1.wav", MowStop}, {"pop.wav", Pop},
-        {"roll.wav", Roll},
+        {"rain.wav", Rain},       {"roll.wav", Roll},           {"squeak.wav", Squeak},
+        {"thunder.wav", Thunder}, {"done.wav", Done},
     };
     return effects;
 }

@@ -1,5 +1,6 @@
-// pellovar_texgen <recipe file> <output directory>: paints every texture the recipe describes
-// and writes it as NAME.png into the directory.
+// pellovar_texgen <recipe file> <game directory>: paints every texture the recipe describes and
+// writes it as NAME.dds (NAME may hold folders) under the game directory, with its full chain
+// of mip levels, in the stored format the recipe asks for.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,14 +8,64 @@
 #include <string>
 
 #include "painter.h"
+#include "platform/dds_reader.h"
+#include "platform/pixel_format.h"
 #include "recipe.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+namespace {
+
+platform::Format DeviceFormat(texgen::StoredFormat format) {
+    switch (format) {
+        case texgen::StoredFormat::Dxt1: return platform::Format::DXT1;
+        case texgen::StoredFormat::Dxt5: return platform::Format::DXT5;
+        case texgen::StoredFormat::Argb: break;
+    }
+    return platform::Format::A8R8G8B8;
+}
+
+// RGBA bytes to the 0xAARRGGBB pixels of the platform's converters.
+std::vector<uint32_t> ToArgb(const std::vector<uint8_t>& rgba) {
+    std::vector<uint32_t> argb(rgba.size() / 4);
+    for (size_t i = 0; i < argb.size(); ++i)
+        argb[i] = uint32_t(rgba[i * 4 + 3]) << 24 | uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 |
+                  rgba[i * 4 + 2];
+    return argb;
+}
+
+platform::DdsImage WithMips(const texgen::Recipe& recipe, const std::vector<uint32_t>& argb) {
+    platform::DdsImage image;
+    image.format = DeviceFormat(recipe.format);
+    image.width = uint32_t(recipe.width);
+    image.height = uint32_t(recipe.height);
+    uint32_t w = image.width, h = image.height;
+    std::vector<uint32_t> level = argb;
+    for (;;) {
+        platform::DdsLevel out;
+        out.width = w;
+        out.height = h;
+        out.pitch = platform::RowPitchOf(image.format, w);
+        out.data = platform::EncodeFromArgb(image.format, level, w, h);
+        image.levels.push_back(std::move(out));
+        if (w == 1 && h == 1) break;
+        const uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+        level = platform::ResampleBox(level, w, h, nw, nh);
+        w = nw;
+        h = nh;
+    }
+    return image;
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <recipe file> <output directory>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <recipe file> <game directory>\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -31,15 +82,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::filesystem::path dir = argv[2];
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
     for (const texgen::Recipe& recipe : recipes) {
-        const std::vector<uint8_t> rgba = texgen::Paint(recipe);
-        const std::string path = (dir / (recipe.name + ".png")).string();
-        if (!stbi_write_png(path.c_str(), recipe.width, recipe.height, 4, rgba.data(), recipe.width * 4)) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        const std::filesystem::path path = dir / (recipe.name + ".dds");
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        const platform::DdsImage image = WithMips(recipe, ToArgb(texgen::Paint(recipe)));
+        if (!WriteFile(path, platform::WriteDds(image))) {
+            std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
             return 1;
         }
     }
-    return 0;
+    // The build's record that every texture is painted.
+    std::ofstream stamp(dir / "texture" / ".painted");
+    stamp << recipes.size() << "\n";
+    return stamp ? 0 : 1;
 }

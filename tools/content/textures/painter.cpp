@@ -107,6 +107,34 @@ void PaintLayer(const Layer& l, Canvas* c) {
                 for (int x = 0; x < c->w; ++x)
                     c->at(x, y) = (FloorDiv(x, l.cell) + FloorDiv(y, l.cell)) % 2 == 0 ? l.colour : l.colour2;
             break;
+        case LayerKind::Gradient:
+            for (int y = 0; y < c->h; ++y)
+                for (int x = 0; x < c->w; ++x) {
+                    const int along = l.along_x ? x : y, span = l.along_x ? c->w : c->h;
+                    const float t = span > 1 ? float(along) / float(span - 1) : 0.0f;
+                    Colour& p = c->at(x, y);
+                    p = l.colour;
+                    Add(&p, Colour{l.colour2.r - l.colour.r, l.colour2.g - l.colour.g, l.colour2.b - l.colour.b,
+                                   l.colour2.a - l.colour.a},
+                        t);
+                }
+            break;
+        case LayerKind::SmoothNoise: {
+            // Corners wrap at the canvas edge (rounded up to whole cells), so the tile repeats.
+            const int nx = std::max(1, (c->w + l.cell - 1) / l.cell), ny = std::max(1, (c->h + l.cell - 1) / l.cell);
+            auto corner = [&](int i, int j) { return CellValue(l.seed, i % nx, j % ny); };
+            for (int y = 0; y < c->h; ++y)
+                for (int x = 0; x < c->w; ++x) {
+                    const int i = x / l.cell, j = y / l.cell;
+                    float fx = float(x % l.cell) / float(l.cell), fy = float(y % l.cell) / float(l.cell);
+                    fx = fx * fx * (3 - 2 * fx);
+                    fy = fy * fy * (3 - 2 * fy);
+                    const float top = corner(i, j) + (corner(i + 1, j) - corner(i, j)) * fx;
+                    const float bottom = corner(i, j + 1) + (corner(i + 1, j + 1) - corner(i, j + 1)) * fx;
+                    Add(&c->at(x, y), l.colour, top + (bottom - top) * fy);
+                }
+            break;
+        }
     }
 }
 

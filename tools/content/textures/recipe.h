@@ -23,7 +23,12 @@ enum class LayerKind {
     Ellipse,     // solid ellipse, tested at pixel centres
     Trapezoid,   // solid rows y0..y1-1 centred on cx, half-width running from half0 to half1
     Checker,     // squares of `cell` pixels alternating two colours, the first at the top left
+    Gradient,    // colour running from `colour` to `colour2` down the rows (y) or across the columns (x)
+    SmoothNoise, // adds t * delta, t blended smoothly between cell corners; wraps, so tiles repeat
 };
+
+// How the texture is stored in its DDS file.
+enum class StoredFormat { Argb, Dxt1, Dxt5 };
 
 struct Layer {
     LayerKind kind = LayerKind::Fill;
@@ -39,8 +44,9 @@ struct Layer {
 };
 
 struct Recipe {
-    std::string name;  // file name without ".png"
+    std::string name;  // path under the game's directory without ".dds" ('/' between folders)
     int width = 0, height = 0;
+    StoredFormat format = StoredFormat::Argb;
     std::vector<Layer> layers;
 };
 

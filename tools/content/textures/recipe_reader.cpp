@@ -79,6 +79,8 @@ const Form kForms[] = {
     {"ellipse", LayerKind::Ellipse, "nnnnc"},
     {"trapezoid", LayerKind::Trapezoid, "niinnc"},
     {"checker", LayerKind::Checker, "icc"},
+    {"gradient", LayerKind::Gradient, "acc"},
+    {"smooth_noise", LayerKind::SmoothNoise, "iinnnn?"},
 };
 
 struct Args {
@@ -149,7 +151,13 @@ bool BuildLayer(const Form& form, const Args& a, Layer* layer, std::string* erro
         case LayerKind::Fill:
             layer->colour = a.colours[0];
             break;
+        case LayerKind::Gradient:
+            layer->along_x = a.along_x;
+            layer->colour = a.colours[0];
+            layer->colour2 = a.colours[1];
+            break;
         case LayerKind::Noise:
+        case LayerKind::SmoothNoise:
             layer->seed = unsigned(a.ints[0]);
             layer->cell = a.ints[1];
             layer->colour = Colour{n[2], n[3], n[4], n.size() > 5 ? n[5] : 0.0f};
@@ -233,7 +241,7 @@ bool BuildLayer(const Form& form, const Args& a, Layer* layer, std::string* erro
             layer->colour2 = a.colours[1];
             break;
     }
-    if ((form.kind == LayerKind::Noise || form.kind == LayerKind::AlphaNoise || form.kind == LayerKind::Stripes ||
+    if ((form.kind == LayerKind::Noise || form.kind == LayerKind::SmoothNoise || form.kind == LayerKind::AlphaNoise || form.kind == LayerKind::Stripes ||
          form.kind == LayerKind::Checker) &&
         layer->cell < 1) {
         *error = "a cell or band is at least 1 pixel";
@@ -242,11 +250,21 @@ bool BuildLayer(const Form& form, const Args& a, Layer* layer, std::string* erro
     return true;
 }
 
+// Folders and file name of lower-case letters, digits and '_', joined by single '/'.
 bool ValidName(const std::string& name) {
-    if (name.empty()) return false;
+    if (name.empty() || name.front() == '/' || name.back() == '/' || name.find("//") != std::string::npos) return false;
     for (char c : name)
-        if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)) && c != '_')
+        if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)) && c != '_' &&
+            c != '/')
             return false;
+    return true;
+}
+
+bool ParseStoredFormat(const std::string& word, StoredFormat* out) {
+    if (word == "argb") *out = StoredFormat::Argb;
+    else if (word == "dxt1") *out = StoredFormat::Dxt1;
+    else if (word == "dxt5") *out = StoredFormat::Dxt5;
+    else return false;
     return true;
 }
 
@@ -270,8 +288,11 @@ bool ReadRecipes(const std::string& text, std::vector<Recipe>* recipes, std::str
         if (keyword == "texture") {
             if (open) return fail("'texture' inside the block of '" + recipes->back().name + "' (missing 'end')");
             Recipe recipe;
-            if (words.size() != 4) return fail("'texture' takes a name, a width and a height");
-            if (!ValidName(words[1])) return fail("'" + words[1] + "' is not a texture name (a-z, 0-9, _)");
+            if (words.size() != 4 && words.size() != 5)
+                return fail("'texture' takes a name, a width, a height and optionally argb, dxt1 or dxt5");
+            if (!ValidName(words[1])) return fail("'" + words[1] + "' is not a texture name (a-z, 0-9, _, /)");
+            if (words.size() == 5 && !ParseStoredFormat(words[4], &recipe.format))
+                return fail("'" + words[4] + "' is not a stored format (argb, dxt1 or dxt5)");
             if (!names.insert(words[1]).second) return fail("'" + words[1] + "' is described twice");
             if (!ParseInt(words[2], &recipe.width) || !ParseInt(words[3], &recipe.height) || recipe.width < 1 ||
                 recipe.height < 1 || recipe.width > 4096 || recipe.height > 4096)

@@ -1,0 +1,83 @@
+#pragma once
+// The player's lawn mower: an entity steered by the virtual keys, with an engine that starts and
+// stops with its sounds, a rolling sound, chase-camera modes, and mowing: while the engine runs
+// on the ground it mows the tile under it when the tile belongs to the sub-zone "Mow", and shows
+// the mown fraction on the meter "PROGRESS". Its health brings damage smoke, fire and at 0 an
+// explosion; below an armed height a script punishes it. Every step it touches the scripted
+// items. There is one at a time, CAppContext::p_player_mower.
+#include <cstdint>
+
+#include "shell/timer.h"
+#include "world/ent.h"
+
+enum MowerEngineState : int32_t {
+    kEngineOff = 0,
+    kEngineStarting = 1,
+    kEngineStartRequested = 2,
+    kEngineStopRequested = 3,
+    kEngineStopping = 4,
+    kEngineRunning = 5,
+};
+
+class CEntMower : public CEnt {
+public:
+    static constexpr int32_t kStartSoundMs = 2700;
+    static constexpr int32_t kStopSoundMs = 1000;
+    static constexpr uint8_t kKeyTab = 0x0F;
+    static constexpr uint8_t kKeyL = 0x26;
+
+    CEntMower();
+    ~CEntMower() override;
+
+    void Think() override;
+
+    void ArmHeightBlowUp(uint8_t armed, float height);
+    // Thrust of the keys; -100 or less selects the default 20.
+    void SetSpeed(float thrust);
+    void SetMowedTileValue(int32_t value) { i_mowed_tile = value; }
+    void UpdateHealth(float health);
+    void SetClippings(const char* pss_file);
+    void CreateEngineSmoke();
+    void KillDamageSmoke();
+    void KillFire();
+    void ToggleCameraAttach();
+    void ApplyCameraMode();
+    void UpdateEngineSound();
+    void HandleKeys();
+    void SetPower(uint8_t on);
+    bool MowTile();
+
+    uint32_t h_engine_sound = 0;
+    uint32_t h_roll_sound = 0;
+    uint32_t h_fire_sound = 0;
+    uint8_t b_rolling = 0;
+    CTimer timer_engine;
+    int32_t i_engine_state = kEngineStartRequested;
+    int32_t i_camera_mode = 1;
+    // Thing ids of the emitters (0: none).
+    int32_t i_clippings = 0;
+    int32_t i_engine_smoke = 0;
+    int32_t i_fire = 0;
+    int32_t i_damage_smoke = 0;
+    CTimer timer_clippings;
+    int32_t i_mow_zone = -1;
+    float f_progress = 0.0f;
+    int32_t i_squares_to_mow = 1;
+    int32_t i_squares_mowed = 0;
+    float f_health = 1.0f;
+    float f_turn_speed = 2.3f;
+    float f_thrust = 20.0f;
+    int32_t i_mowed_tile = 50;
+    uint8_t b_exploded = 0;
+    uint8_t b_blowup_armed = 0;
+    float f_blowup_height = 0.0f;
+
+private:
+    bool OnGround() const { return v_pos.y < f_ground_height + 0.01f; }
+    bool PauseAllows() const;
+    bool Steer();
+    void UpdateRollingSound(bool on_ground, bool moving);
+    void TouchItems();
+    void CheckHeightBlowUp();
+    void SwapEngineSound(const char* file, int count);
+};

@@ -1,0 +1,78 @@
+#include "game/game_module.h"
+
+#include "scene/thing_list.h"
+#include "shell/app_context.h"
+#include "shell/log.h"
+#include "ui/message.h"
+#include "ui/thing_font.h"
+#include "world/ent_item.h"
+
+MainModule g_main_module;
+
+namespace {
+
+// The game's init hook acts once per run, whatever replaces and reinstalls it.
+uint8_t g_game_init_done = 0;
+
+void DoNothing() {}
+
+}  // namespace
+
+void SetMainModule(ModuleHook init, ModuleHook kill, ModuleHook step, ModuleHook restore) {
+    if (g_main_module.fn_kill) g_main_module.fn_pending_kill = g_main_module.fn_kill;
+    g_main_module.fn_init = init;
+    g_main_module.fn_kill = kill;
+    g_main_module.fn_step = step;
+    g_main_module.fn_restore = restore;
+    g_main_module.b_started = 0;
+}
+
+void RegisterGameModule() { SetMainModule(GameInit, GameKill, DoNothing, DoNothing); }
+
+void StartMainModuleIfNeeded() {
+    if (g_main_module.b_started) return;
+    if (ModuleHook pending = g_main_module.fn_pending_kill) {
+        // Once: the replaced module is gone after this.
+        g_main_module.fn_pending_kill = nullptr;
+        pending();
+    }
+    if (g_main_module.fn_init) g_main_module.fn_init();
+    g_main_module.b_started = 1;
+}
+
+void StepMainModule() {
+    if (g_main_module.fn_step) g_main_module.fn_step();
+}
+
+void RestoreMainModule() {
+    if (g_main_module.b_started && g_main_module.fn_restore) g_main_module.fn_restore();
+}
+
+void GameInit() {
+    if (g_game_init_done) return;
+    CThingList* list = g_app.p_thing_list;
+    // The banner goes on while scripts raise the pause level up to 500.
+    if (list) {
+        auto* banner = new CMessage;
+        if (list->AddThing(banner) == -1)
+            delete banner;
+        else
+            banner->SetPauseLevel(500);
+    }
+    if (CThingFont* fonts = g_app.p_thing_font) fonts->SetFontHeight(0, 16);
+    if (list) {
+        auto* start = new CEntItem();
+        if (list->AddThing(start) == -1)
+            delete start;
+        else
+            start->LoadScript("script\\init.c");  // a script that does not load leaves the item without one
+    }
+    g_game_init_done = 1;
+}
+
+void GameKill() { LogMsg("Killing main"); }
+
+void ResetMainModule() {
+    g_main_module = MainModule{};
+    g_game_init_done = 0;
+}

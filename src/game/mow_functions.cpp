@@ -1,0 +1,166 @@
+#include "game/mow_functions.h"
+
+#include <string>
+
+#include "game/ent_mower.h"
+#include "game/game_info.h"
+#include "game/mod_list.h"
+#include "game/player_data.h"
+#include "platform/url.h"
+#include "scene/resource_tex.h"
+#include "scene/thing.h"
+#include "scene/thing_list.h"
+#include "script/script_native.h"
+#include "scriptlib/registration.h"
+#include "shell/app_context.h"
+#include "shell/d3d_application.h"
+#include "shell/file_helpers.h"
+#include "shell/log.h"
+#include "ui/pic.h"
+#include "ui/text_box.h"
+#include "ui/text_box_style.h"
+#include "ui/thing_font.h"
+
+namespace {
+
+// The maker's home page, opened by LaunchKestruneSite (written without its scheme).
+constexpr const char* kMakerHomePage = "www.example.org/pellovar/";
+
+CPlayerData& Player() { return *g_game_info.p_player_data; }
+
+
+}  // namespace
+
+void AddMowFunctions() {
+    if (!g_app.p_script_engine) {
+        LogError("Scripting engine not initted, can't add mow functions.");
+        return;
+    }
+    RegisterIndexedFunctions(7);
+}
+
+namespace {
+
+// The text box a call names gets the look; anything else is a bad id.
+void StyleTextBox(CScriptPassVars* pv, const char* function_name, const TextBoxStyle& style) {
+    if (CTextBox* box = FindThingOfClassForCall<CTextBox>(pv, function_name)) ApplyTextBoxStyle(box, style);
+}
+
+}  // namespace
+
+void func_DialogSetStyleMow(CScriptPassVars* pv) { StyleTextBox(pv, "DialogSetStyleMow", kDialogStyleMow); }
+
+void func_DialogSetStyleLoad(CScriptPassVars* pv) { StyleTextBox(pv, "DialogSetStyleLoad", kDialogStyleLoad); }
+
+void func_CreateEntMower(CScriptPassVars* pv) {
+    CEntMower* mower = AddCreatedThing(pv, new CEntMower);
+    if (!mower) return;
+    // A name too long is logged and the mower stays "Player", with its effects all the same.
+    NameCreatedThing(mower, pv->var[0]);
+    mower->CreateEngineSmoke();
+    mower->SetClippings("script\\grass.pss");
+    if (g_app.b_engine_running) mower->OnDeviceCreated();
+}
+
+void func_EntMowerSetPower(CScriptPassVars* pv) {
+    if (CEntMower* mower = FindThingOfClassForCall<CEntMower>(pv, "EntMowerSetPower")) mower->SetPower(pv->var[1].GetInt() != 0);
+}
+
+void func_EntMowerSetHealth(CScriptPassVars* pv) {
+    if (CEntMower* mower = FindThingOfClassForCall<CEntMower>(pv, "EntMowerSetHealth")) mower->UpdateHealth(pv->var[1].GetFloat());
+}
+
+void func_EntMowerSetSpeed(CScriptPassVars* pv) {
+    if (CEntMower* mower = FindThingOfClassForCall<CEntMower>(pv, "EntMowerSetSpeed")) mower->SetSpeed(pv->var[1].GetFloat());
+}
+
+void func_MowSetHeightBlowUp(CScriptPassVars* pv) {
+    if (!g_app.p_player_mower) {
+        LogError("Player not initted right now, can't set height blow up stuff.");
+        return;
+    }
+    g_app.p_player_mower->ArmHeightBlowUp(pv->var[0].GetInt() != 0, pv->var[1].GetFloat());
+}
+
+void func_MoneySet(CScriptPassVars* pv) { Player().i_money = pv->var[0].GetInt(); }
+
+void func_MoneyGet(CScriptPassVars* pv) { SetIntResult(pv, Player().i_money); }
+
+void func_MoneyMod(CScriptPassVars* pv) {
+    Player().ModMoney(pv->var[0].GetInt());
+    SetIntResult(pv, Player().i_money);
+}
+
+void func_ReputationSet(CScriptPassVars* pv) { Player().f_reputation = pv->var[0].GetFloat(); }
+
+void func_ReputationGet(CScriptPassVars* pv) { SetFloatResult(pv, Player().f_reputation); }
+
+void func_ReputationMod(CScriptPassVars* pv) {
+    Player().ModReputation(pv->var[0].GetFloat());
+    SetFloatResult(pv, Player().f_reputation);
+}
+
+void func_SaveGame(CScriptPassVars* pv) {
+    Player().SetDescription(NarrowParm(pv->var[0]).c_str());
+    Player().Save(NarrowParm(pv->var[1]).c_str());
+}
+
+void func_LoadGame(CScriptPassVars* pv) { Player().Load(NarrowParm(pv->var[0]).c_str()); }
+
+void func_GetSaveDescription(CScriptPassVars* pv) {
+    char description[CPlayerData::kDescriptionSize];
+    CPlayerData::ReadSaveDescription(description, NarrowParm(pv->var[0]).c_str());
+    SetNarrowTextResult(pv, description);
+}
+
+void func_LaunchKestruneSite(CScriptPassVars*) {
+    WriteInternetShortcut(kMakerHomePage);
+    const int result = platform::OpenUrl(std::string("http://") + kMakerHomePage);
+    ShowShellExecuteError(nullptr, result, "temp.url", kMakerHomePage);
+    if (g_app.p_application) g_app.p_application->Pause(true);
+}
+
+void func_GetVersionFloat(CScriptPassVars* pv) { SetFloatResult(pv, g_game_info.f_version); }
+
+void func_EntPicBrandVersion(CScriptPassVars* pv) {
+    if (!FindThingForCall(pv, "EntPicBrandVersion")) return;
+    auto* pic = new CPic;
+    if (!g_app.p_thing_list || g_app.p_thing_list->AddThing(pic) == -1) {
+        delete pic;
+        return;
+    }
+    pic->SetSpriteBlank("PICVersion", 128, 64, 0);
+    pic->SetScreenPosInt(672, 574);
+    pic->SetLayer(40);
+    if (g_app.b_engine_running)
+        pic->OnDeviceCreated();
+    else
+        LogError("Shouldn't init a text box when the engine isn't running yet.. :/");
+    CThingFont* fonts = g_app.p_thing_font;
+    if (fonts) {
+        fonts->SetPenColor(0, 0xE3FFFFFF);
+        fonts->SetPenOptions(0, 0x11);
+    }
+    if (CResourceTex* texture = pic->GetSpriteTexture()) {
+        texture->FillColour(0);
+        const std::string version = g_game_info.st_version;
+        const std::u16string text(version.begin(), version.end());
+        texture->RenderText(0, platform::Rect{0, 0, 128, 64}, text.c_str());
+    }
+}
+
+void func_GetModCount(CScriptPassVars* pv) { SetIntResult(pv, int32_t(ListModDirectories().size())); }
+
+void func_GetModName(CScriptPassVars* pv) { SetNarrowTextResult(pv, GetModNameOf(pv->var[0].GetInt()).c_str()); }
+
+void func_ModRun(CScriptPassVars* pv) {
+    // Mods are listed and named, not started: this build has no way to switch its data over
+    // while it runs, so the call says so and changes nothing.
+    const int32_t n = pv->var[0].GetInt();
+    if (n < 1 || size_t(n) > ListModDirectories().size())
+        LogError("ModRun> there is no mod %d.", n);
+    else
+        LogError("ModRun> mod %d (%s) can't be started from a script; nothing changes.", n, GetModNameOf(n).c_str());
+}
+
+void func_MowNothing(CScriptPassVars*) {}

@@ -1,0 +1,40 @@
+#pragma once
+// The player's standing (money, reputation) and the description of a saved game, and the save
+// file: this record, size-prefixed, followed by the variables of the global script.
+#include <cstdint>
+
+class CPlayerData {
+public:
+    static constexpr int32_t kRecordSize = 268;
+    static constexpr int32_t kDescriptionSize = 256;
+    static constexpr int32_t kMaxMoney = 2000000000;
+
+    CPlayerData();
+
+    void ModMoney(int32_t delta);
+    void ModReputation(float delta);
+    // Cut to 255 characters; the rest of the field is zero.
+    void SetDescription(const char* text);
+
+    // The record and script 0's variables. The file is written beside the old one and renamed
+    // over it only once it reads back whole, so a failed or cut-off save keeps the previous one.
+    bool Save(const char* path);
+    // The live record and script 0's variables change only when the whole file is accepted.
+    bool Load(const char* path);
+    // The stored description without touching the live record: "Empty" for a missing file, ""
+    // for one that holds no whole record. out holds at least kDescriptionSize characters.
+    static bool ReadSaveDescription(char* out, const char* path);
+
+    // The 268 bytes as the file stores them, and back.
+    void Encode(uint8_t* out) const;
+    void Decode(const uint8_t* in);
+
+    float f_one = 1.0f;
+    float f_reputation = 0.0f;
+    int32_t i_money = 1;
+    char st_description[kDescriptionSize] = {};
+};
+
+// A file name from a script: relative, without "..", so it stays inside the game's directory.
+// False (logged with the function's name) otherwise.
+bool CheckGamePath(const char* path, const char* who);

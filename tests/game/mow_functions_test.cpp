@@ -1,0 +1,232 @@
+// The game's script functions for money, reputation, saving and loading, the version, the mod
+// directories and the maker's page, called from scripts and through their call records.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "game/game_info.h"
+#include "game/mow_functions.h"
+#include "game/player_data.h"
+#include "game_fixture.h"
+#include "script/script_native.h"
+#include "script/script_owner.h"
+#include "scriptlib/function_index.h"
+#include "shell/file_helpers.h"
+#include "support/utf16_file.h"
+
+namespace {
+
+// The run's player record, restored after the test.
+class PlayerScope {
+public:
+    PlayerScope() : saved_(*g_game_info.p_player_data) {}
+    ~PlayerScope() { *g_game_info.p_player_data = saved_; }
+
+private:
+    CPlayerData saved_;
+};
+
+class MowFunctionsTest : public GameDirTest {
+protected:
+    void SetUp() override { AddMowFunctions(); }
+    // Runs the script's Main once, as a scripted item would on its first step.
+    void Run(const std::string& text) {
+        dir.Write("test.c", Utf16File("void Main()\n{\n" + text + "}\n"));
+        CScriptOwner owner(engine.engine.get(), 1);
+        ASSERT_TRUE(owner.Load("test.c"));
+        owner.Step();
+    }
+    int32_t GlobalInt(const char* upper_name) {
+        CScript* global = engine.Global();
+        CScriptVar* var = global->GetVar(global->FindVar(upper_name));
+        return var ? var->GetInt() : -12345;
+    }
+    float GlobalFloat(const char* upper_name) {
+        CScript* global = engine.Global();
+        CScriptVar* var = global->GetVar(global->FindVar(upper_name));
+        return var ? var->GetFloat() : -12345.0f;
+    }
+    std::string GlobalText(const char* upper_name) {
+        CScript* global = engine.Global();
+        CScriptVar* var = global->GetVar(global->FindVar(upper_name));
+        return var ? NarrowParm(*var) : "?";
+    }
+    CPlayerData& Player() { return *g_game_info.p_player_data; }
+
+    PlayerScope player;
+};
+
+TEST_F(MowFunctionsTest, RegistersTheGameFunctionsIntoTheGlobalScript) {
+    CScript* global = engine.Global();
+    for (const char* name : {"MONEYSET", "MONEYGET", "MONEYMOD", "REPUTATIONSET", "REPUTATIONGET", "REPUTATIONMOD",
+                             "SAVEGAME", "LOADGAME", "GETSAVEDESCRIPTION", "LAUNCHKESTRUNESITE", "SETMOWEDTILE",
+                             "SETMOWERCLIPPINGS", "MOWSETDRUNK", "GETVERSIONFLOAT", "GETMODCOUNT", "GETMODNAME",
+                             "MODRUN"})
+        EXPECT_GE(global->FindFunction(name), 0) << name;
+}
+
+TEST_F(MowFunctionsTest, WithoutAScriptEngineNothingIsRegistered) {
+    CScriptEngine* engine_before = g_app.p_script_engine;
+    g_app.p_script_engine = nullptr;
+    AddMowFunctions();
+    g_app.p_script_engine = engine_before;
+    EXPECT_TRUE(log.HasError("Scripting engine not initted, can't add mow functions."));
+}
+
+TEST_F(MowFunctionsTest, ScriptSaveHasTheExpectedBytesAndLoadsBack) {
+    Run("global int g_i_level = 1000;\nMoneySet(1234);\nReputationSet(12.5);\n"
+        "SaveGame(\"Test save\", \"test.sav\");\n");
+    const std::string bytes = ReadFile("test.sav");
+    ASSERT_GT(bytes.size(), 276u);
+    const std::string head("\x0C\x01\x00\x00\x00\x00\x80\x3F\x00\x00\x48\x41\xD2\x04\x00\x00", 16);
+    EXPECT_EQ(bytes.substr(0, 16), head);
+    EXPECT_EQ(bytes.substr(16, 256), std::string("Test save") + std::string(247, '\0'));
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\xE8\x03\x00\x00", 4));
+    // Script 0's variable with its value (1000 is E8 03 too) follows the record.
+    EXPECT_NE(bytes.find(std::string("G_I_LEVEL")), std::string::npos);
+
+    Run("MoneySet(5);\nReputationSet(1.0);\ng_i_level = 3;\nSaveGame(\"Other\", \"other.sav\");\n"
+        "LoadGame(\"test.sav\");\nglobal int g_i_money = 0;\nglobal float g_f_rep = 0.0;\n"
+        "global string g_st_desc = \"\";\nglobal string g_st_none = \"\";\ng_i_money = MoneyGet();\n"
+        "g_f_rep = ReputationGet();\ng_st_desc = GetSaveDescription(\"other.sav\");\n"
+        "g_st_none = GetSaveDescription(\"nothing.sav\");\n");
+    EXPECT_EQ(GlobalInt("G_I_MONEY"), 1234);
+    EXPECT_FLOAT_EQ(GlobalFloat("G_F_REP"), 12.5f);
+    EXPECT_EQ(GlobalInt("G_I_LEVEL"), 1000);
+    EXPECT_STREQ(Player().st_description, "Test save");
+    EXPECT_EQ(GlobalText("G_ST_DESC"), "Other");
+    EXPECT_EQ(GlobalText("G_ST_NONE"), "Empty");
+}
+
+TEST_F(MowFunctionsTest, ScriptFileNamesStayInsideTheGameDirectory) {
+    TempDir outside;
+    const std::string escape = std::filesystem::relative(outside.File("x.sav"), dir.path()).string();
+    ASSERT_EQ(escape.rfind("..", 0), 0u);
+    Run("SaveGame(\"Escape\", \"" + escape + "\");\nLoadGame(\"../x.sav\");\n");
+    EXPECT_FALSE(std::filesystem::exists(outside.File("x.sav")));
+    EXPECT_TRUE(log.HasError("SaveGame> the file name " + escape +
+                             " is refused: it must stay inside the game's directory."));
+    EXPECT_TRUE(log.HasError("LoadGame> the file name ../x.sav is refused: it must stay inside the game's directory."));
+}
+
+// One call through the handler's own record with the declared types.
+struct Call {
+    explicit Call(const char* name) : info(FindScriptFunctionInfo(name)) {
+        for (int p = 0; p < info->parm_count; ++p) pv.var[p].SetType(info->parms[p]);
+        pv.var_return.SetType(info->result);
+    }
+    Call& Int(int p, int32_t v) { return pv.var[p].SetInt(v), *this; }
+    Call& Float(int p, float v) { return pv.var[p].SetFloat(v), *this; }
+    Call& Run() { return info->handler(&pv), *this; }
+    const ScriptFunctionInfo* info;
+    CScriptPassVars pv;
+};
+
+TEST_F(MowFunctionsTest, MoneyTable) {
+    struct Case { const char* fn; int32_t start, arg, money, result; };
+    const Case cases[] = {
+        {"MoneyMod", 3, -5, 0, 0},
+        {"MoneyMod", 10, 5, 15, 15},
+        {"MoneyMod", 2000000000, 2000000000, 2000000000, 2000000000},
+        {"MoneyMod", 1999999990, 100, 2000000000, 2000000000},
+        {"MoneyMod", -5, 0, 0, 0},  // a stored value below 0 clamps on the next change
+        {"MoneySet", 3, -5, -5, 0},
+        {"MoneySet", 3, 2147483647, 2147483647, 0},
+    };
+    for (const Case& c : cases) {
+        Player().i_money = c.start;
+        Call call(c.fn);
+        call.Int(0, c.arg).Run();
+        EXPECT_EQ(Player().i_money, c.money) << c.fn << " " << c.start << " " << c.arg;
+        if (std::strcmp(c.fn, "MoneyMod") == 0) {
+            EXPECT_EQ(call.pv.var_return.GetInt(), c.result);
+        }
+        EXPECT_EQ(Call("MoneyGet").Run().pv.var_return.GetInt(), c.money);
+    }
+}
+
+TEST_F(MowFunctionsTest, ReputationTable) {
+    struct Case { const char* fn; float start, arg, reputation; };
+    const Case cases[] = {
+        {"ReputationMod", 95, 10, 100}, {"ReputationMod", 0, -1, 0}, {"ReputationMod", 0, 150, 100},
+        {"ReputationMod", 20, 2.5f, 22.5f}, {"ReputationSet", 0, 500, 500}, {"ReputationSet", 0, -3, -3},
+    };
+    for (const Case& c : cases) {
+        Player().f_reputation = c.start;
+        Call call(c.fn);
+        call.Float(0, c.arg).Run();
+        EXPECT_FLOAT_EQ(Player().f_reputation, c.reputation) << c.fn << " " << c.start << " " << c.arg;
+        if (std::strcmp(c.fn, "ReputationMod") == 0) {
+            EXPECT_FLOAT_EQ(call.pv.var_return.GetFloat(), c.reputation);
+        }
+        EXPECT_FLOAT_EQ(Call("ReputationGet").Run().pv.var_return.GetFloat(), c.reputation);
+    }
+}
+
+TEST_F(MowFunctionsTest, VersionAndTheFunctionsThatDoNothing) {
+    EXPECT_FLOAT_EQ(Call("GetVersionFloat").Run().pv.var_return.GetFloat(), 1.05f);
+    const CPlayerData before = Player();
+    Call("SetMowedTile").Int(0, 3).Run();
+    Call("MowSetDrunk").Int(0, 1).Run();
+    Call clippings("SetMowerClippings");
+    clippings.pv.var[0].SetText(u"script\\grass.pss", 16);
+    clippings.Run();
+    EXPECT_EQ(std::memcmp(&before, &Player(), sizeof before), 0);
+    EXPECT_TRUE(log.errors.empty());
+}
+
+TEST_F(MowFunctionsTest, ModsAreTheSubDirectoriesOfModInNameOrder) {
+    dir.Write("mod/beta/mod_info.txt", "author|someone\r\nMOD_NAME|Night Shift\r\n");
+    dir.Write("mod/alpha/mod_info.txt", "mod_name|Alpha Lawns\r\n");
+    dir.Write("mod/notes", "a file, not a mod");
+    dir.Write("mod/readme.txt", "a file, not a mod");
+    // What a reader outside "mod\" would find: the directory of that name in the game's own.
+    dir.Write("alpha/mod_info.txt", "mod_name|Wrong place\r\n");
+    TempDir outside;
+    outside.Write("mod_info.txt", "mod_name|Outside\r\n");
+    std::filesystem::create_directory_symlink(outside.path(), dir.path() + "mod/linked");
+
+    EXPECT_EQ(Call("GetModCount").Run().pv.var_return.GetInt(), 2);
+    auto name = [](int n) { return NarrowParm(Call("GetModName").Int(0, n).Run().pv.var_return); };
+    EXPECT_EQ(name(1), "Alpha Lawns");
+    EXPECT_EQ(name(2), "Night Shift");
+    EXPECT_EQ(name(0), "(no mod_name in mod_info.txt?)");
+    EXPECT_EQ(name(3), "(no mod_name in mod_info.txt?)");
+    EXPECT_EQ(name(-1), "(no mod_name in mod_info.txt?)");
+    std::filesystem::remove(dir.path() + "mod/alpha/mod_info.txt");
+    EXPECT_EQ(name(1), "(no mod_name in mod_info.txt?)");
+    EXPECT_TRUE(log.HasError("Error loading mod info for dir alpha."));
+    // The listing leaves the working directory where it was.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(std::filesystem::path(cwd), std::filesystem::path(dir.path()).parent_path());
+
+    std::filesystem::remove_all(dir.path() + "mod");
+    EXPECT_EQ(Call("GetModCount").Run().pv.var_return.GetInt(), 0);
+    Call("ModRun").Int(0, 1).Run();
+    EXPECT_TRUE(log.HasError("ModRun> there is no mod 1."));
+}
+
+TEST_F(MowFunctionsTest, MakersPageWritesTheInternetShortcut) {
+    // PELLOVAR_NO_BROWSER keeps the page from opening; the shortcut is written all the same.
+    std::remove(InternetShortcutPath().c_str());
+    Call("LaunchKestruneSite").Run();
+    const std::string text = [] {
+        FILE* f = std::fopen(InternetShortcutPath().c_str(), "rb");
+        std::string s;
+        if (!f) return s;
+        char buffer[256];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) s.append(buffer, n);
+        std::fclose(f);
+        return s;
+    }();
+    std::remove(InternetShortcutPath().c_str());
+    EXPECT_EQ(text.rfind("[InternetShortcut]\nURL=http://", 0), 0u);
+}
+
+}  // namespace

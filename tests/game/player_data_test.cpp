@@ -1,0 +1,271 @@
+// The player record and the save file: its bytes, older and longer records, refused files that
+// change nothing, file names that would leave the game's directory, and a save cut off by the
+// end of the process.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/player_data.h"
+#include "platform/byte_io.h"
+#include "script/script.h"
+#include "game_fixture.h"
+
+namespace {
+
+class PlayerDataTest : public GameDirTest {
+protected:
+    void SetUp() override {
+        CScript* global = engine.Global();
+        ASSERT_NE(global, nullptr);
+        global->GetVar(global->AddVar("G_I_LEVEL", VAR_INT))->SetInt(7);
+        global->GetVar(global->AddVar("G_ST_NAME", VAR_WCHAR))->SetText(u"Hedge", 5);
+    }
+    int32_t Level() {
+        CScript* global = engine.Global();
+        return global->GetVar(global->FindVar("G_I_LEVEL"))->GetInt();
+    }
+    void SetLevel(int32_t v) {
+        CScript* global = engine.Global();
+        global->GetVar(global->FindVar("G_I_LEVEL"))->SetInt(v);
+    }
+    // A save of a record with money 1234, reputation 12.5 and "Test save", level 7.
+    std::vector<uint8_t> MakeSave(const std::string& name) {
+        CPlayerData data;
+        data.i_money = 1234;
+        data.f_reputation = 12.5f;
+        data.SetDescription("Test save");
+        EXPECT_TRUE(data.Save(name.c_str()));
+        return ReadBytes(name);
+    }
+};
+
+TEST_F(PlayerDataTest, FreshRecordDefaultsAndClamps) {
+    CPlayerData data;
+    EXPECT_EQ(data.i_money, 1);
+    EXPECT_EQ(data.f_reputation, 0.0f);
+    EXPECT_EQ(data.f_one, 1.0f);
+    EXPECT_STREQ(data.st_description, "No description");
+
+    struct MoneyCase { int32_t start, delta, result; };
+    const MoneyCase money[] = {
+        {3, -5, 0}, {1, 10, 11}, {2000000000, 2000000000, 2000000000}, {1999999999, 5, 2000000000},
+        {-5, 3, 0}, {0, -2147483647 - 1, 0}, {2000000000, -2000000000, 0},
+    };
+    for (const MoneyCase& c : money) {
+        data.i_money = c.start;
+        data.ModMoney(c.delta);
+        EXPECT_EQ(data.i_money, c.result) << c.start << " + " << c.delta;
+    }
+    struct RepCase { float start, delta, result; };
+    const RepCase rep[] = {{0, 150, 100}, {0, -1, 0}, {95, 10, 100}, {40, 2.5f, 42.5f}, {500, 0, 100}};
+    for (const RepCase& c : rep) {
+        data.f_reputation = c.start;
+        data.ModReputation(c.delta);
+        EXPECT_EQ(data.f_reputation, c.result) << c.start << " + " << c.delta;
+    }
+}
+
+TEST_F(PlayerDataTest, SaveWritesTheRecordThenTheGlobalsAndLoadRestoresThem) {
+    const std::vector<uint8_t> bytes = MakeSave("slot1.sav");
+    ASSERT_GT(bytes.size(), 276u);
+    const uint8_t head[] = {0x0C, 0x01, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0x48, 0x41, 0xD2, 0x04, 0, 0};
+    EXPECT_EQ(std::memcmp(bytes.data(), head, sizeof head), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[16]), 9), "Test save");
+    for (size_t k = 25; k < 272; ++k) ASSERT_EQ(bytes[k], 0) << "byte " << k;
+    const uint8_t end[] = {0xE8, 0x03, 0, 0};
+    EXPECT_EQ(std::memcmp(&bytes[bytes.size() - 4], end, 4), 0);
+
+    CPlayerData data;
+    SetLevel(99);
+    ASSERT_TRUE(data.Load("slot1.sav"));
+    EXPECT_EQ(data.i_money, 1234);
+    EXPECT_EQ(data.f_reputation, 12.5f);
+    EXPECT_STREQ(data.st_description, "Test save");
+    EXPECT_EQ(Level(), 7);
+    char description[256] = "x";
+    EXPECT_TRUE(CPlayerData::ReadSaveDescription(description, "slot1.sav"));
+    EXPECT_STREQ(description, "Test save");
+}
+
+TEST_F(PlayerDataTest, DescriptionIsCutAndZeroFilledAfterItsEnd) {
+    CPlayerData data;
+    data.SetDescription(std::string(300, 'd').c_str());
+    EXPECT_EQ(std::strlen(data.st_description), 255u);
+    ASSERT_TRUE(data.Save("long.sav"));
+    // A shorter text over a longer one leaves nothing of the longer behind.
+    data.SetDescription("Short");
+    ASSERT_TRUE(data.Save("long.sav"));
+    const std::vector<uint8_t> bytes = ReadBytes("long.sav");
+    for (size_t k = 4 + 12 + 5; k < 272; ++k) ASSERT_EQ(bytes[k], 0) << "byte " << k;
+    // A stored field without a terminator is cut to 255 characters on reading.
+    std::vector<uint8_t> unterminated = bytes;
+    std::memset(&unterminated[16], 'u', 256);
+    WriteBytes("unterminated.sav", unterminated);
+    ASSERT_TRUE(data.Load("unterminated.sav"));
+    EXPECT_EQ(std::string(data.st_description), std::string(255, 'u'));
+}
+
+TEST_F(PlayerDataTest, OlderShorterRecordLoadsWithTheMissingFieldsZero) {
+    const std::vector<uint8_t> save = MakeSave("new.sav");
+    std::vector<uint8_t> old = {12, 0, 0, 0};
+    old.insert(old.end(), save.begin() + 4, save.begin() + 16);
+    old.insert(old.end(), save.begin() + 272, save.end());
+    WriteBytes("old.sav", old);
+    SetLevel(1);
+    CPlayerData data;
+    ASSERT_TRUE(data.Load("old.sav"));
+    EXPECT_EQ(data.i_money, 1234);
+    EXPECT_EQ(data.f_reputation, 12.5f);
+    EXPECT_STREQ(data.st_description, "");
+    EXPECT_EQ(Level(), 7);  // the variables follow the shorter record
+}
+
+TEST_F(PlayerDataTest, LongerRecordReadsItsFirst268BytesAndSkipsTheRest) {
+    const std::vector<uint8_t> save = MakeSave("new.sav");
+    std::vector<uint8_t> longer = {0x2C, 0x01, 0, 0};  // 300
+    longer.insert(longer.end(), save.begin() + 4, save.begin() + 272);
+    longer.insert(longer.end(), 32, 0xAB);
+    longer.insert(longer.end(), save.begin() + 272, save.end());
+    WriteBytes("longer.sav", longer);
+    SetLevel(1);
+    CPlayerData data;
+    ASSERT_TRUE(data.Load("longer.sav"));
+    EXPECT_EQ(data.i_money, 1234);
+    EXPECT_STREQ(data.st_description, "Test save");
+    EXPECT_EQ(Level(), 7);
+    char description[256];
+    EXPECT_TRUE(CPlayerData::ReadSaveDescription(description, "longer.sav"));
+    EXPECT_STREQ(description, "Test save");
+}
+
+TEST_F(PlayerDataTest, RefusedFilesChangeNeitherTheRecordNorTheGlobals) {
+    const std::vector<uint8_t> save = MakeSave("good.sav");
+    auto with_size = [&](int32_t n) {
+        std::vector<uint8_t> b = save;
+        platform::StoreI32(b.data(), n);
+        return b;
+    };
+    std::vector<uint8_t> bad_vars = save;
+    bad_vars[272] = 0x55;  // no variable type
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"empty", {}, "Couldn't read player size info"},
+        {"cut header", {0x0C, 0x01}, "Couldn't read player size info"},
+        {"cut record", std::vector<uint8_t>(save.begin(), save.begin() + 100), "Couldn't read player size info"},
+        {"negative size", with_size(-4), "Couldn't read player size info"},
+        {"huge size", with_size(0x7FFFFFFF), "Couldn't read player size info"},
+        {"size past the end", with_size(int32_t(save.size())), "Couldn't read player size info"},
+        {"damaged variables", bad_vars, nullptr},
+    };
+    for (const Case& c : cases) {
+        WriteBytes("bad.sav", c.bytes);
+        CPlayerData data;
+        data.i_money = 55;
+        data.f_reputation = 5.0f;
+        data.SetDescription("Kept");
+        SetLevel(3);
+        log.errors.clear();
+        EXPECT_FALSE(data.Load("bad.sav")) << c.what;
+        EXPECT_EQ(data.i_money, 55) << c.what;
+        EXPECT_EQ(data.f_reputation, 5.0f) << c.what;
+        EXPECT_STREQ(data.st_description, "Kept") << c.what;
+        EXPECT_EQ(Level(), 3) << c.what;
+        EXPECT_FALSE(log.errors.empty()) << c.what;
+        if (c.error) {
+            EXPECT_TRUE(log.HasError(c.error)) << c.what;
+        }
+        if (c.bytes.size() < 272) {
+            char description[256] = "untouched";
+            EXPECT_FALSE(CPlayerData::ReadSaveDescription(description, "bad.sav")) << c.what;
+            EXPECT_STREQ(description, "") << c.what;
+        }
+    }
+}
+
+TEST_F(PlayerDataTest, MissingFileAndUnwritablePath) {
+    CPlayerData data;
+    data.i_money = 9;
+    EXPECT_FALSE(data.Load("none.sav"));
+    EXPECT_TRUE(log.HasError("Error finding player data file none.sav."));
+    EXPECT_EQ(data.i_money, 9);
+    char description[256] = "";
+    EXPECT_FALSE(CPlayerData::ReadSaveDescription(description, "none.sav"));
+    EXPECT_STREQ(description, "Empty");
+    EXPECT_FALSE(data.Save("no_such_dir/x.sav"));
+    EXPECT_TRUE(log.HasError("Error saving player data file no_such_dir/x.sav."));
+}
+
+TEST_F(PlayerDataTest, NamesOutsideTheGameDirectoryAreRefused) {
+    TempDir outside;
+    const std::string absolute = outside.File("abs.sav");
+    const char* names[] = {"../up.sav", "saves/../../up.sav", "..\\up.sav", absolute.c_str(), "\\root.sav",
+                           "C:\\game.sav", ""};
+    for (const char* name : names) {
+        CPlayerData data;
+        log.errors.clear();
+        EXPECT_FALSE(data.Save(name)) << name;
+        EXPECT_FALSE(data.Load(name)) << name;
+        EXPECT_EQ(log.errors.size(), 2u) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(outside.File("abs.sav")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "../up.sav"));
+    // Inside names are fine, in sub-directories too, and a name with dots that is no "..".
+    dir.Write("saves/.keep", "");
+    CPlayerData data;
+    EXPECT_TRUE(data.Save("saves/one..sav"));
+    EXPECT_TRUE(data.Load("saves\\one..sav"));
+}
+
+TEST_F(PlayerDataTest, ProcessEndingDuringASaveLeavesTheOldSaveLoadable) {
+    MakeSave("slot.sav");
+    CScript* global = engine.Global();
+    // Enough variables that the new save is far longer than the file-size limit below.
+    global->GetVar(global->AddVar("G_ST_BIG", VAR_WCHAR))->SetText(std::u16string(4000, u'b').data(), 4000);
+    SetLevel(8);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The kernel ends the process (SIGXFSZ) when a write passes 600 bytes: the save is cut
+        // off mid-file, as by a crash or a kill.
+        struct rlimit none = {0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        struct rlimit limit = {600, 600};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_DFL);
+        CPlayerData data;
+        data.i_money = 4321;
+        data.Save("slot.sav");
+        _exit(0);  // not reached when the limit ended the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+
+    CPlayerData data;
+    ASSERT_TRUE(data.Load("slot.sav"));
+    EXPECT_EQ(data.i_money, 1234);
+    EXPECT_EQ(Level(), 7);
+    // The next save replaces the leftover of the cut one.
+    SetLevel(8);
+    data.i_money = 4321;
+    ASSERT_TRUE(data.Save("slot.sav"));
+    SetLevel(0);
+    ASSERT_TRUE(data.Load("slot.sav"));
+    EXPECT_EQ(data.i_money, 4321);
+    EXPECT_EQ(Level(), 8);
+}
+
+}  // namespace

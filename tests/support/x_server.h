@@ -1,0 +1,23 @@
+#pragma once
+// An X server of the test's own (Xvfb), for tests that need to know who else is connected: an
+// X server resets itself when its last client leaves, and refuses clients meanwhile.
+#include <sys/types.h>
+
+#include <string>
+
+// Starts Xvfb on a free display number; stopped when the object goes.
+class PrivateXServer {
+public:
+    PrivateXServer();
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    bool Started() const { return !display_.empty(); }
+    // ":N".
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};

@@ -1,0 +1,223 @@
+#include "x_models.h"
+
+#include <cmath>
+
+#include "model_builder.h"
+
+using platform::ColorValue;
+using platform::Vector2;
+using platform::Vector3;
+using platform::XMaterial;
+using platform::XMesh;
+
+namespace {
+
+using platform::kPi;
+using platform::Vec3Cross;
+using platform::Vec3Dot;
+
+// Collects faces with flat normals pointing away from a given inside point (or toward it, for
+// the dome seen from within), each face with its own three corners.
+class MeshBuilder {
+public:
+    int Material(const char* name, ColorValue diffuse, const char* texture = "") {
+        XMaterial m;
+        m.name = name;
+        m.diffuse = diffuse;
+        m.power = 8;
+        m.specular = {0.1f, 0.1f, 0.1f, 1};
+        m.texture_file = texture;
+        mesh_.materials.push_back(m);
+        return int(mesh_.materials.size() - 1);
+    }
+
+    void Triangle(int material, const Vector3 p[3], const Vector2 uv[3], const Vector3& inside, bool face_inward = false) {
+        Vector3 n = platform::Vec3Normalize(Vec3Cross(p[1] - p[0], p[2] - p[0]));
+        const Vector3 centre = (p[0] + p[1] + p[2]) / 3.0f;
+        const bool outward = Vec3Dot(n, centre - inside) >= 0;
+        if (outward == face_inward) n = -n;
+        const uint32_t base = uint32_t(mesh_.positions.size());
+        for (int k = 0; k < 3; ++k) {
+            mesh_.positions.push_back(p[k]);
+            mesh_.normals.push_back(n);
+            mesh_.tex_coords.push_back(uv[k]);
+        }
+        // Clockwise seen from the side the normal points to: in left-handed coordinates that is
+        // the order whose cross product points along the normal.
+        if (Vec3Dot(Vec3Cross(p[1] - p[0], p[2] - p[0]), n) > 0)
+            mesh_.indices.insert(mesh_.indices.end(), {base, base + 1, base + 2});
+        else
+            mesh_.indices.insert(mesh_.indices.end(), {base, base + 2, base + 1});
+        mesh_.face_materials.push_back(uint32_t(material));
+    }
+
+    void Quad(int material, Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector2 uv0, Vector2 uv1, const Vector3& inside) {
+        const Vector3 t1[3] = {a, b, c}, t2[3] = {a, c, d};
+        const Vector2 u1[3] = {{uv0.x, uv0.y}, {uv1.x, uv0.y}, {uv1.x, uv1.y}};
+        const Vector2 u2[3] = {{uv0.x, uv0.y}, {uv1.x, uv1.y}, {uv0.x, uv1.y}};
+        Triangle(material, t1, u1, inside);
+        Triangle(material, t2, u2, inside);
+    }
+
+    void Box(int material, Vector3 c, Vector3 h, Vector2 uv0, Vector2 uv1) {
+        auto at = [&](float sx, float sy, float sz) { return Vector3{c.x + sx * h.x, c.y + sy * h.y, c.z + sz * h.z}; };
+        Quad(material, at(-1, 1, -1), at(1, 1, -1), at(1, -1, -1), at(-1, -1, -1), uv0, uv1, c);
+        Quad(material, at(1, 1, 1), at(-1, 1, 1), at(-1, -1, 1), at(1, -1, 1), uv0, uv1, c);
+        Quad(material, at(-1, 1, 1), at(-1, 1, -1), at(-1, -1, -1), at(-1, -1, 1), uv0, uv1, c);
+        Quad(material, at(1, 1, -1), at(1, 1, 1), at(1, -1, 1), at(1, -1, -1), uv0, uv1, c);
+        Quad(material, at(-1, 1, 1), at(1, 1, 1), at(1, 1, -1), at(-1, 1, -1), uv0, uv1, c);
+        Quad(material, at(-1, -1, -1), at(1, -1, -1), at(1, -1, 1), at(-1, -1, 1), uv0, uv1, c);
+    }
+
+    // A frustum standing on y = y0 (a cone when the top radius is 0), closed at both ends.
+    void Frustum(int material, Vector3 base, float r0, float r1, float height, int sides, Vector2 uv0, Vector2 uv1) {
+        const Vector3 inside = base + Vector3{0, height * 0.5f, 0};
+        const Vector3 top = base + Vector3{0, height, 0};
+        for (int s = 0; s < sides; ++s) {
+            const float a0 = 2 * kPi * float(s) / float(sides), a1 = 2 * kPi * float(s + 1) / float(sides);
+            const Vector3 b0 = base + Vector3{std::cos(a0) * r0, 0, std::sin(a0) * r0};
+            const Vector3 b1 = base + Vector3{std::cos(a1) * r0, 0, std::sin(a1) * r0};
+            const Vector3 t0 = top + Vector3{std::cos(a0) * r1, 0, std::sin(a0) * r1};
+            const Vector3 t1 = top + Vector3{std::cos(a1) * r1, 0, std::sin(a1) * r1};
+            const float u0 = uv0.x + (uv1.x - uv0.x) * float(s) / float(sides);
+            const float u1 = uv0.x + (uv1.x - uv0.x) * float(s + 1) / float(sides);
+            if (r1 > 0)
+                Quad(material, t0, t1, b1, b0, {u0, uv0.y}, {u1, uv1.y}, inside);
+            else {
+                const Vector3 p[3] = {top, b1, b0};
+                const Vector2 uv[3] = {{(u0 + u1) / 2, uv0.y}, {u1, uv1.y}, {u0, uv1.y}};
+                Triangle(material, p, uv, inside);
+            }
+            const Vector3 cap[3] = {base, b0, b1};
+            const Vector2 cuv[3] = {{uv0.x, uv1.y}, {u0, uv1.y}, {u1, uv1.y}};
+            Triangle(material, cap, cuv, inside);
+            if (r1 > 0) {
+                const Vector3 lid[3] = {top, t1, t0};
+                const Vector2 luv[3] = {{uv0.x, uv0.y}, {u1, uv0.y}, {u0, uv0.y}};
+                Triangle(material, lid, luv, inside);
+            }
+        }
+    }
+
+    // A sphere of `rings` bands; `wobble` moves each vertex in or out by a repeatable amount (rocks).
+    void Sphere(int material, Vector3 c, Vector3 radius, int sides, int rings, float wobble, Vector2 uv0, Vector2 uv1,
+                bool upper_half_only = false, bool face_inward = false) {
+        auto point = [&](int s, int r) {
+            const float lat = (upper_half_only ? 0.5f * kPi * float(r) / float(rings) : kPi * float(r) / float(rings)) -
+                              (upper_half_only ? 0.0f : 0.5f * kPi);
+            const float lon = 2 * kPi * float(s % sides) / float(sides);
+            float k = 1.0f;
+            if (wobble > 0 && r > 0 && r < rings) k += wobble * std::sin(float(s % sides) * 2.3f + float(r) * 1.7f);
+            return c + Vector3{std::cos(lat) * std::cos(lon) * radius.x * k, std::sin(lat) * radius.y * k,
+                               std::cos(lat) * std::sin(lon) * radius.z * k};
+        };
+        auto uv = [&](int s, int r) {
+            return Vector2{uv0.x + (uv1.x - uv0.x) * float(s) / float(sides),
+                           uv1.y - (uv1.y - uv0.y) * float(r) / float(rings)};
+        };
+        for (int r = 0; r < rings; ++r)
+            for (int s = 0; s < sides; ++s) {
+                const Vector3 a = point(s, r), b = point(s + 1, r), cc = point(s + 1, r + 1), d = point(s, r + 1);
+                const Vector3 t1[3] = {a, b, cc}, t2[3] = {a, cc, d};
+                const Vector2 u1[3] = {uv(s, r), uv(s + 1, r), uv(s + 1, r + 1)};
+                const Vector2 u2[3] = {uv(s, r), uv(s + 1, r + 1), uv(s, r + 1)};
+                if (!(a == b) && !(a == cc) && !(b == cc)) Triangle(material, t1, u1, c, face_inward);
+                if (!(a == cc) && !(a == d) && !(cc == d)) Triangle(material, t2, u2, c, face_inward);
+            }
+    }
+
+    XMesh Take() { return std::move(mesh_); }
+
+private:
+    XMesh mesh_;
+};
+
+constexpr ColorValue kWhite{1, 1, 1, 1};
+
+// The mower: the animated demo mower's parts at rest, the body textured, the tyres plain black.
+XMesh Mower() {
+    MeshBuilder b;
+    const int body = b.Material("Body", kWhite, "mower.dds");
+    const int tyre = b.Material("Tyre", {0.08f, 0.08f, 0.08f, 1});
+    const ModelSource source = MowerSource();
+    const ModelMesh posed = BuildModelMesh(source);
+    const std::vector<Vector3>& rest = posed.frames[0].positions;
+    for (size_t p = 0; p < source.pieces.size(); ++p) {
+        const bool wheel = source.pieces[p].name.rfind("wheel", 0) == 0;
+        // Twelve triangles a part, in the builder's order; the inside point is the posed centre.
+        Vector3 centre{0, 0, 0};
+        for (int k = 0; k < 8; ++k) centre += rest[p * 8 + size_t(k)];
+        centre = centre / 8.0f;
+        for (size_t t = p * 36; t < (p + 1) * 36; t += 3) {
+            const Vector3 pts[3] = {rest[size_t(posed.triangles[t])], rest[size_t(posed.triangles[t + 1])],
+                                    rest[size_t(posed.triangles[t + 2])]};
+            const Vector2 uvs[3] = {posed.uvs[size_t(posed.triangles[t])], posed.uvs[size_t(posed.triangles[t + 1])],
+                                    posed.uvs[size_t(posed.triangles[t + 2])]};
+            b.Triangle(wheel ? tyre : body, pts, uvs, centre);
+        }
+    }
+    // A grass box at the back and a round engine cap.
+    b.Box(body, {0, 0.32f, -0.75f}, {0.3f, 0.12f, 0.16f}, {0.39f, 0}, {0.45f, 1});
+    b.Frustum(body, {0, 0.6f, 0.1f}, 0.16f, 0.1f, 0.08f, 8, {0.4f, 0}, {0.6f, 1});
+    return b.Take();
+}
+
+XMesh Tree() {
+    MeshBuilder b;
+    const int bark = b.Material("Bark", kWhite, "bark.dds");
+    const int leaves = b.Material("Leaves", kWhite, "leaves.dds");
+    b.Frustum(bark, {0, 0, 0}, 0.35f, 0.22f, 2.6f, 7, {0, 0}, {1, 1});
+    b.Sphere(leaves, {0, 3.4f, 0}, {1.9f, 1.5f, 1.9f}, 9, 6, 0.12f, {0, 0}, {1, 1});
+    b.Sphere(leaves, {0.6f, 4.5f, 0.3f}, {1.2f, 1.1f, 1.2f}, 8, 5, 0.1f, {0, 0}, {1, 1});
+    return b.Take();
+}
+
+XMesh Rock() {
+    MeshBuilder b;
+    const int stone = b.Material("Stone", kWhite, "rock.dds");
+    b.Sphere(stone, {0, 0.35f, 0}, {1.0f, 0.7f, 0.8f}, 7, 5, 0.22f, {0, 0}, {1, 1});
+    return b.Take();
+}
+
+// A garden gnome about 1.1 units tall: boots, blue coat, face, white beard, red pointed hat.
+XMesh Gnome() {
+    MeshBuilder b;
+    const int skin = b.Material("Gnome", kWhite, "gnome.dds");
+    b.Box(skin, {-0.12f, 0.06f, 0.04f}, {0.09f, 0.06f, 0.13f}, {0, 0.7f}, {1, 1});
+    b.Box(skin, {0.12f, 0.06f, 0.04f}, {0.09f, 0.06f, 0.13f}, {0, 0.7f}, {1, 1});
+    b.Frustum(skin, {0, 0.1f, 0}, 0.3f, 0.2f, 0.42f, 8, {0, 0.65f}, {1, 0.98f});
+    b.Sphere(skin, {0, 0.68f, 0}, {0.17f, 0.17f, 0.17f}, 8, 5, 0, {0, 0.33f}, {1, 0.6f});
+    b.Frustum(skin, {0, 0.48f, 0.1f}, 0.14f, 0.0f, 0.22f, 6, {0, 0.32f}, {1, 0.42f});
+    b.Frustum(skin, {0, 0.8f, 0}, 0.2f, 0.0f, 0.42f, 8, {0, 0.0f}, {1, 0.3f});
+    return b.Take();
+}
+
+XMesh Sign() {
+    MeshBuilder b;
+    const int wood = b.Material("Wood", kWhite, "sign.dds");
+    b.Box(wood, {0, 0.7f, 0}, {0.07f, 0.7f, 0.07f}, {0, 0.76f}, {1, 1});
+    b.Box(wood, {0, 1.45f, 0.08f}, {0.8f, 0.4f, 0.04f}, {0, 0}, {1, 0.74f});
+    return b.Take();
+}
+
+// The sky dome: an upper half-sphere of radius 1 seen from inside; its texture's base name
+// "skydome6" is the one the weather replaces.
+XMesh SkyDome() {
+    MeshBuilder b;
+    const int sky = b.Material("Sky", kWhite, "skydome6.dds");
+    b.Sphere(sky, {0, 0, 0}, {1, 1, 1}, 16, 6, 0, {0, 0}, {1, 1}, true, true);
+    return b.Take();
+}
+
+}  // namespace
+
+std::vector<NamedXMesh> DemoXMeshes() {
+    return {
+        {"model/lawnmower2.x", Mower()},
+        {"model/tree.x", Tree()},
+        {"model/rock.x", Rock()},
+        {"model/gnome.x", Gnome()},
+        {"model/sign.x", Sign()},
+        {"texture/skydome/skydome.x", SkyDome()},
+    };
+}

@@ -7,8 +7,10 @@
 #include "platform/pixel_format.h"
 #include "platform/recording_device.h"
 #include "platform/texture_loader.h"
+#include "fuzz_worst_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzWorstInput worst_input(data, size);
     platform::DdsImage image;
     if (platform::ReadDds(data, size, &image)) {
         std::vector<uint32_t> argb;

@@ -10,6 +10,7 @@
 #include "platform/byte_io.h"
 #include "world/item_manager.h"
 #include "world/zone_item_file.h"
+#include "fuzz_worst_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzLogSinkInit();
@@ -27,6 +28,7 @@ std::vector<uint8_t> WriteAll(const std::vector<std::unique_ptr<CItem>>& items) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzWorstInput worst_input(data, size);
     FuzzLogSinkTick();
     const std::vector<uint8_t> bytes(data, data + size);
 

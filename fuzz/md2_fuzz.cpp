@@ -7,13 +7,20 @@
 
 #include "fuzz_log_sink.h"
 #include "scene/md2_file.h"
+#include "fuzz_worst_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzLogSinkInit();
     return 0;
 }
 
+namespace {
+// Made before the first input, so that no input is charged with it.
+std::vector<ModelVertex> out(kMd2BufferVertices);
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzWorstInput worst_input(data, size);
     FuzzLogSinkTick();
     Md2Model model;
     model.i_vertex_count = -5;
@@ -21,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (model.i_vertex_count != -5 || !model.frames.empty()) std::abort();
         return 0;
     }
-    static std::vector<ModelVertex> out(kMd2BufferVertices);
     const int32_t anims = int32_t(model.anims.size());
     for (int32_t anim = -1; anim <= anims; ++anim) {
         for (int32_t frame : {-7, -1, 0, 1, 2, 5, 1 << 30}) {

@@ -9,8 +9,10 @@
 #include "fuzz_log_sink.h"
 #include "particles/particle_emitter.h"
 #include "platform/recording_device.h"
+#include "fuzz_worst_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzWorstInput worst_input(data, size);
     static bool initialised = false;
     if (!initialised) {
         FuzzLogSinkInit();

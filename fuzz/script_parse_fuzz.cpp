@@ -9,8 +9,10 @@
 
 #include "fuzz_log_sink.h"
 #include "script/script_engine.h"
+#include "fuzz_worst_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzWorstInput worst_input(data, size);
     static bool initialised = false;
     if (!initialised) {
         FuzzLogSinkInit();
@@ -31,9 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int slot = engine.NewScript();
     engine.ParseLines(lines, "fuzz.c", slot);
 
-    if (FILE* f = std::tmpfile()) {
-        std::fwrite(data, 1, size, f);
-        std::rewind(f);
+    // The variable file from memory: a temporary file on disk costs more than the parse.
+    static uint8_t empty = 0;
+    if (FILE* f = fmemopen(size ? const_cast<uint8_t*>(data) : &empty, size ? size : 1, "rb")) {
+        if (!size) std::fgetc(f);
         engine.LoadScriptVars(slot, f);
         std::fclose(f);
     }

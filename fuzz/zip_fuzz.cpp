@@ -9,13 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_log_sink.h"
 #include "shell/zip_archive.h"
+#include "fuzz_worst_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzWorstInput worst_input(data, size);
     static const std::string path = [] {
-        char name[] = "/tmp/zip_fuzz_XXXXXX";
+        // In memory where possible; removed at the end (the name outlives every static string).
+        static char name[256];
+        std::snprintf(name, sizeof name, "%s/zip_fuzz_XXXXXX", FuzzScratchRoot().c_str());
         const int fd = mkstemp(name);
         if (fd >= 0) close(fd);
+        std::atexit([] { std::remove(name); });
         return std::string(name);
     }();
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -9,6 +9,7 @@
 
 #include "fuzz_log_sink.h"
 #include "world/zone_format.h"
+#include "fuzz_worst_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzLogSinkInit();
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzWorstInput worst_input(data, size);
     FuzzLogSinkTick();
     ZoneFileData zone;
     zone.heights.assign(3, 7.0f);

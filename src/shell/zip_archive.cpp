@@ -73,7 +73,29 @@ bool CZipArchive::Open(const char* path) {
     if (!path || !*path) return false;
     zlib_filefunc64_def table = StdioFileFunctions();
     h_zip = unzOpen2_64(path, &table);
-    return h_zip != nullptr;
+    if (!h_zip) return false;
+    i_archive_size = 0;
+    if (FILE* f = platform::OpenFile(path, "rb")) {
+        if (std::fseek(f, 0, SEEK_END) == 0) {
+            const long end = std::ftell(f);
+            if (end > 0) i_archive_size = static_cast<uint64_t>(end);
+        }
+        std::fclose(f);
+    }
+    return true;
+}
+
+bool CZipArchive::SizesPlausible(const char* name, uint64_t compressed, uint64_t uncompressed,
+                                 unsigned long method) const {
+    // A member's buffer is sized from its header before any data is read, so a forged size
+    // would make a few bytes of archive claim megabytes of memory.
+    const bool fits = compressed <= i_archive_size;
+    const bool ratio = method == Z_DEFLATED ? uncompressed <= compressed * kMaxDeflateRatio + 64
+                                            : uncompressed <= compressed;
+    if (fits && ratio) return true;
+    LogError("Zip member %s claims %llu bytes from %llu stored bytes; it is not loaded.", name,
+             static_cast<unsigned long long>(uncompressed), static_cast<unsigned long long>(compressed));
+    return false;
 }
 
 void CZipArchive::Close() {
@@ -113,6 +135,8 @@ bool CZipArchive::LoadFile(const char* name, uint8_t** buffer, uint32_t size, ui
                  static_cast<unsigned long long>(info.uncompressed_size));
         return false;
     }
+    if (!SizesPlausible(name, info.compressed_size, info.uncompressed_size, info.compression_method))
+        return false;
     const uint32_t member_size = static_cast<uint32_t>(info.uncompressed_size);
 
     uint8_t* target = nullptr;

@@ -33,7 +33,13 @@ public:
     // The member whole, into out; false (out emptied) on any failure.
     bool LoadFile(const char* name, std::vector<uint8_t>& out);
 
+    // Deflate cannot expand data more than about 1032 times; a member claiming more is forged.
+    static constexpr uint64_t kMaxDeflateRatio = 1032;
+
 private:
     bool Locate(const char* name);
+    // Whether the member's stored sizes are ones the archive's own bytes could deliver.
+    bool SizesPlausible(const char* name, uint64_t compressed, uint64_t uncompressed, unsigned long method) const;
     void* h_zip = nullptr;  // unzFile
+    uint64_t i_archive_size = 0;
 };

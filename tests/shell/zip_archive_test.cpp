@@ -83,6 +83,8 @@ protected:
         zip.AddRaw("shorter.txt", RawDeflate(text_), Z_DEFLATED, uLong(text_.size() - 10), Crc(text_));
         zip.AddRaw("stored_longer.txt", "abc", 0, 30, Crc("abc"));
         zip.AddRaw("huge.txt", "abc", 0, 0x7FFFFFFF, Crc("abc"));
+        bomb_ = RawDeflate("x");
+        zip.AddRaw("bomb.txt", bomb_, Z_DEFLATED, 10000000, Crc("x"));
         zip.Close();
         ASSERT_TRUE(archive_.Open(path_.c_str()));
     }
@@ -97,6 +99,7 @@ protected:
     LogCapture log_;
     std::string text_;
     std::string path_;
+    std::string bomb_;
     CZipArchive archive_;
 };
 
@@ -155,7 +158,10 @@ TEST_F(ZipArchiveTest, DamagedAndForgedMembersFailAndTheNextReadWorks) {
         {"shorter.txt", "error -105 with zipfile in unzCloseCurrentFile"},
         {"garbage.txt", "error -3 with zipfile in unzReadCurrentFile"},
         {"longer.txt", "Only " + size + " of " + longer + " bytes of longer.txt could be unzipped."},
-        {"stored_longer.txt", "Only 3 of 30 bytes of stored_longer.txt could be unzipped."},
+        // Sizes the stored bytes cannot deliver are refused before a buffer is made for them.
+        {"stored_longer.txt", "Zip member stored_longer.txt claims 30 bytes from 3 stored bytes; it is not loaded."},
+        {"bomb.txt", "Zip member bomb.txt claims 10000000 bytes from " + std::to_string(bomb_.size()) +
+                         " stored bytes; it is not loaded."},
         {"huge.txt", "Zip member huge.txt is too large to load (2147483647 bytes)."},
     };
     for (const auto& c : cases) {

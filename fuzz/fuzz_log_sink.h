@@ -6,6 +6,8 @@
 // few hundred executions a second instead of thousands.
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,4 +45,14 @@ inline void FuzzLogSinkTick() {
         FILE* f = std::fopen((LogDirectory() + "errors.txt").c_str(), "wb");
         if (f) std::fclose(f);
     }
+}
+
+// Writes an input to a file of the scratch directory, for readers that take a path.
+inline std::string FuzzWriteScratchFile(const char* name, const uint8_t* data, size_t size) {
+    const std::string path = LogDirectory() + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    return path;
 }

@@ -13,28 +13,15 @@
 #include "shell/settings.h"
 #include "fuzz_worst_input.h"
 
-namespace {
-std::string g_dir;
-
-void WriteInput(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzLogSinkInit();
-    g_dir = LogDirectory();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FuzzWorstInput worst_input(data, size);
     FuzzLogSinkTick();
-    const std::string path = g_dir + "defaults.dat";
-    WriteInput(path, data, size);
+    const std::string path = FuzzWriteScratchFile("defaults.dat", data, size);
     CInput input;
     CSettings settings;
     const CSettings before = settings;
@@ -42,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::memcmp(before.block, settings.block, sizeof settings.block) != 0) std::abort();
         return 0;
     }
-    const std::string again = g_dir + "again.dat";
+    const std::string again = LogDirectory() + "again.dat";
     if (!settings.SaveTo(again, &input)) std::abort();
     CInput input2;
     CSettings reread;

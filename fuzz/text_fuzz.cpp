@@ -11,29 +11,17 @@
 #include "shell/text_parse.h"
 #include "fuzz_worst_input.h"
 
-namespace {
-std::string g_dir;
-
-void WriteInput(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzLogSinkInit();
-    g_dir = LogDirectory();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FuzzWorstInput worst_input(data, size);
     FuzzLogSinkTick();
-    WriteInput(g_dir + "input.txt", data, size);
+    FuzzWriteScratchFile("input.txt", data, size);
     CTextParse parse;
-    std::snprintf(parse.st_dir, sizeof parse.st_dir, "%s", g_dir.c_str());
+    std::snprintf(parse.st_dir, sizeof parse.st_dir, "%s", LogDirectory().c_str());
     if (!parse.Open("input.txt")) return 0;
     // Every line, then a second pass after the rewind: the reader must come back to the start.
     for (int pass = 0; pass < 2; ++pass) {

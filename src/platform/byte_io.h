@@ -132,9 +132,13 @@ class ByteWriter {
 public:
     std::vector<uint8_t> bytes;
 
+    // resize then memcpy rather than a range insert: GCC 12 misreads the
+    // insert's size arithmetic and reports overflows that cannot happen.
     void Write(const void* p, size_t n) {
-        const uint8_t* b = static_cast<const uint8_t*>(p);
-        bytes.insert(bytes.end(), b, b + n);
+        if (n == 0) return;
+        const size_t at = bytes.size();
+        bytes.resize(at + n);
+        std::memcpy(bytes.data() + at, p, n);
     }
     void U8(uint8_t v) { bytes.push_back(v); }
     void U16(uint16_t v) {

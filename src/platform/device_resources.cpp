@@ -174,7 +174,7 @@ Result VertexBuffer::Unlock() {
 IndexBuffer::IndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool)
     : data_(length, 0), usage_(usage), format_(format), pool_(pool) {}
 
-Result IndexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) {
+Result IndexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t /*flags*/) {
     if (!data || locked_) return Result::InvalidCall;
     if (offset == 0 && size == 0) size = GetLength();
     if (offset > GetLength() || size > GetLength() - offset) return Result::InvalidCall;

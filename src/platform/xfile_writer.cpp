@@ -290,7 +290,13 @@ void MeshObject(Body& b, const XFileMesh& piece, size_t index) {
         b.IntArray(per_face);
         for (size_t i = 0; i < mesh.materials.size(); ++i) {
             const XMaterial& mat = mesh.materials[i];
-            b.Open("Material", MaterialName(mat, i) + (index ? "_" + std::to_string(index) : std::string()));
+            // Appends, not operator+ on temporaries: GCC 12 reports a false -Wrestrict there.
+            std::string name = MaterialName(mat, i);
+            if (index) {
+                name += '_';
+                name += std::to_string(index);
+            }
+            b.Open("Material", name);
             b.FloatStruct({mat.diffuse.r, mat.diffuse.g, mat.diffuse.b, mat.diffuse.a});
             b.Float(mat.power);
             b.FloatStruct({mat.specular.r, mat.specular.g, mat.specular.b});

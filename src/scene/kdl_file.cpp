@@ -92,7 +92,7 @@ bool ParseKdl(const uint8_t* data, size_t size, const char* label, CKDLData* out
         }
         model.anims.resize(size_t(model.i_anim_count));
         for (KdlAnimRecord& a : model.anims) {
-            uint8_t record[kKdlAnimRecordSize];
+            uint8_t record[kKdlAnimRecordSize] = {};
             in.Read(record, sizeof record);
             // The stored name may fill all 12 bytes; keep the terminator.
             char name[sizeof a.st_name + 1] = {};

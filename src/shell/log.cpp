@@ -13,7 +13,13 @@ constexpr size_t kTextSize = 4052;
 constexpr size_t kLineSize = kTextSize + 600;  // room for the date, time and CR LF
 
 bool g_debug_mode = false;
-std::string g_log_dir;
+
+// Never destroyed: things deleted while the program exits (a display that went away ends the
+// process through exit()) still log, after this file's statics would have gone.
+std::string& LogDir() {
+    static std::string* dir = new std::string;
+    return *dir;
+}
 
 void WriteDebugger(const char* text) {
     std::fputs(text, stderr);
@@ -104,11 +110,13 @@ void SetLogDebugMode(bool on) { g_debug_mode = on; }
 bool LogDebugMode() { return g_debug_mode; }
 
 void SetLogDirectory(const std::string& dir) {
-    g_log_dir = dir;
-    if (!g_log_dir.empty() && g_log_dir.back() != '/') g_log_dir += '/';
+    std::string& log_dir = LogDir();
+    log_dir = dir;
+    if (!log_dir.empty() && log_dir.back() != '/') log_dir += '/';
 }
 
 const std::string& LogDirectory() {
-    if (g_log_dir.empty()) g_log_dir = platform::ExecutableDir();
-    return g_log_dir;
+    std::string& log_dir = LogDir();
+    if (log_dir.empty()) log_dir = platform::ExecutableDir();
+    return log_dir;
 }

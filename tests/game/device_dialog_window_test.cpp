@@ -4,6 +4,7 @@
 // chosen mode; Alt+Enter brings the window back, and the menu's Exit ends the game with status 0.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,10 +61,19 @@ bool WaitForLog(const std::string& path, std::streamoff offset, const std::strin
 }
 
 // The mode texts the dialog is to offer: the display's modes of at least 640x400, once each.
+// The display is the test's own, which goes with the test: this process's video is started
+// only for the reading, so no later test of the binary talks to a server that is gone.
 std::set<std::string> DisplayModeTexts() {
     std::set<std::string> texts;
     std::string error;
+    const bool video_was_started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     if (!platform::StartVideo(&error)) return texts;
+    struct VideoScope {
+        bool keep;
+        ~VideoScope() {
+            if (!keep) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    } video{video_was_started};
     auto display = platform::CreateSdlDisplaySystem();
     if (!display || display->AdapterCount() == 0) return texts;
     for (const auto& mode : display->Modes(0)) {

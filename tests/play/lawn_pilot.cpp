@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "game/ent_mower.h"
 #include "game/game_info.h"
@@ -65,7 +66,8 @@ Box* WaitingBox() {
 
 }  // namespace
 
-LawnPilot::LawnPilot(XTestKeyboard& keys, PlayRecord* record) : keys_(keys), record_(record) {
+LawnPilot::LawnPilot(XTestKeyboard& keys, std::vector<std::string> plan, PlayRecord* record)
+    : keys_(keys), plan_(std::move(plan)), record_(record) {
     i_pause_level = kPauseLevel;
     SetName("LawnPilot");
 }
@@ -101,7 +103,7 @@ bool LawnPilot::Tapping() {
     if (!tap_keysym_) return false;
     const bool down = g_app.p_input && g_app.p_input->KeyHeld(tap_dik_);
     if (!tap_released_ && (down || ++tap_steps_ > kTapPatience)) {
-        tap_missed_ = !down;
+        tap_missed_ = down ? 0 : tap_keysym_;
         keys_.Hold(tap_keysym_, false);
         tap_released_ = true;
     } else if (tap_released_ && !down) {
@@ -119,8 +121,9 @@ void LawnPilot::Tap(unsigned long keysym, uint8_t dik) {
     tap_keysym_ = keysym;
     tap_dik_ = dik;
     tap_released_ = false;
-    tap_missed_ = false;
+    tap_missed_ = 0;
     tap_steps_ = 0;
+    tap_phase_ = phase_;
 }
 
 void LawnPilot::Drive(bool forward, int turn) {
@@ -138,14 +141,15 @@ void LawnPilot::Think() {
     }
     if (Tapping()) return;
     if (tap_missed_) {
-        // Pressed while the window was not yet taking keys: the same answer again.
-        tap_missed_ = false;
+        // Pressed while the window was not taking keys: the same answer again.
+        if (tap_phase_ == Phase::kChoosing && tap_missed_ == XK_Return) record_->chosen.pop_back();
+        tap_missed_ = 0;
         answered_box_ = 0;
-        if (phase_ == Phase::kQuitting) phase_ = Phase::kChoosing;
+        phase_ = tap_phase_;
         Note("the game did not see the key; it is pressed again");
     }
     switch (phase_) {
-    case Phase::kOpening: Open(); break;
+    case Phase::kAwaitingLawn: AwaitLawn(); break;
     case Phase::kMowing:
         if (CEntMower* mower = g_app.p_player_mower)
             Mow(*mower);
@@ -156,27 +160,32 @@ void LawnPilot::Think() {
     case Phase::kChoosing:
         if (CTextChoice* choice = WaitingBox<CTextChoice>()) Choose(*choice);
         break;
-    case Phase::kQuitting: break;
+    case Phase::kDone: break;
     }
 }
 
-void LawnPilot::Open() {
+void LawnPilot::AwaitLawn() {
     if (CTextBox* box = WaitingBox<CTextBox>(); box && box->i_id != answered_box_) {
-        Note("answers the opening dialog: " + Narrow(box->Text()));
+        Note("answers a dialog: " + Narrow(box->Text()));
         answered_box_ = box->i_id;
         Tap(XK_Return, kDikReturn);
         return;
     }
+    // The last lawn's mower goes only when the next lawn is set up.
     CEntMower* mower = g_app.p_player_mower;
-    if (!mower || !answered_box_) return;
+    if (!mower || mower->i_id == mower_id_) return;
+    mower_id_ = mower->i_id;
     FindTiles(*mower);
     if (tiles_.empty()) {
         GiveUp("the lawn has no tile to mow");
         return;
     }
-    record_->tiles_to_mow = int32_t(tiles_.size());
-    record_->money_before_mowing = Money();
-    Note("the mower is on the lawn; tiles to mow: " + std::to_string(tiles_.size()));
+    record_->lawns.emplace_back();
+    Lawn().zone = g_app.p_map ? g_app.p_map->header.name : "";
+    Lawn().tiles_to_mow = int32_t(tiles_.size());
+    Lawn().money_before = Money();
+    has_target_ = false;
+    Note("the mower is on " + Lawn().zone + "; tiles to mow: " + std::to_string(tiles_.size()));
     phase_ = Phase::kMowing;
 }
 
@@ -221,8 +230,7 @@ bool LawnPilot::NextTarget(const CEntMower& mower) {
 }
 
 void LawnPilot::Mow(CEntMower& mower) {
-    ++record_->mowing_steps;
-    record_->progress = mower.f_progress;
+    Lawn().progress = mower.f_progress;
     if (mower.f_progress >= 1.0f) {
         Drive(false, 0);
         Note("the lawn is mown");
@@ -231,6 +239,7 @@ void LawnPilot::Mow(CEntMower& mower) {
     }
     // The engine must be running for the blades to cut.
     if (mower.i_engine_state != kEngineRunning) return;
+    ++Lawn().mowing_steps;
     if (!has_target_ || Mown(mower, target_)) {
         has_target_ = NextTarget(mower);
         target_steps_ = 0;
@@ -263,9 +272,9 @@ void LawnPilot::Mow(CEntMower& mower) {
 void LawnPilot::Close() {
     CTextBox* box = WaitingBox<CTextBox>();
     if (box && box->i_id != answered_box_) {
-        record_->finish_text = Narrow(box->Text());
-        record_->money_after_mowing = Money();
-        Note("answers the closing dialog: " + record_->finish_text);
+        Lawn().finish_text = Narrow(box->Text());
+        Lawn().money_after = Money();
+        Note("answers the closing dialog: " + Lawn().finish_text);
         answered_box_ = box->i_id;
         Tap(XK_Return, kDikReturn);
         return;
@@ -274,24 +283,29 @@ void LawnPilot::Close() {
 }
 
 void LawnPilot::Choose(CTextChoice& choice) {
-    int32_t quit = -1;
-    if (record_->choices.empty()) {
-        for (int32_t i = 0; i < choice.ChoiceCount(); ++i) record_->choices.push_back(Narrow(choice.Choice(i)->st_text));
+    if (Lawn().choices.empty()) {
+        for (int32_t i = 0; i < choice.ChoiceCount(); ++i) Lawn().choices.push_back(Narrow(choice.Choice(i)->st_text));
     }
-    for (int32_t i = 0; i < choice.ChoiceCount(); ++i)
-        if (Narrow(choice.Choice(i)->st_text) == "Quit") quit = i;
-    if (quit < 0) {
-        GiveUp("no choice says Quit");
+    if (record_->chosen.size() >= plan_.size()) {
+        GiveUp("the plan has no choice left");
         return;
     }
-    if (choice.i_current < quit) {
+    const std::string& wanted = plan_[record_->chosen.size()];
+    int32_t index = -1;
+    for (int32_t i = 0; i < choice.ChoiceCount(); ++i)
+        if (Lawn().choices[size_t(i)] == wanted) index = i;
+    if (index < 0) {
+        GiveUp("no choice says " + wanted);
+        return;
+    }
+    if (choice.i_current < index) {
         Tap(XK_Down, kDikDown);
-    } else if (choice.i_current > quit) {
+    } else if (choice.i_current > index) {
         Tap(XK_Up, kDikUp);
     } else {
-        Note("chooses Quit");
-        record_->chose_quit = true;
+        Note("chooses " + wanted);
+        record_->chosen.push_back(wanted);
         Tap(XK_Return, kDikReturn);
-        phase_ = Phase::kQuitting;
+        phase_ = record_->chosen.size() == plan_.size() ? Phase::kDone : Phase::kAwaitingLawn;
     }
 }

@@ -42,7 +42,20 @@ std::string Joined(const std::vector<std::string>& lines) {
     return out;
 }
 
-TEST(PlayThrough, TheFrontLawnIsMownWithTheKeysPaidSavedAndQuit) {
+std::string Describe(const PlayRecord& play) {
+    std::string out;
+    for (const auto& lawn : play.lawns) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%s: %d tiles mown in %.1f s of game time\n", lawn.zone.c_str(),
+                      lawn.tiles_to_mow, lawn.mowing_steps * 0.01);
+        out += line;
+    }
+    char total[100];
+    std::snprintf(total, sizeof total, "The whole play: %.1f s of game time\n", play.steps * 0.01);
+    return out + total;
+}
+
+TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
     PrivateXServer server;
     if (!server.Started()) GTEST_SKIP() << "needs Xvfb (tools/test installs it)";
     TempDir scratch;
@@ -64,24 +77,36 @@ TEST(PlayThrough, TheFrontLawnIsMownWithTheKeysPaidSavedAndQuit) {
     XTestKeyboard keys(server.Display());
     ASSERT_TRUE(keys.Ok()) << "the X server offers no XTest keyboard";
     PlayRecord play;
-    ASSERT_NE(g_thing_list.AddThing(new LawnPilot(keys, &play)), -1);
+    ASSERT_NE(g_thing_list.AddThing(new LawnPilot(keys, {"Go on to the storm paddock", "Quit"}, &play)), -1);
 
     const int status = GameMain("-WINDOWED");
 
     const std::string log = Joined(play.log);
     ASSERT_EQ(play.failure, "") << log;
+    std::printf("%s", Describe(play).c_str());
     EXPECT_EQ(status, 0) << log;
-    std::printf("The play took %d steps (%.1f s of game time), %d of them mowing %d tiles.\n", play.steps,
-                play.steps * 0.01, play.mowing_steps, play.tiles_to_mow);
-    EXPECT_EQ(play.progress, 1.0f) << log;
-    EXPECT_GT(play.tiles_to_mow, 0);
-    // The lawn pays 50 on top of the 1 a new player has, and the dialog says so.
-    EXPECT_EQ(play.money_before_mowing, 1);
-    EXPECT_EQ(play.money_after_mowing, 51);
-    EXPECT_NE(play.finish_text.find("You were paid 50 and now have 51 in the bank."), std::string::npos)
-        << play.finish_text;
-    EXPECT_EQ(play.choices, (std::vector<std::string>{"Mow this lawn again", "Go on to the storm paddock", "Quit"}));
-    EXPECT_TRUE(play.chose_quit);
+    EXPECT_EQ(play.chosen, (std::vector<std::string>{"Go on to the storm paddock", "Quit"}));
+    ASSERT_EQ(play.lawns.size(), 2u) << log;
+    const LawnRecord& front = play.lawns[0];
+    const LawnRecord& storm = play.lawns[1];
+    EXPECT_EQ(front.zone, "The Front Lawn");
+    EXPECT_EQ(storm.zone, "The Storm Paddock");
+    for (const LawnRecord* lawn : {&front, &storm}) {
+        EXPECT_EQ(lawn->progress, 1.0f) << lawn->zone;
+        EXPECT_GT(lawn->tiles_to_mow, 0) << lawn->zone;
+    }
+    // The front lawn pays 50 on top of the 1 a new player has, the paddock 80; the closing
+    // dialog says so.
+    EXPECT_EQ(front.money_before, 1);
+    EXPECT_EQ(front.money_after, 51);
+    EXPECT_NE(front.finish_text.find("You were paid 50 and now have 51 in the bank."), std::string::npos)
+        << front.finish_text;
+    EXPECT_EQ(storm.money_before, 51);
+    EXPECT_EQ(storm.money_after, 131);
+    EXPECT_NE(storm.finish_text.find("You were paid 80 and now have 131 in the bank."), std::string::npos)
+        << storm.finish_text;
+    EXPECT_EQ(front.choices, (std::vector<std::string>{"Mow this lawn again", "Go on to the storm paddock", "Quit"}));
+    EXPECT_EQ(storm.choices, (std::vector<std::string>{"Mow this lawn again", "Back to the front lawn", "Quit"}));
     EXPECT_EQ(ReadText(game_dir + "errors.txt"), "");
 
     // The save holds the pay, the reputation and the script's own count of lawns.
@@ -90,14 +115,14 @@ TEST(PlayThrough, TheFrontLawnIsMownWithTheKeysPaidSavedAndQuit) {
     ScopedWorkingDir in_game_dir(game_dir);
     CPlayerData saved;
     ASSERT_TRUE(saved.Load("save1.dat"));
-    EXPECT_EQ(saved.i_money, 51);
-    EXPECT_FLOAT_EQ(saved.f_reputation, 5.0f);
+    EXPECT_EQ(saved.i_money, 131);
+    EXPECT_FLOAT_EQ(saved.f_reputation, 10.0f);
     EXPECT_STREQ(saved.st_description, "Pellovar: a lawn mown");
     const CScript* globals = engine.FindScript(0);
     ASSERT_NE(globals, nullptr);
     const CScriptVar* lawns = globals->GetVar(globals->FindVar("G_I_LAWNS_MOWN"));
     ASSERT_NE(lawns, nullptr);
-    EXPECT_EQ(lawns->GetInt(), 1);
+    EXPECT_EQ(lawns->GetInt(), 2);
     for (const char* name : {"save1.dat", "defaults.dat"}) std::remove((game_dir + name).c_str());
 }
 

@@ -49,7 +49,7 @@ public:
     // The game ends with this code when the pilot gives up.
     static constexpr int kGaveUpExit = 99;
     // Steps the whole play may take.
-    static constexpr int32_t kStepBudget = 60000;
+    static constexpr int32_t kStepBudget = 45000;
     // Steps one target tile may take before the pilot calls the mower stuck.
     static constexpr int32_t kTargetBudget = 2500;
     // Steps a pressed key may go unseen before it is let go and pressed again.

@@ -24,6 +24,7 @@ namespace {
 
 // DirectInput codes of the keys the pilot uses, as the game reads them.
 constexpr uint8_t kDikReturn = 28;
+constexpr uint8_t kDikV = 47;
 constexpr uint8_t kDikUp = 200;
 constexpr uint8_t kDikLeft = 203;
 constexpr uint8_t kDikRight = 205;
@@ -93,7 +94,7 @@ bool LawnPilot::GameSeesKeys() const {
         unsigned long keysym;
         uint8_t dik;
     } keys[] = {{XK_Up, kDikUp}, {XK_Down, kDikDown}, {XK_Left, kDikLeft}, {XK_Right, kDikRight},
-                {XK_Return, kDikReturn}};
+                {XK_Return, kDikReturn}, {XK_v, kDikV}};
     for (const auto& key : keys)
         if (keys_.Holding(key.keysym) != input->KeyHeld(key.dik)) return false;
     return true;
@@ -126,10 +127,11 @@ void LawnPilot::Tap(unsigned long keysym, uint8_t dik) {
     tap_phase_ = phase_;
 }
 
-void LawnPilot::Drive(bool forward, int turn) {
+void LawnPilot::Drive(bool forward, int turn, bool fast_turn) {
     keys_.Hold(XK_Up, forward);
     keys_.Hold(XK_Left, turn < 0);
     keys_.Hold(XK_Right, turn > 0);
+    keys_.Hold(XK_v, fast_turn);
 }
 
 void LawnPilot::Think() {
@@ -232,7 +234,7 @@ bool LawnPilot::NextTarget(const CEntMower& mower) {
 void LawnPilot::Mow(CEntMower& mower) {
     Lawn().progress = mower.f_progress;
     if (mower.f_progress >= 1.0f) {
-        Drive(false, 0);
+        Drive(false, 0, false);
         Note("the lawn is mown");
         phase_ = Phase::kClosing;
         return;
@@ -266,7 +268,9 @@ void LawnPilot::Mow(CEntMower& mower) {
     const float dz = (float(target_.row) + 0.5f) * size - mower.v_pos.z;
     const float error = WrapAngle(std::atan2(dx, dz) - mower.f_target_dir);
     const int turn = error > kHeadingSlack ? 1 : error < -kHeadingSlack ? -1 : 0;
-    Drive(std::fabs(error) < kTurnInPlace, turn);
+    // V doubles the turn where the mower stands: half the time in the lanes' ends.
+    const bool in_place = std::fabs(error) >= kTurnInPlace;
+    Drive(!in_place, turn, in_place);
 }
 
 void LawnPilot::Close() {

@@ -76,8 +76,8 @@ private:
     // step sees it up. True while one is under way.
     bool Tapping();
     void Tap(unsigned long keysym, uint8_t dik);
-    // Holds exactly the given driving keys.
-    void Drive(bool forward, int turn);
+    // Holds exactly the given driving keys: Up, Left (turn < 0) or Right (turn > 0), V.
+    void Drive(bool forward, int turn, bool fast_turn);
     // The key state the game read this step matches the keys held.
     bool GameSeesKeys() const;
 

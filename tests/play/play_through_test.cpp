@@ -1,10 +1,11 @@
-// A whole play of the first lawn with the keyboard: the game runs in this process, as its
-// executable runs it (this test's executable stands beside the game's data), on an X server of
-// the test's own, and a pilot in its thing list presses keys through the server's XTest
-// keyboard. The keys go the way a player's do: X server, SDL's keyboard state, the game's poll
-// once a step. The opening dialog is answered, the "Mow" area is mown to 1.0, the pay shows in
-// the money and in the closing dialog, the save file is written and loads, the script's own
-// "Quit" ends the game with 0, and "errors.txt" stays empty throughout.
+// A whole play of the demo with the keyboard: the game runs in this process, as its executable
+// runs it (this test's executable stands beside the game's data), on an X server of the test's
+// own, and a pilot in its thing list presses keys through the server's XTest keyboard. The keys
+// go the way a player's do: X server, SDL's keyboard state, the game's poll once a step. The
+// opening dialog is answered, the front lawn's "Mow" area is mown to 1.0, the pay shows in the
+// money and in the closing dialog, the pilot goes on to the storm paddock and mows it too, the
+// save file is written and loads, the script's own "Quit" ends the game with 0, and
+// "errors.txt" stays empty throughout.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include <sstream>
 #include <string>
 
-#include "game/game_info.h"
 #include "game/game_main.h"
 #include "game/player_data.h"
 #include "lawn_pilot.h"

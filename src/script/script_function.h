@@ -6,6 +6,7 @@
 
 #include "script/script_op.h"
 #include "script/script_pass_vars.h"
+#include "script/script_step.h"
 
 class CScript;
 
@@ -45,9 +46,14 @@ public:
     // after a wait or a nested run of the same function never inherits another run's skip.
     int32_t i_return_function = -1;
     int32_t i_return_op = 0;
+    // The ops as the interpreter runs them, built on the first run.
+    std::vector<CScriptStep> v_steps;
 
 private:
     bool RunOps(int start);
     static CScriptFunction* Callee(CScriptOp& op);
     void FillCallRecord(CScriptOp& op, CScriptPassVars& record);
+    // The call statement at op index; stop is set when the run must stop for a wait.
+    void RunCallStatement(CScriptOp& op, int index, bool* stop);
+    void RunAssignCall(CScriptOp& op);
 };

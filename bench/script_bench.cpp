@@ -4,12 +4,15 @@
 
 #include <lua.hpp>
 
+#include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "script/script_engine.h"
 #include "script/script_native.h"
 #include "shell/app_context.h"
+#include "shell/helpers.h"
 #include "shell/log.h"
 
 namespace {
@@ -32,11 +35,15 @@ std::vector<std::u16string> Lines(const std::string& text) {
     return lines;
 }
 
-// Swallows the log (a benchmark that logs measures the log).
+// Swallows the log (a benchmark that logs measures the log) and counts its lines, so a case
+// can tell that it logged. The log still writes every line to stderr.
 class QuietLog : public CLogListener {
 public:
-    void OnLogLine(LogKind, const char*, const char*) override {}
+    void OnLogLine(LogKind, const char*, const char*) override { ++lines; }
+    int lines = 0;
 };
+
+QuietLog g_quiet;
 
 void func_BenchNative(CScriptPassVars* pv) { SetIntResult(pv, pv->var[0].GetInt() + 1); }
 
@@ -102,41 +109,67 @@ const std::string kCallLoop =
 const std::string kCallLoopLua =
     "local n = 0\nlocal function Helper()\nn = n + 1\nend\nlocal i = 0\n::top::\nHelper()\ni = i + 1\nif i < 200000 then goto top end\n";
 
+// The variable names of the parse case, the same in both languages: "v", "f" and "r" with a
+// number. A script finds its names through a weak hash (HashString of the upper-case name) and
+// logs a line for every name whose hash another name already holds; plain numbered names share
+// hashes by the dozen, which the names of real scripts do not (the bundled scripts have none),
+// and the case would then time some thirty log lines written to stderr instead of the parse.
+// So a number whose name's hash is taken is passed over.
+struct ParseNames {
+    std::vector<std::string> v, f, r;
+};
+
+ParseNames DistinctNames(int count) {
+    ParseNames names;
+    std::set<int32_t> hashes;
+    auto take = [&](std::vector<std::string>& into, char prefix) {
+        for (int k = 0; int(into.size()) < count; ++k) {
+            const std::string name = prefix + std::to_string(k);
+            std::string upper = name;
+            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+            if (hashes.insert(HashString(upper.c_str())).second) into.push_back(name);
+        }
+    };
+    take(names.v, 'v');
+    take(names.f, 'f');
+    take(names.r, 'r');
+    return names;
+}
+
 // 500 lines of the kind scripts are made of: declarations, assignments, calls, ifs, labels.
 std::string ParseSource(bool lua) {
+    constexpr int kBlocks = 50;
+    const ParseNames names = DistinctNames(kBlocks);
     std::string out;
-    int lines = 0;
-    int block = 0;
-    if (!lua) {
-        out += "void Main()\n{\n";
-        lines += 2;
-    }
-    while (lines < 498) {
-        const std::string n = std::to_string(block++);
+    if (!lua) out += "void Main()\n{\n";
+    for (int block = 0; block < kBlocks; ++block) {
+        const std::string n = std::to_string(block);
+        const std::string& v = names.v[size_t(block)];
+        const std::string& f = names.f[size_t(block)];
+        const std::string& r = names.r[size_t(block)];
         if (lua) {
-            out += "local v" + n + " = " + n + "\n";
-            out += "v" + n + " = v" + n + " + 1\n";
-            out += "local f" + n + " = 1.5\n";
-            out += "print('value ' .. v" + n + ")\n";
-            out += "if v" + n + " < 10 then\n";
-            out += "v" + n + " = v" + n + " - 1\n";
+            out += "local " + v + " = " + n + "\n";
+            out += v + " = " + v + " + 1\n";
+            out += "local " + f + " = 1.5\n";
+            out += "print('value ' .. " + v + ")\n";
+            out += "if " + v + " < 10 then\n";
+            out += v + " = " + v + " - 1\n";
             out += "end\n";
             out += "::l" + n + "::\n";
-            out += "local r" + n + " = BenchNative(v" + n + ")\n";
+            out += "local " + r + " = BenchNative(" + v + ")\n";
             out += "-- a comment line\n";
         } else {
-            out += "int v" + n + " = " + n + ";\n";
-            out += "v" + n + " += 1;\n";
-            out += "float f" + n + " = 1.5;\n";
-            out += "LogMsg(\"value $v" + n + "$\");\n";
-            out += "if (v" + n + " < 10)\n";
+            out += "int " + v + " = " + n + ";\n";
+            out += v + " += 1;\n";
+            out += "float " + f + " = 1.5;\n";
+            out += "LogMsg(\"value $" + v + "$\");\n";
+            out += "if (" + v + " < 10)\n";
             out += "{\n";
-            out += "v" + n + " -= 1;\n";
+            out += v + " -= 1;\n";
             out += "}\n";
             out += "l" + n + ":\n";
-            out += "int r" + n + " = BenchNative(v" + n + ");\n";
+            out += "int " + r + " = BenchNative(" + v + ");\n";
         }
-        lines += 10;
     }
     if (!lua) out += "// a comment line\n}\n";
     return out;
@@ -155,6 +188,14 @@ void BM_Parse500Lines_Pellovar(benchmark::State& state) {
     CScriptEngine engine;
     RegisterNative(engine.FindScript(0), "BenchNative", func_BenchNative, {VAR_INT}, VAR_INT);
     const std::vector<std::u16string> lines = Lines(ParseSource(false));
+    const int logged_before = g_quiet.lines;
+    const int probe = engine.NewScript();
+    engine.ParseLines(lines, "bench.c", probe);
+    engine.KillScript(probe);
+    if (g_quiet.lines != logged_before) {
+        state.SkipWithError("the parse case logs: it would time the log, not the parse");
+        return;
+    }
     for (auto _ : state) {
         const int slot = engine.NewScript();
         engine.ParseLines(lines, "bench.c", slot);
@@ -188,8 +229,7 @@ BENCHMARK(BM_Parse500Lines_Lua)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QuietLog quiet;
-    g_app.p_log_listener = &quiet;
+    g_app.p_log_listener = &g_quiet;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -210,8 +210,8 @@ namespace {
 
 // = of a number to a number of its type, without the general operation.
 inline bool FastSet(const CScriptStep& step) {
-    CScriptVarBase* t = step.target;
-    const CScriptVarBase* a = step.a;
+    CScriptVarBase* t = step.a;
+    const CScriptVarBase* a = step.b;
     if (t->i_type != a->i_type || (t->i_type != VAR_INT && t->i_type != VAR_FLOAT)) return false;
     t->i_value = a->i_value;
     return true;
@@ -219,8 +219,8 @@ inline bool FastSet(const CScriptStep& step) {
 
 // int += -= *= int, wrapping as the general operation does (division keeps its checks there).
 inline bool FastModify(const CScriptStep& step) {
-    CScriptVarBase* t = step.target;
-    const CScriptVarBase* a = step.a;
+    CScriptVarBase* t = step.a;
+    const CScriptVarBase* a = step.b;
     if (t->i_type != VAR_INT || a->i_type != VAR_INT) return false;
     const uint32_t x = uint32_t(t->i_value), y = uint32_t(a->i_value);
     switch (step.code) {
@@ -239,7 +239,7 @@ inline bool Holds(const CScriptStep& step) {
         const uint8_t order = x < y ? kOrderLess : x == y ? kOrderEqual : kOrderGreater;
         return (step.accepts & order) != 0;
     }
-    return step.op->var_args[0].Compare(step.op->var_args[1], step.code);
+    return step.op->var_args[0].Compare(step.op->var_args[1], step.op->i_op);
 }
 
 }  // namespace
@@ -260,7 +260,7 @@ bool CScriptFunction::RunOps(int start) {
             ++i;
             continue;
         case ScriptStepKind::Modify:
-            if (!FastModify(step)) step.op->var_target.Modify(step.op->var_args[0], step.code);
+            if (!FastModify(step)) step.op->var_target.Modify(step.op->var_args[0], step.op->i_op);
             ++i;
             continue;
         case ScriptStepKind::If: i = Holds(step) ? i + 1 : step.jump; continue;
@@ -291,7 +291,7 @@ bool CScriptFunction::RunOps(int start) {
             ++i;
             continue;
         case ScriptStepKind::Unhandled:
-            LogError("Unhandled OP of %d.", step.code);
+            LogError("Unhandled OP of %d.", step.op->i_op);
             ++i;
             continue;
         case ScriptStepKind::Return:

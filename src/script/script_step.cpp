@@ -56,7 +56,7 @@ void BuildScriptSteps(const std::vector<std::unique_ptr<CScriptOp>>& ops, std::v
         CScriptOp& op = *ops[k];
         CScriptStep& step = steps[k];
         step.kind = KindOf(op);
-        step.code = op.i_op;
+        step.code = uint8_t(op.i_op);
         step.op = &op;
         if (step.kind == ScriptStepKind::If) {
             step.a = StepValue(op.var_args[0]);
@@ -64,8 +64,8 @@ void BuildScriptSteps(const std::vector<std::unique_ptr<CScriptOp>>& ops, std::v
             step.accepts = OrderingsAccepted(op.i_op);
             step.jump = SkipTarget(ops, k);
         } else if (step.kind == ScriptStepKind::Set || step.kind == ScriptStepKind::Modify) {
-            step.target = StepValue(op.var_target);
-            step.a = StepValue(op.var_args[0]);
+            step.a = StepValue(op.var_target);
+            step.b = StepValue(op.var_args[0]);
         }
     }
     // Jumps after the kinds: a goto continues at the first op after its label that does something.

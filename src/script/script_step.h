@@ -28,24 +28,26 @@ constexpr uint8_t kOrderLess = 1, kOrderEqual = 2, kOrderGreater = 4;
 // A goto whose label has not been looked up yet.
 constexpr int32_t kStepUnresolved = -2;
 
+// 32 bytes, so that a function's steps are few cache lines and a step's index is a shift.
 struct CScriptStep {
     ScriptStepKind kind = ScriptStepKind::End;
-    int32_t code = OP_NOTHING;
+    uint8_t code = OP_NOTHING;  // the op's code where the fast paths read it (0 to 15)
+    // If: the orderings of left and right that make the comparison hold (kOrderLess,
+    // kOrderEqual, kOrderGreater).
+    uint8_t accepts = 0;
     // Goto: the op to go on with (the first one after the label that does something), -1 for a
     // missing label, kStepUnresolved before the first pass. If: the op to go on with when the
     // comparison fails, past the deeper block that follows.
     int32_t jump = 0;
-    // If: the orderings of left and right that make the comparison hold (kOrderLess,
-    // kOrderEqual, kOrderGreater).
-    uint8_t accepts = 0;
-    // Set and Modify: the target and the value; If: the two operands. Each is the variable a
-    // reference names, or the op's own value (a literal, or a reference that names nothing,
-    // whose type sends the interpreter to the general operations).
-    CScriptVarBase* target = nullptr;
+    // Set and Modify: the target (a) and the value (b); If: the left (a) and the right (b)
+    // operand. Each is the variable a reference names, or the op's own value (a literal, or a
+    // reference that names nothing, whose type sends the interpreter to the general
+    // operations).
     CScriptVarBase* a = nullptr;
     CScriptVarBase* b = nullptr;
     CScriptOp* op = nullptr;
 };
+static_assert(sizeof(CScriptStep) == 32);
 
 // The steps of the ops in order, and one End step after them. Ops do not change once their
 // function has been parsed (apart from a goto's resolution, which the steps follow), so the

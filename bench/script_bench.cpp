@@ -20,20 +20,20 @@ namespace {
 constexpr int kLoopCount = 1000000;
 constexpr int kCallCount = 200000;
 
-std::vector<std::u16string> Lines(const std::string& text) {
+// The lines of a text, as the script file reader hands them to the parser.
+std::vector<std::u16string> Lines(const std::u16string& text) {
     std::vector<std::u16string> lines;
-    std::u16string line;
-    for (char c : text) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line.push_back(char16_t(c));
-        }
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(u'\n', start);
+        if (end == std::u16string::npos) end = text.size();
+        lines.emplace_back(text, start, end - start);
+        start = end + 1;
     }
-    if (!line.empty()) lines.push_back(line);
     return lines;
 }
+
+std::vector<std::u16string> Lines(const std::string& text) { return Lines(std::u16string(text.begin(), text.end())); }
 
 // Swallows the log (a benchmark that logs measures the log) and counts its lines, so a case
 // can tell that it logged. The log still writes every line to stderr.
@@ -187,10 +187,12 @@ void BM_ScriptCallLoop_Lua(benchmark::State& s) { RunCase<LuaScript>(s, kCallLoo
 void BM_Parse500Lines_Pellovar(benchmark::State& state) {
     CScriptEngine engine;
     RegisterNative(engine.FindScript(0), "BenchNative", func_BenchNative, {VAR_INT}, VAR_INT);
-    const std::vector<std::u16string> lines = Lines(ParseSource(false));
+    // Lua's figure includes reading its source text, so this one splits the text into lines.
+    const std::string narrow = ParseSource(false);
+    const std::u16string source(narrow.begin(), narrow.end());
     const int logged_before = g_quiet.lines;
     const int probe = engine.NewScript();
-    engine.ParseLines(lines, "bench.c", probe);
+    engine.ParseLines(Lines(source), "bench.c", probe);
     engine.KillScript(probe);
     if (g_quiet.lines != logged_before) {
         state.SkipWithError("the parse case logs: it would time the log, not the parse");
@@ -198,10 +200,10 @@ void BM_Parse500Lines_Pellovar(benchmark::State& state) {
     }
     for (auto _ : state) {
         const int slot = engine.NewScript();
-        engine.ParseLines(lines, "bench.c", slot);
+        engine.ParseLines(Lines(source), "bench.c", slot);
         engine.KillScript(slot);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(lines.size()));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Lines(source).size()));
 }
 
 void BM_Parse500Lines_Lua(benchmark::State& state) {

@@ -88,8 +88,9 @@ void CScriptFunction::ExpandString(CScriptVarBase& value) {
     value.SetText(out.data(), out.size());
 }
 
-void CScriptFunction::FillCallRecord(CScriptOp& op, CScriptPassVars& record) {
-    for (int k = 0; k < kScriptMaxArgs; ++k) {
+int CScriptFunction::FillCallRecord(CScriptOp& op, CScriptPassVars& record) {
+    int k = 0;
+    for (; k < kScriptMaxArgs; ++k) {
         CScriptVarBase& arg = op.var_args[k];
         if (arg.i_type == VAR_NONE) break;
         CScriptVarBase& parm = record.var[k];
@@ -111,6 +112,7 @@ void CScriptFunction::FillCallRecord(CScriptOp& op, CScriptPassVars& record) {
             break;
         }
     }
+    return k;
 }
 
 bool CScriptFunction::Run(CScriptPassVars* pass_vars, int start) {
@@ -152,9 +154,12 @@ public:
         record_ = pool[size_t(engine->i_records_in_use++)].get();
     }
     ~RecordLease() {
-        record_->Reset();
+        record_->ResetFirst(parms_to_reset_);
         --engine_->i_records_in_use;
     }
+    // A function written in a script never touches its record, so after calling one only the
+    // parameters the call filled need clearing.
+    void CalledScriptFunction(int parms_filled) { parms_to_reset_ = parms_filled; }
     RecordLease(const RecordLease&) = delete;
     RecordLease& operator=(const RecordLease&) = delete;
     CScriptPassVars& record() { return *record_; }
@@ -162,6 +167,7 @@ public:
 private:
     CScriptEngine* engine_;
     CScriptPassVars* record_;
+    int parms_to_reset_ = kScriptMaxArgs;
 };
 
 }  // namespace
@@ -176,7 +182,8 @@ void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
     if (!callee) return;
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    FillCallRecord(op, record);
+    const int filled = FillCallRecord(op, record);
+    if (!callee->p_handler) lease.CalledScriptFunction(filled);
     if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, index + 1);
     record.i_script = p_script->i_index;
     if (callee->Run(&record, 0)) {
@@ -194,7 +201,8 @@ void CScriptFunction::RunAssignCall(CScriptOp& op) {
     if (!callee) return;
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    FillCallRecord(op, record);
+    const int filled = FillCallRecord(op, record);
+    if (!callee->p_handler) lease.CalledScriptFunction(filled);
     callee->Run(&record, 0);
     const int code = op.i_op;
     CScriptVarBase* t = code == OP_SET ? op.var_target.FastResolve() : nullptr;

@@ -8,8 +8,12 @@
 #include "script/script_text.h"
 #include "shell/log.h"
 
+CScriptFunction::~CScriptFunction() {
+    if (g_script_engine_self) g_script_engine_self->GiveBackOps(v_ops);
+}
+
 int CScriptFunction::AddOp() {
-    v_ops.push_back(std::make_unique<CScriptOp>());
+    v_ops.push_back(g_script_engine_self ? g_script_engine_self->TakeOp() : std::make_unique<CScriptOp>());
     return int(v_ops.size()) - 1;
 }
 

@@ -17,7 +17,7 @@ public:
     static constexpr int kMaxCallDepth = 64;
 
     CScriptFunction() = default;
-    virtual ~CScriptFunction() = default;
+    virtual ~CScriptFunction();
     CScriptFunction(const CScriptFunction&) = delete;
     CScriptFunction& operator=(const CScriptFunction&) = delete;
 

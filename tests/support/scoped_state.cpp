@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 ScopedWorkingDir::ScopedWorkingDir(const std::string& dir) {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) return;
-    previous_ = cwd;
+    std::error_code error;
+    previous_ = std::filesystem::current_path(error).string();
+    if (error) return;
     ok_ = chdir(dir.c_str()) == 0;
 }
 

@@ -1,0 +1,59 @@
+// The game from its command line to the end of its message loop: probes the platform, reads the
+// command line, opens the window and runs the message loop.
+#include "game/game_main.h"
+
+#include <string>
+
+#include "game/game_info.h"
+#include "game/my_d3d_application.h"
+#include "platform/message_box.h"
+#include "platform/probe.h"
+#include "platform/url.h"
+#include "shell/app_context.h"
+#include "shell/file_helpers.h"
+#include "shell/input.h"
+#include "shell/key_binding.h"
+#include "shell/settings.h"
+
+namespace {
+
+// Where the message box below sends the player when the system cannot run the game.
+constexpr const char* kPlatformHelpAddress = "www.libsdl.org/";
+
+}  // namespace
+
+int GameMain(const char* command_line) {
+    CMyD3DApplication app;
+    g_app.p_input = &g_input;
+    BindEntryKeys(g_input);
+    ChdirToExeDir();
+
+    if (platform::ProbeDirectXVersion() < platform::kDirectXVersionRequired) {
+        const platform::MessageBoxAnswer answer = platform::ShowMessageBox(
+            "DirectX version from the 70's detected",
+            "Small problem.  You need to install version 8.1b or newer of DirectX to run this game.\n\n"
+            "Would you like to open Microsoft's Directx download page now?",
+            platform::MessageBoxButtons::OkCancel, platform::MessageBoxIcon::Warning);
+        if (answer == platform::MessageBoxAnswer::Ok) {
+            WriteInternetShortcut(kPlatformHelpAddress);
+            const int result = platform::OpenUrl(std::string("http://") + kPlatformHelpAddress);
+            ShowShellExecuteError(nullptr, result, "temp.url", kPlatformHelpAddress);
+        }
+        return 0;
+    }
+
+    g_settings.Load("defaults.dat");
+    AllocateFrameTimes();
+    g_game_info.ParseCommandLine(command_line);
+    app.SetPreferredMode(true, 800, 600, platform::Format::X8R8G8B8);
+    if (app.Create() < 0) {
+        // The error box has been shown and asked to quit; the loop releases what was created.
+        app.Run();
+        FreeFrameTimes();
+        return 0;
+    }
+    app.b_show_cursor_fullscreen = 0;
+    app.b_clip_cursor_fullscreen = 0;
+    if (!g_game_info.b_windowed) app.SwitchFullscreen();
+    return app.Run();
+}

@@ -1,0 +1,315 @@
+#include "lawn_pilot.h"
+
+#include <X11/keysym.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+#include "game/ent_mower.h"
+#include "game/game_info.h"
+#include "game/player_data.h"
+#include "platform/events.h"
+#include "scene/thing_list.h"
+#include "shell/app_context.h"
+#include "shell/input.h"
+#include "support/x_keyboard.h"
+#include "ui/text_box.h"
+#include "ui/text_choice.h"
+#include "world/map.h"
+
+namespace {
+
+// DirectInput codes of the keys the pilot uses, as the game reads them.
+constexpr uint8_t kDikReturn = 28;
+constexpr uint8_t kDikV = 47;
+constexpr uint8_t kDikUp = 200;
+constexpr uint8_t kDikLeft = 203;
+constexpr uint8_t kDikRight = 205;
+constexpr uint8_t kDikDown = 208;
+
+// Off by more than this the mower turns where it stands; by less it drives and steers.
+constexpr float kTurnInPlace = 0.6f;
+// Closer than this the heading is left alone.
+constexpr float kHeadingSlack = 0.1f;
+// A turn is worth this much distance when the next tile is chosen: straight lanes win.
+constexpr float kTurnCost = 4.0f;
+
+constexpr float kPi = 3.14159265f;
+
+float WrapAngle(float angle) { return std::remainder(angle, 2.0f * kPi); }
+
+std::string Narrow(const char16_t* text) {
+    std::string out;
+    for (; text && *text; ++text) out += *text < 128 ? char(*text) : '?';
+    return out;
+}
+
+int32_t Money() { return g_game_info.p_player_data ? g_game_info.p_player_data->i_money : -1; }
+
+// The dialog, or the choice list, a script is waiting on; null when there is none.
+template <class Box>
+Box* WaitingBox() {
+    if (!g_app.p_thing_list) return nullptr;
+    for (ThingNode* node = g_app.p_thing_list->p_first; node; node = node->p_next) {
+        auto* box = dynamic_cast<Box*>(node->p_thing);
+        if (!box || box->b_kill || box->i_wait_script == -1) continue;
+        // A choice list is a text box too; a plain dialog is wanted as a plain one.
+        if constexpr (std::is_same_v<Box, CTextBox>) {
+            if (dynamic_cast<CTextChoice*>(box)) continue;
+        }
+        return box;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+LawnPilot::LawnPilot(XTestKeyboard& keys, std::vector<std::string> plan, PlayRecord* record)
+    : keys_(keys), plan_(std::move(plan)), record_(record) {
+    i_pause_level = kPauseLevel;
+    SetName("LawnPilot");
+}
+
+void LawnPilot::Note(const std::string& what) {
+    char at[32];
+    std::snprintf(at, sizeof at, "step %d: ", record_->steps);
+    record_->log.push_back(at + what);
+}
+
+void LawnPilot::GiveUp(const std::string& why) {
+    if (!record_->failure.empty()) return;
+    record_->failure = why;
+    Note("gives up: " + why);
+    keys_.ReleaseAll();
+    platform::EventPump::PostQuit(kGaveUpExit);
+}
+
+bool LawnPilot::GameSeesKeys() const {
+    const CInput* input = g_app.p_input;
+    if (!input) return false;
+    const struct {
+        unsigned long keysym;
+        uint8_t dik;
+    } keys[] = {{XK_Up, kDikUp}, {XK_Down, kDikDown}, {XK_Left, kDikLeft}, {XK_Right, kDikRight},
+                {XK_Return, kDikReturn}, {XK_v, kDikV}};
+    for (const auto& key : keys)
+        if (keys_.Holding(key.keysym) != input->KeyHeld(key.dik)) return false;
+    return true;
+}
+
+bool LawnPilot::Tapping() {
+    if (!tap_keysym_) return false;
+    const bool down = g_app.p_input && g_app.p_input->KeyHeld(tap_dik_);
+    if (!tap_released_ && (down || ++tap_steps_ > kTapPatience)) {
+        tap_missed_ = down ? 0 : tap_keysym_;
+        keys_.Hold(tap_keysym_, false);
+        tap_released_ = true;
+    } else if (tap_released_ && !down) {
+        tap_keysym_ = 0;
+        return false;
+    }
+    return true;
+}
+
+void LawnPilot::Tap(unsigned long keysym, uint8_t dik) {
+    if (!keys_.Hold(keysym, true)) {
+        GiveUp("the key could not be sent");
+        return;
+    }
+    tap_keysym_ = keysym;
+    tap_dik_ = dik;
+    tap_released_ = false;
+    tap_missed_ = 0;
+    tap_steps_ = 0;
+    tap_phase_ = phase_;
+}
+
+void LawnPilot::Drive(bool forward, int turn, bool fast_turn) {
+    keys_.Hold(XK_Up, forward);
+    keys_.Hold(XK_Left, turn < 0);
+    keys_.Hold(XK_Right, turn > 0);
+    keys_.Hold(XK_v, fast_turn);
+}
+
+void LawnPilot::Think() {
+    if (!record_->failure.empty()) return;
+    ++record_->steps;
+    if (record_->steps > kStepBudget) {
+        GiveUp("the play took too long");
+        return;
+    }
+    if (Tapping()) return;
+    if (tap_missed_) {
+        // Pressed while the window was not taking keys: the same answer again.
+        if (tap_phase_ == Phase::kChoosing && tap_missed_ == XK_Return) record_->chosen.pop_back();
+        tap_missed_ = 0;
+        answered_box_ = 0;
+        phase_ = tap_phase_;
+        Note("the game did not see the key; it is pressed again");
+    }
+    switch (phase_) {
+    case Phase::kAwaitingLawn: AwaitLawn(); break;
+    case Phase::kMowing:
+        if (CEntMower* mower = g_app.p_player_mower)
+            Mow(*mower);
+        else
+            GiveUp("the mower went while the lawn was mown");
+        break;
+    case Phase::kClosing: Close(); break;
+    case Phase::kChoosing:
+        if (CTextChoice* choice = WaitingBox<CTextChoice>()) Choose(*choice);
+        break;
+    case Phase::kDone: break;
+    }
+}
+
+void LawnPilot::AwaitLawn() {
+    if (CTextBox* box = WaitingBox<CTextBox>(); box && box->i_id != answered_box_) {
+        Note("answers a dialog: " + Narrow(box->Text()));
+        answered_box_ = box->i_id;
+        Tap(XK_Return, kDikReturn);
+        return;
+    }
+    // The last lawn's mower goes only when the next lawn is set up.
+    CEntMower* mower = g_app.p_player_mower;
+    if (!mower || mower->i_id == mower_id_) return;
+    mower_id_ = mower->i_id;
+    FindTiles(*mower);
+    if (tiles_.empty()) {
+        GiveUp("the lawn has no tile to mow");
+        return;
+    }
+    record_->lawns.emplace_back();
+    Lawn().zone = g_app.p_map ? g_app.p_map->header.name : "";
+    Lawn().tiles_to_mow = int32_t(tiles_.size());
+    Lawn().money_before = Money();
+    has_target_ = false;
+    Note("the mower is on " + Lawn().zone + "; tiles to mow: " + std::to_string(tiles_.size()));
+    phase_ = Phase::kMowing;
+}
+
+void LawnPilot::FindTiles(const CEntMower& mower) {
+    tiles_.clear();
+    CMap* map = g_app.p_map;
+    if (!map || mower.i_mow_zone < 0) return;
+    const float size = map->TileSize();
+    for (int row = 0; row < map->TilesDown(); ++row) {
+        for (int column = 0; column < map->TilesAcross(); ++column) {
+            const int cell_column = map->WorldToCell((float(column) + 0.5f) * size);
+            const int cell_row = map->WorldToCell((float(row) + 0.5f) * size);
+            if (map->InBounds(cell_column, cell_row) && map->GetCell(cell_column, cell_row)->sub_zone == mower.i_mow_zone)
+                tiles_.push_back({column, row});
+        }
+    }
+}
+
+bool LawnPilot::Mown(const CEntMower& mower, const Tile& tile) const {
+    const CMap* map = g_app.p_map;
+    const size_t index = size_t(tile.column) + size_t(tile.row) * size_t(map->TilesAcross());
+    return index < map->tiles.size() && map->tiles[index].base_texture == uint16_t(mower.i_mowed_tile);
+}
+
+bool LawnPilot::NextTarget(const CEntMower& mower) {
+    const float size = g_app.p_map->TileSize();
+    float best = std::numeric_limits<float>::max();
+    bool found = false;
+    for (const Tile& tile : tiles_) {
+        if (Mown(mower, tile)) continue;
+        const float dx = (float(tile.column) + 0.5f) * size - mower.v_pos.x;
+        const float dz = (float(tile.row) + 0.5f) * size - mower.v_pos.z;
+        const float turn = std::fabs(WrapAngle(std::atan2(dx, dz) - mower.f_target_dir));
+        const float cost = std::sqrt(dx * dx + dz * dz) + kTurnCost * turn;
+        if (cost < best) {
+            best = cost;
+            target_ = tile;
+            found = true;
+        }
+    }
+    return found;
+}
+
+void LawnPilot::Mow(CEntMower& mower) {
+    Lawn().progress = mower.f_progress;
+    if (mower.f_progress >= 1.0f) {
+        Drive(false, 0, false);
+        Note("the lawn is mown");
+        phase_ = Phase::kClosing;
+        return;
+    }
+    // The engine must be running for the blades to cut.
+    if (mower.i_engine_state != kEngineRunning) return;
+    ++Lawn().mowing_steps;
+    if (!has_target_ || Mown(mower, target_)) {
+        has_target_ = NextTarget(mower);
+        target_steps_ = 0;
+        if (!has_target_) {
+            GiveUp("every tile is mown but the progress is " + std::to_string(mower.f_progress));
+            return;
+        }
+        char text[120];
+        std::snprintf(text, sizeof text, "heads for tile %d,%d from %.1f,%.1f (progress %.3f)", target_.column,
+                      target_.row, double(mower.v_pos.x), double(mower.v_pos.z), double(mower.f_progress));
+        Note(text);
+    }
+    if (++target_steps_ > kTargetBudget) {
+        char text[120];
+        std::snprintf(text, sizeof text, "the mower is stuck at %.1f,%.1f short of tile %d,%d", double(mower.v_pos.x),
+                      double(mower.v_pos.z), target_.column, target_.row);
+        GiveUp(text);
+        return;
+    }
+    // One decision a message pump: the keys last sent must have reached the game first.
+    if (!GameSeesKeys()) return;
+    const float size = g_app.p_map->TileSize();
+    const float dx = (float(target_.column) + 0.5f) * size - mower.v_pos.x;
+    const float dz = (float(target_.row) + 0.5f) * size - mower.v_pos.z;
+    const float error = WrapAngle(std::atan2(dx, dz) - mower.f_target_dir);
+    const int turn = error > kHeadingSlack ? 1 : error < -kHeadingSlack ? -1 : 0;
+    // V doubles the turn where the mower stands: half the time in the lanes' ends.
+    const bool in_place = std::fabs(error) >= kTurnInPlace;
+    Drive(!in_place, turn, in_place);
+}
+
+void LawnPilot::Close() {
+    CTextBox* box = WaitingBox<CTextBox>();
+    if (box && box->i_id != answered_box_) {
+        Lawn().finish_text = Narrow(box->Text());
+        Lawn().money_after = Money();
+        Note("answers the closing dialog: " + Lawn().finish_text);
+        answered_box_ = box->i_id;
+        Tap(XK_Return, kDikReturn);
+        return;
+    }
+    if (WaitingBox<CTextChoice>()) phase_ = Phase::kChoosing;
+}
+
+void LawnPilot::Choose(CTextChoice& choice) {
+    if (Lawn().choices.empty()) {
+        for (int32_t i = 0; i < choice.ChoiceCount(); ++i) Lawn().choices.push_back(Narrow(choice.Choice(i)->st_text));
+    }
+    if (record_->chosen.size() >= plan_.size()) {
+        GiveUp("the plan has no choice left");
+        return;
+    }
+    const std::string& wanted = plan_[record_->chosen.size()];
+    int32_t index = -1;
+    for (int32_t i = 0; i < choice.ChoiceCount(); ++i)
+        if (Lawn().choices[size_t(i)] == wanted) index = i;
+    if (index < 0) {
+        GiveUp("no choice says " + wanted);
+        return;
+    }
+    if (choice.i_current < index) {
+        Tap(XK_Down, kDikDown);
+    } else if (choice.i_current > index) {
+        Tap(XK_Up, kDikUp);
+    } else {
+        Note("chooses " + wanted);
+        record_->chosen.push_back(wanted);
+        Tap(XK_Return, kDikReturn);
+        phase_ = record_->chosen.size() == plan_.size() ? Phase::kDone : Phase::kAwaitingLawn;
+    }
+}

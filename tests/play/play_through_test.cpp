@@ -1,0 +1,129 @@
+// A whole play of the demo with the keyboard: the game runs in this process, as its executable
+// runs it (this test's executable stands beside the game's data), on an X server of the test's
+// own, and a pilot in its thing list presses keys through the server's XTest keyboard. The keys
+// go the way a player's do: X server, SDL's keyboard state, the game's poll once a step. The
+// opening dialog is answered, the front lawn's "Mow" area is mown to 1.0, the pay shows in the
+// money and in the closing dialog, the pilot goes on to the storm paddock and mows it too, the
+// save file is written and loads, the script's own "Quit" ends the game with 0, and
+// "errors.txt" stays empty throughout.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "game/game_main.h"
+#include "game/player_data.h"
+#include "lawn_pilot.h"
+#include "platform/paths.h"
+#include "scene/thing_list.h"
+#include "script/script.h"
+#include "script/script_engine.h"
+#include "shell/app_context.h"
+#include "support/scoped_state.h"
+#include "support/temp_dir.h"
+#include "support/x_keyboard.h"
+#include "support/x_server.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    if (in) text << in.rdbuf();
+    return text.str();
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) out += line + "\n";
+    return out;
+}
+
+std::string Describe(const PlayRecord& play) {
+    std::string out;
+    for (const auto& lawn : play.lawns) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%s: %d tiles mown in %.1f s of game time\n", lawn.zone.c_str(),
+                      lawn.tiles_to_mow, lawn.mowing_steps * 0.01);
+        out += line;
+    }
+    char total[100];
+    std::snprintf(total, sizeof total, "The whole play: %.1f s of game time\n", play.steps * 0.01);
+    return out + total;
+}
+
+TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
+    PrivateXServer server;
+    if (!server.Started()) GTEST_SKIP() << "needs Xvfb (tools/test installs it)";
+    TempDir scratch;
+    ScopedEnv env("DISPLAY", server.Display().c_str());
+    env.Set("LIBGL_ALWAYS_SOFTWARE", "1");
+    env.Set("PELLOVAR_MESSAGEBOX", "log");
+    env.Set("PELLOVAR_NO_BROWSER", "1");
+    // The dummy driver counts as no sound device, which the error log would report.
+    env.Set("SDL_AUDIODRIVER", "disk");
+    env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw").c_str());
+    // The game makes its own directory current.
+    ScopedWorkingDir keep_working_dir(std::filesystem::current_path().string());
+
+    const std::string game_dir = platform::ExecutableDir();
+    ASSERT_TRUE(std::filesystem::exists(game_dir + "data/zones/lawn.zon")) << "the game's data is not beside " << game_dir;
+    // A first play: no earlier errors, save or settings.
+    for (const char* name : {"errors.txt", "save1.dat", "defaults.dat"}) std::remove((game_dir + name).c_str());
+
+    XTestKeyboard keys(server.Display());
+    ASSERT_TRUE(keys.Ok()) << "the X server offers no XTest keyboard";
+    PlayRecord play;
+    ASSERT_NE(g_thing_list.AddThing(new LawnPilot(keys, {"Go on to the storm paddock", "Quit"}, &play)), -1);
+
+    const int status = GameMain("-WINDOWED");
+
+    const std::string log = Joined(play.log);
+    ASSERT_EQ(play.failure, "") << log;
+    std::printf("%s", Describe(play).c_str());
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(play.chosen, (std::vector<std::string>{"Go on to the storm paddock", "Quit"}));
+    ASSERT_EQ(play.lawns.size(), 2u) << log;
+    const LawnRecord& front = play.lawns[0];
+    const LawnRecord& storm = play.lawns[1];
+    EXPECT_EQ(front.zone, "The Front Lawn");
+    EXPECT_EQ(storm.zone, "The Storm Paddock");
+    for (const LawnRecord* lawn : {&front, &storm}) {
+        EXPECT_EQ(lawn->progress, 1.0f) << lawn->zone;
+        EXPECT_GT(lawn->tiles_to_mow, 0) << lawn->zone;
+    }
+    // The front lawn pays 50 on top of the 1 a new player has, the paddock 80; the closing
+    // dialog says so.
+    EXPECT_EQ(front.money_before, 1);
+    EXPECT_EQ(front.money_after, 51);
+    EXPECT_NE(front.finish_text.find("You were paid 50 and now have 51 in the bank."), std::string::npos)
+        << front.finish_text;
+    EXPECT_EQ(storm.money_before, 51);
+    EXPECT_EQ(storm.money_after, 131);
+    EXPECT_NE(storm.finish_text.find("You were paid 80 and now have 131 in the bank."), std::string::npos)
+        << storm.finish_text;
+    EXPECT_EQ(front.choices, (std::vector<std::string>{"Mow this lawn again", "Go on to the storm paddock", "Quit"}));
+    EXPECT_EQ(storm.choices, (std::vector<std::string>{"Mow this lawn again", "Back to the front lawn", "Quit"}));
+    EXPECT_EQ(ReadText(game_dir + "errors.txt"), "");
+
+    // The save holds the pay, the reputation and the script's own count of lawns.
+    CScriptEngine engine;
+    ScopedValue<CScriptEngine*> use_engine(g_app.p_script_engine, &engine);
+    ScopedWorkingDir in_game_dir(game_dir);
+    CPlayerData saved;
+    ASSERT_TRUE(saved.Load("save1.dat"));
+    EXPECT_EQ(saved.i_money, 131);
+    EXPECT_FLOAT_EQ(saved.f_reputation, 10.0f);
+    EXPECT_STREQ(saved.st_description, "Pellovar: a lawn mown");
+    const CScript* globals = engine.FindScript(0);
+    ASSERT_NE(globals, nullptr);
+    const CScriptVar* lawns = globals->GetVar(globals->FindVar("G_I_LAWNS_MOWN"));
+    ASSERT_NE(lawns, nullptr);
+    EXPECT_EQ(lawns->GetInt(), 2);
+    for (const char* name : {"save1.dat", "defaults.dat"}) std::remove((game_dir + name).c_str());
+}
+
+}  // namespace

@@ -4,12 +4,15 @@
 
 #include <lua.hpp>
 
+#include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "script/script_engine.h"
 #include "script/script_native.h"
 #include "shell/app_context.h"
+#include "shell/helpers.h"
 #include "shell/log.h"
 
 namespace {
@@ -17,26 +20,30 @@ namespace {
 constexpr int kLoopCount = 1000000;
 constexpr int kCallCount = 200000;
 
-std::vector<std::u16string> Lines(const std::string& text) {
+// The lines of a text, as the script file reader hands them to the parser.
+std::vector<std::u16string> Lines(const std::u16string& text) {
     std::vector<std::u16string> lines;
-    std::u16string line;
-    for (char c : text) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line.push_back(char16_t(c));
-        }
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(u'\n', start);
+        if (end == std::u16string::npos) end = text.size();
+        lines.emplace_back(text, start, end - start);
+        start = end + 1;
     }
-    if (!line.empty()) lines.push_back(line);
     return lines;
 }
 
-// Swallows the log (a benchmark that logs measures the log).
+std::vector<std::u16string> Lines(const std::string& text) { return Lines(std::u16string(text.begin(), text.end())); }
+
+// Swallows the log (a benchmark that logs measures the log) and counts its lines, so a case
+// can tell that it logged. The log still writes every line to stderr.
 class QuietLog : public CLogListener {
 public:
-    void OnLogLine(LogKind, const char*, const char*) override {}
+    void OnLogLine(LogKind, const char*, const char*) override { ++lines; }
+    int lines = 0;
 };
+
+QuietLog g_quiet;
 
 void func_BenchNative(CScriptPassVars* pv) { SetIntResult(pv, pv->var[0].GetInt() + 1); }
 
@@ -102,41 +109,67 @@ const std::string kCallLoop =
 const std::string kCallLoopLua =
     "local n = 0\nlocal function Helper()\nn = n + 1\nend\nlocal i = 0\n::top::\nHelper()\ni = i + 1\nif i < 200000 then goto top end\n";
 
+// The variable names of the parse case, the same in both languages: "v", "f" and "r" with a
+// number. A script finds its names through a weak hash (HashString of the upper-case name) and
+// logs a line for every name whose hash another name already holds; plain numbered names share
+// hashes by the dozen, which the names of real scripts do not (the bundled scripts have none),
+// and the case would then time some thirty log lines written to stderr instead of the parse.
+// So a number whose name's hash is taken is passed over.
+struct ParseNames {
+    std::vector<std::string> v, f, r;
+};
+
+ParseNames DistinctNames(int count) {
+    ParseNames names;
+    std::set<int32_t> hashes;
+    auto take = [&](std::vector<std::string>& into, char prefix) {
+        for (int k = 0; int(into.size()) < count; ++k) {
+            const std::string name = prefix + std::to_string(k);
+            std::string upper = name;
+            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+            if (hashes.insert(HashString(upper.c_str())).second) into.push_back(name);
+        }
+    };
+    take(names.v, 'v');
+    take(names.f, 'f');
+    take(names.r, 'r');
+    return names;
+}
+
 // 500 lines of the kind scripts are made of: declarations, assignments, calls, ifs, labels.
 std::string ParseSource(bool lua) {
+    constexpr int kBlocks = 50;
+    const ParseNames names = DistinctNames(kBlocks);
     std::string out;
-    int lines = 0;
-    int block = 0;
-    if (!lua) {
-        out += "void Main()\n{\n";
-        lines += 2;
-    }
-    while (lines < 498) {
-        const std::string n = std::to_string(block++);
+    if (!lua) out += "void Main()\n{\n";
+    for (int block = 0; block < kBlocks; ++block) {
+        const std::string n = std::to_string(block);
+        const std::string& v = names.v[size_t(block)];
+        const std::string& f = names.f[size_t(block)];
+        const std::string& r = names.r[size_t(block)];
         if (lua) {
-            out += "local v" + n + " = " + n + "\n";
-            out += "v" + n + " = v" + n + " + 1\n";
-            out += "local f" + n + " = 1.5\n";
-            out += "print('value ' .. v" + n + ")\n";
-            out += "if v" + n + " < 10 then\n";
-            out += "v" + n + " = v" + n + " - 1\n";
+            out += "local " + v + " = " + n + "\n";
+            out += v + " = " + v + " + 1\n";
+            out += "local " + f + " = 1.5\n";
+            out += "print('value ' .. " + v + ")\n";
+            out += "if " + v + " < 10 then\n";
+            out += v + " = " + v + " - 1\n";
             out += "end\n";
             out += "::l" + n + "::\n";
-            out += "local r" + n + " = BenchNative(v" + n + ")\n";
+            out += "local " + r + " = BenchNative(" + v + ")\n";
             out += "-- a comment line\n";
         } else {
-            out += "int v" + n + " = " + n + ";\n";
-            out += "v" + n + " += 1;\n";
-            out += "float f" + n + " = 1.5;\n";
-            out += "LogMsg(\"value $v" + n + "$\");\n";
-            out += "if (v" + n + " < 10)\n";
+            out += "int " + v + " = " + n + ";\n";
+            out += v + " += 1;\n";
+            out += "float " + f + " = 1.5;\n";
+            out += "LogMsg(\"value $" + v + "$\");\n";
+            out += "if (" + v + " < 10)\n";
             out += "{\n";
-            out += "v" + n + " -= 1;\n";
+            out += v + " -= 1;\n";
             out += "}\n";
             out += "l" + n + ":\n";
-            out += "int r" + n + " = BenchNative(v" + n + ");\n";
+            out += "int " + r + " = BenchNative(" + v + ");\n";
         }
-        lines += 10;
     }
     if (!lua) out += "// a comment line\n}\n";
     return out;
@@ -154,13 +187,23 @@ void BM_ScriptCallLoop_Lua(benchmark::State& s) { RunCase<LuaScript>(s, kCallLoo
 void BM_Parse500Lines_Pellovar(benchmark::State& state) {
     CScriptEngine engine;
     RegisterNative(engine.FindScript(0), "BenchNative", func_BenchNative, {VAR_INT}, VAR_INT);
-    const std::vector<std::u16string> lines = Lines(ParseSource(false));
+    // Lua's figure includes reading its source text, so this one splits the text into lines.
+    const std::string narrow = ParseSource(false);
+    const std::u16string source(narrow.begin(), narrow.end());
+    const int logged_before = g_quiet.lines;
+    const int probe = engine.NewScript();
+    engine.ParseLines(Lines(source), "bench.c", probe);
+    engine.KillScript(probe);
+    if (g_quiet.lines != logged_before) {
+        state.SkipWithError("the parse case logs: it would time the log, not the parse");
+        return;
+    }
     for (auto _ : state) {
         const int slot = engine.NewScript();
-        engine.ParseLines(lines, "bench.c", slot);
+        engine.ParseLines(Lines(source), "bench.c", slot);
         engine.KillScript(slot);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(lines.size()));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Lines(source).size()));
 }
 
 void BM_Parse500Lines_Lua(benchmark::State& state) {
@@ -188,8 +231,7 @@ BENCHMARK(BM_Parse500Lines_Lua)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QuietLog quiet;
-    g_app.p_log_listener = &quiet;
+    g_app.p_log_listener = &g_quiet;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -39,6 +39,22 @@ CScriptEngine::~CScriptEngine() {
     if (g_script_engine_self == this) g_script_engine_self = nullptr;
 }
 
+std::unique_ptr<CScriptOp> CScriptEngine::TakeOp() {
+    if (v_spare_ops.empty()) return std::make_unique<CScriptOp>();
+    std::unique_ptr<CScriptOp> op = std::move(v_spare_ops.back());
+    v_spare_ops.pop_back();
+    return op;
+}
+
+void CScriptEngine::GiveBackOps(std::vector<std::unique_ptr<CScriptOp>>& ops) {
+    for (auto& op : ops) {
+        if (v_spare_ops.size() >= kMaxSpareOps) break;
+        op->Reset();
+        v_spare_ops.push_back(std::move(op));
+    }
+    ops.clear();
+}
+
 int CScriptEngine::NewScript() {
     size_t slot = 0;
     while (slot < v_scripts.size() && v_scripts[slot]) ++slot;

@@ -60,6 +60,14 @@ public:
     // a call builds no record of its own on the hot path.
     std::vector<std::unique_ptr<CScriptPassVars>> v_record_pool;
     int32_t i_records_in_use = 0;
+    // Ops of deleted functions, reset, for the next parse: a script's ops are most of the memory
+    // a parse takes, and scripts are loaded and killed all game long (every scripted item).
+    // Giving them back to the heap each time lets the heap shrink and grow again, and the
+    // pages it gets back come zeroed from the system, which costs more than the parse.
+    static constexpr size_t kMaxSpareOps = 4096;
+    std::vector<std::unique_ptr<CScriptOp>> v_spare_ops;
+    std::unique_ptr<CScriptOp> TakeOp();
+    void GiveBackOps(std::vector<std::unique_ptr<CScriptOp>>& ops);
 
 private:
     friend class CScriptFunction;

@@ -4,11 +4,16 @@
 
 #include "script/script.h"
 #include "script/script_engine.h"
+#include "script/script_step.h"
 #include "script/script_text.h"
 #include "shell/log.h"
 
+CScriptFunction::~CScriptFunction() {
+    if (g_script_engine_self) g_script_engine_self->GiveBackOps(v_ops);
+}
+
 int CScriptFunction::AddOp() {
-    v_ops.push_back(std::make_unique<CScriptOp>());
+    v_ops.push_back(g_script_engine_self ? g_script_engine_self->TakeOp() : std::make_unique<CScriptOp>());
     return int(v_ops.size()) - 1;
 }
 
@@ -87,8 +92,9 @@ void CScriptFunction::ExpandString(CScriptVarBase& value) {
     value.SetText(out.data(), out.size());
 }
 
-void CScriptFunction::FillCallRecord(CScriptOp& op, CScriptPassVars& record) {
-    for (int k = 0; k < kScriptMaxArgs; ++k) {
+int CScriptFunction::FillCallRecord(CScriptOp& op, CScriptPassVars& record) {
+    int k = 0;
+    for (; k < kScriptMaxArgs; ++k) {
         CScriptVarBase& arg = op.var_args[k];
         if (arg.i_type == VAR_NONE) break;
         CScriptVarBase& parm = record.var[k];
@@ -110,6 +116,7 @@ void CScriptFunction::FillCallRecord(CScriptOp& op, CScriptPassVars& record) {
             break;
         }
     }
+    return k;
 }
 
 bool CScriptFunction::Run(CScriptPassVars* pass_vars, int start) {
@@ -142,36 +149,6 @@ bool CScriptFunction::Run(CScriptPassVars* pass_vars, int start) {
 
 namespace {
 
-inline bool CompareInts(int32_t a, int32_t b, int op) {
-    switch (op) {
-    case OP_EQUAL: return a == b;
-    case OP_NOT_EQUAL: return a != b;
-    case OP_GREATER: return a > b;
-    case OP_LESS: return a < b;
-    case OP_LESS_EQUAL: return a <= b;
-    case OP_GREATER_EQUAL: return a >= b;
-    }
-    return false;
-}
-
-// int += -= *= int without the general dispatch (division keeps its checks there).
-inline bool IntFastModify(CScriptOp& op, int code) {
-    CScriptVarBase* t = op.var_target.FastResolve();
-    const CScriptVarBase* a = op.var_args[0].FastResolve();
-    if (!t || !a || t->i_type != VAR_INT || a->i_type != VAR_INT) return false;
-    const uint32_t x = uint32_t(t->i_value), y = uint32_t(a->i_value);
-    switch (code) {
-    case OP_ADD: t->i_value = int32_t(x + y); return true;
-    case OP_SUBTRACT: t->i_value = int32_t(x - y); return true;
-    case OP_MULTIPLY: t->i_value = int32_t(x * y); return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-namespace {
-
 // A fresh call record from the engine's pool for the length of one call.
 class RecordLease {
 public:
@@ -181,9 +158,12 @@ public:
         record_ = pool[size_t(engine->i_records_in_use++)].get();
     }
     ~RecordLease() {
-        record_->Reset();
+        record_->ResetFirst(parms_to_reset_);
         --engine_->i_records_in_use;
     }
+    // A function written in a script never touches its record, so after calling one only the
+    // parameters the call filled need clearing.
+    void CalledScriptFunction(int parms_filled) { parms_to_reset_ = parms_filled; }
     RecordLease(const RecordLease&) = delete;
     RecordLease& operator=(const RecordLease&) = delete;
     CScriptPassVars& record() { return *record_; }
@@ -191,6 +171,7 @@ public:
 private:
     CScriptEngine* engine_;
     CScriptPassVars* record_;
+    int parms_to_reset_ = kScriptMaxArgs;
 };
 
 }  // namespace
@@ -200,108 +181,135 @@ CScriptFunction* CScriptFunction::Callee(CScriptOp& op) {
     return op.p_callee;
 }
 
+void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
+    CScriptFunction* callee = Callee(op);
+    if (!callee) return;
+    RecordLease lease(g_script_engine_self);
+    CScriptPassVars& record = lease.record();
+    const int filled = FillCallRecord(op, record);
+    if (!callee->p_handler) lease.CalledScriptFunction(filled);
+    if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, index + 1);
+    record.i_script = p_script->i_index;
+    if (callee->Run(&record, 0)) {
+        *stop = true;
+        return;
+    }
+    if (record.var_return.i_type == VAR_WAIT) {
+        p_script->SetWait(record.var_return.GetInt(), i_index, index + 1);
+        *stop = true;
+    }
+}
+
+void CScriptFunction::RunAssignCall(CScriptOp& op) {
+    CScriptFunction* callee = Callee(op);
+    if (!callee) return;
+    RecordLease lease(g_script_engine_self);
+    CScriptPassVars& record = lease.record();
+    const int filled = FillCallRecord(op, record);
+    if (!callee->p_handler) lease.CalledScriptFunction(filled);
+    callee->Run(&record, 0);
+    const int code = op.i_op;
+    CScriptVarBase* t = code == OP_SET ? op.var_target.FastResolve() : nullptr;
+    if (t && t->i_type == record.var_return.i_type && (t->i_type == VAR_INT || t->i_type == VAR_FLOAT))
+        t->i_value = record.var_return.i_value;
+    else if (code == OP_SET)
+        op.var_target.SetFrom(record.var_return);
+    else
+        op.var_target.Modify(record.var_return, code);
+}
+
+namespace {
+
+// = of a number to a number of its type, without the general operation.
+inline bool FastSet(const CScriptStep& step) {
+    CScriptVarBase* t = step.a;
+    const CScriptVarBase* a = step.b;
+    if (t->i_type != a->i_type || (t->i_type != VAR_INT && t->i_type != VAR_FLOAT)) return false;
+    t->i_value = a->i_value;
+    return true;
+}
+
+// int += -= *= int, wrapping as the general operation does (division keeps its checks there).
+inline bool FastModify(const CScriptStep& step) {
+    CScriptVarBase* t = step.a;
+    const CScriptVarBase* a = step.b;
+    if (t->i_type != VAR_INT || a->i_type != VAR_INT) return false;
+    const uint32_t x = uint32_t(t->i_value), y = uint32_t(a->i_value);
+    switch (step.code) {
+    case OP_ADD: t->i_value = int32_t(x + y); return true;
+    case OP_SUBTRACT: t->i_value = int32_t(x - y); return true;
+    case OP_MULTIPLY: t->i_value = int32_t(x * y); return true;
+    }
+    return false;
+}
+
+inline bool Holds(const CScriptStep& step) {
+    const CScriptVarBase* l = step.a;
+    const CScriptVarBase* r = step.b;
+    if (l->i_type == VAR_INT && r->i_type == VAR_INT) {
+        const int32_t x = l->i_value, y = r->i_value;
+        const uint8_t order = x < y ? kOrderLess : x == y ? kOrderEqual : kOrderGreater;
+        return (step.accepts & order) != 0;
+    }
+    return step.op->var_args[0].Compare(step.op->var_args[1], step.op->i_op);
+}
+
+}  // namespace
+
 bool CScriptFunction::RunOps(int start) {
-    int skip_depth = -1;
+    if (v_steps.size() != v_ops.size() + 1) BuildScriptSteps(v_ops, v_steps);
     const int count = int(v_ops.size());
-    int i = start < 0 ? 0 : start;
-    while (i < count) {
-        CScriptOp& op = *v_ops[size_t(i)];
-        const int code = op.i_op;
-        if (code == OP_NOTHING) {
+    // Held in a local: the stores of the steps would otherwise make the vector be read again.
+    // Steps are never rebuilt while their function runs (ops are added only while parsing).
+    CScriptStep* const steps = v_steps.data();
+    int i = start < 0 ? 0 : start > count ? count : start;
+    for (;;) {
+        CScriptStep& step = steps[i];
+        switch (step.kind) {
+        case ScriptStepKind::Nothing: ++i; continue;
+        case ScriptStepKind::Set:
+            if (!FastSet(step)) step.op->var_target.SetFrom(step.op->var_args[0]);
             ++i;
             continue;
-        }
-        if (skip_depth != -1) {
-            if (skip_depth < op.i_depth) {
-                ++i;
-                continue;
-            }
-            skip_depth = -1;
-        }
-        if (code == OP_GOTO) {
-            if (op.i_kind == OPKIND_GOTO) {
-                const int target = FindLabel(op.var_args[0]);
+        case ScriptStepKind::Modify:
+            if (!FastModify(step)) step.op->var_target.Modify(step.op->var_args[0], step.op->i_op);
+            ++i;
+            continue;
+        case ScriptStepKind::If: i = Holds(step) ? i + 1 : step.jump; continue;
+        case ScriptStepKind::Goto:
+            if (step.jump == kStepUnresolved) {
+                CScriptOp& op = *step.op;
+                const int label = FindLabel(op.var_args[0]);
                 op.i_kind = OPKIND_GOTO_RESOLVED;
-                op.var_args[0].SetValue(VAR_INT, target);
+                op.var_args[0].SetValue(VAR_INT, label);
+                step.jump = GotoJump(v_steps, label);
             }
-            const int target = op.var_args[0].GetInt();
-            if (target == -1) {
+            if (step.jump == -1) {
                 LogError("Goto command missing target.");
                 ++i;
                 continue;
             }
-            skip_depth = -1;
-            i = target + 1;
+            i = step.jump;
             continue;
-        }
-        if (op.i_kind == OPKIND_IF) {
-            const CScriptVarBase* l = op.var_args[0].FastResolve();
-            const CScriptVarBase* r = op.var_args[1].FastResolve();
-            bool holds;
-            if (l && r && l->i_type == VAR_INT && r->i_type == VAR_INT)
-                holds = CompareInts(l->i_value, r->i_value, code);
-            else
-                holds = op.var_args[0].Compare(op.var_args[1], code);
-            if (!holds) skip_depth = op.i_depth;
+        case ScriptStepKind::Call: {
+            bool stop = false;
+            RunCallStatement(*step.op, i, &stop);
+            if (stop) return true;
             ++i;
             continue;
         }
-        switch (code) {
-        case OP_CALL: {
-            CScriptFunction* callee = Callee(op);
-            if (!callee) break;
-            RecordLease lease(g_script_engine_self);
-            CScriptPassVars& record = lease.record();
-            FillCallRecord(op, record);
-            if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, i + 1);
-            record.i_script = p_script->i_index;
-            if (callee->Run(&record, 0)) return true;
-            if (record.var_return.i_type == VAR_WAIT) {
-                p_script->SetWait(record.var_return.GetInt(), i_index, i + 1);
-                return true;
-            }
-            break;
+        case ScriptStepKind::AssignCall:
+            RunAssignCall(*step.op);
+            ++i;
+            continue;
+        case ScriptStepKind::Unhandled:
+            LogError("Unhandled OP of %d.", step.op->i_op);
+            ++i;
+            continue;
+        case ScriptStepKind::Return:
+        case ScriptStepKind::End: break;
         }
-        case OP_SET:
-        case OP_ADD:
-        case OP_SUBTRACT:
-        case OP_DIVIDE:
-        case OP_MULTIPLY: {
-            if (op.i_callee_script != -1) {
-                CScriptFunction* callee = Callee(op);
-                if (!callee) break;
-                RecordLease lease(g_script_engine_self);
-                CScriptPassVars& record = lease.record();
-                FillCallRecord(op, record);
-                callee->Run(&record, 0);
-                CScriptVarBase* t = code == OP_SET ? op.var_target.FastResolve() : nullptr;
-                if (t && t->i_type == record.var_return.i_type && (t->i_type == VAR_INT || t->i_type == VAR_FLOAT))
-                    t->i_value = record.var_return.i_value;
-                else if (code == OP_SET)
-                    op.var_target.SetFrom(record.var_return);
-                else
-                    op.var_target.Modify(record.var_return, code);
-            } else if (code == OP_SET) {
-                CScriptVarBase* t = op.var_target.FastResolve();
-                const CScriptVarBase* a = op.var_args[0].FastResolve();
-                if (t && a && t->i_type == a->i_type && (t->i_type == VAR_INT || t->i_type == VAR_FLOAT))
-                    t->i_value = a->i_value;
-                else
-                    op.var_target.SetFrom(op.var_args[0]);
-            } else if (!IntFastModify(op, code)) {
-                op.var_target.Modify(op.var_args[0], code);
-            }
-            break;
-        }
-        default:
-            if (op.i_kind == OPKIND_RETURN) {
-                i = count;
-                continue;
-            }
-            LogError("Unhandled OP of %d.", code);
-            break;
-        }
-        ++i;
+        break;
     }
     if (start != 0)
         ResumeCaller();

@@ -6,6 +6,7 @@
 
 #include "script/script_op.h"
 #include "script/script_pass_vars.h"
+#include "script/script_step.h"
 
 class CScript;
 
@@ -16,7 +17,7 @@ public:
     static constexpr int kMaxCallDepth = 64;
 
     CScriptFunction() = default;
-    virtual ~CScriptFunction() = default;
+    virtual ~CScriptFunction();
     CScriptFunction(const CScriptFunction&) = delete;
     CScriptFunction& operator=(const CScriptFunction&) = delete;
 
@@ -41,13 +42,20 @@ public:
     std::unique_ptr<CScriptPassVars> p_pass_vars;
     ScriptHandler p_handler = nullptr;
     char st_name[32] = {};
-    // The skip depth of a failed if lives in each run (a local of Run), so a run continued
-    // after a wait or a nested run of the same function never inherits another run's skip.
+    // A failed if jumps past its block (its step knows where), so no skip state outlives an
+    // op: a run continued after a wait or a nested run of the same function never inherits
+    // another run's skip.
     int32_t i_return_function = -1;
     int32_t i_return_op = 0;
+    // The ops as the interpreter runs them, built on the first run.
+    std::vector<CScriptStep> v_steps;
 
 private:
     bool RunOps(int start);
     static CScriptFunction* Callee(CScriptOp& op);
-    void FillCallRecord(CScriptOp& op, CScriptPassVars& record);
+    // The number of leading parameters it filled.
+    int FillCallRecord(CScriptOp& op, CScriptPassVars& record);
+    // The call statement at op index; stop is set when the run must stop for a wait.
+    void RunCallStatement(CScriptOp& op, int index, bool* stop);
+    void RunAssignCall(CScriptOp& op);
 };

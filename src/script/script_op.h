@@ -34,6 +34,17 @@ enum ScriptOpKind : int32_t {
 constexpr int kScriptMaxArgs = 9;
 
 struct CScriptOp {
+    // Back to the state of a new op, for reuse (see CScriptEngine::v_spare_ops).
+    void Reset() {
+        ResetValue(var_target);
+        for (auto& arg : var_args) ResetValue(arg);
+        i_op = OP_NOTHING;
+        i_callee_script = -1;
+        i_callee_function = 0;
+        i_depth = 0;
+        i_kind = OPKIND_STATEMENT;
+        p_callee = nullptr;
+    }
     void SetCall(int32_t script, int32_t function) {
         i_callee_script = script;
         i_callee_function = function;
@@ -50,4 +61,11 @@ struct CScriptOp {
     // The callee, found once: functions live as long as their script, and an op calls only
     // functions of its own script or of script 0.
     class CScriptFunction* p_callee = nullptr;
+
+private:
+    static void ResetValue(CScriptVarBase& v) {
+        if (v.i_type != VAR_NONE) v.Clear();
+        v.i_value = 0;
+        v.i_ref_var = 0;
+    }
 };

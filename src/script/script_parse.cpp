@@ -18,10 +18,65 @@ std::string Narrow(const char16_t* text, size_t length) {
 
 std::string Narrow(const char16_t* text) { return Narrow(text, ScriptTextLength(text)); }
 
-bool InSet(char16_t c, const char16_t* set) {
-    for (; *set; ++set)
-        if (*set == c) return true;
-    return false;
+// The units a scan stops at, tested in one step per unit: the scans run over every unit of
+// every line. Besides its set, every scan stops at the end of the text and at double quotes.
+// The parser's sets are ASCII, but a caller's set may hold any unit.
+class ScanStops {
+public:
+    constexpr explicit ScanStops(const char16_t* set) : others_(set) {
+        Add(u'\0');
+        Add(u'"');
+        for (const char16_t* p = set; *p; ++p) Add(*p);
+    }
+    bool Has(char16_t c) const {
+        if (c >= 128) return wide_ && HasWide(c);
+        return ((c < 64 ? low_ : high_) >> (c & 63)) & 1;
+    }
+
+private:
+    constexpr void Add(char16_t c) {
+        if (c >= 128)
+            wide_ = true;
+        else if (c < 64)
+            low_ |= uint64_t(1) << c;
+        else
+            high_ |= uint64_t(1) << (c - 64);
+    }
+    bool HasWide(char16_t c) const {
+        for (const char16_t* p = others_; *p; ++p)
+            if (*p == c) return true;
+        return false;
+    }
+    uint64_t low_ = 0, high_ = 0;
+    bool wide_ = false;
+    const char16_t* others_;
+};
+
+constexpr ScanStops kLineEnd(u";:");
+constexpr ScanStops kLabelMark(u":");
+constexpr ScanStops kLabelEnd(u" :");
+constexpr ScanStops kValueEnd(u" ;");
+constexpr ScanStops kIfLeftEnd(u" ,=><!");
+constexpr ScanStops kIfRightEnd(u" )");
+constexpr ScanStops kDeclaredNameEnd(u" =;");
+constexpr ScanStops kCallMark(u"(");
+constexpr ScanStops kCallNameEnd(u" (");
+constexpr ScanStops kArgumentEnd(u", );");
+constexpr ScanStops kOperators(u"+-*/=");
+
+// FindFirstOutsideQuotes with its stops made.
+const char16_t* ScanOutsideQuotes(const char16_t* text, const ScanStops& stops) {
+    bool quoted = false;
+    for (const char16_t* p = text;; ++p) {
+        const char16_t c = *p;
+        if (!stops.Has(c)) continue;
+        if (c == u'\0') return nullptr;
+        if (c == u'"') {
+            if (p == text || p[-1] != u'\\') quoted = !quoted;
+            continue;
+        }
+        if (!quoted) return p;
+    }
 }
 
 size_t TrimmedLength(const char16_t* begin, const char16_t* end) {
@@ -33,8 +88,10 @@ size_t TrimmedLength(const char16_t* begin, const char16_t* end) {
 // not toggle; backslashes mean nothing). The code of the first operator found, or 0.
 int ScanOperator(const char16_t* text, const char16_t** op_text, size_t* op_length) {
     bool quoted = false;
-    for (const char16_t* p = text; *p; ++p) {
+    for (const char16_t* p = text;; ++p) {
         const char16_t c = *p;
+        if (!kOperators.Has(c)) continue;
+        if (c == u'\0') return 0;
         if (c == u'"') {
             if (p[1] == u'"') {
                 ++p;
@@ -60,25 +117,16 @@ int ScanOperator(const char16_t* text, const char16_t** op_text, size_t* op_leng
         *op_length = code == 1 ? 1 : 2;
         return code;
     }
-    return 0;
 }
 
 }  // namespace
 
 const char16_t* FindFirstOutsideQuotes(const char16_t* text, const char16_t* set) {
-    bool quoted = false;
-    for (const char16_t* p = text; *p; ++p) {
-        if (*p == u'"') {
-            if (p == text || p[-1] != u'\\') quoted = !quoted;
-            continue;
-        }
-        if (!quoted && InSet(*p, set)) return p;
-    }
-    return nullptr;
+    return ScanOutsideQuotes(text, ScanStops(set));
 }
 
 void CutScriptLine(std::u16string& line) {
-    const char16_t* cut = FindFirstOutsideQuotes(line.c_str(), u";:");
+    const char16_t* cut = ScanOutsideQuotes(line.c_str(), kLineEnd);
     if (cut) line.resize(size_t(cut - line.c_str()) + 1);
 }
 
@@ -143,7 +191,7 @@ void CScriptParse::ParseLine(char16_t* line) {
     }
     if (ScriptTextStartsNoCase(p, "goto ")) {
         const char16_t* name = ScriptSkipBlanks(p + 5);
-        const char16_t* end = FindFirstOutsideQuotes(name, u" ;");
+        const char16_t* end = ScanOutsideQuotes(name, kValueEnd);
         const size_t length = end ? size_t(end - name) : ScriptTextLength(name);
         CScriptOp* op = NewOp();
         if (!op) return;
@@ -167,8 +215,8 @@ void CScriptParse::ParseLine(char16_t* line) {
         ParseIf(ScriptSkipBlanks(p + 3));
         return;
     }
-    if (FindFirstOutsideQuotes(p, u":")) {
-        const char16_t* end = FindFirstOutsideQuotes(p, u" :");
+    if (ScanOutsideQuotes(p, kLabelMark)) {
+        const char16_t* end = ScanOutsideQuotes(p, kLabelEnd);
         CScriptOp* op = NewOp();
         if (!op) return;
         op->i_kind = OPKIND_LABEL;
@@ -210,7 +258,7 @@ void CScriptParse::ParseIf(const char16_t* text) {
     CScriptOp* op = NewOp();
     if (!op) return;
     op->i_kind = OPKIND_IF;
-    const char16_t* left_end = FindFirstOutsideQuotes(left, u" ,=><!");
+    const char16_t* left_end = ScanOutsideQuotes(left, kIfLeftEnd);
     if (!left_end) {
         op->i_op = OP_NOTHING;
         LogError("Error in if statement. %s", GetFileLine());
@@ -239,7 +287,7 @@ void CScriptParse::ParseIf(const char16_t* text) {
     }
     op->i_op = code;
     const char16_t* right = ScriptSkipBlanks(cmp + length);
-    const char16_t* right_end = FindFirstOutsideQuotes(right, u" )");
+    const char16_t* right_end = ScanOutsideQuotes(right, kIfRightEnd);
     if (!right_end) {
         op->i_op = OP_NOTHING;
         LogError("Error in if statement. %s", GetFileLine());
@@ -274,7 +322,7 @@ bool CScriptParse::ParseDeclaration(const char16_t* text) {
     }
     if (!type) return false;
     const char16_t* name = ScriptSkipBlanks(p);
-    const char16_t* end = FindFirstOutsideQuotes(name, u" =;");
+    const char16_t* end = ScanOutsideQuotes(name, kDeclaredNameEnd);
     if (!end) {
         LogError("Missing ; or = while declaring a variable. (%s) %s", Narrow(text).c_str(), GetFileLine());
         return true;
@@ -337,8 +385,8 @@ void CScriptParse::ParseStatement(const char16_t* text) {
 }
 
 void CScriptParse::ParseRightSide(CScriptOp& op, const char16_t* text) {
-    if (FindFirstOutsideQuotes(text, u"(")) {
-        const char16_t* end = FindFirstOutsideQuotes(text, u" (");
+    if (ScanOutsideQuotes(text, kCallMark)) {
+        const char16_t* end = ScanOutsideQuotes(text, kCallNameEnd);
         char upper[32];
         ScriptNameFromWide(text, size_t(end - text), upper);
         int script = -1, function = -1;
@@ -371,7 +419,7 @@ void CScriptParse::ParseRightSide(CScriptOp& op, const char16_t* text) {
         if (!ParseArguments(op, args, *callee)) op.i_op = OP_NOTHING;
         return;
     }
-    const char16_t* end = FindFirstOutsideQuotes(text, u" ;");
+    const char16_t* end = ScanOutsideQuotes(text, kValueEnd);
     const size_t length = end ? size_t(end - text) : ScriptTextLength(text);
     if (!ParseValue(op.var_args[0], text, length)) op.i_op = OP_NOTHING;
 }
@@ -384,7 +432,7 @@ bool CScriptParse::ParseArguments(CScriptOp& op, const char16_t* text, const CSc
     while (*p) {
         p = ScriptSkipBlanks(p);
         if (*p == u',') p = ScriptSkipBlanks(p + 1);
-        const char16_t* cut = FindFirstOutsideQuotes(p, u", );");
+        const char16_t* cut = ScanOutsideQuotes(p, kArgumentEnd);
         if (!cut) break;
         const char16_t* piece = p;
         const size_t length = size_t(cut - p);

@@ -14,8 +14,10 @@ struct CScriptPassVars {
     }
     // Every value back to none and zero, as a fresh record: a type change keeps the number, so a
     // parameter given a string after an int would otherwise still read as that int.
-    void Reset() {
-        for (auto& v : var) ResetValue(v);
+    void Reset() { ResetFirst(9); }
+    // The same for a record whose parameters from count on were never touched.
+    void ResetFirst(int count) {
+        for (int k = 0; k < count; ++k) ResetValue(var[k]);
         ResetValue(var_return);
         i_script = -1;
     }

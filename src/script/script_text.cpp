@@ -42,41 +42,17 @@ const char16_t* ScriptTextFindText(const char16_t* text, const char16_t* needle)
     return nullptr;
 }
 
-bool ScriptTextStartsNoCase(const char16_t* text, const char* word) {
-    for (; *word; ++word, ++text) {
-        char16_t c = *text;
-        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-        char w = *word;
-        if (w >= 'A' && w <= 'Z') w = char(w - 'A' + 'a');
-        if (c != char16_t(uint8_t(w))) return false;
-    }
-    return true;
-}
-
-const char16_t* ScriptSkipBlanks(const char16_t* text) {
-    while (*text == u' ') ++text;
-    return text;
-}
-
-bool ScriptIsNumberStart(char16_t c) { return c == u'-' || (c >= u'0' && c <= u'9'); }
-
 void ScriptNameFromWide(const char16_t* text, size_t length, char out[32]) {
-    std::memset(out, 0, 32);
-    char small[32];
+    // Names are ASCII nearly always, and ASCII narrows to itself: only other text goes
+    // through the code page.
     size_t n = 0;
-    bool ascii = true;
-    for (size_t i = 0; i < length && i < 31; ++i) {
-        if (text[i] >= 0x80) {
-            ascii = false;
-            break;
-        }
-        small[n++] = char(text[i]);
+    for (; n < length && n < 31; ++n) {
+        const char16_t c = text[n];
+        if (c >= 0x80) break;
+        out[n] = (c >= u'a' && c <= u'z') ? char(c - u'a' + u'A') : char(c);
     }
-    if (ascii) {
-        for (size_t i = 0; i < n; ++i) {
-            char c = small[i];
-            out[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-        }
+    if (n == length || n == 31) {
+        std::memset(out + n, 0, 32 - n);
         return;
     }
     std::string narrow;

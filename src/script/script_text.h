@@ -12,10 +12,23 @@ bool ScriptTextEqual(const char16_t* a, const char16_t* b);
 const char16_t* ScriptTextFind(const char16_t* text, char16_t c);
 // The first occurrence of needle in text, or null.
 const char16_t* ScriptTextFindText(const char16_t* text, const char16_t* needle);
-// Whether text begins with the ASCII word, compared without case.
-bool ScriptTextStartsNoCase(const char16_t* text, const char* word);
-const char16_t* ScriptSkipBlanks(const char16_t* text);
-bool ScriptIsNumberStart(char16_t c);
+// Whether text begins with the ASCII word, compared without case. Inline: the parser tries
+// its keywords on every line, and most fail at the first unit.
+inline bool ScriptTextStartsNoCase(const char16_t* text, const char* word) {
+    for (; *word; ++word, ++text) {
+        char16_t c = *text;
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        char w = *word;
+        if (w >= 'A' && w <= 'Z') w = char(w - 'A' + 'a');
+        if (c != char16_t(uint8_t(w))) return false;
+    }
+    return true;
+}
+inline const char16_t* ScriptSkipBlanks(const char16_t* text) {
+    while (*text == u' ') ++text;
+    return text;
+}
+inline bool ScriptIsNumberStart(char16_t c) { return c == u'-' || (c >= u'0' && c <= u'9'); }
 
 // Narrow text through the ANSI code page.
 void ScriptNarrow(const char16_t* text, size_t length, std::string& out);

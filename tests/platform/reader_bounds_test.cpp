@@ -2,6 +2,8 @@
 // fuzzers found hardest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/dds_reader.h"
@@ -20,9 +22,28 @@ TEST(ReaderBounds, DdsTextureDecoded) {
     });
 }
 
+namespace {
+
+// A compressed X file ("tzip", "bzip") is read in the plain form its header says it inflates
+// to (the reader refuses any other size), so its heap is bounded by that size.
+size_t XFileReadSize(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < 20 || std::memcmp(bytes.data(), "xof ", 4) != 0) return bytes.size();
+    if (std::memcmp(bytes.data() + 8, "tzip", 4) != 0 && std::memcmp(bytes.data() + 8, "bzip", 4) != 0) {
+        return bytes.size();
+    }
+    const size_t plain = size_t(bytes[16]) | (size_t(bytes[17]) << 8) | (size_t(bytes[18]) << 16) |
+                         (size_t(bytes[19]) << 24);
+    return std::max(bytes.size(), plain);
+}
+
+}  // namespace
+
 TEST(ReaderBounds, XMeshImported) {
-    ExpectHeapWithinInputBound("xmesh", 64, 256 * 1024, [](const std::vector<uint8_t>& bytes) {
-        platform::XMesh mesh;
-        platform::ImportXMeshFromMemory(bytes.data(), bytes.size(), &mesh);
-    });
+    ExpectHeapWithinInputBound(
+        "xmesh", 64, 256 * 1024,
+        [](const std::vector<uint8_t>& bytes) {
+            platform::XMesh mesh;
+            platform::ImportXMeshFromMemory(bytes.data(), bytes.size(), &mesh);
+        },
+        XFileReadSize);
 }

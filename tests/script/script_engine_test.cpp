@@ -68,6 +68,40 @@ TEST(ScriptEngine, NamesWhoseHashesCollideStayDifferentNames) {
     EXPECT_EQ(s->FindFunction("TWICE"), first);
 }
 
+// The ops of a killed script are kept for the next parse: each must come back as a new op,
+// whatever the old one held (a resolved goto, a long string on the heap, references, a call).
+TEST(ScriptEngine, OpsOfAKilledScriptComeBackAsNewOps) {
+    ScriptTest t;
+    const std::string long_text(40, 'x');
+    t.Load("void Main()\n{\nint i = 0;\nstring s = \"" + long_text + "\";\ntop:\ni += 1;\nif (i < 2)\n{\ngoto top;\n}\n"
+           "int r = RandomRange(i, i);\nLogMsg(\"$r$\");\n}\n");
+    t.Step();
+    EXPECT_EQ(t.Messages(), Lines{"2"});
+    t.owner->Kill();
+    ASSERT_FALSE(t.engine->v_spare_ops.empty());
+    for (const auto& op : t.engine->v_spare_ops) {
+        EXPECT_EQ(op->i_op, OP_NOTHING);
+        EXPECT_EQ(op->i_kind, OPKIND_STATEMENT);
+        EXPECT_EQ(op->i_depth, 0);
+        EXPECT_EQ(op->i_callee_script, -1);
+        EXPECT_EQ(op->i_callee_function, 0);
+        EXPECT_EQ(op->p_callee, nullptr);
+        const CScriptVarBase* values[] = {&op->var_target, &op->var_args[0], &op->var_args[1], &op->var_args[8]};
+        for (const CScriptVarBase* v : values) {
+            EXPECT_EQ(v->i_type, VAR_NONE);
+            EXPECT_EQ(v->i_value, 0);
+            EXPECT_EQ(v->i_ref_var, 0);
+            EXPECT_EQ(v->p_data, nullptr);
+            EXPECT_EQ(v->p_ref, nullptr);
+        }
+    }
+    // The same text parsed into reused ops runs as it did the first time.
+    t.ClearLog();
+    t.Load("void Main()\n{\nint i = 5;\ntop:\ni -= 1;\nif (i > 3)\n{\ngoto top;\n}\nLogMsg(\"$i$\");\n}\n");
+    t.Step();
+    EXPECT_EQ(t.Log(), Lines{"MSG: 3"});
+}
+
 TEST(ScriptEngine, AnsiFileIsRefused) {
     ScriptTest t;
     t.log.dir().Write("ansi.c", "void Main()\r\n{\r\n}\r\n");

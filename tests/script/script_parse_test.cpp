@@ -1,6 +1,8 @@
 // Every parse message, with its exact text and location.
 #include <gtest/gtest.h>
 
+#include "script/script_parse.h"
+#include "script/script_text.h"
 #include "script_fixture.h"
 
 namespace {
@@ -96,4 +98,48 @@ TEST(ScriptParse, OpsOfTheCountingExample) {
     CScript* second = t.engine->GetScript(t.owner->i_script);
     CScriptFunction* f = second->GetFunction(0);
     EXPECT_EQ(std::u16string(f->v_ops[0]->var_args[0].GetWString()), u"a\\\"b");
+}
+
+// The scan every cut of the parser goes through, at the edges of its quote rule and of its
+// sets (units on both sides of 64, a set member outside ASCII).
+TEST(ScriptParse, FindFirstOutsideQuotes) {
+    const struct {
+        const char16_t* text;
+        const char16_t* set;
+        int at;  // -1: none
+    } cases[] = {
+        {u"abc;def", u";:", 3},
+        {u"abc", u";:", -1},
+        {u"", u";", -1},
+        {u"\"a;b\";", u";", 5},
+        {u"\"a\\\";b\";c", u";", 7},   // a backslash before the quote keeps it open
+        {u"x\"y\"z", u"\"", -1},        // a double quote is never a match
+        {u"a?b@c", u"@", 3},            // 63 and 64 are told apart
+        {u"a@b?c", u"?", 3},
+        {u"a~b", u"~", 1},
+        {u"a\u00e9b\u00e9", u"\u00e9", 1},
+        {u"\"\u00e9\"\u00e9", u"\u00e9", 3},
+        {u"a\u00e8b", u"\u00e9;", -1},
+    };
+    for (const auto& c : cases) {
+        const char16_t* found = FindFirstOutsideQuotes(c.text, c.set);
+        EXPECT_EQ(found ? int(found - c.text) : -1, c.at) << std::string(c.text, c.text + ScriptTextLength(c.text));
+    }
+    std::u16string line = u"LogMsg(\"a;b\"); x = 1;";
+    CutScriptLine(line);
+    EXPECT_EQ(line, u"LogMsg(\"a;b\");");
+}
+
+TEST(ScriptParse, NamesAreUpperCasedAndCut) {
+    char out[32];
+    ScriptNameFromWide(u"i_my_Id", 7, out);
+    EXPECT_STREQ(out, "I_MY_ID");
+    const std::u16string long_name(40, u'a');
+    ScriptNameFromWide(long_name.c_str(), long_name.size(), out);
+    EXPECT_EQ(std::string(out), std::string(31, 'A'));
+    ScriptNameFromWide(u"abc;", 3, out);
+    EXPECT_STREQ(out, "ABC");
+    // Through the code page: only 'a' to 'z' change case.
+    ScriptNameFromWide(u"caf\u00e9x", 5, out);
+    EXPECT_STREQ(out, "CAF\xe9X");
 }

@@ -1,0 +1,86 @@
+#include "script/script_step.h"
+
+namespace {
+
+// One level only: the variable a reference names lives as long as the op (see p_ref), while
+// what a further reference might name need not; a value that is still a reference fails the
+// interpreter's type tests and takes the general path, which follows every level.
+CScriptVarBase* StepValue(CScriptVarBase& value) {
+    return value.i_type == VAR_DYNAMIC && value.p_ref ? value.p_ref : &value;
+}
+
+uint8_t OrderingsAccepted(int code) {
+    switch (code) {
+    case OP_EQUAL: return kOrderEqual;
+    case OP_NOT_EQUAL: return kOrderLess | kOrderGreater;
+    case OP_GREATER: return kOrderGreater;
+    case OP_LESS: return kOrderLess;
+    case OP_LESS_EQUAL: return kOrderLess | kOrderEqual;
+    case OP_GREATER_EQUAL: return kOrderGreater | kOrderEqual;
+    }
+    return 0;  // no comparison: never holds
+}
+
+bool IsModify(int code) { return code == OP_ADD || code == OP_SUBTRACT || code == OP_DIVIDE || code == OP_MULTIPLY; }
+
+// The order of these tests is the interpreter's: code 0 before anything, a goto by its code
+// whatever its kind, an if by its kind whatever its code.
+ScriptStepKind KindOf(const CScriptOp& op) {
+    if (op.i_op == OP_NOTHING) return ScriptStepKind::Nothing;
+    if (op.i_op == OP_GOTO) return ScriptStepKind::Goto;
+    if (op.i_kind == OPKIND_IF) return ScriptStepKind::If;
+    if (op.i_op == OP_CALL) return ScriptStepKind::Call;
+    if (op.i_op == OP_SET || IsModify(op.i_op)) {
+        if (op.i_callee_script != -1) return ScriptStepKind::AssignCall;
+        return op.i_op == OP_SET ? ScriptStepKind::Set : ScriptStepKind::Modify;
+    }
+    if (op.i_kind == OPKIND_RETURN) return ScriptStepKind::Return;
+    return ScriptStepKind::Unhandled;
+}
+
+// Where a failed if at index goes on: ops deeper than the if are skipped and ops that do
+// nothing are passed over, so the run continues at the first op that does something at the
+// if's depth or above.
+int32_t SkipTarget(const std::vector<std::unique_ptr<CScriptOp>>& ops, size_t index) {
+    const int32_t depth = ops[index]->i_depth;
+    size_t k = index + 1;
+    while (k < ops.size() && (ops[k]->i_op == OP_NOTHING || ops[k]->i_depth > depth)) ++k;
+    return int32_t(k);
+}
+
+}  // namespace
+
+void BuildScriptSteps(const std::vector<std::unique_ptr<CScriptOp>>& ops, std::vector<CScriptStep>& steps) {
+    steps.assign(ops.size() + 1, CScriptStep{});
+    for (size_t k = 0; k < ops.size(); ++k) {
+        CScriptOp& op = *ops[k];
+        CScriptStep& step = steps[k];
+        step.kind = KindOf(op);
+        step.code = uint8_t(op.i_op);
+        step.op = &op;
+        if (step.kind == ScriptStepKind::If) {
+            step.a = StepValue(op.var_args[0]);
+            step.b = StepValue(op.var_args[1]);
+            step.accepts = OrderingsAccepted(op.i_op);
+            step.jump = SkipTarget(ops, k);
+        } else if (step.kind == ScriptStepKind::Set || step.kind == ScriptStepKind::Modify) {
+            step.a = StepValue(op.var_target);
+            step.b = StepValue(op.var_args[0]);
+        }
+    }
+    // Jumps after the kinds: a goto continues at the first op after its label that does something.
+    for (size_t k = 0; k < ops.size(); ++k) {
+        if (steps[k].kind != ScriptStepKind::Goto) continue;
+        steps[k].jump = ops[k]->i_kind == OPKIND_GOTO_RESOLVED ? GotoJump(steps, ops[k]->var_args[0].GetInt())
+                                                              : kStepUnresolved;
+    }
+}
+
+int32_t GotoJump(const std::vector<CScriptStep>& steps, int32_t label) {
+    if (label < 0) return -1;
+    // Passing over ops that do nothing changes nothing, so the goto may land past them.
+    int32_t index = label + 1;
+    const int32_t end = int32_t(steps.size()) - 1;
+    while (index < end && steps[size_t(index)].kind == ScriptStepKind::Nothing) ++index;
+    return index < end ? index : end;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The form in which the interpreter runs a function's ops: one step per op, decoded once
+// instead of on every pass. The ops stay what the parser made and what the interpreter
+// changes (a goto's resolution); a step only remembers what an op's fields already say:
+// what kind of statement it is, which values it reads and writes (references followed to
+// their variables), and where a failed if or a goto continues.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "script/script_op.h"
+
+enum class ScriptStepKind : uint8_t {
+    Nothing,      // code 0: labels and failed lines
+    Goto,
+    If,
+    Call,         // call statement
+    Set,          // = of a value
+    Modify,       // += -= /= *= of a value
+    AssignCall,   // = += -= /= *= of a call's result
+    Return,
+    Unhandled,
+    End,          // after the last op
+};
+
+constexpr uint8_t kOrderLess = 1, kOrderEqual = 2, kOrderGreater = 4;
+
+// A goto whose label has not been looked up yet.
+constexpr int32_t kStepUnresolved = -2;
+
+// 32 bytes, so that a function's steps are few cache lines and a step's index is a shift.
+struct CScriptStep {
+    ScriptStepKind kind = ScriptStepKind::End;
+    uint8_t code = OP_NOTHING;  // the op's code where the fast paths read it (0 to 15)
+    // If: the orderings of left and right that make the comparison hold (kOrderLess,
+    // kOrderEqual, kOrderGreater).
+    uint8_t accepts = 0;
+    // Goto: the op to go on with (the first one after the label that does something), -1 for a
+    // missing label, kStepUnresolved before the first pass. If: the op to go on with when the
+    // comparison fails, past the deeper block that follows.
+    int32_t jump = 0;
+    // Set and Modify: the target (a) and the value (b); If: the left (a) and the right (b)
+    // operand. Each is the variable a reference names, or the op's own value (a literal, or a
+    // reference that names nothing, whose type sends the interpreter to the general
+    // operations).
+    CScriptVarBase* a = nullptr;
+    CScriptVarBase* b = nullptr;
+    CScriptOp* op = nullptr;
+};
+static_assert(sizeof(CScriptStep) == 32);
+
+// The steps of the ops in order, and one End step after them. Ops do not change once their
+// function has been parsed (apart from a goto's resolution, which the steps follow), so the
+// steps are built once, when the function first runs.
+void BuildScriptSteps(const std::vector<std::unique_ptr<CScriptOp>>& ops, std::vector<CScriptStep>& steps);
+
+// Where a goto to the label at op index label goes on; -1 for a missing label (a
+// negative index).
+int32_t GotoJump(const std::vector<CScriptStep>& steps, int32_t label);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "particles/particle_emitter.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 #include "scene/manager.h"
 #include "scene/thing_list.h"
@@ -22,6 +23,7 @@
 #include "world/building.h"
 #include "world/camera.h"
 #include "world/content_text.h"
+#include "world/ent_item.h"
 #include "world/item_manager.h"
 #include "world/item_placement.h"
 #include "world/map.h"
@@ -204,6 +206,19 @@ public:
         for (uint32_t c : argb) rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
         stbi_write_png(path, bench::kWidth, bench::kHeight, 3, rgb.data(), bench::kWidth * 3);
     }
+    // Every item drives at its own speed and heading, so each step moves, turns, grounds and
+    // collides them all.
+    void SetItemsMoving() {
+        int k = 0;
+        ThingNode* node = nullptr;
+        for (bool more = list_.GetFirstNode(&node); more && node; node = node->p_next) {
+            auto* item = dynamic_cast<CEntItem*>(node->p_thing);
+            if (!item) continue;
+            item->SetSpeed(1.0f + float(k % 5));
+            item->SetTargetDirection(float(k % 12) * 0.5236f);
+            ++k;
+        }
+    }
     int Items() const { return items_; }
     int Things() {
         int n = 0;
@@ -262,14 +277,22 @@ void BM_ZoneParticles_Pellovar(benchmark::State& state) {
 BENCHMARK(BM_ZoneParticles_Pellovar)->Iterations(600)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The logic alone: 200 items under physics, each with a script that waits and runs, the camera.
+// The game's clock moves 10 ms a step, as it does in play, so the scripts' waits end as often
+// as they would in 100 s of the game.
 void BM_Steps10000_Pellovar(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
+            platform::TestClock clock;
+            platform::ScopedClock use_clock(&clock);
             World world(true, false);
+            world.SetItemsMoving();
             state.counters["things"] = world.Things();
             state.ResumeTiming();
-            for (int k = 0; k < 10000; ++k) world.Step();
+            for (int k = 0; k < 10000; ++k) {
+                clock.AdvanceMs(10);
+                world.Step();
+            }
             state.PauseTiming();
         }
         state.ResumeTiming();

@@ -108,7 +108,9 @@ std::string CategoryText(bool scripted) {
     const char* files[2] = {"model\\gnome.png", "texture\\particle\\smoke.png"};
     const char* names[2] = {"Gnome", "Bush"};
     for (int k = 0; k < 2; ++k) {
-        t += std::string("class ") + names[k] + "\n  file " + files[k] + "\n  billboard 1\n  scale 1.5 1.5 1.5\n  lit 1\n";
+        // The drawn scenes' items are billboards; the scripted ones are entities under physics.
+        t += std::string("class ") + names[k] + "\n  file " + files[k] + "\n" + (scripted ? "" : "  billboard 1\n") +
+             "  scale 1.5 1.5 1.5\n  lit 1\n";
         if (scripted) t += "  script script\\wait.c\n";
     }
     return t;

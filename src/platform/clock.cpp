@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <time.h>
+
 #include <chrono>
 
 namespace platform {
@@ -7,10 +9,12 @@ namespace {
 
 class SystemClock : public Clock {
 public:
+    // The coarse monotonic clock: a few milliseconds' resolution, as the system tick it stands
+    // in for has, at a fraction of the fine clock's cost (every waiting timer reads it each step).
     uint32_t TickMs() override {
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
-        return uint32_t(ms.count());
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        return uint32_t(int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
     }
     int64_t CounterTicks() override {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/device.h"
+#include "platform/waiting_draw.h"
 
 namespace platform {
 
@@ -160,6 +161,7 @@ Result VertexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32
     // Direct3D hands out memory of undefined contents: the old contents stand (a caller that
     // discards writes what it draws).
     if (flags & Lock::Discard) ++discards_;
+    if (!(flags & Lock::ReadOnly)) FlushWaitingDraw();
     locked_ = true;
     *data = data_.data() + offset;
     return Result::Ok;
@@ -174,10 +176,11 @@ Result VertexBuffer::Unlock() {
 IndexBuffer::IndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool)
     : data_(length, 0), usage_(usage), format_(format), pool_(pool) {}
 
-Result IndexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t /*flags*/) {
+Result IndexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) {
     if (!data || locked_) return Result::InvalidCall;
     if (offset == 0 && size == 0) size = GetLength();
     if (offset > GetLength() || size > GetLength() - offset) return Result::InvalidCall;
+    if (!(flags & Lock::ReadOnly)) FlushWaitingDraw();
     locked_ = true;
     *data = data_.data() + offset;
     return Result::Ok;
@@ -271,6 +274,7 @@ Result Texture::LockRect(uint32_t level, LockedRect* locked, const Rect* rect, u
     }
     l.locked = true;
     l.read_only = (flags & Lock::ReadOnly) != 0;
+    if (!l.read_only) FlushWaitingDraw();
     locked->pitch = static_cast<int32_t>(pitch);
     locked->bits = l.data.data() + offset;
     return Result::Ok;

@@ -326,6 +326,7 @@ GlDevice::GlDevice(SDL_Window* window)
 }
 
 GlDevice::~GlDevice() {
+    ReleaseWaitingDraw(this);
     // Textures that outlive the device must not touch a context that may be gone.
     *alive_ = false;
     if (white_texture_) glDeleteTextures(1, &white_texture_);
@@ -339,6 +340,7 @@ void GlDevice::ForgetGlState() {
 }
 
 Result GlDevice::Reset(const BackBufferDesc& desc) {
+    DrawWaiting();
     ForgetGlState();
     BackBufferDesc d = desc;
     int w = 0, h = 0;
@@ -357,6 +359,7 @@ void GlDevice::ApplyViewport() {
 }
 
 Result GlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
+    DrawWaiting();
     if (foreign_drawings_ != ForeignGlDrawings()) ForgetGlState();
     GLbitfield mask = 0;
     if (flags & ClearTarget) {
@@ -390,12 +393,14 @@ Result GlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil
 }
 
 Result GlDevice::BeginScene() {
+    DrawWaiting();
     if (in_scene_) return Result::InvalidCall;
     in_scene_ = true;
     return Result::Ok;
 }
 
 Result GlDevice::EndScene() {
+    DrawWaiting();
     if (!in_scene_) return Result::InvalidCall;
     in_scene_ = false;
     glFlush();
@@ -403,6 +408,7 @@ Result GlDevice::EndScene() {
 }
 
 Result GlDevice::Present() {
+    DrawWaiting();
     if (!window_) return Result::InvalidCall;
     SDL_GL_SwapWindow(window_);
     return Result::Ok;
@@ -413,6 +419,7 @@ Result GlDevice::ReadPixels(uint32_t x, uint32_t y, uint32_t width, uint32_t hei
     if (!argb || width == 0 || height == 0 || uint64_t(x) + width > desc_.width ||
         uint64_t(y) + height > desc_.height)
         return Result::InvalidCall;
+    DrawWaiting();
     std::vector<uint32_t> rows(size_t(width) * height);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -867,8 +874,62 @@ GlDevice::SpecularUse GlDevice::StagesReadSpecular() const {
     return diffuse ? SpecularUse::WithDiffuse : SpecularUse::Instead;
 }
 
+void GlDevice::OnCall(const char* name, uint32_t, uint32_t, uint32_t) {
+    if (!has_waiting_) return;
+    // These look for a real change themselves (a draw is what may join the one waiting).
+    for (const char* own : {"DrawPrimitive", "SetRenderState", "SetTextureStageState", "SetTexture"})
+        if (std::strcmp(name, own) == 0) return;
+    DrawWaiting();
+}
+
+Result GlDevice::SetRenderState(RenderState state, uint32_t value) {
+    const uint32_t index = uint32_t(state);
+    if (has_waiting_ && (index >= kRenderStateCount || state_.render_states[index] != value)) DrawWaiting();
+    return DeviceBase::SetRenderState(state, value);
+}
+
+Result GlDevice::SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) {
+    const uint32_t index = uint32_t(state);
+    if (has_waiting_ && (stage >= kMaxTextureStages || index >= kTextureStageStateCount ||
+                         state_.stage_states[stage][index] != value))
+        DrawWaiting();
+    return DeviceBase::SetTextureStageState(stage, state, value);
+}
+
+Result GlDevice::SetTexture(uint32_t stage, TexturePtr texture) {
+    if (has_waiting_ && (stage >= kMaxTextureStages || state_.textures[stage] != texture)) DrawWaiting();
+    return DeviceBase::SetTexture(stage, std::move(texture));
+}
+
+void GlDevice::DrawWaiting() {
+    if (!has_waiting_) return;
+    has_waiting_ = false;
+    ReleaseWaitingDraw(this);
+    DrawNow(waiting_);
+}
+
 Result GlDevice::ExecuteDraw(const DrawCall& call) {
     if (!usable_) return Result::NotAvailable;
+    const bool list = call.type == PrimitiveType::TriangleList || call.type == PrimitiveType::LineList ||
+                      call.type == PrimitiveType::PointList;
+    const bool joinable = list && !call.user_memory && !call.indices;
+    if (has_waiting_) {
+        if (joinable && call.type == waiting_.type && call.fvf == waiting_.fvf && call.stride == waiting_.stride &&
+            call.vertices == waiting_.vertices + size_t(waiting_.vertex_count) * waiting_.stride) {
+            waiting_.primitive_count += call.primitive_count;
+            waiting_.vertex_count += call.vertex_count;
+            return Result::Ok;
+        }
+        DrawWaiting();
+    }
+    if (!joinable) return DrawNow(call);
+    waiting_ = call;
+    has_waiting_ = true;
+    HoldWaitingDraw(this);
+    return Result::Ok;
+}
+
+Result GlDevice::DrawNow(const DrawCall& call) {
     if (foreign_drawings_ != ForeignGlDrawings()) ForgetGlState();
     const uint32_t fvf = call.fvf;
     const bool pretransformed = (fvf & Fvf::PositionMask) == Fvf::XyzRhw;

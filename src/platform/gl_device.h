@@ -10,6 +10,7 @@
 
 #include "platform/device_base.h"
 #include "platform/gl_state_cache.h"
+#include "platform/waiting_draw.h"
 
 struct SDL_Window;
 
@@ -17,7 +18,7 @@ namespace platform {
 
 struct GlFunctions;
 
-class GlDevice : public DeviceBase {
+class GlDevice : public DeviceBase, private WaitingDrawHolder {
 public:
     explicit GlDevice(SDL_Window* window);
     ~GlDevice() override;
@@ -36,15 +37,27 @@ public:
     Result ReadPixels(uint32_t x, uint32_t y, uint32_t width, uint32_t height,
                       std::vector<uint32_t>* argb) override;
 
+    // A setter that leaves the value as it was lets a held-back draw wait for the next one.
+    using DeviceBase::SetRenderState;
+    using DeviceBase::SetTextureStageState;
+    Result SetRenderState(RenderState state, uint32_t value) override;
+    Result SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
+    Result SetTexture(uint32_t stage, TexturePtr texture) override;
+
     // Whether the context offered what the device needs (GL 1.3 multitexture and combine).
     bool Usable() const { return usable_; }
 
 protected:
+    void OnCall(const char* name, uint32_t a, uint32_t b, uint32_t c) override;
+    // A list draw from a vertex buffer is held back while the next one continues it in the same
+    // buffer with the same state; the two are drawn as one (the same triangles in the same order).
     Result ExecuteDraw(const DrawCall& call) override;
     TexturePtr MakeTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                            Format format, Pool pool) override;
 
 private:
+    void DrawWaiting() override;
+    Result DrawNow(const DrawCall& call);
     void ApplyViewport();
     void ApplyRasterState();
     void ApplyTransformsAndLights(bool pretransformed, bool cpu_lighting);
@@ -72,6 +85,8 @@ private:
     // The texture each unit has bound: a texture's serial, 0 for the white stand-in, ~0 unknown.
     std::array<uint64_t, kMaxTextureStages> bound_{};
     uint64_t foreign_drawings_ = 0;
+    DrawCall waiting_;
+    bool has_waiting_ = false;
     // Reused by every draw.
     std::vector<uint8_t> colors_, speculars_, specular_source_;
     std::vector<float> positions_, fog_depths_, specular_coords_;

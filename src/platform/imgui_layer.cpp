@@ -1,6 +1,7 @@
 #include "platform/imgui_layer.h"
 
 #include "platform/gl_state_cache.h"
+#include "platform/waiting_draw.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -92,6 +93,8 @@ void ImGuiLayer::EndFrame() {
     if (!frame_open_) return;
     frame_open_ = false;
     ImGui::Render();
+    // ImGui draws over what the device has drawn, held-back draws included.
+    FlushWaitingDraw();
     // The GL device draws from client arrays on texture unit 0 as well; ImGui saves and
     // restores the rest of the state it touches.
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
@@ -110,6 +113,7 @@ bool ImGuiLayer::DrainEvents() {
 }
 
 void ImGuiLayer::ClearBackground() {
+    FlushWaitingDraw();
     glClearColor(0.55f, 0.55f, 0.55f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 }

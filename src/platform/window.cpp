@@ -14,6 +14,7 @@
 #include "platform/display_system.h"
 #include "platform/gl_device.h"
 #include "platform/text_engine.h"
+#include "platform/waiting_draw.h"
 
 namespace platform {
 
@@ -184,7 +185,10 @@ void Window::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISA
 
 void Window::ConfineCursor(bool confine) { SDL_SetWindowGrab(window_, confine ? SDL_TRUE : SDL_FALSE); }
 
-void Window::SwapBuffers() { SDL_GL_SwapWindow(window_); }
+void Window::SwapBuffers() {
+    FlushWaitingDraw();
+    SDL_GL_SwapWindow(window_);
+}
 
 bool Window::PaintCentredText(const char* text) {
     uint32_t width = 0, height = 0;
@@ -205,6 +209,7 @@ bool Window::PaintCentredText(const char* text) {
     for (uint32_t y = 0; y < height; ++y)
         std::copy_n(image.data() + size_t(height - 1 - y) * width * 4, size_t(width) * 4, flipped.data() + size_t(y) * width * 4);
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(gl_context_));
+    FlushWaitingDraw();
     glViewport(0, 0, GLsizei(width), GLsizei(height));
     glRasterPos2f(-1.0f, -1.0f);
     glDrawPixels(GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_BYTE, flipped.data());

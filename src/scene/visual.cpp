@@ -115,11 +115,18 @@ void CVisual::ApplyTranslation() {
 }
 
 void CVisual::BillboardY() {
-    mat_world = Scaling(v_scale);
     float angle = 0;
     if (const CCameraView* camera = SceneCamera())
         angle = AngleFromXY(camera->v_pos.x - v_pos.x, camera->v_pos.z - v_pos.z);
-    mat_world = mat_world * RotY(angle);
+    // The scaling times the turn about y, written out: every upright billboard runs this each
+    // step, and a diagonal scaling only scales the turn's rows.
+    const float c = std::cos(angle), s = std::sin(angle);
+    mat_world = Matrix();
+    mat_world.m[0][0] = v_scale.x * c;
+    mat_world.m[0][2] = v_scale.x * -s;
+    mat_world.m[1][1] = v_scale.y;
+    mat_world.m[2][0] = v_scale.z * s;
+    mat_world.m[2][2] = v_scale.z * c;
     mat_world.m[3][0] = v_pos.x;
     mat_world.m[3][1] = v_pos.y;
     mat_world.m[3][2] = v_pos.z;

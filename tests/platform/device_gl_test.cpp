@@ -730,3 +730,59 @@ TEST_F(GlDeviceTest, ASamplerChangeOnTheSameTextureReachesGl) {
     DrawScreenQuad(0, 0, 64, 64, 0xFFFFFFFFu);
     EXPECT_EQ(int(Pixel(28, 32) & 0xFF), level);
 }
+
+// List draws that continue each other in one buffer may be drawn together; each still shows
+// the state, the buffer contents and the texture contents it was given.
+TEST_F(GlDeviceTest, ConsecutiveListDrawsShowWhatEachWasGiven) {
+    constexpr int kQuads = 5;
+    VertexBufferPtr vb;
+    ASSERT_EQ(device_->CreateVertexBuffer(kQuads * 6 * sizeof(ScreenVertex), Usage::WriteOnly, kScreenFvf, Pool::Managed, &vb),
+              Result::Ok);
+    // Quad k covers x 20k..20k+10, y 10..20, white.
+    auto write_quad = [&](int k, float y0, uint32_t color) {
+        uint8_t* p = nullptr;
+        ASSERT_EQ(vb->Lock(uint32_t(k * 6 * sizeof(ScreenVertex)), 6 * sizeof(ScreenVertex), &p, 0), Result::Ok);
+        const float x0 = float(20 * k), x1 = x0 + 10, y1 = y0 + 10;
+        const ScreenVertex q[6] = {{x0, y0, 0.5f, 1, color, 0, 0}, {x1, y0, 0.5f, 1, color, 1, 0}, {x0, y1, 0.5f, 1, color, 0, 1},
+                                   {x0, y1, 0.5f, 1, color, 0, 1}, {x1, y0, 0.5f, 1, color, 1, 0}, {x1, y1, 0.5f, 1, color, 1, 1}};
+        std::memcpy(p, q, sizeof q);
+        vb->Unlock();
+    };
+    for (int k = 0; k < kQuads; ++k) write_quad(k, 10, 0xFFFFFFFFu);
+    const TexturePtr red = MakeTexture(1, 1, Format::A8R8G8B8, {0xFFFF0000u});
+    const TexturePtr changing = MakeTexture(1, 1, Format::A8R8G8B8, {0xFF00FF00u});
+    ASSERT_EQ(device_->SetVertexFormat(kScreenFvf), Result::Ok);
+    device_->SetStreamSource(0, vb, sizeof(ScreenVertex));
+    auto draw_quad = [&](int k) { ASSERT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleList, uint32_t(6 * k), 2), Result::Ok); };
+
+    // Joined: quads 0 and 1 with the same state; quad 2 after a texture change.
+    draw_quad(0);
+    device_->SetTexture(0, nullptr);  // no change
+    draw_quad(1);
+    device_->SetTexture(0, red);
+    draw_quad(2);
+    // Quad 3 drawn, then its vertices moved down and drawn again.
+    device_->SetTexture(0, nullptr);
+    draw_quad(3);
+    write_quad(3, 40, 0xFF0000FFu);
+    draw_quad(3);
+    // Quad 4 drawn with a texture whose contents change after the draw.
+    device_->SetTexture(0, changing);
+    draw_quad(4);
+    LockedRect lr;
+    ASSERT_EQ(changing->LockRect(0, &lr, nullptr, 0), Result::Ok);
+    const uint32_t blue = 0xFF0000FFu;
+    std::memcpy(lr.bits, &blue, 4);
+    ASSERT_EQ(changing->UnlockRect(0), Result::Ok);
+    write_quad(4, 40, 0xFFFFFFFFu);
+    draw_quad(4);
+
+    EXPECT_EQ(Pixel(5, 15), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(25, 15), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(45, 15), 0xFF0000u);
+    EXPECT_EQ(Pixel(65, 15), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(65, 45), 0x0000FFu);
+    EXPECT_EQ(Pixel(85, 15), 0x00FF00u);
+    EXPECT_EQ(Pixel(85, 45), 0x0000FFu);
+    EXPECT_EQ(Pixel(15, 15), 0u);
+}

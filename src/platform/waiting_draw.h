@@ -1,0 +1,24 @@
+#pragma once
+// A device may hold a draw back to join it with the next draw of the same state (a software
+// renderer pays a fixed price per draw, and the terrain and buildings draw a tile at a time).
+// Whatever changes what such a draw reads (buffer or texture contents) or draws with GL beside
+// the device calls FlushWaitingDraw first, so the held draw comes out as if drawn when asked.
+
+namespace platform {
+
+class WaitingDrawHolder {
+public:
+    virtual void DrawWaiting() = 0;
+
+protected:
+    ~WaitingDrawHolder() = default;
+};
+
+// The holder now keeps a draw back; another holder's draw is drawn first.
+void HoldWaitingDraw(WaitingDrawHolder* holder);
+// The holder keeps nothing back any more.
+void ReleaseWaitingDraw(WaitingDrawHolder* holder);
+// Draws what is held back, if anything.
+void FlushWaitingDraw();
+
+}  // namespace platform

@@ -850,11 +850,15 @@ GlDevice::SpecularUse GlDevice::StagesReadSpecular() const {
         if (unit == 0 && !alpha_on) diffuse = true;
         // The arguments each operation reads.
         auto reads = [&](uint32_t op, TextureStageState a0, TextureStageState a1, TextureStageState a2) {
-            std::vector<TextureStageState> args{a1, a2};
-            if (TextureOp(op) == TextureOp::SelectArg1) args = {a1};
-            if (TextureOp(op) == TextureOp::SelectArg2) args = {a2};
-            if (TextureOp(op) == TextureOp::Lerp || TextureOp(op) == TextureOp::MultiplyAdd) args = {a0, a1, a2};
-            for (TextureStageState arg : args) {
+            // Every draw asks this, so the list of arguments stays off the heap.
+            std::array<TextureStageState, 3> args{a1, a2};
+            size_t count = 2;
+            if (TextureOp(op) == TextureOp::SelectArg1) args = {a1}, count = 1;
+            if (TextureOp(op) == TextureOp::SelectArg2) args = {a2}, count = 1;
+            if (TextureOp(op) == TextureOp::Lerp || TextureOp(op) == TextureOp::MultiplyAdd)
+                args = {a0, a1, a2}, count = 3;
+            for (size_t i = 0; i < count; ++i) {
+                const TextureStageState arg = args[i];
                 const uint32_t select = get(arg) & TextureArg::SelectMask;
                 if (select == TextureArg::Specular) specular = true;
                 if (select == TextureArg::Diffuse || (unit == 0 && select == TextureArg::Current)) diffuse = true;

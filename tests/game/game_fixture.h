@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/game_info.h"
+#include "game/player_data.h"
 #include "script/script_engine.h"
 #include "shell/app_context.h"
 #include "support/log_capture.h"
@@ -25,6 +27,16 @@ public:
 
 private:
     CScriptEngine* previous_;
+};
+
+// The run's player record, restored after the test.
+class PlayerScope {
+public:
+    PlayerScope() : saved_(*g_game_info.p_player_data) {}
+    ~PlayerScope() { *g_game_info.p_player_data = saved_; }
+
+private:
+    CPlayerData saved_;
 };
 
 class GameDirTest : public ::testing::Test {

@@ -30,16 +30,6 @@ namespace {
 
 constexpr const char* kDescription = "Saved by the loop";
 
-// The run's player record, restored after the test.
-class PlayerScope {
-public:
-    PlayerScope() : saved_(*g_game_info.p_player_data) {}
-    ~PlayerScope() { *g_game_info.p_player_data = saved_; }
-
-private:
-    CPlayerData saved_;
-};
-
 class InterruptedSaveTest : public GameDirTest {
 protected:
     void SetUp() override {

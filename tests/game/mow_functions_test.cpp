@@ -20,16 +20,6 @@
 
 namespace {
 
-// The run's player record, restored after the test.
-class PlayerScope {
-public:
-    PlayerScope() : saved_(*g_game_info.p_player_data) {}
-    ~PlayerScope() { *g_game_info.p_player_data = saved_; }
-
-private:
-    CPlayerData saved_;
-};
-
 class MowFunctionsTest : public GameDirTest {
 protected:
     void SetUp() override { AddMowFunctions(); }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/byte_io.h"
 #include "platform/paths.h"
 #include "platform/xfile_check.h"
 
@@ -131,8 +132,7 @@ bool InflateXFile(const uint8_t* data, size_t size, std::vector<uint8_t>* plain,
     };
     constexpr size_t kHeader = 16, kBlock = 32768;
     if (size < kHeader + 4) return fail("truncated compressed header");
-    uint32_t total = uint32_t(data[16]) | (uint32_t(data[17]) << 8) | (uint32_t(data[18]) << 16) |
-                     (uint32_t(data[19]) << 24);
+    const uint32_t total = LoadU32(data + 16);
     if (total < kHeader || total > kMaxMeshFileBytes) return fail("bad uncompressed size");
     plain->assign(data, data + kHeader);
     std::memcpy(plain->data() + 8, std::memcmp(data + 8, "tzip", 4) == 0 ? "txt " : "bin ", 4);
@@ -140,8 +140,8 @@ bool InflateXFile(const uint8_t* data, size_t size, std::vector<uint8_t>* plain,
     std::vector<uint8_t> dictionary;
     while (plain->size() < total) {
         if (size - at < 6) return fail("truncated compressed block");
-        size_t raw = size_t(data[at]) | (size_t(data[at + 1]) << 8);
-        size_t packed = size_t(data[at + 2]) | (size_t(data[at + 3]) << 8);
+        const size_t raw = LoadU16(data + at);
+        const size_t packed = LoadU16(data + at + 2);
         // The block's 'CK' and data must lie within the file.
         if (raw == 0 || raw > kBlock || packed < 2 || packed > size - at - 4) return fail("bad compressed block");
         if (data[at + 4] != 'C' || data[at + 5] != 'K') return fail("bad compressed block signature");

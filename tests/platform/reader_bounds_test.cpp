@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/byte_io.h"
 #include "platform/dds_reader.h"
 #include "platform/pixel_format.h"
 #include "platform/xmesh_import.h"
@@ -31,9 +32,7 @@ size_t XFileReadSize(const std::vector<uint8_t>& bytes) {
     if (std::memcmp(bytes.data() + 8, "tzip", 4) != 0 && std::memcmp(bytes.data() + 8, "bzip", 4) != 0) {
         return bytes.size();
     }
-    const size_t plain = size_t(bytes[16]) | (size_t(bytes[17]) << 8) | (size_t(bytes[18]) << 16) |
-                         (size_t(bytes[19]) << 24);
-    return std::max(bytes.size(), plain);
+    return std::max(bytes.size(), size_t(platform::LoadU32(bytes.data() + 16)));
 }
 
 }  // namespace

@@ -130,6 +130,46 @@ TEST(Terrain, TrianglesAreChosenByTheDiagonal) {
     EXPECT_NEAR(terrain.GetHeight(7, 1), 0.0f, 1e-5f);
 }
 
+// Which triangle answers is decided by the sum of the angles the point sees the first
+// triangle's corners under, within 0.005 of a full turn. Just across the diagonal, at distance d
+// from its middle, that sum falls short by about 2 d (1/|PA| + 1/|PC|) = 1.41 d here, so the
+// first triangle still answers up to d = 0.0035; near a corner the shortfall grows as 1/|PA|,
+// and on the corner itself the sum is far from a full turn.
+TEST(Terrain, ThePlaneNearTheDiagonalFollowsTheAngleSum) {
+    LogCapture log;
+    MapScope scope;
+    ASSERT_TRUE(scope.map.Generate(2, 1, 4.0f, 3.0f));
+    SetHeights(scope.map, {0, 0, 0, 0, 4, 0});
+    CTerrain terrain;
+    terrain.SetMap(&scope.map);
+    // Tile 0: the first triangle is y = x, the second y = z.
+    const float h = std::sqrt(0.5f);
+    const Vector3 first{-h, h, 0}, second{0, h, -h};
+    const struct {
+        float x, z;
+        bool first;
+    } cases[] = {
+        {2 + 0.002f * h, 2 - 0.002f * h, true},   // d = 0.002: short by 0.0028
+        {2 + 0.003f * h, 2 - 0.003f * h, true},   // d = 0.003: short by 0.0042
+        {2 + 0.005f * h, 2 - 0.005f * h, false},  // d = 0.005: short by 0.0071
+        {2 + 0.01f * h, 2 - 0.01f * h, false},
+        {2 - 0.01f * h, 2 + 0.01f * h, true},
+        {0.05f + 0.001f, 0.05f, false},  // by a corner: d = 0.0007 falls short by 0.020
+        {0.0f, 0.0f, false},             // the corner itself
+        {0.0f, 2.0f, true},              // the tile's edge is inside
+        {2.0f, 3.999f, true},
+        {3.0f, 3.0f, true},              // on the diagonal
+        {3.9f, 0.1f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.z));
+        Vector3 normal;
+        const float y = terrain.GetHeightAndPlane(c.x, c.z, &normal);
+        ExpectVec(normal, c.first ? first.x : second.x, c.first ? first.y : second.y, c.first ? first.z : second.z);
+        EXPECT_NEAR(y, c.first ? c.x : c.z, 1e-4f);
+    }
+}
+
 TEST(Terrain, TheTileIndexUsesTheTruncatedTileSize) {
     LogCapture log;
     MapScope scope;

@@ -49,6 +49,10 @@ public:
     float f_roll_factor = 1.0f;
     char st_bounce_sound[kMaxBounceSound + 1] = {};
     CTimer timer_bounce_sound;
+
+private:
+    // The heading's sine and cosine, kept while the heading holds (most steps of a drive).
+    float thrust_dir_ = 0, thrust_sin_ = 0, thrust_cos_ = 1;
 };
 
 // The ground normal of the last physics step of any entity: a step outside the terrain keeps

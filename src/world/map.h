@@ -10,6 +10,7 @@
 
 #include "platform/math.h"
 #include "world/sub_manager.h"
+#include "world/world_geometry.h"
 #include "world/zone_format.h"
 
 struct CellRectangle {
@@ -89,6 +90,53 @@ private:
     std::vector<int32_t> sub_zone_cell_start;
     std::vector<int32_t> sub_zone_cells;
 };
+
+// The cell queries every moving entity makes several times a step.
+inline float CMap::CellSize() const {
+    const int S = header.SubTiles();
+    return header.tile_size > 0.0f ? header.tile_size / float(S) : 0.0f;
+}
+
+inline int CMap::WorldToCell(float coordinate) const {
+    const float w = CellSize();
+    if (!(w > 0.0f)) return -(1 << 30);
+    return world_geom::TruncToInt(coordinate / w);
+}
+
+inline bool CMap::InBounds(int column, int row) const {
+    return column >= 0 && column < header.cells_across && row >= 0 && row < header.cells_down &&
+           size_t(column) + size_t(row) * size_t(header.cells_across) < cells.size();
+}
+
+inline bool CMap::CellBlocked(int column, int row) const {
+    if (!InBounds(column, row)) return false;
+    return cells[size_t(column) + size_t(row) * size_t(header.cells_across)].flags & kCellBlocked;
+}
+
+// IsBlocked with the grid's size read once, for a caller that probes several points in a row
+// while the map holds still.
+class BlockedCells {
+public:
+    explicit BlockedCells(const CMap& map)
+        : cells_(map.cells.data()), count_(map.cells.size()), across_(map.CellsAcross()), down_(map.CellsDown()),
+          w_(map.CellSize()) {}
+    bool operator()(float x, float z) const {
+        // A zone of no size has no cells to be in.
+        if (!(w_ > 0.0f)) return false;
+        const int i = world_geom::TruncToInt(x / w_), j = world_geom::TruncToInt(z / w_);
+        if (i < 0 || i >= across_ || j < 0 || j >= down_) return false;
+        const size_t k = size_t(i) + size_t(j) * size_t(across_);
+        return k < count_ && (cells_[k].flags & kCellBlocked);
+    }
+
+private:
+    const ZoneCell* cells_;
+    size_t count_;
+    int across_, down_;
+    float w_;
+};
+
+inline bool CMap::IsBlocked(float x, float z) const { return BlockedCells(*this)(x, z); }
 
 // The terrain's height under a point, 0 while there is no terrain.
 float TerrainHeightAt(float x, float z);

@@ -32,6 +32,16 @@ struct TerrainTriangle {
     platform::Vector3 a, b, c;
 };
 
+// One triangle of the ground as the physics step meets it: its plane (a unit normal) and the
+// tilt about x and the roll about z that lay a model along that normal.
+struct GroundFacet {
+    platform::Plane plane;
+    float tilt_x = 0, tilt_z = 0;
+};
+
+// The tilt about x and the roll about z that lay a model along the ground normal n.
+void GroundTilts(const platform::Vector3& n, float* tilt_x, float* tilt_z);
+
 class CTerrain : public CVisual {
 public:
     static constexpr int kTransparentId = 207;
@@ -58,6 +68,9 @@ public:
     void GetTileTriangles(int c, int r, TerrainTriangle* first, TerrainTriangle* second) const;
     float GetHeight(float x, float z) const;
     float GetHeightAndPlane(float x, float z, platform::Vector3* normal) const;
+    // The same query: the facet whose normal GetHeightAndPlane gives, null outside the tiles (the
+    // height is then 0).
+    const GroundFacet* GroundAt(float x, float z, float* height) const;
     bool RayPick(const platform::Vector3* origin, const platform::Vector3* end, platform::Vector3* point,
                  platform::Plane* plane) const;
     void LoadTileTexture(TileTexturePair* pair, int id);
@@ -82,5 +95,9 @@ private:
     int32_t i_tiles_across = 0;
     int32_t i_tiles_down = 0;
     float f_tile_size = 0;
+    // Two per tile, made whenever the tile's vertices are: every entity asks for the ground
+    // under it every step.
+    std::vector<GroundFacet> facets_;
     float CornerHeight(int c, int r) const;
+    void SetTileFacets(int c, int r);
 };

@@ -118,22 +118,29 @@ inline bool CMap::CellBlocked(int column, int row) const {
 class BlockedCells {
 public:
     explicit BlockedCells(const CMap& map)
-        : cells_(map.cells.data()), count_(map.cells.size()), across_(map.CellsAcross()), down_(map.CellsDown()),
-          w_(map.CellSize()) {}
+        : cells_(map.cells.data()), count_(map.cells.size()), across_(map.CellsAcross()), w_(map.CellSize()) {
+        // A zone of no size or no cells has no cells to be in (the counts are exact as floats).
+        const int down = map.CellsDown();
+        if (w_ > 0.0f && across_ >= 1 && down >= 1 && across_ <= (1 << 24) && down <= (1 << 24)) {
+            across_f_ = float(across_);
+            down_f_ = float(down);
+        }
+    }
     bool operator()(float x, float z) const {
-        // A zone of no size has no cells to be in.
-        if (!(w_ > 0.0f)) return false;
-        const int i = world_geom::TruncToInt(x / w_), j = world_geom::TruncToInt(z / w_);
-        if (i < 0 || i >= across_ || j < 0 || j >= down_) return false;
-        const size_t k = size_t(i) + size_t(j) * size_t(across_);
+        // WorldToCell's truncation lands in [0, n) exactly when the quotient is in (-1, n); NaN is
+        // in no range.
+        const float u = x / w_, v = z / w_;
+        if (!(u > -1.0f && u < across_f_ && v > -1.0f && v < down_f_)) return false;
+        const size_t k = size_t(int(u)) + size_t(int(v)) * size_t(across_);
         return k < count_ && (cells_[k].flags & kCellBlocked);
     }
 
 private:
     const ZoneCell* cells_;
     size_t count_;
-    int across_, down_;
+    int across_;
     float w_;
+    float across_f_ = -1.0f, down_f_ = -1.0f;
 };
 
 inline bool CMap::IsBlocked(float x, float z) const { return BlockedCells(*this)(x, z); }

@@ -47,6 +47,9 @@ void CTerrain::SetMap(CMap* map) {
     i_tiles_across = map ? map->TilesAcross() : 0;
     i_tiles_down = map ? map->TilesDown() : 0;
     f_tile_size = map ? map->TileSize() : 0.0f;
+    // The tile index uses the tile size cut to an integer; a size below 1 uses the size itself.
+    const int whole = TruncToInt(f_tile_size);
+    f_index_step = whole >= 1 ? float(whole) : f_tile_size;
     // A map whose arrays do not match its size (never filled) is drawn as no tiles.
     if (!map || map->tiles.size() != size_t(i_tiles_across) * size_t(i_tiles_down) ||
         map->heights.size() != size_t(i_tiles_across + 1) * size_t(i_tiles_down + 1)) {
@@ -164,26 +167,6 @@ bool InsideFromAbove(const Vector3& p, const TerrainTriangle& t) {
     return PointInTriangle(p, {t.a.x, p.y, t.a.z}, {t.b.x, p.y, t.b.z}, {t.c.x, p.y, t.c.z});
 }
 
-// InsideFromAbove for the first triangle of a tile, corners a = (x0, z0), b = (x0, z1) and
-// c = (x1, z1) seen from above, without its three arc cosines where the answer is sure. Inside,
-// the angle sum is a full turn, and rounding keeps it one unless the point sits on a corner.
-// Outside, it falls short by at least 2 d / |PX| for every edge at distance d, |PX| being at
-// most the tile's diagonal; a point of the tile below the diagonal by 0.004 of the tile's side
-// or more is at least that far from every edge and falls short by 0.011, twice the tolerance.
-// Points nearer the diagonal or corner b, or outside the tile, are answered by the angle sum.
-bool InsideFirstFromAbove(const Vector3& p, const TerrainVertex* v) {
-    const Vector3& a = v[0].pos;
-    const Vector3& c = v[2].pos;
-    const float w = c.x - a.x, h = c.z - a.z;
-    const float dx = p.x - a.x, dz = p.z - a.z;
-    const float clear = 0.004f * std::min(w, h);
-    const float diagonal = dz * w - dx * h;  // |c - a| times the distance, positive above
-    if (w > 0 && h > 0 && dx >= 0 && dx <= w && dz >= 0 && dz <= h && std::fabs(diagonal) >= clear * (w + h) &&
-        (dx >= clear || dz <= h - clear))
-        return diagonal > 0;
-    return InsideFromAbove(p, {v[0].pos, v[1].pos, v[2].pos});
-}
-
 // PlaneIntersectLine for the vertical line from (x, top, z) to (x, bottom, z), term for term so
 // that the heights come out the same to the bit.
 bool VerticalHit(const Plane& p, float x, float z, float top, float bottom, Vector3* out) {
@@ -194,6 +177,39 @@ bool VerticalHit(const Plane& p, float x, float z, float top, float bottom, Vect
     const float t = (p.d + platform::PlaneDotNormal(p, a)) / dot;
     *out = a - d * t;
     return true;
+}
+
+enum class Side { Inside, Outside, Unsure };
+
+// Where (x, z) lies against a tile's first triangle, corners a = (x0, z0), b = (x0, z1) and
+// c = (x1, z1), in the terms of InsideFromAbove's angle sum, where that is sure without its three
+// arc cosines. Inside, the sum is a full turn, and rounding keeps it one unless the point sits on
+// a corner. Outside, it falls short by at least 2 d / |PX| for every edge at distance d, |PX|
+// being at most the tile's diagonal; a point of the tile below the diagonal by 0.004 of the
+// tile's side or more is at least that far from every edge and falls short by 0.011, twice the
+// tolerance. Nearer the diagonal or corner b, or outside the tile, only the sum can tell.
+Side FirstTriangleSide(float x, float z, const TerrainVertex* v) {
+    const Vector3& a = v[0].pos;
+    const Vector3& c = v[2].pos;
+    const float w = c.x - a.x, h = c.z - a.z;
+    const float dx = x - a.x, dz = z - a.z;
+    const float clear = 0.004f * std::min(w, h);
+    const float diagonal = dz * w - dx * h;  // |c - a| times the distance, positive above
+    if (w > 0 && h > 0 && dx >= 0 && dx <= w && dz >= 0 && dz <= h && std::fabs(diagonal) >= clear * (w + h) &&
+        (dx >= clear || dz <= h - clear))
+        return diagonal > 0 ? Side::Inside : Side::Outside;
+    return Side::Unsure;
+}
+
+// Whether the vertical line through (x, z) meets the tile's first triangle (of the plane given)
+// from above, as PlaneIntersectLine and InsideFromAbove answer it, with the meeting point.
+bool HitsFirst(const Plane& plane, float x, float z, float bottom, const TerrainVertex* v, Vector3* p) {
+    const Side side = FirstTriangleSide(x, z, v);
+    // A meeting point lies over (x, z) or is not finite, and then it is inside nothing.
+    if (side == Side::Outside) return false;
+    if (!VerticalHit(plane, x, z, 200.0f, bottom, p)) return false;
+    if (side == Side::Inside && p->x == x && p->z == z) return true;
+    return InsideFromAbove(*p, {v[0].pos, v[1].pos, v[2].pos});
 }
 
 }  // namespace
@@ -224,22 +240,23 @@ float CTerrain::GetHeight(float x, float z) const {
     if (c < 0 || r < 0 || c >= i_tiles_across || r >= i_tiles_down) return 0.0f;
     const GroundFacet* f = &facets_[size_t(2 * (c + r * i_tiles_across))];
     Vector3 p;
-    if (VerticalHit(f[0].plane, x, z, 200.0f, -200.0f, &p) && InsideFirstFromAbove(p, Vertex(c, r, 0))) return p.y;
+    if (HitsFirst(f[0].plane, x, z, -200.0f, Vertex(c, r, 0), &p)) return p.y;
     if (VerticalHit(f[1].plane, x, z, 200.0f, -200.0f, &p)) return p.y;
     return 0.0f;
 }
 
 const GroundFacet* CTerrain::GroundAt(float x, float z, float* height) const {
     *height = 0.0f;
-    int t = TruncToInt(f_tile_size);
-    const float step = t >= 1 ? float(t) : f_tile_size;
+    // GetHeight's tile index without its extension past the last tile: u = x / step is in the
+    // tiles exactly when x is not negative and u is below their count (NaN is neither).
+    const float step = f_index_step;
     if (!(step > 0.0f)) return nullptr;
-    const int c = x < 0 ? -1 : TruncToInt(x / step);
-    const int r = z < 0 ? -1 : TruncToInt(z / step);
-    if (c < 0 || r < 0 || c >= i_tiles_across || r >= i_tiles_down) return nullptr;
+    const float u = x / step, w = z / step;
+    if (x < 0 || z < 0 || !(u < float(i_tiles_across)) || !(w < float(i_tiles_down))) return nullptr;
+    const int c = int(u), r = int(w);
     const GroundFacet* f = &facets_[size_t(2 * (c + r * i_tiles_across))];
     Vector3 p;
-    if (VerticalHit(f[0].plane, x, z, 200.0f, -1.0f, &p) && InsideFirstFromAbove(p, Vertex(c, r, 0))) {
+    if (HitsFirst(f[0].plane, x, z, -1.0f, Vertex(c, r, 0), &p)) {
         *height = p.y;
         return &f[0];
     }

@@ -95,6 +95,7 @@ private:
     int32_t i_tiles_across = 0;
     int32_t i_tiles_down = 0;
     float f_tile_size = 0;
+    float f_index_step = 0;
     // Two per tile, made whenever the tile's vertices are: every entity asks for the ground
     // under it every step.
     std::vector<GroundFacet> facets_;

@@ -69,7 +69,7 @@ void CEnt::Think() {
     const GroundFacet* facet = nullptr;
     f_ground_height = 0.0f;
     if (g_app.p_terrain) {
-        facet = g_app.p_terrain->GroundAt(v_pos.x, v_pos.z, &f_ground_height);
+        facet = ground_.GroundAt(*g_app.p_terrain, v_pos.x, v_pos.z, &f_ground_height);
         if (facet) n = {facet->plane.a, facet->plane.b, facet->plane.c};
     }
     // The angles that lay the model along n, worked out only when something uses them.

@@ -9,6 +9,7 @@
 #include "platform/math.h"
 #include "scene/visual_multi.h"
 #include "shell/timer.h"
+#include "world/terrain.h"
 
 class CThingList;
 
@@ -53,6 +54,7 @@ public:
 private:
     // The heading's sine and cosine, kept while the heading holds (most steps of a drive).
     float thrust_dir_ = 0, thrust_sin_ = 0, thrust_cos_ = 1;
+    GroundMemo ground_;
 };
 
 // The ground normal of the last physics step of any entity: a step outside the terrain keeps

@@ -1,6 +1,7 @@
 #include "world/terrain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -39,7 +40,14 @@ void CTerrain::HandleMessage(int* msg, void* param) {
     if (msg && *msg == kMsgToggleWireFrame && param == reinterpret_cast<void*>(1)) b_wire_frame = !b_wire_frame;
 }
 
+namespace {
+
+uint64_t g_terrain_revision = 0;
+
+}  // namespace
+
 void CTerrain::SetMap(CMap* map) {
+    i_revision = ++g_terrain_revision;
     OnDeviceLost();
     vertices.clear();
     tile_textures.clear();
@@ -109,6 +117,7 @@ void CTerrain::FillTile(int c, int r) {
 }
 
 void CTerrain::SetTileFacets(int c, int r) {
+    i_revision = ++g_terrain_revision;
     TerrainTriangle first, second;
     GetTileTriangles(c, r, &first, &second);
     GroundFacet* f = &facets_[size_t(2 * (c + r * i_tiles_across))];
@@ -262,6 +271,19 @@ const GroundFacet* CTerrain::GroundAt(float x, float z, float* height) const {
     }
     if (VerticalHit(f[1].plane, x, z, 200.0f, -1.0f, &p)) *height = p.y;
     return &f[1];
+}
+
+const GroundFacet* GroundMemo::GroundAt(const CTerrain& terrain, float x, float z, float* height) {
+    const uint32_t xb = std::bit_cast<uint32_t>(x), zb = std::bit_cast<uint32_t>(z);
+    if (&terrain != terrain_ || terrain.Revision() != revision_ || xb != x_bits_ || zb != z_bits_) {
+        terrain_ = &terrain;
+        revision_ = terrain.Revision();
+        x_bits_ = xb;
+        z_bits_ = zb;
+        facet_ = terrain.GroundAt(x, z, &height_);
+    }
+    *height = height_;
+    return facet_;
 }
 
 float CTerrain::GetHeightAndPlane(float x, float z, Vector3* normal) const {

@@ -42,6 +42,22 @@ struct GroundFacet {
 // The tilt about x and the roll about z that lay a model along the ground normal n.
 void GroundTilts(const platform::Vector3& n, float* tilt_x, float* tilt_z);
 
+class CTerrain;
+
+// The last GroundAt answer of one asker, given again while it asks at the same point of the
+// same, unchanged terrain (an entity held against a wall asks so every step).
+class GroundMemo {
+public:
+    const GroundFacet* GroundAt(const CTerrain& terrain, float x, float z, float* height);
+
+private:
+    const CTerrain* terrain_ = nullptr;
+    uint64_t revision_ = 0;
+    uint32_t x_bits_ = 0, z_bits_ = 0;
+    const GroundFacet* facet_ = nullptr;
+    float height_ = 0;
+};
+
 class CTerrain : public CVisual {
 public:
     static constexpr int kTransparentId = 207;
@@ -76,6 +92,10 @@ public:
     void LoadTileTexture(TileTexturePair* pair, int id);
     void LoadOverlayTexture(TileTexturePair* pair, int id);
 
+    // Changes whenever any tile's geometry is made again (of this terrain or any other), so an
+    // answer kept from a query can tell it still holds.
+    uint64_t Revision() const { return i_revision; }
+
     int TilesAcross() const { return i_tiles_across; }
     int TilesDown() const { return i_tiles_down; }
     const TerrainVertex* Vertex(int c, int r, int k) const { return &vertices[size_t(6 * (c + r * i_tiles_across) + k)]; }
@@ -96,6 +116,7 @@ private:
     int32_t i_tiles_down = 0;
     float f_tile_size = 0;
     float f_index_step = 0;
+    uint64_t i_revision = 0;
     // Two per tile, made whenever the tile's vertices are: every entity asks for the ground
     // under it every step.
     std::vector<GroundFacet> facets_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "ent_fixture.h"
 #include "world/ent.h"
@@ -235,6 +236,36 @@ TEST(EntPhysics, DrivesOverARampIntoBlockedCells) {
         EXPECT_EQ(ent->v_pos.x, at.x);
         EXPECT_EQ(ent->v_pos.z, at.z);
     }
+}
+
+// An entity held still asks for the ground at the same point every step; what it finds must
+// follow the tile when the tile is made again, and a terrain put in the old one's place.
+TEST(EntPhysics, AnEntityHeldStillFollowsItsTileWhenItChanges) {
+    EntWorld w;
+    CEnt* ent = AddEnt(w, 4.5f, 0, 4.5f);
+    ent->SetSpeed(0);
+    w.Steps(5);
+    EXPECT_NEAR(ent->v_pos.y, -0.0025f, 1e-6f);
+    // Tile (1, 1) raised to 2 at every corner.
+    const int corners = w.map.TilesAcross() + 1;
+    for (int r : {1, 2})
+        for (int c : {1, 2}) w.map.heights[size_t(c + r * corners)] = 2.0f;
+    w.terrain.FillTile(1, 1);
+    w.Steps(1);
+    EXPECT_NEAR(ent->f_ground_height, 2.0f, 1e-6f);
+    EXPECT_EQ(ent->v_pos.x, 4.5f);
+
+    // Another terrain of a flat zone in the context's place.
+    CMap flat;
+    flat.Generate(4, 4, 3.0f, 3.0f);
+    auto other = std::make_unique<CTerrain>();
+    other->SetMap(&flat);
+    g_app.p_terrain = other.get();
+    w.Steps(1);
+    EXPECT_FLOAT_EQ(ent->f_ground_height, 0.0f);
+    g_app.p_terrain = &w.terrain;
+    w.Steps(1);
+    EXPECT_NEAR(ent->f_ground_height, 2.0f, 1e-6f);
 }
 
 TEST(EntPhysics, ClipByBlockTypes) {

@@ -217,16 +217,18 @@ bool ClipMoveByBlocked(Vector3* move, const Vector3* position, float scale, floa
     for (int pass = 0; pass < 10; ++pass) {
         nx = px + s * mx;
         nz = pz + s * mz;
-        if (mx < 0 && blocked(nx - r, nz)) {
+        // Each probe shares a coordinate with the last one.
+        const float u = blocked.Quotient(nx), v = blocked.Quotient(nz);
+        if (mx < 0 && blocked.AtQuotients(blocked.Quotient(nx - r), v)) {
             mx = 0;
-        } else if (mx > 0 && blocked(nx + r, nz)) {
+        } else if (mx > 0 && blocked.AtQuotients(blocked.Quotient(nx + r), v)) {
             mx = 0;
-        } else if (mz > 0 && blocked(nx, nz + r)) {
+        } else if (mz > 0 && blocked.AtQuotients(u, blocked.Quotient(nz + r))) {
             mz = 0;
-        } else if (mz < 0 && blocked(nx, nz - r)) {
+        } else if (mz < 0 && blocked.AtQuotients(u, blocked.Quotient(nz - r))) {
             mz = 0;
         } else {
-            if (blocked(nx, nz)) {
+            if (blocked.AtQuotients(u, v)) {
                 mx = mz = 0;
                 result = false;
             }

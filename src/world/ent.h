@@ -48,13 +48,16 @@ public:
     int32_t i_collision_mode = 1;
     int32_t i_wall_bounce = 0;
     float f_roll_factor = 1.0f;
-    char st_bounce_sound[kMaxBounceSound + 1] = {};
-    CTimer timer_bounce_sound;
 
 private:
-    // The heading's sine and cosine, kept while the heading holds (most steps of a drive).
+    // Beside the step's other fields, ahead of the sound's. The heading's sine and cosine, kept
+    // while the heading holds (most steps of a drive).
     float thrust_dir_ = 0, thrust_sin_ = 0, thrust_cos_ = 1;
     GroundMemo ground_;
+
+public:
+    char st_bounce_sound[kMaxBounceSound + 1] = {};
+    CTimer timer_bounce_sound;
 };
 
 // The ground normal of the last physics step of any entity: a step outside the terrain keeps

@@ -126,10 +126,13 @@ public:
             down_f_ = float(down);
         }
     }
-    bool operator()(float x, float z) const {
+    bool operator()(float x, float z) const { return AtQuotients(Quotient(x), Quotient(z)); }
+    // The same in two halves, for a caller that shares a coordinate between probes: a
+    // coordinate over the cell side, then whether the cell at two such quotients is blocked.
+    float Quotient(float coordinate) const { return coordinate / w_; }
+    bool AtQuotients(float u, float v) const {
         // WorldToCell's truncation lands in [0, n) exactly when the quotient is in (-1, n); NaN is
         // in no range.
-        const float u = x / w_, v = z / w_;
         if (!(u > -1.0f && u < across_f_ && v > -1.0f && v < down_f_)) return false;
         const size_t k = size_t(int(u)) + size_t(int(v)) * size_t(across_);
         return k < count_ && (cells_[k].flags & kCellBlocked);

@@ -29,6 +29,48 @@ void ReflectOnPlane(Vector3* v, const Vector3& n, float restitution) {
     *v -= n * ((1.0f + restitution) * d);
 }
 
+// ClipMoveByBlocked on a map, for the step itself to have it inline.
+bool ClipByBlocked(const CMap& map, Vector3* move, const Vector3& position, float scale, float margin) {
+    const float s = g_step * scale;
+    const float r = margin;
+    bool result = true;
+    const BlockedCells blocked(map);
+    float mx = move->x, mz = move->z;
+    const float px = position.x, pz = position.z;
+    float nx = px, nz = pz;
+    for (int pass = 0; pass < 10; ++pass) {
+        nx = px + s * mx;
+        nz = pz + s * mz;
+        // Each probe shares a coordinate with the last one.
+        const float u = blocked.Quotient(nx), v = blocked.Quotient(nz);
+        if (mx < 0 && blocked.AtQuotients(blocked.Quotient(nx - r), v)) {
+            mx = 0;
+        } else if (mx > 0 && blocked.AtQuotients(blocked.Quotient(nx + r), v)) {
+            mx = 0;
+        } else if (mz > 0 && blocked.AtQuotients(u, blocked.Quotient(nz + r))) {
+            mz = 0;
+        } else if (mz < 0 && blocked.AtQuotients(u, blocked.Quotient(nz - r))) {
+            mz = 0;
+        } else {
+            if (blocked.AtQuotients(u, v)) {
+                mx = mz = 0;
+                result = false;
+            }
+            break;
+        }
+        result = false;
+    }
+    const float width = float(map.TilesAcross()) * map.TileSize();
+    const float depth = float(map.TilesDown()) * map.TileSize();
+    if (nx < 0 || nx > width || nz < 0 || nz > depth) {
+        mx = mz = 0;
+        result = false;
+    }
+    move->x = mx;
+    move->z = mz;
+    return result;
+}
+
 }  // namespace
 
 const Vector3& SharedGroundNormal() { return g_ground_normal; }
@@ -112,7 +154,11 @@ void CEnt::Think() {
         LerpVec3(&v_force, v_force, thrust * (100.0f * g_step), 13.0f * g_step);
     }
 
-    f_script_tilt = Lerp(f_script_tilt, 0, g_step * f_tilt_rate);
+    // Eased toward 0, where it stays (a -0 becomes +0, and a rate past the float range makes
+    // even +0 NaN, so only +0 at a finite rate is skipped).
+    const float tilt_step = g_step * f_tilt_rate;
+    if (std::bit_cast<uint32_t>(f_script_tilt) != 0 || !std::isfinite(tilt_step))
+        f_script_tilt = Lerp(f_script_tilt, 0, tilt_step);
     const float gravity = g_app.p_map ? g_app.p_map->header.gravity : 0.0f;
     v_impulse.y -= gravity * g_step;
 
@@ -128,7 +174,7 @@ void CEnt::Think() {
 
     bool clear = true;
     if (i_collision_mode == 1) {
-        clear = ClipMoveByBlocked(&v_move, &v_pos, 100.0f, f_radius * 0.5f);
+        if (const CMap* map = g_app.p_map) clear = ClipByBlocked(*map, &v_move, v_pos, 100.0f, f_radius * 0.5f);
     } else if (i_collision_mode == 2) {
         clear = ClipMoveByBlockTypes(&v_move, &v_pos, 100.0f, f_radius * 0.5f);
     }
@@ -207,44 +253,7 @@ void KillAttachedChildren(CThingList* list, CThing* owner) {
 bool ClipMoveByBlocked(Vector3* move, const Vector3* position, float scale, float margin) {
     const CMap* map = g_app.p_map;
     if (!move || !position || !map) return true;
-    const float s = g_step * scale;
-    const float r = margin;
-    bool result = true;
-    const BlockedCells blocked(*map);
-    float mx = move->x, mz = move->z;
-    const float px = position->x, pz = position->z;
-    float nx = px, nz = pz;
-    for (int pass = 0; pass < 10; ++pass) {
-        nx = px + s * mx;
-        nz = pz + s * mz;
-        // Each probe shares a coordinate with the last one.
-        const float u = blocked.Quotient(nx), v = blocked.Quotient(nz);
-        if (mx < 0 && blocked.AtQuotients(blocked.Quotient(nx - r), v)) {
-            mx = 0;
-        } else if (mx > 0 && blocked.AtQuotients(blocked.Quotient(nx + r), v)) {
-            mx = 0;
-        } else if (mz > 0 && blocked.AtQuotients(u, blocked.Quotient(nz + r))) {
-            mz = 0;
-        } else if (mz < 0 && blocked.AtQuotients(u, blocked.Quotient(nz - r))) {
-            mz = 0;
-        } else {
-            if (blocked.AtQuotients(u, v)) {
-                mx = mz = 0;
-                result = false;
-            }
-            break;
-        }
-        result = false;
-    }
-    const float width = float(map->TilesAcross()) * map->TileSize();
-    const float depth = float(map->TilesDown()) * map->TileSize();
-    if (nx < 0 || nx > width || nz < 0 || nz > depth) {
-        mx = mz = 0;
-        result = false;
-    }
-    move->x = mx;
-    move->z = mz;
-    return result;
+    return ClipByBlocked(*map, move, *position, scale, margin);
 }
 
 bool ClipMoveByBlockTypes(Vector3* move, const Vector3* position, float scale, float margin) {

@@ -273,17 +273,12 @@ const GroundFacet* CTerrain::GroundAt(float x, float z, float* height) const {
     return &f[1];
 }
 
-const GroundFacet* GroundMemo::GroundAt(const CTerrain& terrain, float x, float z, float* height) {
-    const uint32_t xb = std::bit_cast<uint32_t>(x), zb = std::bit_cast<uint32_t>(z);
-    if (&terrain != terrain_ || terrain.Revision() != revision_ || xb != x_bits_ || zb != z_bits_) {
-        terrain_ = &terrain;
-        revision_ = terrain.Revision();
-        x_bits_ = xb;
-        z_bits_ = zb;
-        facet_ = terrain.GroundAt(x, z, &height_);
-    }
-    *height = height_;
-    return facet_;
+void GroundMemo::Ask(const CTerrain& terrain, float x, float z) {
+    terrain_ = &terrain;
+    revision_ = terrain.Revision();
+    x_bits_ = std::bit_cast<uint32_t>(x);
+    z_bits_ = std::bit_cast<uint32_t>(z);
+    facet_ = terrain.GroundAt(x, z, &height_);
 }
 
 float CTerrain::GetHeightAndPlane(float x, float z, Vector3* normal) const {

@@ -1,6 +1,7 @@
 #pragma once
 // The ground: every tile of the zone as two triangles with a base texture and an overlay blended
 // by the overlay's alpha, lit by the vertex normals, with height, plane and ray queries.
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,7 @@ public:
     const GroundFacet* GroundAt(const CTerrain& terrain, float x, float z, float* height);
 
 private:
+    void Ask(const CTerrain& terrain, float x, float z);
     const CTerrain* terrain_ = nullptr;
     uint64_t revision_ = 0;
     uint32_t x_bits_ = 0, z_bits_ = 0;
@@ -123,3 +125,11 @@ private:
     float CornerHeight(int c, int r) const;
     void SetTileFacets(int c, int r);
 };
+
+inline const GroundFacet* GroundMemo::GroundAt(const CTerrain& terrain, float x, float z, float* height) {
+    if (&terrain != terrain_ || terrain.Revision() != revision_ || std::bit_cast<uint32_t>(x) != x_bits_ ||
+        std::bit_cast<uint32_t>(z) != z_bits_)
+        Ask(terrain, x, z);
+    *height = height_;
+    return facet_;
+}

@@ -1,9 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
-#include <GL/gl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

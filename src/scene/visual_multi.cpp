@@ -183,7 +183,7 @@ void CVisualMulti::SetFade(float fade, float fade_b) {
     }
 }
 
-void CVisualMulti::UpdateVisibility() {
+void CVisualMulti::ClassifyAndPlaceByAlpha() {
     if (i_alpha_class == 0) {
         if (i_resource_type == kResXMesh) {
             if (CResourcePMesh* mesh = HeldAs<CResourcePMesh>()) i_alpha_class = mesh->AnyAlphaInSet(i_texture_set) ? 1 : 2;

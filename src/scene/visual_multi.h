@@ -43,7 +43,10 @@ public:
     void UpdateBlink();
     void SetShadowMode(int32_t mode) { i_shadow_mode = mode; }
     void SetFade(float fade, float fade_b);
-    void UpdateVisibility();
+    // Inline: every item asks on every step, and an opaque one (class 2) has nothing to do.
+    void UpdateVisibility() {
+        if (i_alpha_class == 0 || i_alpha_class == 1) ClassifyAndPlaceByAlpha();
+    }
     void FadeByDistance();
     void SetScreenAnchor(int32_t mode, int32_t design_width, int32_t design_height);
     void SetScreenPos(float x, float y);
@@ -95,6 +98,7 @@ public:
     float f_size_factor = 1.0f;
 
 private:
+    void ClassifyAndPlaceByAlpha();
     // The held resource when it is of class T.
     template <class T>
     T* HeldAs();

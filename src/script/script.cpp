@@ -128,12 +128,6 @@ bool CScript::RunWaiting() {
     return true;
 }
 
-bool CScript::Update() {
-    if (!b_waiting) return false;
-    if (timer_wait.IsReady()) RunWaiting();
-    return true;
-}
-
 bool CScript::RunPendingNow() {
     if (!b_waiting) return false;
     return RunWaiting();

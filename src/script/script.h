@@ -44,7 +44,12 @@ public:
     bool LoadVars(FILE* file);
 
     void SetWait(int ms, int function, int op);
-    bool Update();
+    // Inline: the thing that owns the script asks on every step.
+    bool Update() {
+        if (!b_waiting) return false;
+        if (timer_wait.IsReady()) RunWaiting();
+        return true;
+    }
     bool RunPendingNow();
 
     std::vector<std::unique_ptr<CScriptFunction>> v_functions;

@@ -190,12 +190,15 @@ void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
     if (!callee->p_handler) lease.CalledScriptFunction(filled);
     if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, index + 1);
     record.i_script = p_script->i_index;
-    if (callee->Run(&record, 0)) {
+    if (callee->p_handler) {
+        // A native straight from here, as Run would call it: most calls that wait are to one.
+        callee->p_handler(&record);
+    } else if (callee->Run(&record, 0)) {
         *stop = true;
         return;
     }
     if (record.var_return.i_type == VAR_WAIT) {
-        p_script->SetWait(record.var_return.GetInt(), i_index, index + 1);
+        p_script->SetWait(record.var_return.i_value, i_index, index + 1);  // a wait holds its ms as an int
         *stop = true;
     }
 }

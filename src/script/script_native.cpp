@@ -23,14 +23,14 @@ std::string NarrowParm(const CScriptVarBase& value) {
     return out;
 }
 
-void SetIntResult(CScriptPassVars* pv, int32_t v) { pv->var_return.SetValue(VAR_INT, v); }
+void SetIntResult(CScriptPassVars* pv, int32_t v) { pv->var_return.SetNumber(VAR_INT, v); }
 
 void SetFloatResult(CScriptPassVars* pv, float f) {
     pv->var_return.SetValue(VAR_FLOAT);
     pv->var_return.SetFloat(f);
 }
 
-void SetWaitResult(CScriptPassVars* pv, int32_t ms) { pv->var_return.SetValue(VAR_WAIT, ms); }
+void SetWaitResult(CScriptPassVars* pv, int32_t ms) { pv->var_return.SetNumber(VAR_WAIT, ms); }
 
 void SetVectorResult(CScriptPassVars* pv, float x, float y, float z) { pv->var_return.SetVector(x, y, z); }
 

@@ -48,8 +48,20 @@ public:
     // Replaces the text of a string value (or makes the value a string) with length units.
     void SetText(const char16_t* text, size_t length);
     void SetVector(float x, float y, float z);
-    // Resets to type none, freeing any data.
-    void Clear() { SetType(VAR_NONE); }
+    // Resets to type none, freeing any data (SetType(VAR_NONE), kept inline: every call record
+    // is cleared this way after each call).
+    void Clear() {
+        if (i_capacity) FreeData();
+        p_data = nullptr;
+        i_type = VAR_NONE;
+        p_ref = nullptr;
+    }
+    // SetValue for an int, a float's bits or a wait, inline for the results natives return.
+    void SetNumber(int type, int32_t value) {
+        Clear();
+        i_type = type;
+        i_value = value;
+    }
 
     // The value a reference names (as many levels as there are), itself for any other value;
     // null for a reference to a script or variable that does not exist.

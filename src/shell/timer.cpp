@@ -17,14 +17,3 @@ void CTimer::SetInterval(int32_t ms) {
     i_interval = ms;
     i_last = Now();
 }
-
-bool CTimer::IsReady() {
-    const int32_t now = Now();
-    if (i_interval > 0) {
-        // Unsigned difference: correct across the wrap of the tick count.
-        const uint32_t elapsed = uint32_t(now) - uint32_t(i_last);
-        if (elapsed < uint32_t(i_interval)) return false;
-    }
-    i_last = now;
-    return true;
-}

@@ -4,13 +4,25 @@
 // period from that poll.
 #include <cstdint>
 
+#include "platform/clock.h"
+
 class CTimer {
 public:
     CTimer();
 
     void Reset();
     void SetInterval(int32_t ms);
-    bool IsReady();
+    // Inline: every waiting script polls its timer on every step.
+    bool IsReady() {
+        const int32_t now = int32_t(platform::TickCount());
+        if (i_interval > 0) {
+            // Unsigned difference: correct across the wrap of the tick count.
+            const uint32_t elapsed = uint32_t(now) - uint32_t(i_last);
+            if (elapsed < uint32_t(i_interval)) return false;
+        }
+        i_last = now;
+        return true;
+    }
 
     int32_t i_last;
     int32_t i_created;

@@ -114,6 +114,40 @@ TEST(ScriptWait, CallRecordNamesTheCallingScriptOnlyForStatements) {
 
 namespace {
 
+// A native may leave anything in its record, heap texts included; the next call meets a clean one.
+void func_TestScribble(CScriptPassVars* pv) {
+    for (CScriptVarBase& parm : pv->var) parm.SetValue(VAR_WCHAR, 0, 0, u"a text longer than the inline units");
+    SetWaitResult(pv, 7);
+    pv->var_return.SetValue(VAR_WCHAR, 0, 0, u"another text longer than the inline units");
+}
+
+bool g_record_clean = false;
+void func_TestSeeRecord(CScriptPassVars* pv) {
+    g_record_clean = pv->var_return.i_type == VAR_NONE && pv->var_return.i_value == 0;
+    for (int k = 1; k < 9; ++k) g_record_clean = g_record_clean && pv->var[k].i_type == VAR_NONE && pv->var[k].i_value == 0;
+    g_record_clean = g_record_clean && pv->var[0].i_type == VAR_INT && pv->var[0].GetInt() == 3;
+    SetIntResult(pv, 1);
+}
+
+}  // namespace
+
+TEST(ScriptWait, EachCallMeetsACleanRecordWhateverTheLastNativeLeftInIt) {
+    ScriptTest t;
+    RegisterNative(t.engine->GetScript(0), "TestScribble", func_TestScribble, {VAR_INT}, VAR_NONE);
+    RegisterNative(t.engine->GetScript(0), "TestSeeRecord", func_TestSeeRecord, {VAR_INT}, VAR_INT);
+    for (const char* text : {"void Main()\n{\nTestScribble(1);\nTestSeeRecord(3);\n}\n",
+                             "void Main()\n{\nint x = TestScribble(1);\nx = TestSeeRecord(3);\n}\n"}) {
+        SCOPED_TRACE(text);
+        g_record_clean = false;
+        t.Load(text);
+        t.Step();
+        EXPECT_TRUE(g_record_clean);
+        EXPECT_FALSE(t.owner->IsWaiting());
+    }
+}
+
+namespace {
+
 int g_killed_from = -1;
 CScriptEngine* g_engine_for_kill = nullptr;
 void func_TestKillCaller(CScriptPassVars* pv) { g_engine_for_kill->KillScript(g_killed_from = pv->i_script); }

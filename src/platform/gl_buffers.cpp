@@ -46,9 +46,9 @@ void GlStreamBuffer::Begin(size_t bytes) {
     gl_->BindBuffer(GL_ARRAY_BUFFER, name_);
     used_ = 0;
     if (bytes <= capacity_) return;
-    // Grown in steps, so the storage settles at the largest draw's size after a few frames.
-    capacity_ = std::max<size_t>(64 * 1024, capacity_);
-    while (capacity_ < bytes) capacity_ *= 2;
+    // The largest draw's size, in whole 64 KiB: storage held for good is no larger than needed.
+    constexpr size_t kStep = 64 * 1024;
+    capacity_ = (bytes + kStep - 1) / kStep * kStep;
     gl_->BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity_), nullptr, GL_STREAM_DRAW);
 }
 

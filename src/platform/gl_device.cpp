@@ -1039,13 +1039,17 @@ Result GlDevice::DrawNow(const DrawCall& call) {
         if (bound_array != name) gb.BindBuffer(GL_ARRAY_BUFFER, name), bound_array = name;
     };
     auto at_offset = [](size_t offset) { return reinterpret_cast<const void*>(uintptr_t(offset)); };
-    // The most one draw puts in the stream buffer: each made array, the vertices and indices
-    // of a draw from memory, and each array's alignment.
-    const size_t stream_bytes = (makes_arrays ? size_t(n) * (16 + 4 + 4 + 4 + 12) : 0) +
-                                (vertex_copy ? 0 : size_t(n) * call.stride) +
-                                (call.indices && !index_copy ? size_t(call.index_count) * call.index_size : 0) +
-                                8 * 16;
-    if (makes_arrays || !vertex_copy || (call.indices && !index_copy)) {
+    // What the draw puts in the stream buffer: each array it makes (a whole 16 bytes more for
+    // its alignment), and the vertices and indices of a draw from memory.
+    size_t stream_bytes = 0;
+    auto reserve = [&](size_t bytes) { stream_bytes += bytes + 16; };
+    if (pretransformed) reserve(size_t(n) * (16 + 4));
+    if (specular_as_primary || cpu_lighting || (has_diffuse && swizzles)) reserve(size_t(n) * 4);
+    if (color_sum && (cpu_lighting || swizzles)) reserve(size_t(n) * 4);
+    if (specular_unit >= 0) reserve(size_t(n) * 12);
+    if (!vertex_copy) reserve(size_t(n) * call.stride);
+    if (call.indices && !index_copy) reserve(size_t(call.index_count) * call.index_size);
+    if (stream_bytes) {
         stream_.Begin(stream_bytes);
         bound_array = stream_.Name();
     }

@@ -88,8 +88,13 @@ public:
     // Needs the object bound to GL_ARRAY_BUFFER.
     size_t Put(const void* data, size_t size, uint32_t first, uint32_t count, size_t last_size);
     GLuint Name() const { return name_; }
-    // Forgets the object (its context is gone).
-    void Abandon() { name_ = 0, capacity_ = 0; }
+    // Binds the object as the element array too (for indices put in it).
+    void BindIndices() const { gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, name_); }
+    // Binds no object to either target again.
+    void Unbind() const {
+        gl_->BindBuffer(GL_ARRAY_BUFFER, 0);
+        gl_->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
 
 private:
     std::shared_ptr<const GlBufferFunctions> gl_;

@@ -1,9 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
-#include <GL/gl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +11,6 @@
 
 #include "platform/display_system.h"
 #include "platform/gl_device.h"
-#include "platform/text_engine.h"
 #include "platform/waiting_draw.h"
 
 namespace platform {
@@ -188,33 +185,6 @@ void Window::ConfineCursor(bool confine) { SDL_SetWindowGrab(window_, confine ? 
 void Window::SwapBuffers() {
     FlushWaitingDraw();
     SDL_GL_SwapWindow(window_);
-}
-
-bool Window::PaintCentredText(const char* text) {
-    uint32_t width = 0, height = 0;
-    GetClientSize(&width, &height);
-    if (width == 0 || height == 0) return false;
-    FontDesc desc;
-    desc.height = 16;
-    auto font = TextFont::Create(desc);
-    if (!font) return false;
-    std::vector<uint8_t> image(size_t(width) * height * 4, 0xFF);
-    TextTarget target{image.data(), width, height, width * 4};
-    TextRect rect{0, 0, int32_t(width), int32_t(height)};
-    std::u16string wide;
-    for (const char* p = text ? text : ""; *p; ++p) wide += char16_t(static_cast<unsigned char>(*p));
-    font->DrawText(wide, &rect, TextFormat::Center | TextFormat::VCenter | TextFormat::SingleLine, 0xFF000000, &target);
-    // GL takes rows from the bottom up.
-    std::vector<uint8_t> flipped(image.size());
-    for (uint32_t y = 0; y < height; ++y)
-        std::copy_n(image.data() + size_t(height - 1 - y) * width * 4, size_t(width) * 4, flipped.data() + size_t(y) * width * 4);
-    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(gl_context_));
-    FlushWaitingDraw();
-    glViewport(0, 0, GLsizei(width), GLsizei(height));
-    glRasterPos2f(-1.0f, -1.0f);
-    glDrawPixels(GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_BYTE, flipped.data());
-    SDL_GL_SwapWindow(window_);
-    return true;
 }
 
 std::unique_ptr<Device> Window::CreateDevice() {

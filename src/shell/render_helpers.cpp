@@ -23,33 +23,6 @@ Vector3 Unit(const Vector3& v) {
 
 }  // namespace
 
-float Lerp(float a, float b, float t) { return a - (a - b) * t; }
-
-Vector3* LerpVec3(Vector3* out, const Vector3& a, const Vector3& b, float t) {
-    *out = Vector3(Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t));
-    return out;
-}
-
-float LerpAngle(float a, float b, float t) {
-    if (a > b) {
-        if (b + kTwoPi - a >= kPi) return a - t * (a - b);
-        return a - t * (a - (b + kTwoPi));
-    }
-    if (a + kTwoPi - b < kPi) a += kTwoPi;
-    return a - t * (a - b);
-}
-
-void StepToward(float* v, float target, float step) {
-    if (*v == target) return;
-    if (*v > target) {
-        *v -= step;
-        if (*v < target) *v = target;
-    } else {
-        *v += step;
-        if (*v > target) *v = target;
-    }
-}
-
 float AngleFromXY(float x, float y) {
     if (x == 0) return y >= 0 ? 0.0f : 3.1415925f;
     if (y == 0) return x > 0 ? 1.57f : 4.71f;

@@ -26,11 +26,33 @@ struct PickRayQuery {
     void* p_data = nullptr;                // passed through (the mouse cursor's screen position)
 };
 
-float Lerp(float a, float b, float t);
-Vector3* LerpVec3(Vector3* out, const Vector3& a, const Vector3& b, float t);
+// Defined here, as every moving thing runs them several times a step.
+inline float Lerp(float a, float b, float t) { return a - (a - b) * t; }
+inline Vector3* LerpVec3(Vector3* out, const Vector3& a, const Vector3& b, float t) {
+    *out = Vector3(Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t));
+    return out;
+}
 // Along the shorter arc; the result is not wrapped into 0..2 pi.
-float LerpAngle(float a, float b, float t);
-void StepToward(float* v, float target, float step);
+inline float LerpAngle(float a, float b, float t) {
+    using platform::kPi;
+    using platform::kTwoPi;
+    if (a > b) {
+        if (b + kTwoPi - a >= kPi) return a - t * (a - b);
+        return a - t * (a - (b + kTwoPi));
+    }
+    if (a + kTwoPi - b < kPi) a += kTwoPi;
+    return a - t * (a - b);
+}
+inline void StepToward(float* v, float target, float step) {
+    if (*v == target) return;
+    if (*v > target) {
+        *v -= step;
+        if (*v < target) *v = target;
+    } else {
+        *v += step;
+        if (*v > target) *v = target;
+    }
+}
 // Heading of (x, y) measured from +y towards +x, by quadrant.
 float AngleFromXY(float x, float y);
 int32_t ApproxDistance2D(int32_t dx, int32_t dy);

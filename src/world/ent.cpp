@@ -1,6 +1,7 @@
 #include "world/ent.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "scene/thing_list.h"
@@ -23,12 +24,51 @@ constexpr uint8_t kDebugKey = 0x17;  // I
 // Scratch of the step shared by every entity: outside the terrain the last normal found stays.
 Vector3 g_ground_normal{0, 1, 0};
 
-// acos of a ratio that rounding may push a hair past 1.
-float SafeAcos(float v) { return std::acos(std::clamp(v, -1.0f, 1.0f)); }
-
 void ReflectOnPlane(Vector3* v, const Vector3& n, float restitution) {
     const float d = platform::Vec3Dot(*v, n);
     *v -= n * ((1.0f + restitution) * d);
+}
+
+// ClipMoveByBlocked on a map, for the step itself to have it inline.
+bool ClipByBlocked(const CMap& map, Vector3* move, const Vector3& position, float scale, float margin) {
+    const float s = g_step * scale;
+    const float r = margin;
+    bool result = true;
+    const BlockedCells blocked(map);
+    float mx = move->x, mz = move->z;
+    const float px = position.x, pz = position.z;
+    float nx = px, nz = pz;
+    for (int pass = 0; pass < 10; ++pass) {
+        nx = px + s * mx;
+        nz = pz + s * mz;
+        // Each probe shares a coordinate with the last one.
+        const float u = blocked.Quotient(nx), v = blocked.Quotient(nz);
+        if (mx < 0 && blocked.AtQuotients(blocked.Quotient(nx - r), v)) {
+            mx = 0;
+        } else if (mx > 0 && blocked.AtQuotients(blocked.Quotient(nx + r), v)) {
+            mx = 0;
+        } else if (mz > 0 && blocked.AtQuotients(u, blocked.Quotient(nz + r))) {
+            mz = 0;
+        } else if (mz < 0 && blocked.AtQuotients(u, blocked.Quotient(nz - r))) {
+            mz = 0;
+        } else {
+            if (blocked.AtQuotients(u, v)) {
+                mx = mz = 0;
+                result = false;
+            }
+            break;
+        }
+        result = false;
+    }
+    const float width = float(map.TilesAcross()) * map.TileSize();
+    const float depth = float(map.TilesDown()) * map.TileSize();
+    if (nx < 0 || nx > width || nz < 0 || nz > depth) {
+        mx = mz = 0;
+        result = false;
+    }
+    move->x = mx;
+    move->z = mz;
+    return result;
 }
 
 }  // namespace
@@ -68,23 +108,32 @@ void CEnt::Think() {
     const float off = i_collision_type != 0 ? f_ground_offset : f_radius;
 
     Vector3& n = g_ground_normal;
+    const GroundFacet* facet = nullptr;
+    f_ground_height = 0.0f;
     if (g_app.p_terrain) {
-        f_ground_height = g_app.p_terrain->GetHeightAndPlane(v_pos.x, v_pos.z, &n);
-    } else {
-        f_ground_height = 0.0f;
+        facet = ground_.GroundAt(*g_app.p_terrain, v_pos.x, v_pos.z, &f_ground_height);
+        if (facet) n = {facet->plane.a, facet->plane.b, facet->plane.c};
     }
-
+    // The angles that lay the model along n, worked out only when something uses them.
     float tx = 0, tz = 0;
-    if (n.z != 0) {
-        tx = SafeAcos(n.y / std::sqrt(n.y * n.y + n.z * n.z));
-        if (n.z < 0) tx = -tx;
-    }
-    if (n.x != 0) {
-        tz = SafeAcos(n.y / std::sqrt(n.x * n.x + n.y * n.y));
-        if (n.x > 0) tz = -tz;
-    }
+    bool have_tilts = false;
+    auto tilts = [&] {
+        if (have_tilts) return;
+        have_tilts = true;
+        if (facet) {
+            tx = facet->tilt_x;
+            tz = facet->tilt_z;
+        } else {
+            GroundTilts(n, &tx, &tz);
+        }
+    };
 
-    const Vector3 thrust = Vector3(std::sin(f_dir), 0, std::cos(f_dir)) * (g_step * f_speed);
+    if (std::bit_cast<uint32_t>(f_dir) != std::bit_cast<uint32_t>(thrust_dir_)) {
+        thrust_dir_ = f_dir;
+        thrust_sin_ = std::sin(f_dir);
+        thrust_cos_ = std::cos(f_dir);
+    }
+    const Vector3 thrust = Vector3(thrust_sin_, 0, thrust_cos_) * (g_step * f_speed);
 
     if (f_ground_height + 0.05f >= v_pos.y - off) {
         if (v_impulse.y < -0.03f) {
@@ -98,13 +147,18 @@ void CEnt::Think() {
         }
         StepToward(&f_speed, f_target_speed, g_step * f_skid * 100.0f);
         if (b_ground_tilt) {
+            tilts();
             f_roll = Lerp(f_roll, tz, g_step * f_tilt_rate);
             f_tilt = Lerp(f_tilt, tx, g_step * f_tilt_rate);
         }
         LerpVec3(&v_force, v_force, thrust * (100.0f * g_step), 13.0f * g_step);
     }
 
-    f_script_tilt = Lerp(f_script_tilt, 0, g_step * f_tilt_rate);
+    // Eased toward 0, where it stays (a -0 becomes +0, and a rate past the float range makes
+    // even +0 NaN, so only +0 at a finite rate is skipped).
+    const float tilt_step = g_step * f_tilt_rate;
+    if (std::bit_cast<uint32_t>(f_script_tilt) != 0 || !std::isfinite(tilt_step))
+        f_script_tilt = Lerp(f_script_tilt, 0, tilt_step);
     const float gravity = g_app.p_map ? g_app.p_map->header.gravity : 0.0f;
     v_impulse.y -= gravity * g_step;
 
@@ -120,7 +174,7 @@ void CEnt::Think() {
 
     bool clear = true;
     if (i_collision_mode == 1) {
-        clear = ClipMoveByBlocked(&v_move, &v_pos, 100.0f, f_radius * 0.5f);
+        if (const CMap* map = g_app.p_map) clear = ClipByBlocked(*map, &v_move, v_pos, 100.0f, f_radius * 0.5f);
     } else if (i_collision_mode == 2) {
         clear = ClipMoveByBlockTypes(&v_move, &v_pos, 100.0f, f_radius * 0.5f);
     }
@@ -141,6 +195,7 @@ void CEnt::Think() {
     }
 
     if (g_app.p_input && g_app.p_input->KeyHeld(kDebugKey)) {
+        tilts();
         LogMsg("Accel x:%f, z: %f - f_dir is %f. Normal is %s - X Tilt: %f - Z Tilt: %f", v_force.x, v_force.z,
                f_dir, FormatVec3(n.x, n.y, n.z), tx, tz);
     }
@@ -150,6 +205,7 @@ void CEnt::Think() {
     if (i_shadow_mode == 1) {
         const float keep_tilt = f_tilt, keep_roll = f_roll;
         const Vector3 keep_scale = v_scale;
+        tilts();
         f_tilt = tx;
         f_roll = tz;
         const float f = v_pos.y == 0.0f ? 1.0f : 1.0f - (v_pos.y - f_ground_height) * 0.033333335f;
@@ -197,37 +253,7 @@ void KillAttachedChildren(CThingList* list, CThing* owner) {
 bool ClipMoveByBlocked(Vector3* move, const Vector3* position, float scale, float margin) {
     const CMap* map = g_app.p_map;
     if (!move || !position || !map) return true;
-    const float s = g_step * scale;
-    const float r = margin;
-    bool result = true;
-    float nx = position->x, nz = position->z;
-    for (int pass = 0; pass < 10; ++pass) {
-        nx = position->x + s * move->x;
-        nz = position->z + s * move->z;
-        if (move->x < 0 && map->IsBlocked(nx - r, nz)) {
-            move->x = 0;
-        } else if (move->x > 0 && map->IsBlocked(nx + r, nz)) {
-            move->x = 0;
-        } else if (move->z > 0 && map->IsBlocked(nx, nz + r)) {
-            move->z = 0;
-        } else if (move->z < 0 && map->IsBlocked(nx, nz - r)) {
-            move->z = 0;
-        } else {
-            if (map->IsBlocked(nx, nz)) {
-                move->x = move->z = 0;
-                result = false;
-            }
-            break;
-        }
-        result = false;
-    }
-    const float width = float(map->TilesAcross()) * map->TileSize();
-    const float depth = float(map->TilesDown()) * map->TileSize();
-    if (nx < 0 || nx > width || nz < 0 || nz > depth) {
-        move->x = move->z = 0;
-        result = false;
-    }
-    return result;
+    return ClipByBlocked(*map, move, *position, scale, margin);
 }
 
 bool ClipMoveByBlockTypes(Vector3* move, const Vector3* position, float scale, float margin) {

@@ -9,6 +9,7 @@
 #include "platform/math.h"
 #include "scene/visual_multi.h"
 #include "shell/timer.h"
+#include "world/terrain.h"
 
 class CThingList;
 
@@ -47,6 +48,14 @@ public:
     int32_t i_collision_mode = 1;
     int32_t i_wall_bounce = 0;
     float f_roll_factor = 1.0f;
+
+private:
+    // Beside the step's other fields, ahead of the sound's. The heading's sine and cosine, kept
+    // while the heading holds (most steps of a drive).
+    float thrust_dir_ = 0, thrust_sin_ = 0, thrust_cos_ = 1;
+    GroundMemo ground_;
+
+public:
     char st_bounce_sound[kMaxBounceSound + 1] = {};
     CTimer timer_bounce_sound;
 };

@@ -178,22 +178,6 @@ std::span<const int32_t> CMap::SubZoneCells(int sub_zone) const {
     return std::span<const int32_t>(sub_zone_cells.data() + begin, size_t(end - begin));
 }
 
-float CMap::CellSize() const {
-    const int S = header.SubTiles();
-    return header.tile_size > 0.0f ? header.tile_size / float(S) : 0.0f;
-}
-
-int CMap::WorldToCell(float coordinate) const {
-    const float w = CellSize();
-    if (!(w > 0.0f)) return -(1 << 30);
-    return TruncToInt(coordinate / w);
-}
-
-bool CMap::InBounds(int column, int row) const {
-    return column >= 0 && column < header.cells_across && row >= 0 && row < header.cells_down &&
-           size_t(column) + size_t(row) * size_t(header.cells_across) < cells.size();
-}
-
 ZoneCell* CMap::GetCell(int column, int row) { return &cells[size_t(column) + size_t(row) * size_t(header.cells_across)]; }
 
 ZoneCellInfo* CMap::GetCellExtra(int column, int row) {
@@ -204,13 +188,6 @@ const SubZoneRecord* CMap::GetCellSubZone(int column, int row) const {
     if (!InBounds(column, row) || !p_sub_manager) return nullptr;
     return p_sub_manager->Get(cells[size_t(column) + size_t(row) * size_t(header.cells_across)].sub_zone);
 }
-
-bool CMap::CellBlocked(int column, int row) const {
-    if (!InBounds(column, row)) return false;
-    return cells[size_t(column) + size_t(row) * size_t(header.cells_across)].flags & kCellBlocked;
-}
-
-bool CMap::IsBlocked(float x, float z) const { return CellBlocked(WorldToCell(x), WorldToCell(z)); }
 
 float CMap::GetFloorHeight(float x, float z) const {
     const int i = WorldToCell(x), j = WorldToCell(z);

@@ -10,6 +10,7 @@
 
 #include "platform/math.h"
 #include "world/sub_manager.h"
+#include "world/world_geometry.h"
 #include "world/zone_format.h"
 
 struct CellRectangle {
@@ -89,6 +90,63 @@ private:
     std::vector<int32_t> sub_zone_cell_start;
     std::vector<int32_t> sub_zone_cells;
 };
+
+// The cell queries every moving entity makes several times a step.
+inline float CMap::CellSize() const {
+    const int S = header.SubTiles();
+    return header.tile_size > 0.0f ? header.tile_size / float(S) : 0.0f;
+}
+
+inline int CMap::WorldToCell(float coordinate) const {
+    const float w = CellSize();
+    if (!(w > 0.0f)) return -(1 << 30);
+    return world_geom::TruncToInt(coordinate / w);
+}
+
+inline bool CMap::InBounds(int column, int row) const {
+    return column >= 0 && column < header.cells_across && row >= 0 && row < header.cells_down &&
+           size_t(column) + size_t(row) * size_t(header.cells_across) < cells.size();
+}
+
+inline bool CMap::CellBlocked(int column, int row) const {
+    if (!InBounds(column, row)) return false;
+    return cells[size_t(column) + size_t(row) * size_t(header.cells_across)].flags & kCellBlocked;
+}
+
+// IsBlocked with the grid's size read once, for a caller that probes several points in a row
+// while the map holds still.
+class BlockedCells {
+public:
+    explicit BlockedCells(const CMap& map)
+        : cells_(map.cells.data()), count_(map.cells.size()), across_(map.CellsAcross()), w_(map.CellSize()) {
+        // A zone of no size or no cells has no cells to be in (the counts are exact as floats).
+        const int down = map.CellsDown();
+        if (w_ > 0.0f && across_ >= 1 && down >= 1 && across_ <= (1 << 24) && down <= (1 << 24)) {
+            across_f_ = float(across_);
+            down_f_ = float(down);
+        }
+    }
+    bool operator()(float x, float z) const { return AtQuotients(Quotient(x), Quotient(z)); }
+    // The same in two halves, for a caller that shares a coordinate between probes: a
+    // coordinate over the cell side, then whether the cell at two such quotients is blocked.
+    float Quotient(float coordinate) const { return coordinate / w_; }
+    bool AtQuotients(float u, float v) const {
+        // WorldToCell's truncation lands in [0, n) exactly when the quotient is in (-1, n); NaN is
+        // in no range.
+        if (!(u > -1.0f && u < across_f_ && v > -1.0f && v < down_f_)) return false;
+        const size_t k = size_t(int(u)) + size_t(int(v)) * size_t(across_);
+        return k < count_ && (cells_[k].flags & kCellBlocked);
+    }
+
+private:
+    const ZoneCell* cells_;
+    size_t count_;
+    int across_;
+    float w_;
+    float across_f_ = -1.0f, down_f_ = -1.0f;
+};
+
+inline bool CMap::IsBlocked(float x, float z) const { return BlockedCells(*this)(x, z); }
 
 // The terrain's height under a point, 0 while there is no terrain.
 float TerrainHeightAt(float x, float z);

@@ -1,5 +1,7 @@
 #include "world/terrain.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -38,7 +40,14 @@ void CTerrain::HandleMessage(int* msg, void* param) {
     if (msg && *msg == kMsgToggleWireFrame && param == reinterpret_cast<void*>(1)) b_wire_frame = !b_wire_frame;
 }
 
+namespace {
+
+uint64_t g_terrain_revision = 0;
+
+}  // namespace
+
 void CTerrain::SetMap(CMap* map) {
+    i_revision = ++g_terrain_revision;
     OnDeviceLost();
     vertices.clear();
     tile_textures.clear();
@@ -46,6 +55,9 @@ void CTerrain::SetMap(CMap* map) {
     i_tiles_across = map ? map->TilesAcross() : 0;
     i_tiles_down = map ? map->TilesDown() : 0;
     f_tile_size = map ? map->TileSize() : 0.0f;
+    // The tile index uses the tile size cut to an integer; a size below 1 uses the size itself.
+    const int whole = TruncToInt(f_tile_size);
+    f_index_step = whole >= 1 ? float(whole) : f_tile_size;
     // A map whose arrays do not match its size (never filled) is drawn as no tiles.
     if (!map || map->tiles.size() != size_t(i_tiles_across) * size_t(i_tiles_down) ||
         map->heights.size() != size_t(i_tiles_across + 1) * size_t(i_tiles_down + 1)) {
@@ -54,6 +66,7 @@ void CTerrain::SetMap(CMap* map) {
     i_vertex_count = i_tiles_across * i_tiles_down * 6;
     i_vertex_bytes = i_vertex_count * int32_t(sizeof(TerrainVertex));
     vertices.assign(size_t(i_vertex_count), TerrainVertex{});
+    facets_.assign(size_t(i_tiles_across) * size_t(i_tiles_down) * 2, GroundFacet{});
     FillAll();
     tile_textures.assign(size_t(i_tiles_across) * size_t(i_tiles_down), TileTexturePair{});
 }
@@ -100,6 +113,17 @@ void CTerrain::FillTile(int c, int r) {
     coords(flips & kFlipOverlayU, flips & kFlipOverlayV, &TerrainVertex::u1, &TerrainVertex::v1);
     v[3] = v[0];
     v[4] = v[2];
+    SetTileFacets(c, r);
+}
+
+void CTerrain::SetTileFacets(int c, int r) {
+    i_revision = ++g_terrain_revision;
+    TerrainTriangle first, second;
+    GetTileTriangles(c, r, &first, &second);
+    GroundFacet* f = &facets_[size_t(2 * (c + r * i_tiles_across))];
+    f[0].plane = PlaneFromPoints(first.a, first.b, first.c);
+    f[1].plane = PlaneFromPoints(second.a, second.b, second.c);
+    for (int k = 0; k < 2; ++k) GroundTilts({f[k].plane.a, f[k].plane.b, f[k].plane.c}, &f[k].tilt_x, &f[k].tilt_z);
 }
 
 Vector3 CTerrain::GetCornerNormal(int c, int r) const {
@@ -145,11 +169,73 @@ void CTerrain::GetTileTriangles(int c, int r, TerrainTriangle* first, TerrainTri
 
 namespace {
 
+// acos of a ratio that rounding may push a hair past 1.
+float SafeAcos(float v) { return std::acos(std::clamp(v, -1.0f, 1.0f)); }
+
 bool InsideFromAbove(const Vector3& p, const TerrainTriangle& t) {
     return PointInTriangle(p, {t.a.x, p.y, t.a.z}, {t.b.x, p.y, t.b.z}, {t.c.x, p.y, t.c.z});
 }
 
+// PlaneIntersectLine for the vertical line from (x, top, z) to (x, bottom, z), term for term so
+// that the heights come out the same to the bit.
+bool VerticalHit(const Plane& p, float x, float z, float top, float bottom, Vector3* out) {
+    const Vector3 a{x, top, z};
+    const Vector3 d = Vector3{x, bottom, z} - a;
+    const float dot = platform::PlaneDotNormal(p, d);
+    if (dot == 0.0f) return false;
+    const float t = (p.d + platform::PlaneDotNormal(p, a)) / dot;
+    *out = a - d * t;
+    return true;
+}
+
+enum class Side { Inside, Outside, Unsure };
+
+// Where (x, z) lies against a tile's first triangle, corners a = (x0, z0), b = (x0, z1) and
+// c = (x1, z1), in the terms of InsideFromAbove's angle sum, where that is sure without its three
+// arc cosines. Inside, the sum is a full turn, and rounding keeps it one unless the point sits on
+// a corner. Outside, it falls short by at least 2 d / |PX| for every edge at distance d, |PX|
+// being at most the tile's diagonal; a point of the tile below the diagonal by 0.004 of the
+// tile's side or more is at least that far from every edge and falls short by 0.011, twice the
+// tolerance. Nearer the diagonal or corner b, or outside the tile, only the sum can tell.
+Side FirstTriangleSide(float x, float z, const TerrainVertex* v) {
+    const Vector3& a = v[0].pos;
+    const Vector3& c = v[2].pos;
+    const float w = c.x - a.x, h = c.z - a.z;
+    const float dx = x - a.x, dz = z - a.z;
+    const float clear = 0.004f * std::min(w, h);
+    const float diagonal = dz * w - dx * h;  // |c - a| times the distance, positive above
+    if (w > 0 && h > 0 && dx >= 0 && dx <= w && dz >= 0 && dz <= h && std::fabs(diagonal) >= clear * (w + h) &&
+        (dx >= clear || dz <= h - clear))
+        return diagonal > 0 ? Side::Inside : Side::Outside;
+    return Side::Unsure;
+}
+
+// Whether the vertical line through (x, z) meets the tile's first triangle (of the plane given)
+// from above, as PlaneIntersectLine and InsideFromAbove answer it, with the meeting point.
+bool HitsFirst(const Plane& plane, float x, float z, float bottom, const TerrainVertex* v, Vector3* p) {
+    const Side side = FirstTriangleSide(x, z, v);
+    // A meeting point lies over (x, z) or is not finite, and then it is inside nothing.
+    if (side == Side::Outside) return false;
+    if (!VerticalHit(plane, x, z, 200.0f, bottom, p)) return false;
+    if (side == Side::Inside && p->x == x && p->z == z) return true;
+    return InsideFromAbove(*p, {v[0].pos, v[1].pos, v[2].pos});
+}
+
 }  // namespace
+
+void GroundTilts(const Vector3& n, float* tilt_x, float* tilt_z) {
+    float tx = 0, tz = 0;
+    if (n.z != 0) {
+        tx = SafeAcos(n.y / std::sqrt(n.y * n.y + n.z * n.z));
+        if (n.z < 0) tx = -tx;
+    }
+    if (n.x != 0) {
+        tz = SafeAcos(n.y / std::sqrt(n.x * n.x + n.y * n.y));
+        if (n.x > 0) tz = -tz;
+    }
+    *tilt_x = tx;
+    *tilt_z = tz;
+}
 
 float CTerrain::GetHeight(float x, float z) const {
     // The tile index uses the tile size cut to an integer; a size below 1 uses the size itself.
@@ -161,36 +247,45 @@ float CTerrain::GetHeight(float x, float z) const {
     if (c == i_tiles_across) c = i_tiles_across - 1;
     if (r == i_tiles_down) r = i_tiles_down - 1;
     if (c < 0 || r < 0 || c >= i_tiles_across || r >= i_tiles_down) return 0.0f;
-    TerrainTriangle first, second;
-    GetTileTriangles(c, r, &first, &second);
-    const Vector3 top{x, 200.0f, z}, bottom{x, -200.0f, z};
+    const GroundFacet* f = &facets_[size_t(2 * (c + r * i_tiles_across))];
     Vector3 p;
-    if (PlaneIntersectLine(PlaneFromPoints(first.a, first.b, first.c), top, bottom, &p) && InsideFromAbove(p, first))
-        return p.y;
-    if (PlaneIntersectLine(PlaneFromPoints(second.a, second.b, second.c), top, bottom, &p)) return p.y;
+    if (HitsFirst(f[0].plane, x, z, -200.0f, Vertex(c, r, 0), &p)) return p.y;
+    if (VerticalHit(f[1].plane, x, z, 200.0f, -200.0f, &p)) return p.y;
     return 0.0f;
 }
 
-float CTerrain::GetHeightAndPlane(float x, float z, Vector3* normal) const {
-    int t = TruncToInt(f_tile_size);
-    const float step = t >= 1 ? float(t) : f_tile_size;
-    if (!(step > 0.0f)) return 0.0f;
-    const int c = x < 0 ? -1 : TruncToInt(x / step);
-    const int r = z < 0 ? -1 : TruncToInt(z / step);
-    if (c < 0 || r < 0 || c >= i_tiles_across || r >= i_tiles_down) return 0.0f;
-    TerrainTriangle first, second;
-    GetTileTriangles(c, r, &first, &second);
-    const Vector3 top{x, 200.0f, z}, bottom{x, -1.0f, z};
+const GroundFacet* CTerrain::GroundAt(float x, float z, float* height) const {
+    *height = 0.0f;
+    // GetHeight's tile index without its extension past the last tile: u = x / step is in the
+    // tiles exactly when x is not negative and u is below their count (NaN is neither).
+    const float step = f_index_step;
+    if (!(step > 0.0f)) return nullptr;
+    const float u = x / step, w = z / step;
+    if (x < 0 || z < 0 || !(u < float(i_tiles_across)) || !(w < float(i_tiles_down))) return nullptr;
+    const int c = int(u), r = int(w);
+    const GroundFacet* f = &facets_[size_t(2 * (c + r * i_tiles_across))];
     Vector3 p;
-    const Plane plane1 = PlaneFromPoints(first.a, first.b, first.c);
-    if (PlaneIntersectLine(plane1, top, bottom, &p) && InsideFromAbove(p, first)) {
-        if (normal) *normal = {plane1.a, plane1.b, plane1.c};
-        return p.y;
+    if (HitsFirst(f[0].plane, x, z, -1.0f, Vertex(c, r, 0), &p)) {
+        *height = p.y;
+        return &f[0];
     }
-    const Plane plane2 = PlaneFromPoints(second.a, second.b, second.c);
-    if (normal) *normal = {plane2.a, plane2.b, plane2.c};
-    if (PlaneIntersectLine(plane2, top, bottom, &p)) return p.y;
-    return 0.0f;
+    if (VerticalHit(f[1].plane, x, z, 200.0f, -1.0f, &p)) *height = p.y;
+    return &f[1];
+}
+
+void GroundMemo::Ask(const CTerrain& terrain, float x, float z) {
+    terrain_ = &terrain;
+    revision_ = terrain.Revision();
+    x_bits_ = std::bit_cast<uint32_t>(x);
+    z_bits_ = std::bit_cast<uint32_t>(z);
+    facet_ = terrain.GroundAt(x, z, &height_);
+}
+
+float CTerrain::GetHeightAndPlane(float x, float z, Vector3* normal) const {
+    float height = 0.0f;
+    const GroundFacet* facet = GroundAt(x, z, &height);
+    if (facet && normal) *normal = {facet->plane.a, facet->plane.b, facet->plane.c};
+    return height;
 }
 
 bool CTerrain::RayPick(const Vector3* origin, const Vector3* end, Vector3* point, Plane* plane) const {

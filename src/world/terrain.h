@@ -1,6 +1,7 @@
 #pragma once
 // The ground: every tile of the zone as two triangles with a base texture and an overlay blended
 // by the overlay's alpha, lit by the vertex normals, with height, plane and ray queries.
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,33 @@ struct TerrainTriangle {
     platform::Vector3 a, b, c;
 };
 
+// One triangle of the ground as the physics step meets it: its plane (a unit normal) and the
+// tilt about x and the roll about z that lay a model along that normal.
+struct GroundFacet {
+    platform::Plane plane;
+    float tilt_x = 0, tilt_z = 0;
+};
+
+// The tilt about x and the roll about z that lay a model along the ground normal n.
+void GroundTilts(const platform::Vector3& n, float* tilt_x, float* tilt_z);
+
+class CTerrain;
+
+// The last GroundAt answer of one asker, given again while it asks at the same point of the
+// same, unchanged terrain (an entity held against a wall asks so every step).
+class GroundMemo {
+public:
+    const GroundFacet* GroundAt(const CTerrain& terrain, float x, float z, float* height);
+
+private:
+    void Ask(const CTerrain& terrain, float x, float z);
+    const CTerrain* terrain_ = nullptr;
+    uint64_t revision_ = 0;
+    uint32_t x_bits_ = 0, z_bits_ = 0;
+    const GroundFacet* facet_ = nullptr;
+    float height_ = 0;
+};
+
 class CTerrain : public CVisual {
 public:
     static constexpr int kTransparentId = 207;
@@ -58,10 +86,17 @@ public:
     void GetTileTriangles(int c, int r, TerrainTriangle* first, TerrainTriangle* second) const;
     float GetHeight(float x, float z) const;
     float GetHeightAndPlane(float x, float z, platform::Vector3* normal) const;
+    // The same query: the facet whose normal GetHeightAndPlane gives, null outside the tiles (the
+    // height is then 0).
+    const GroundFacet* GroundAt(float x, float z, float* height) const;
     bool RayPick(const platform::Vector3* origin, const platform::Vector3* end, platform::Vector3* point,
                  platform::Plane* plane) const;
     void LoadTileTexture(TileTexturePair* pair, int id);
     void LoadOverlayTexture(TileTexturePair* pair, int id);
+
+    // Changes whenever any tile's geometry is made again (of this terrain or any other), so an
+    // answer kept from a query can tell it still holds.
+    uint64_t Revision() const { return i_revision; }
 
     int TilesAcross() const { return i_tiles_across; }
     int TilesDown() const { return i_tiles_down; }
@@ -82,5 +117,19 @@ private:
     int32_t i_tiles_across = 0;
     int32_t i_tiles_down = 0;
     float f_tile_size = 0;
+    float f_index_step = 0;
+    uint64_t i_revision = 0;
+    // Two per tile, made whenever the tile's vertices are: every entity asks for the ground
+    // under it every step.
+    std::vector<GroundFacet> facets_;
     float CornerHeight(int c, int r) const;
+    void SetTileFacets(int c, int r);
 };
+
+inline const GroundFacet* GroundMemo::GroundAt(const CTerrain& terrain, float x, float z, float* height) {
+    if (&terrain != terrain_ || terrain.Revision() != revision_ || std::bit_cast<uint32_t>(x) != x_bits_ ||
+        std::bit_cast<uint32_t>(z) != z_bits_)
+        Ask(terrain, x, z);
+    *height = height_;
+    return facet_;
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "ent_fixture.h"
 #include "world/ent.h"
@@ -166,6 +167,105 @@ TEST(EntPhysics, ClipByBlockedCellsAndTheMapEdge) {
         EXPECT_EQ(ClipMoveByBlocked(&move, &c.pos, 100.0f, c.margin), c.clear) << c.pos.x << "," << c.pos.z;
         EXPECT_EQ(move, c.out) << c.pos.x << "," << c.pos.z;
     }
+}
+
+// Driving on a ramp of slope 1/2 (y = x / 2 or y = z / 2) at full speed into a row or column
+// of blocked cells: the heading holds, the entity rides the ground, stops short of the cells by
+// its margin and stays there, and its tilt and roll ease toward the ramp's angle (atan 1/2) at
+// 11 % per step; the flattened shadow stands along the ground normal.
+TEST(EntPhysics, DrivesOverARampIntoBlockedCells) {
+    const float ramp = std::atan(0.5f);
+    struct Case {
+        bool ramp_along_x;
+        float heading;
+        Vector3 start;
+        int block_i, block_j;  // a column (j < 0) or a row (i < 0) of blocked cells
+        int axis;              // 0: x, 2: z, the axis of travel
+        float stop;            // the probe (position + margin) may not reach this
+        float sign;            // the direction of travel along the axis
+        float roll, tilt;      // where the angles settle
+    } cases[] = {
+        {true, 0.0f, {4.5f, 0, 1.5f}, -1, 6, 2, 6.0f, 1, ramp, 0},           // across the slope
+        {true, kPi / 2, {1.5f, 0, 4.5f}, 8, -1, 0, 8.0f, 1, ramp, 0},        // up the slope
+        {false, -kPi / 2, {10.5f, 0, 4.5f}, 2, -1, 0, 3.0f, -1, 0, -ramp},  // across, -x
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        EntWorld w;
+        const int corners = w.map.TilesAcross() + 1;
+        for (int r = 0; r < corners; ++r)
+            for (int col = 0; col < corners; ++col)
+                w.map.heights[size_t(col + r * corners)] = 1.5f * float(c.ramp_along_x ? col : r);
+        w.terrain.SetMap(&w.map);
+        for (int k = 0; k < w.map.CellsAcross(); ++k) w.Block(c.block_i >= 0 ? c.block_i : k, c.block_j >= 0 ? c.block_j : k);
+        auto ground = [&](const Vector3& p) { return 0.5f * (c.ramp_along_x ? p.x : p.z); };
+
+        CEnt* ent = AddEnt(w, c.start.x, 0, c.start.z);
+        ent->v_pos.y = ground(ent->v_pos);
+        ent->f_radius = 0.4f;  // a margin of 0.2
+        ent->SetShadowMode(1);
+        ent->SetTargetDirection(c.heading);
+        ent->f_dir = ent->f_target_dir;
+        w.Steps(10);
+        const float eased = 1 - std::pow(0.89f, 10.0f);
+        EXPECT_NEAR(ent->f_roll, c.roll * eased, 1e-5f);
+        EXPECT_NEAR(ent->f_tilt, c.tilt * eased, 1e-5f);
+
+        w.Steps(389);
+        const Vector3 before = ent->v_pos;
+        w.Steps(1);
+        const Vector3 at = ent->v_pos;
+        const float along = c.axis == 0 ? at.x : at.z;
+        // The last probe that passed ended at most one step (0.05 at speed 5) short of the cells.
+        EXPECT_LT(c.sign * (along + c.sign * 0.2f - c.stop), 0.0f);
+        EXPECT_GT(c.sign * (along + c.sign * 0.2f - c.stop), -0.05f);
+        EXPECT_NEAR(c.axis == 0 ? at.z : at.x, c.axis == 0 ? c.start.z : c.start.x, 1e-4f);
+        // Snapped to the ground where the step began, then one step of gravity.
+        EXPECT_NEAR(at.y, ground(before) - 0.0025f, 1e-5f);
+        EXPECT_FLOAT_EQ(ent->f_dir, c.heading);
+        EXPECT_FLOAT_EQ(ent->f_direction, c.heading + kPi);
+        EXPECT_FLOAT_EQ(ent->f_speed, 5.0f);
+        EXPECT_NEAR(ent->f_roll, c.roll, 1e-5f);
+        EXPECT_NEAR(ent->f_tilt, c.tilt, 1e-5f);
+        const float n_along = -0.5f / std::sqrt(1.25f), n_up = 1 / std::sqrt(1.25f);
+        EXPECT_NEAR(ent->mat_shadow.m[1][0] / ent->mat_shadow.m[1][1], c.ramp_along_x ? n_along / n_up : 0, 1e-5f);
+        EXPECT_NEAR(ent->mat_shadow.m[1][2] / ent->mat_shadow.m[1][1], c.ramp_along_x ? 0 : n_along / n_up, 1e-5f);
+
+        // Held at the cells.
+        w.Steps(50);
+        EXPECT_EQ(ent->v_pos.x, at.x);
+        EXPECT_EQ(ent->v_pos.z, at.z);
+    }
+}
+
+// An entity held still asks for the ground at the same point every step; what it finds must
+// follow the tile when the tile is made again, and a terrain put in the old one's place.
+TEST(EntPhysics, AnEntityHeldStillFollowsItsTileWhenItChanges) {
+    EntWorld w;
+    CEnt* ent = AddEnt(w, 4.5f, 0, 4.5f);
+    ent->SetSpeed(0);
+    w.Steps(5);
+    EXPECT_NEAR(ent->v_pos.y, -0.0025f, 1e-6f);
+    // Tile (1, 1) raised to 2 at every corner.
+    const int corners = w.map.TilesAcross() + 1;
+    for (int r : {1, 2})
+        for (int c : {1, 2}) w.map.heights[size_t(c + r * corners)] = 2.0f;
+    w.terrain.FillTile(1, 1);
+    w.Steps(1);
+    EXPECT_NEAR(ent->f_ground_height, 2.0f, 1e-6f);
+    EXPECT_EQ(ent->v_pos.x, 4.5f);
+
+    // Another terrain of a flat zone in the context's place.
+    CMap flat;
+    flat.Generate(4, 4, 3.0f, 3.0f);
+    auto other = std::make_unique<CTerrain>();
+    other->SetMap(&flat);
+    g_app.p_terrain = other.get();
+    w.Steps(1);
+    EXPECT_FLOAT_EQ(ent->f_ground_height, 0.0f);
+    g_app.p_terrain = &w.terrain;
+    w.Steps(1);
+    EXPECT_NEAR(ent->f_ground_height, 2.0f, 1e-6f);
 }
 
 TEST(EntPhysics, ClipByBlockTypes) {

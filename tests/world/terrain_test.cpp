@@ -1,10 +1,12 @@
 // Terrain geometry and queries against hand-computed values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/recording_device.h"
 #include "support/log_capture.h"
+#include "shell/render_helpers.h"
 #include "world/map.h"
 #include "world/terrain.h"
 #include "world_fixture.h"
@@ -128,6 +130,91 @@ TEST(Terrain, TrianglesAreChosenByTheDiagonal) {
     // Tile 1: the first triangle is y = z - x + 4, the second lies flat.
     EXPECT_NEAR(terrain.GetHeight(5, 3), 2.0f, 1e-5f);
     EXPECT_NEAR(terrain.GetHeight(7, 1), 0.0f, 1e-5f);
+}
+
+// Which triangle answers is decided by the sum of the angles the point sees the first
+// triangle's corners under, within 0.005 of a full turn. Just across the diagonal, at distance d
+// from its middle, that sum falls short by about 2 d (1/|PA| + 1/|PC|) = 1.41 d here, so the
+// first triangle still answers up to d = 0.0035; near a corner the shortfall grows as 1/|PA|,
+// and on the corner itself the sum is far from a full turn.
+TEST(Terrain, ThePlaneNearTheDiagonalFollowsTheAngleSum) {
+    LogCapture log;
+    MapScope scope;
+    ASSERT_TRUE(scope.map.Generate(2, 1, 4.0f, 3.0f));
+    SetHeights(scope.map, {0, 0, 0, 0, 4, 0});
+    CTerrain terrain;
+    terrain.SetMap(&scope.map);
+    // Tile 0: the first triangle is y = x, the second y = z.
+    const float h = std::sqrt(0.5f);
+    const Vector3 first{-h, h, 0}, second{0, h, -h};
+    const struct {
+        float x, z;
+        bool first;
+    } cases[] = {
+        {2 + 0.002f * h, 2 - 0.002f * h, true},   // d = 0.002: short by 0.0028
+        {2 + 0.003f * h, 2 - 0.003f * h, true},   // d = 0.003: short by 0.0042
+        {2 + 0.005f * h, 2 - 0.005f * h, false},  // d = 0.005: short by 0.0071
+        {2 + 0.01f * h, 2 - 0.01f * h, false},
+        {2 - 0.01f * h, 2 + 0.01f * h, true},
+        {0.05f + 0.001f, 0.05f, false},  // by a corner: d = 0.0007 falls short by 0.020
+        {0.0f, 0.0f, false},             // the corner itself
+        {0.0f, 2.0f, true},              // the tile's edge is inside
+        {2.0f, 3.999f, true},
+        {3.0f, 3.0f, true},              // on the diagonal
+        {3.9f, 0.1f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.z));
+        Vector3 normal;
+        const float y = terrain.GetHeightAndPlane(c.x, c.z, &normal);
+        ExpectVec(normal, c.first ? first.x : second.x, c.first ? first.y : second.y, c.first ? first.z : second.z);
+        EXPECT_NEAR(y, c.first ? c.x : c.z, 1e-4f);
+    }
+}
+
+// The same choice checked against the angle-sum rule itself, densely: a grid over hilly tiles
+// of several sizes, and points a little to either side of every diagonal and round every corner.
+TEST(Terrain, ThePlaneChosenMatchesTheAngleSumEverywhere) {
+    for (float size : {4.0f, 3.0f, 0.5f, 5.5f}) {
+        SCOPED_TRACE(size);
+        LogCapture log;
+        MapScope scope;
+        ASSERT_TRUE(scope.map.Generate(3, 3, size, 3.0f));
+        for (size_t k = 0; k < scope.map.heights.size(); ++k) scope.map.heights[k] = float((k * 7) % 5) * 0.8f;
+        CTerrain terrain;
+        terrain.SetMap(&scope.map);
+        // The tile index's size: cut to an integer, unless below 1.
+        const float step = size >= 1 ? float(int(size)) : size;
+        auto expect_rule = [&](float x, float z) {
+            const int c = int(x / step), r = int(z / step);
+            if (x < 0 || z < 0 || c >= 3 || r >= 3) return;
+            TerrainTriangle first, second;
+            terrain.GetTileTriangles(c, r, &first, &second);
+            const platform::Plane p1 = platform::PlaneFromPoints(first.a, first.b, first.c);
+            const platform::Plane p2 = platform::PlaneFromPoints(second.a, second.b, second.c);
+            const float y1 = -(p1.a * x + p1.c * z + p1.d) / p1.b;
+            const bool in_first = PointInTriangle({x, y1, z}, {first.a.x, y1, first.a.z}, {first.b.x, y1, first.b.z},
+                                                  {first.c.x, y1, first.c.z});
+            const platform::Plane& want = in_first ? p1 : p2;
+            Vector3 normal;
+            const float y = terrain.GetHeightAndPlane(x, z, &normal);
+            ASSERT_EQ(normal, Vector3(want.a, want.b, want.c)) << x << "," << z;
+            EXPECT_NEAR(y, -(want.a * x + want.c * z + want.d) / want.b, 1e-3f) << x << "," << z;
+        };
+        const float extent = 3 * step;
+        for (float x = 0; x < extent; x += extent / 97)
+            for (float z = 0; z < extent; z += extent / 89) expect_rule(x, z);
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r) {
+                const float x0 = float(c) * size, z0 = float(r) * size;
+                for (float t = 0; t <= 1.0f; t += 1.0f / 64)
+                    for (float d : {-0.02f, -0.006f, -0.004f, -0.002f, -0.0005f, 0.0f, 0.0005f, 0.002f, 0.004f, 0.006f}) {
+                        expect_rule(x0 + t * size + d * size, z0 + t * size - d * size);  // across the diagonal
+                        expect_rule(x0 + d * size, z0 + t * size);                     // across the edge x = x0
+                        expect_rule(x0 + t * size, z0 + size + d * size);              // across the edge z = z1
+                    }
+            }
+    }
 }
 
 TEST(Terrain, TheTileIndexUsesTheTruncatedTileSize) {

@@ -280,6 +280,16 @@ inline constexpr uint32_t ReadOnly = 0x10, NoSysLock = 0x800, NoOverwrite = 0x10
 }
 enum class Pool : uint32_t { Default = 0, Managed = 1, SystemMem = 2, Scratch = 3 };
 
+// The bytes of a buffer that locks which may write have handed out since a device last copied
+// them into memory of its own (the GL device's buffer objects): one span over all of them.
+struct ChangedBytes {
+    uint32_t begin = 0, end = 0;
+    bool Empty() const { return begin >= end; }
+    void Add(uint32_t from, uint32_t to);
+    // [from, to) has been copied; the rest stays changed (as one span, when it lies on both sides).
+    void Remove(uint32_t from, uint32_t to);
+};
+
 class VertexBuffer {
 public:
     VertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool);
@@ -295,6 +305,8 @@ public:
     bool IsLocked() const { return locked_; }
     const uint8_t* Data() const { return data_.data(); }
     uint32_t DiscardCount() const { return discards_; }
+    // All of a new buffer counts as changed.
+    ChangedBytes& Changed() { return changed_; }
 
 private:
     std::vector<uint8_t> data_;
@@ -302,6 +314,7 @@ private:
     Pool pool_;
     bool locked_ = false;
     uint32_t discards_ = 0;
+    ChangedBytes changed_;
 };
 
 class IndexBuffer {
@@ -319,6 +332,7 @@ public:
     const uint8_t* Data() const { return data_.data(); }
     // The largest index the buffer holds, found at each unlock.
     uint32_t MaxIndex() const { return max_index_; }
+    ChangedBytes& Changed() { return changed_; }
 
 private:
     std::vector<uint8_t> data_;
@@ -327,6 +341,7 @@ private:
     Pool pool_;
     bool locked_ = false;
     uint32_t max_index_ = 0;
+    ChangedBytes changed_;
 };
 
 struct SurfaceDesc {

@@ -170,13 +170,21 @@ Result DeviceBase::CreateTexture(uint32_t width, uint32_t height, uint32_t level
 // Buffers are limited to 64 MiB: more is a corrupt count, not a real mesh.
 static constexpr uint32_t kMaxBufferBytes = 64u << 20;
 
+VertexBufferPtr DeviceBase::MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool) {
+    return std::make_shared<VertexBuffer>(length, usage, fvf, pool);
+}
+
+IndexBufferPtr DeviceBase::MakeIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool) {
+    return std::make_shared<IndexBuffer>(length, usage, format, pool);
+}
+
 Result DeviceBase::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
                                       VertexBufferPtr* buffer) {
     OnCall("CreateVertexBuffer", length, fvf);
     if (!buffer) return Result::InvalidCall;
     buffer->reset();
     if (length == 0 || length > kMaxBufferBytes) return Result::InvalidCall;
-    *buffer = std::make_shared<VertexBuffer>(length, usage, fvf, pool);
+    *buffer = MakeVertexBuffer(length, usage, fvf, pool);
     return Result::Ok;
 }
 
@@ -187,7 +195,7 @@ Result DeviceBase::CreateIndexBuffer(uint32_t length, uint32_t usage, Format for
     buffer->reset();
     if (length == 0 || length > kMaxBufferBytes) return Result::InvalidCall;
     if (format != Format::Index16 && format != Format::Index32) return Result::InvalidCall;
-    *buffer = std::make_shared<IndexBuffer>(length, usage, format, pool);
+    *buffer = MakeIndexBuffer(length, usage, format, pool);
     return Result::Ok;
 }
 
@@ -226,7 +234,7 @@ Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t start_vertex,
                                  uint32_t primitive_count) {
     OnCall("DrawPrimitive", uint32_t(type), start_vertex, primitive_count);
     if (Result r = CheckDraw(type, primitive_count); Failed(r)) return r;
-    const VertexBuffer* vb = state_.stream.get();
+    VertexBuffer* vb = state_.stream.get();
     uint32_t stride = state_.stream_stride;
     if (!vb || vb->IsLocked() || stride < FvfStride(state_.fvf)) return Result::InvalidCall;
     uint64_t available = vb->GetLength() / stride;
@@ -240,6 +248,7 @@ Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t start_vertex,
     call.vertices = vb->Data() + size_t(start_vertex) * stride;
     call.stride = stride;
     call.vertex_count = uint32_t(count);
+    call.vertex_buffer = vb;
     return ExecuteDraw(call);
 }
 
@@ -250,8 +259,8 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t min_index,
     (void)min_index;
     (void)num_vertices;
     if (Result r = CheckDraw(type, primitive_count); Failed(r)) return r;
-    const VertexBuffer* vb = state_.stream.get();
-    const IndexBuffer* ib = state_.indices.get();
+    VertexBuffer* vb = state_.stream.get();
+    IndexBuffer* ib = state_.indices.get();
     uint32_t stride = state_.stream_stride;
     if (!vb || !ib || vb->IsLocked() || ib->IsLocked() || stride < FvfStride(state_.fvf))
         return Result::InvalidCall;
@@ -271,6 +280,8 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t min_index,
     call.indices = ib->Data() + size_t(start_index) * ib->IndexSize();
     call.index_size = ib->IndexSize();
     call.index_count = uint32_t(count);
+    call.vertex_buffer = vb;
+    call.index_buffer = ib;
     // An index beyond the buffer would read other memory; Direct3D leaves that undefined, we
     // refuse the draw. The buffer's largest index usually settles it without a pass.
     if (ib->MaxIndex() >= call.vertex_count && !IndicesInRange(call)) return Result::InvalidCall;

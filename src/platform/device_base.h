@@ -44,6 +44,9 @@ struct DrawCall {
     uint32_t index_size = 0;            // 2 or 4
     uint32_t index_count = 0;
     bool user_memory = false;           // a DrawPrimitiveUP form
+    // The buffers `vertices` and `indices` lie in (null for a draw from memory).
+    VertexBuffer* vertex_buffer = nullptr;
+    IndexBuffer* index_buffer = nullptr;
     // The index, or the running number for a draw without indices.
     uint32_t IndexAt(uint32_t i) const;
     uint32_t ElementCount() const { return indices ? index_count : vertex_count; }
@@ -113,6 +116,9 @@ protected:
     // Lets an implementation make its own texture class (the GL device keeps a GL name in it).
     virtual TexturePtr MakeTexture(uint32_t width, uint32_t height, uint32_t levels,
                                    uint32_t usage, Format format, Pool pool);
+    // Likewise for buffers (the GL device keeps a buffer object beside each).
+    virtual VertexBufferPtr MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool);
+    virtual IndexBufferPtr MakeIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool);
 
     // A new back buffer: the description and a viewport covering it.
     void AdoptBackBuffer(const BackBufferDesc& desc);

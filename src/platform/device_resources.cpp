@@ -151,8 +151,26 @@ uint32_t LevelSizeOf(Format format, uint32_t width, uint32_t height) {
 
 // ---------------------------------------------------------------------------------------------
 
+void ChangedBytes::Add(uint32_t from, uint32_t to) {
+    if (from >= to) return;
+    if (Empty()) {
+        begin = from;
+        end = to;
+        return;
+    }
+    begin = std::min(begin, from);
+    end = std::max(end, to);
+}
+
+void ChangedBytes::Remove(uint32_t from, uint32_t to) {
+    if (from >= to || to <= begin || from >= end) return;
+    if (from <= begin && to >= end) begin = end = 0;
+    else if (from <= begin) begin = to;
+    else if (to >= end) end = from;
+}
+
 VertexBuffer::VertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool)
-    : data_(length, 0), usage_(usage), fvf_(fvf), pool_(pool) {}
+    : data_(length, 0), usage_(usage), fvf_(fvf), pool_(pool), changed_{0, length} {}
 
 Result VertexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) {
     if (!data || locked_) return Result::InvalidCall;
@@ -161,7 +179,10 @@ Result VertexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32
     // Direct3D hands out memory of undefined contents: the old contents stand (a caller that
     // discards writes what it draws).
     if (flags & Lock::Discard) ++discards_;
-    if (!(flags & Lock::ReadOnly)) FlushWaitingDraw();
+    if (!(flags & Lock::ReadOnly)) {
+        FlushWaitingDraw();
+        changed_.Add(offset, offset + size);
+    }
     locked_ = true;
     *data = data_.data() + offset;
     return Result::Ok;
@@ -174,13 +195,16 @@ Result VertexBuffer::Unlock() {
 }
 
 IndexBuffer::IndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool)
-    : data_(length, 0), usage_(usage), format_(format), pool_(pool) {}
+    : data_(length, 0), usage_(usage), format_(format), pool_(pool), changed_{0, length} {}
 
 Result IndexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) {
     if (!data || locked_) return Result::InvalidCall;
     if (offset == 0 && size == 0) size = GetLength();
     if (offset > GetLength() || size > GetLength() - offset) return Result::InvalidCall;
-    if (!(flags & Lock::ReadOnly)) FlushWaitingDraw();
+    if (!(flags & Lock::ReadOnly)) {
+        FlushWaitingDraw();
+        changed_.Add(offset, offset + size);
+    }
     locked_ = true;
     *data = data_.data() + offset;
     return Result::Ok;

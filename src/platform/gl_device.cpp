@@ -23,6 +23,8 @@ struct GlFunctions {
     PFNGLTEXIMAGE3DPROC TexImage3D = nullptr;
     // GL_ATI_texture_env_combine3: a * c + b in one combine, for Direct3D's smooth add.
     bool modulate_add = false;
+    // GL_ARB_vertex_array_bgra: colours read as stored (B, G, R, A), with no swizzle.
+    bool vertex_bgra = false;
 };
 
 namespace {
@@ -269,7 +271,11 @@ Matrix ClipCorrection(const Viewport& vp) {
 }  // namespace
 
 GlDevice::GlDevice(SDL_Window* window)
-    : window_(window), gl_(std::make_unique<GlFunctions>()), alive_(std::make_shared<bool>(true)) {
+    : window_(window),
+      gl_(std::make_unique<GlFunctions>()),
+      alive_(std::make_shared<bool>(true)),
+      buffer_functions_(std::make_shared<GlBufferFunctions>()),
+      stream_(buffer_functions_) {
     gl_->ActiveTexture = reinterpret_cast<ActiveTextureFn>(SDL_GL_GetProcAddress("glActiveTexture"));
     gl_->ClientActiveTexture =
         reinterpret_cast<ActiveTextureFn>(SDL_GL_GetProcAddress("glClientActiveTexture"));
@@ -279,7 +285,10 @@ GlDevice::GlDevice(SDL_Window* window)
     gl_->FogCoordPointer = reinterpret_cast<PFNGLFOGCOORDPOINTERPROC>(SDL_GL_GetProcAddress("glFogCoordPointer"));
     gl_->TexImage3D = reinterpret_cast<PFNGLTEXIMAGE3DPROC>(SDL_GL_GetProcAddress("glTexImage3D"));
     gl_->modulate_add = SDL_GL_ExtensionSupported("GL_ATI_texture_env_combine3") == SDL_TRUE;
-    usable_ = gl_->ActiveTexture && gl_->ClientActiveTexture;
+    gl_->vertex_bgra = SDL_GL_ExtensionSupported("GL_ARB_vertex_array_bgra") == SDL_TRUE ||
+                       SDL_GL_ExtensionSupported("GL_EXT_vertex_array_bgra") == SDL_TRUE;
+    const bool buffers = buffer_functions_->Load();
+    usable_ = gl_->ActiveTexture && gl_->ClientActiveTexture && buffers;
 
     GLint units = 1, max_size = 2048, lights = 8;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
@@ -437,6 +446,24 @@ Result GlDevice::ReadPixels(uint32_t x, uint32_t y, uint32_t width, uint32_t hei
 TexturePtr GlDevice::MakeTexture(uint32_t width, uint32_t height, uint32_t levels,
                                  uint32_t usage, Format format, Pool pool) {
     return std::make_shared<GlTexture>(width, height, levels, usage, format, pool, alive_);
+}
+
+VertexBufferPtr GlDevice::MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool) {
+    return std::make_shared<GlVertexBuffer>(length, usage, fvf, pool, buffer_functions_, alive_);
+}
+
+IndexBufferPtr GlDevice::MakeIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool) {
+    return std::make_shared<GlIndexBuffer>(length, usage, format, pool, buffer_functions_, alive_);
+}
+
+GlVertexBuffer* GlDevice::OwnCopy(VertexBuffer* buffer) const {
+    auto* own = dynamic_cast<GlVertexBuffer*>(buffer);
+    return own && own->Copy().OfDevice(alive_) ? own : nullptr;
+}
+
+GlIndexBuffer* GlDevice::OwnCopy(IndexBuffer* buffer) const {
+    auto* own = dynamic_cast<GlIndexBuffer*>(buffer);
+    return own && own->Copy().OfDevice(alive_) ? own : nullptr;
 }
 
 void GlDevice::ApplyRasterState() {
@@ -976,20 +1003,81 @@ Result GlDevice::DrawNow(const DrawCall& call) {
     ApplyTransformsAndLights(pretransformed, cpu_lighting);
     ApplyStages(specular_unit);
 
-    // Vertex colours swizzled from B, G, R, A to GL's R, G, B, A; positions of screen vertices
-    // with their 1/w restored so texture coordinates are interpolated in perspective. Only the
-    // vertices the indices use are converted, into storage every draw reuses.
+    // Where the vertices and indices come from: a buffer's own buffer object, or the stream
+    // buffer for a draw from memory. What the CPU makes (positions of screen vertices with their
+    // 1/w restored so texture coordinates are interpolated in perspective, lit colours, colours
+    // swizzled where GL cannot read B, G, R, A) goes to the stream buffer too, for the vertices
+    // the indices use only, in storage every draw reuses.
+    GlVertexBuffer* vertex_copy = OwnCopy(call.vertex_buffer);
+    GlIndexBuffer* index_copy = OwnCopy(call.index_buffer);
+    const bool color_sum = !lighting && (has_specular || cpu_lighting) && rs[uint32_t(RenderState::SpecularEnable)] &&
+                           gl_->SecondaryColorPointer;
+    const bool swizzles = !gl_->vertex_bgra && (has_diffuse || has_specular);
+    const bool makes_arrays =
+        pretransformed || cpu_lighting || specular_as_primary || specular_unit >= 0 || swizzles;
     uint32_t first = 0, n = call.vertex_count;
     if (call.indices && call.index_count) {
-        uint32_t lo = 0xFFFFFFFFu, hi = 0;
-        for (uint32_t i = 0; i < call.index_count; ++i) {
-            const uint32_t v = call.IndexAt(i);
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+        if (makes_arrays || !vertex_copy) {
+            uint32_t lo = 0xFFFFFFFFu, hi = 0;
+            for (uint32_t i = 0; i < call.index_count; ++i) {
+                const uint32_t v = call.IndexAt(i);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            first = lo;
+            n = std::min(hi + 1, call.vertex_count);
+        } else if (call.index_buffer) {
+            // The buffer's largest index bounds the draw's without a pass over them.
+            n = uint32_t(std::min<uint64_t>(uint64_t(call.index_buffer->MaxIndex()) + 1, call.vertex_count));
         }
-        first = lo;
-        n = std::min(hi + 1, call.vertex_count);
     }
+
+    const GlBufferFunctions& gb = *buffer_functions_;
+    // Which object GL_ARRAY_BUFFER holds: an attribute pointer reads from the one bound.
+    GLuint bound_array = ~0u;
+    auto bind_array = [&](GLuint name) {
+        if (bound_array != name) gb.BindBuffer(GL_ARRAY_BUFFER, name), bound_array = name;
+    };
+    auto at_offset = [](size_t offset) { return reinterpret_cast<const void*>(uintptr_t(offset)); };
+    // What the draw puts in the stream buffer: each array it makes (a whole 16 bytes more for
+    // its alignment), and the vertices and indices of a draw from memory.
+    size_t stream_bytes = 0;
+    auto reserve = [&](size_t bytes) { stream_bytes += bytes + 16; };
+    if (pretransformed) reserve(size_t(n) * (16 + 4));
+    if (specular_as_primary || cpu_lighting || (has_diffuse && swizzles)) reserve(size_t(n) * 4);
+    if (color_sum && (cpu_lighting || swizzles)) reserve(size_t(n) * 4);
+    if (specular_unit >= 0) reserve(size_t(n) * 12);
+    if (!vertex_copy) reserve(size_t(n) * call.stride);
+    if (call.indices && !index_copy) reserve(size_t(call.index_count) * call.index_size);
+    if (stream_bytes) {
+        stream_.Begin(stream_bytes);
+        bound_array = stream_.Name();
+    }
+    auto made = [&](const void* data, size_t size) {
+        bind_array(stream_.Name());
+        return at_offset(stream_.Put(data, size, first, n, size));
+    };
+    GLuint vertex_name = 0;
+    size_t vertex_base = 0;
+    if (vertex_copy) {
+        const size_t at = size_t(call.vertices - call.vertex_buffer->Data());
+        const uint32_t length = call.vertex_buffer->GetLength();
+        vertex_copy->Copy().Bind(GL_ARRAY_BUFFER, call.vertex_buffer->Data(), length, &call.vertex_buffer->Changed(),
+                                 uint32_t(std::min<size_t>(at + size_t(first) * call.stride, length)),
+                                 uint32_t(std::min<size_t>(at + size_t(n) * call.stride, length)));
+        bound_array = vertex_name = vertex_copy->Copy().Name();
+        vertex_base = at;
+    } else if (n > first) {
+        bind_array(stream_.Name());
+        // The last vertex may end at its last field rather than at a whole stride.
+        vertex_name = stream_.Name();
+        vertex_base = stream_.Put(call.vertices, call.stride, first, n, FvfStride(fvf));
+    }
+    auto in_vertices = [&](uint32_t at) {
+        bind_array(vertex_name);
+        return at_offset(vertex_base + at);
+    };
+
     std::vector<uint8_t>& colors = colors_;
     std::vector<uint8_t>& speculars = speculars_;
     std::vector<float>& positions = positions_;
@@ -1005,6 +1093,16 @@ Result GlDevice::DrawNow(const DrawCall& call) {
             o[3] = p[3];
         }
     };
+    // A colour of the vertices: read in place as B, G, R, A where GL can, else swizzled.
+    auto vertex_color = [&](uint32_t at, std::vector<uint8_t>* scratch, GLint* size) {
+        if (gl_->vertex_bgra) {
+            *size = GL_BGRA;
+            return in_vertices(at);
+        }
+        swizzle(at, scratch);
+        *size = 4;
+        return made(scratch->data(), 4);
+    };
 
     glEnableClientState(GL_VERTEX_ARRAY);
     if (pretransformed) {
@@ -1018,20 +1116,20 @@ Result GlDevice::DrawNow(const DrawCall& call) {
             positions[i * 4 + 2] = v[2] * w;
             positions[i * 4 + 3] = w;
         }
-        glVertexPointer(4, GL_FLOAT, 0, positions.data());
+        glVertexPointer(4, GL_FLOAT, 0, made(positions.data(), 16));
         if (glIsEnabled(GL_FOG)) {
             if (fog_depths.size() < n) fog_depths.resize(n);
             for (uint32_t i = first; i < n; ++i) fog_depths[i] = positions[i * 4 + 3];
             glEnableClientState(GL_FOG_COORD_ARRAY);
-            gl_->FogCoordPointer(GL_FLOAT, 0, fog_depths.data());
+            gl_->FogCoordPointer(GL_FLOAT, 0, made(fog_depths.data(), 4));
         }
     } else {
-        glVertexPointer(3, GL_FLOAT, GLsizei(call.stride), call.vertices);
+        glVertexPointer(3, GL_FLOAT, GLsizei(call.stride), in_vertices(0));
     }
 
     if (has_normal && !pretransformed) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, GLsizei(call.stride), call.vertices + normal_offset);
+        glNormalPointer(GL_FLOAT, GLsizei(call.stride), in_vertices(normal_offset));
     } else {
         glDisableClientState(GL_NORMAL_ARRAY);
         glNormal3f(0.0f, 0.0f, 0.0f);
@@ -1048,14 +1146,15 @@ Result GlDevice::DrawNow(const DrawCall& call) {
         if (cpu_lighting || !has_specular)
             for (size_t i = 3; i < size_t(n) * 4; i += 4) colors[i] = 0xFF;
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors.data());
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, made(colors.data(), 4));
     } else if (cpu_lighting) {
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, lit.diffuse.data());
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, made(lit.diffuse.data(), 4));
     } else if (has_diffuse) {
-        swizzle(diffuse_offset, &colors);
+        GLint size = 4;
+        const void* source = vertex_color(diffuse_offset, &colors, &size);
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors.data());
+        glColorPointer(size, GL_UNSIGNED_BYTE, size == GL_BGRA ? GLsizei(call.stride) : 0, source);
         if (lighting && rs[uint32_t(RenderState::ColorVertex)]) {
             bool diffuse = rs[uint32_t(RenderState::DiffuseMaterialSource)] == uint32_t(MaterialSource::Color1);
             bool ambient = rs[uint32_t(RenderState::AmbientMaterialSource)] == uint32_t(MaterialSource::Color1);
@@ -1077,21 +1176,26 @@ Result GlDevice::DrawNow(const DrawCall& call) {
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
 
-    bool color_sum = !lighting && (has_specular || cpu_lighting) && rs[uint32_t(RenderState::SpecularEnable)] &&
-                     gl_->SecondaryColorPointer;
     if (color_sum) {
-        if (cpu_lighting) speculars = lit.specular;
-        else swizzle(specular_offset, &speculars);
         glEnable(GL_COLOR_SUM);
         glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-        gl_->SecondaryColorPointer(3, GL_UNSIGNED_BYTE, 4, speculars.data());
+        if (cpu_lighting) {
+            gl_->SecondaryColorPointer(3, GL_UNSIGNED_BYTE, 4, made(lit.specular.data(), 4));
+        } else {
+            GLint size = 3;
+            const void* source = vertex_color(specular_offset, &speculars, &size);
+            // GL sums the secondary colour's red, green and blue only.
+            if (size == GL_BGRA) gl_->SecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(call.stride), source);
+            else gl_->SecondaryColorPointer(3, GL_UNSIGNED_BYTE, 4, source);
+        }
     } else {
         glDisable(GL_COLOR_SUM);
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
     }
 
-    std::vector<float>& specular_coords = specular_coords_;
+    const void* specular_coords_source = nullptr;
     if (specular_unit >= 0) {
+        std::vector<float>& specular_coords = specular_coords_;
         std::vector<uint8_t>& source = specular_source_;
         if (cpu_lighting) source = lit.specular;
         else if (has_specular) swizzle(specular_offset, &source);
@@ -1099,16 +1203,18 @@ Result GlDevice::DrawNow(const DrawCall& call) {
         if (specular_coords.size() < size_t(n) * 3) specular_coords.resize(size_t(n) * 3);
         for (size_t i = first; i < size_t(n); ++i)
             for (int k = 0; k < 3; ++k) specular_coords[i * 3 + k] = 0.25f + 0.5f * float(source[i * 4 + k]) / 255.0f;
+        specular_coords_source = made(specular_coords.data(), 12);
     }
     for (uint32_t unit = 0; unit < texture_units_; ++unit) {
         gl_->ClientActiveTexture(GLenum(GL_TEXTURE0 + unit));
         uint32_t index = state_.stage_states[unit][uint32_t(TextureStageState::TexCoordIndex)] & 0xFFFF;
         if (int(unit) == specular_unit) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(3, GL_FLOAT, 0, specular_coords.data());
+            bind_array(stream_.Name());
+            glTexCoordPointer(3, GL_FLOAT, 0, specular_coords_source);
         } else if (index < sets) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, GLsizei(call.stride), call.vertices + tex_offset + index * 8);
+            glTexCoordPointer(2, GL_FLOAT, GLsizei(call.stride), in_vertices(tex_offset + index * 8));
         } else {
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
@@ -1120,12 +1226,26 @@ Result GlDevice::DrawNow(const DrawCall& call) {
 
     GLenum mode = GlPrimitive(call.type);
     if (call.indices) {
+        const size_t bytes = size_t(call.index_count) * call.index_size;
+        size_t at = 0;
+        if (index_copy) {
+            at = size_t(call.indices - call.index_buffer->Data());
+            index_copy->Copy().Bind(GL_ELEMENT_ARRAY_BUFFER, call.index_buffer->Data(), call.index_buffer->GetLength(),
+                                    &call.index_buffer->Changed(), uint32_t(at), uint32_t(at + bytes));
+        } else {
+            bind_array(stream_.Name());
+            at = stream_.Put(call.indices, bytes, 0, 1, bytes);
+            gb.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_.Name());
+        }
         // The range spares GL its own pass over the indices.
         glDrawRangeElements(mode, first, n - 1, GLsizei(call.index_count),
-                            call.index_size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, call.indices);
+                            call.index_size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, at_offset(at));
+        gb.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     } else {
         glDrawArrays(mode, 0, GLsizei(call.vertex_count));
     }
+    // Whatever else draws with GL (ImGui) gives its arrays as memory.
+    gb.BindBuffer(GL_ARRAY_BUFFER, 0);
 
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/device_base.h"
+#include "platform/gl_buffers.h"
 #include "platform/gl_state_cache.h"
 #include "platform/waiting_draw.h"
 
@@ -54,6 +55,8 @@ protected:
     Result ExecuteDraw(const DrawCall& call) override;
     TexturePtr MakeTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                            Format format, Pool pool) override;
+    VertexBufferPtr MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool) override;
+    IndexBufferPtr MakeIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool) override;
 
 private:
     void DrawWaiting() override;
@@ -72,11 +75,15 @@ private:
     // `specular_unit`: the spare unit the stages read the specular colour from, or -1.
     void ApplyStages(int specular_unit);
     void BindTexture(uint32_t unit, Texture* texture);
-    void SetupArrays(const DrawCall& call, uint32_t stage_count);
+    // The buffer's GL copy when this device made it, else null (its bytes are streamed).
+    GlVertexBuffer* OwnCopy(VertexBuffer* buffer) const;
+    GlIndexBuffer* OwnCopy(IndexBuffer* buffer) const;
 
     SDL_Window* window_;
     std::unique_ptr<GlFunctions> gl_;
     std::shared_ptr<bool> alive_;
+    std::shared_ptr<GlBufferFunctions> buffer_functions_;
+    GlStreamBuffer stream_;
     uint32_t white_texture_ = 0;
     uint32_t specular_texture_ = 0;
     uint32_t texture_units_ = 1;

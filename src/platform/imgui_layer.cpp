@@ -1,5 +1,6 @@
 #include "platform/imgui_layer.h"
 
+#include "platform/gl_buffers.h"
 #include "platform/gl_state_cache.h"
 #include "platform/waiting_draw.h"
 
@@ -60,14 +61,19 @@ std::unique_ptr<ImGuiLayer> ImGuiLayer::Create(Window& window) {
         ImGui::DestroyContext(context);
         return nullptr;
     }
-    if (!ImGui_ImplOpenGL2_Init()) {
+    auto buffers = std::make_shared<GlBufferFunctions>();
+    if (!buffers->Load() || !ImGui_ImplOpenGL2_Init()) {
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext(context);
         return nullptr;
     }
     SDL_AddEventWatch(FeedImGui, context);
-    return std::unique_ptr<ImGuiLayer>(new ImGuiLayer(window));
+    std::unique_ptr<ImGuiLayer> layer(new ImGuiLayer(window));
+    layer->stream_ = std::make_unique<GlStreamBuffer>(std::move(buffers));
+    return layer;
 }
+
+ImGuiLayer::ImGuiLayer(Window& window) : window_(window) {}
 
 ImGuiLayer::~ImGuiLayer() {
     ImGuiContext* context = ImGui::GetCurrentContext();
@@ -95,11 +101,101 @@ void ImGuiLayer::EndFrame() {
     ImGui::Render();
     // ImGui draws over what the device has drawn, held-back draws included.
     FlushWaitingDraw();
-    // The GL device draws from client arrays on texture unit 0 as well; ImGui saves and
-    // restores the rest of the state it touches.
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    RenderDrawData();
     // The device's record of the GL state no longer holds (texture bindings at least).
     NoteForeignGlDrawing();
+}
+
+// As ImGui's OpenGL 2 back end draws, but from a buffer object: drawn from client arrays, Mesa
+// copies them into blocks of its own that come and go with the menu and the dialog, and leave
+// the heap fragmented. The GL device leaves texture unit 0 active and no buffer bound; the state
+// touched here is saved and restored as the back end does.
+void ImGuiLayer::RenderDrawData() {
+    ImDrawData* draw_data = ImGui::GetDrawData();
+    if (!draw_data) return;
+    const int fb_width = int(draw_data->DisplaySize.x * draw_data->FramebufferScale.x);
+    const int fb_height = int(draw_data->DisplaySize.y * draw_data->FramebufferScale.y);
+    if (fb_width <= 0 || fb_height <= 0) return;
+
+    GLint last_texture, last_polygon_mode[2], last_viewport[4], last_scissor_box[4], last_shade_model, last_tex_env_mode;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
+    glGetIntegerv(GL_POLYGON_MODE, last_polygon_mode);
+    glGetIntegerv(GL_VIEWPORT, last_viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, last_scissor_box);
+    glGetIntegerv(GL_SHADE_MODEL, &last_shade_model);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &last_tex_env_mode);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_COLOR_MATERIAL);
+    glEnable(GL_SCISSOR_TEST);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glShadeModel(GL_SMOOTH);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glViewport(0, 0, fb_width, fb_height);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(draw_data->DisplayPos.x, draw_data->DisplayPos.x + draw_data->DisplaySize.x,
+            draw_data->DisplayPos.y + draw_data->DisplaySize.y, draw_data->DisplayPos.y, -1.0f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    const ImVec2 clip_off = draw_data->DisplayPos, clip_scale = draw_data->FramebufferScale;
+    auto at_offset = [](size_t offset) { return reinterpret_cast<const void*>(uintptr_t(offset)); };
+    for (int n = 0; n < draw_data->CmdListsCount; ++n) {
+        const ImDrawList* list = draw_data->CmdLists[n];
+        const size_t vertex_bytes = size_t(list->VtxBuffer.Size) * sizeof(ImDrawVert);
+        const size_t index_bytes = size_t(list->IdxBuffer.Size) * sizeof(ImDrawIdx);
+        if (!vertex_bytes || !index_bytes) continue;
+        stream_->Begin(vertex_bytes + index_bytes + 32);
+        const size_t vertices = stream_->Put(list->VtxBuffer.Data, vertex_bytes, 0, 1, vertex_bytes);
+        const size_t indices = stream_->Put(list->IdxBuffer.Data, index_bytes, 0, 1, index_bytes);
+        stream_->BindIndices();
+        glVertexPointer(2, GL_FLOAT, sizeof(ImDrawVert), at_offset(vertices + offsetof(ImDrawVert, pos)));
+        glTexCoordPointer(2, GL_FLOAT, sizeof(ImDrawVert), at_offset(vertices + offsetof(ImDrawVert, uv)));
+        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ImDrawVert), at_offset(vertices + offsetof(ImDrawVert, col)));
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            // No draw list of ours adds callbacks.
+            if (cmd.UserCallback) continue;
+            const ImVec2 clip_min((cmd.ClipRect.x - clip_off.x) * clip_scale.x, (cmd.ClipRect.y - clip_off.y) * clip_scale.y);
+            const ImVec2 clip_max((cmd.ClipRect.z - clip_off.x) * clip_scale.x, (cmd.ClipRect.w - clip_off.y) * clip_scale.y);
+            if (clip_max.x <= clip_min.x || clip_max.y <= clip_min.y) continue;
+            glScissor(int(clip_min.x), int(float(fb_height) - clip_max.y), int(clip_max.x - clip_min.x),
+                      int(clip_max.y - clip_min.y));
+            glBindTexture(GL_TEXTURE_2D, GLuint(intptr_t(cmd.GetTexID())));
+            glDrawElements(GL_TRIANGLES, GLsizei(cmd.ElemCount), sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                           at_offset(indices + size_t(cmd.IdxOffset) * sizeof(ImDrawIdx)));
+        }
+    }
+    stream_->Unbind();
+
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindTexture(GL_TEXTURE_2D, GLuint(last_texture));
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+    glPolygonMode(GL_FRONT, GLenum(last_polygon_mode[0]));
+    glPolygonMode(GL_BACK, GLenum(last_polygon_mode[1]));
+    glViewport(last_viewport[0], last_viewport[1], last_viewport[2], last_viewport[3]);
+    glScissor(last_scissor_box[0], last_scissor_box[1], last_scissor_box[2], last_scissor_box[3]);
+    glShadeModel(GLenum(last_shade_model));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, last_tex_env_mode);
 }
 
 bool ImGuiLayer::DrainEvents() {

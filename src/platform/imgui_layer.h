@@ -7,6 +7,7 @@
 namespace platform {
 
 class Window;
+class GlStreamBuffer;
 
 class ImGuiLayer {
 public:
@@ -38,9 +39,12 @@ public:
     static bool AltLetterPressed(char letter);
 
 private:
-    explicit ImGuiLayer(Window& window) : window_(window) {}
+    explicit ImGuiLayer(Window& window);
+    // ImGui's draw lists through a buffer object (see EndFrame).
+    void RenderDrawData();
     Window& window_;
     bool frame_open_ = false;
+    std::unique_ptr<GlStreamBuffer> stream_;
 };
 
 }  // namespace platform

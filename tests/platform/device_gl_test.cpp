@@ -786,3 +786,169 @@ TEST_F(GlDeviceTest, ConsecutiveListDrawsShowWhatEachWasGiven) {
     EXPECT_EQ(Pixel(85, 45), 0x0000FFu);
     EXPECT_EQ(Pixel(15, 15), 0u);
 }
+
+namespace {
+
+// Two triangles over a rectangle given in clip coordinates (x right, y up, -1..1), for draws with
+// identity transforms: the buffers' bytes reach GL unconverted.
+void ClipQuad(float x0, float y0, float x1, float y1, uint32_t color, ColorVertex out[6]) {
+    const ColorVertex a{x0, y0, 0.5f, color}, b{x1, y0, 0.5f, color}, c{x0, y1, 0.5f, color}, d{x1, y1, 0.5f, color};
+    out[0] = a, out[1] = b, out[2] = c, out[3] = c, out[4] = b, out[5] = d;
+}
+
+// Quad k of a strip of eight side by side, each 16 pixels wide and the window's height.
+void StripQuad(int k, uint32_t color, ColorVertex out[6]) {
+    ClipQuad(-1.0f + 0.25f * float(k), -1.0f, -1.0f + 0.25f * float(k + 1), 1.0f, color, out);
+}
+
+class GlBufferTest : public GlDeviceTest {
+protected:
+    void SetUp() override {
+        GlDeviceTest::SetUp();
+        device_->SetRenderState(RenderState::Lighting, false);
+        device_->SetTransform(TransformState::View, Matrix::Identity());
+        device_->SetTransform(TransformState::Projection, Matrix::Identity());
+        device_->SetVertexFormat(Fvf::Xyz | Fvf::Diffuse);
+    }
+    VertexBufferPtr MakeStrip(uint32_t usage, uint32_t color) {
+        VertexBufferPtr vb;
+        EXPECT_EQ(device_->CreateVertexBuffer(8 * 6 * sizeof(ColorVertex), usage, Fvf::Xyz | Fvf::Diffuse,
+                                              Pool::Managed, &vb),
+                  Result::Ok);
+        WriteQuads(vb, 0, 8, color, 0);
+        return vb;
+    }
+    // Quads [from, to) of a strip written with one lock of just their bytes.
+    void WriteQuads(const VertexBufferPtr& vb, int from, int to, uint32_t color, uint32_t flags) {
+        uint8_t* p = nullptr;
+        ASSERT_EQ(vb->Lock(uint32_t(from * 6 * sizeof(ColorVertex)), uint32_t((to - from) * 6 * sizeof(ColorVertex)), &p, flags),
+                  Result::Ok);
+        for (int k = from; k < to; ++k) StripQuad(k, color, reinterpret_cast<ColorVertex*>(p) + (k - from) * 6);
+        ASSERT_EQ(vb->Unlock(), Result::Ok);
+    }
+    void DrawQuads(const VertexBufferPtr& vb, int from, int to) {
+        device_->SetStreamSource(0, vb, sizeof(ColorVertex));
+        ASSERT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleList, uint32_t(from * 6), uint32_t((to - from) * 2)),
+                  Result::Ok);
+    }
+    // The colour at the middle of each quad of the strip.
+    std::vector<uint32_t> Strip() {
+        std::vector<uint32_t> row;
+        for (int k = 0; k < 8; ++k) row.push_back(Pixel(16 * k + 8, 64));
+        return row;
+    }
+};
+
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
+
+}  // namespace
+
+// Each case draws a strip of eight quads, changes part of it by a lock, and draws it again over
+// a cleared target: the second draw shows exactly what the buffer then holds.
+TEST_F(GlBufferTest, ALockAfterADrawShowsTheNewBytes) {
+    struct Case {
+        const char* name;
+        uint32_t usage, flags;
+        int from, to;  // the quads the second lock rewrites in blue
+    };
+    const Case cases[] = {
+        {"whole static buffer", Usage::WriteOnly, 0, 0, 8},
+        {"sub-range of a static buffer", Usage::WriteOnly, 0, 3, 5},
+        {"last quad", Usage::WriteOnly, 0, 7, 8},
+        {"discard of a dynamic buffer", Usage::Dynamic | Usage::WriteOnly, Lock::Discard, 0, 8},
+        {"sub-range of a dynamic buffer", Usage::Dynamic | Usage::WriteOnly, Lock::NoOverwrite, 2, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VertexBufferPtr vb = MakeStrip(c.usage, kRed);
+        DrawQuads(vb, 0, 8);
+        EXPECT_EQ(Strip(), std::vector<uint32_t>(8, 0xFF0000u));
+        WriteQuads(vb, c.from, c.to, kBlue, c.flags);
+        device_->Clear(ClearTarget, 0xFF000000u, 1.0f, 0);
+        DrawQuads(vb, 0, 8);
+        std::vector<uint32_t> want(8, 0xFF0000u);
+        for (int k = c.from; k < c.to; ++k) want[size_t(k)] = 0x0000FFu;
+        EXPECT_EQ(Strip(), want);
+    }
+}
+
+// A particle batch: the buffer is locked whole with Discard, its start rewritten and only that
+// drawn, batch after batch; bytes changed but not yet drawn reach a later draw that reads them.
+TEST_F(GlBufferTest, DiscardedBatchesDrawWhatEachWrote) {
+    const VertexBufferPtr vb = MakeStrip(Usage::Dynamic | Usage::WriteOnly, kRed);
+    const uint32_t colors[3] = {kGreen, kBlue, kRed};
+    for (int batch = 0; batch < 3; ++batch) {
+        uint8_t* p = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &p, Lock::Discard), Result::Ok);
+        // Two quads of this batch at its own place in the strip, written to the buffer's start.
+        for (int q = 0; q < 2; ++q) StripQuad(2 * batch + q, colors[batch], reinterpret_cast<ColorVertex*>(p) + q * 6);
+        // Beyond them, what a later draw reads: the strip's last quad in the batch's colour.
+        StripQuad(7, colors[batch], reinterpret_cast<ColorVertex*>(p) + 7 * 6);
+        ASSERT_EQ(vb->Unlock(), Result::Ok);
+        DrawQuads(vb, 0, 2);
+    }
+    DrawQuads(vb, 7, 8);
+    EXPECT_EQ(Strip(), (std::vector<uint32_t>{0x00FF00u, 0x00FF00u, 0x0000FFu, 0x0000FFu, 0xFF0000u, 0xFF0000u, 0u,
+                                              0xFF0000u}));
+}
+
+// Indices counted from a base vertex; the index buffer and the vertex buffer each changed in
+// part after a draw.
+TEST_F(GlBufferTest, IndexedDrawsFollowChangedIndicesAndVertices) {
+    const VertexBufferPtr vb = MakeStrip(Usage::WriteOnly, kRed);
+    IndexBufferPtr ib;
+    ASSERT_EQ(device_->CreateIndexBuffer(12 * 2, Usage::WriteOnly, Format::Index16, Pool::Managed, &ib), Result::Ok);
+    auto write_indices = [&](uint32_t slot, uint16_t quad) {
+        uint8_t* p = nullptr;
+        ASSERT_EQ(ib->Lock(slot * 12, 12, &p, 0), Result::Ok);
+        for (uint16_t i = 0; i < 6; ++i) {
+            const uint16_t v = uint16_t(quad * 6 + i);
+            std::memcpy(p + i * 2, &v, 2);
+        }
+        ASSERT_EQ(ib->Unlock(), Result::Ok);
+    };
+    // Indices from vertex 6 on (quad 1): slots address quads 1 and 2 of the strip as 0 and 1.
+    write_indices(0, 0);
+    write_indices(1, 1);
+    device_->SetStreamSource(0, vb, sizeof(ColorVertex));
+    device_->SetIndices(ib, 6);
+    ASSERT_EQ(device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 12, 0, 4), Result::Ok);
+    EXPECT_EQ(Strip(), (std::vector<uint32_t>{0u, 0xFF0000u, 0xFF0000u, 0u, 0u, 0u, 0u, 0u}));
+
+    device_->Clear(ClearTarget, 0xFF000000u, 1.0f, 0);
+    write_indices(1, 5);           // the second slot now addresses quad 6
+    WriteQuads(vb, 6, 7, kBlue, 0);  // which turns blue
+    WriteQuads(vb, 1, 2, kGreen, 0);
+    ASSERT_EQ(device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 48, 0, 4), Result::Ok);
+    EXPECT_EQ(Strip(), (std::vector<uint32_t>{0u, 0x00FF00u, 0u, 0u, 0u, 0u, 0x0000FFu, 0u}));
+    // Only the second slot.
+    device_->Clear(ClearTarget, 0xFF000000u, 1.0f, 0);
+    ASSERT_EQ(device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 48, 6, 2), Result::Ok);
+    EXPECT_EQ(Strip(), (std::vector<uint32_t>{0u, 0u, 0u, 0u, 0u, 0u, 0x0000FFu, 0u}));
+}
+
+// After a reset the application makes its buffers again; one it kept still draws its bytes,
+// and so does a buffer that outlived the device that made it.
+TEST_F(GlBufferTest, BuffersAcrossAResetAndADevice) {
+    const VertexBufferPtr kept = MakeStrip(Usage::WriteOnly, kRed);
+    VertexBufferPtr remade = MakeStrip(Usage::Dynamic | Usage::WriteOnly, kRed);
+    DrawQuads(kept, 0, 4);
+    DrawQuads(remade, 4, 8);
+    ASSERT_EQ(device_->Reset(device_->GetBackBufferDesc()), Result::Ok);
+    remade = MakeStrip(Usage::Dynamic | Usage::WriteOnly, kGreen);
+    WriteQuads(kept, 2, 4, kBlue, 0);
+    device_->Clear(ClearTarget, 0xFF000000u, 1.0f, 0);
+    DrawQuads(kept, 0, 4);
+    DrawQuads(remade, 4, 8);
+    EXPECT_EQ(Strip(), (std::vector<uint32_t>{0xFF0000u, 0xFF0000u, 0x0000FFu, 0x0000FFu, 0x00FF00u, 0x00FF00u,
+                                              0x00FF00u, 0x00FF00u}));
+
+    // A new device draws the old device's buffer from its bytes.
+    device_.reset();
+    device_ = std::make_unique<GlDevice>(window_);
+    SetUp();
+    WriteQuads(kept, 0, 1, kGreen, 0);
+    DrawQuads(kept, 0, 8);
+    EXPECT_EQ(Strip(), (std::vector<uint32_t>{0x00FF00u, 0xFF0000u, 0x0000FFu, 0x0000FFu, 0xFF0000u, 0xFF0000u,
+                                              0xFF0000u, 0xFF0000u}));
+}

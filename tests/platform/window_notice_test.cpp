@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/text_engine.h"
 #include "platform/window.h"
 #include "support/gl_window.h"
+#include "support/scoped_state.h"
+#include "support/x_server.h"
 
 // After our own headers: Xlib's macros (None, Bool, Status...) would rename their enumerators.
 #include <SDL2/SDL.h>
@@ -79,6 +82,11 @@ class StartupNotice : public ::testing::TestWithParam<NoticeCase> {};
 TEST_P(StartupNotice, IsTheCentredLineOnWhiteOnScreenAndInTheBackBuffer) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+    // The window is read back from the X server, where a window of another test process on the
+    // same display could cover it: it opens on a server of this process's own.
+    const std::string video_display = ProcessVideoDisplay();
+    ASSERT_FALSE(video_display.empty()) << "needs Xvfb";
+    ScopedEnv use_display("DISPLAY", video_display.c_str());
     const NoticeCase c = GetParam();
     platform::WindowConfig config;
     config.title = "Notice test";

@@ -33,16 +33,8 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
         if (RunCommand("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-        // SDL video keeps its display for the rest of the process, and so does the server.
-        static std::unique_ptr<PrivateXServer> server;
-        static std::string video_display;
-        if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-            server = std::make_unique<PrivateXServer>();
-            ASSERT_TRUE(server->Started()) << "needs Xvfb";
-            video_display = server->Display();
-        } else if (video_display.empty()) {
-            video_display = std::getenv("DISPLAY");
-        }
+        const std::string video_display = ProcessVideoDisplay();
+        ASSERT_FALSE(video_display.empty()) << "needs Xvfb";
         display_.Set("DISPLAY", video_display.c_str());
         platform::WindowConfig config;
         // A title of this process alone: other window tests may run beside this one.

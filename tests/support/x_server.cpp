@@ -6,6 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 PrivateXServer::PrivateXServer() {
@@ -41,4 +45,18 @@ PrivateXServer::~PrivateXServer() {
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
+}
+
+std::string ProcessVideoDisplay() {
+    // Both live as long as SDL video, which keeps its display for the rest of the process.
+    static std::unique_ptr<PrivateXServer> server;
+    static std::string video_display;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        server = std::make_unique<PrivateXServer>();
+        video_display = server->Started() ? server->Display() : std::string();
+    } else if (video_display.empty()) {
+        const char* display = std::getenv("DISPLAY");
+        video_display = display ? display : "";
+    }
+    return video_display;
 }

@@ -21,3 +21,9 @@ private:
     pid_t pid_ = -1;
     std::string display_;
 };
+
+// The display SDL video uses in this process. When video is not started yet, an X server of the
+// process's own is started for it, so that no window of another process can cover or take the
+// focus from the test's windows; once video runs it keeps the display it opened. Empty when no
+// server could be started.
+std::string ProcessVideoDisplay();

@@ -115,14 +115,23 @@ TEST_F(PlanarTerrain, RayPicks) {
     EXPECT_FALSE(terrain.RayPick(&away, &down, &point, &plane));
 }
 
-TEST(Terrain, TrianglesAreChosenByTheDiagonal) {
+// Two tiles of the given size in a row, flat but for corner (1, 1), raised to 4.
+struct RaisedCorner {
+    explicit RaisedCorner(float tile_size) : generated(scope.map.Generate(2, 1, tile_size, 3.0f)) {
+        if (!generated) return;
+        SetHeights(scope.map, {0, 0, 0, 0, 4, 0});
+        terrain.SetMap(&scope.map);
+    }
     LogCapture log;
     MapScope scope;
-    ASSERT_TRUE(scope.map.Generate(2, 1, 4.0f, 3.0f));
-    // Only corner (1, 1) is raised, to 4.
-    SetHeights(scope.map, {0, 0, 0, 0, 4, 0});
+    bool generated;
     CTerrain terrain;
-    terrain.SetMap(&scope.map);
+};
+
+TEST(Terrain, TrianglesAreChosenByTheDiagonal) {
+    RaisedCorner ground(4.0f);
+    ASSERT_TRUE(ground.generated);
+    CTerrain& terrain = ground.terrain;
     // Tile 0: the first triangle (z above x) is y = x, the second y = z.
     EXPECT_NEAR(terrain.GetHeight(1, 3), 1.0f, 1e-5f);
     EXPECT_NEAR(terrain.GetHeight(3, 1), 1.0f, 1e-5f);
@@ -138,12 +147,9 @@ TEST(Terrain, TrianglesAreChosenByTheDiagonal) {
 // first triangle still answers up to d = 0.0035; near a corner the shortfall grows as 1/|PA|,
 // and on the corner itself the sum is far from a full turn.
 TEST(Terrain, ThePlaneNearTheDiagonalFollowsTheAngleSum) {
-    LogCapture log;
-    MapScope scope;
-    ASSERT_TRUE(scope.map.Generate(2, 1, 4.0f, 3.0f));
-    SetHeights(scope.map, {0, 0, 0, 0, 4, 0});
-    CTerrain terrain;
-    terrain.SetMap(&scope.map);
+    RaisedCorner ground(4.0f);
+    ASSERT_TRUE(ground.generated);
+    CTerrain& terrain = ground.terrain;
     // Tile 0: the first triangle is y = x, the second y = z.
     const float h = std::sqrt(0.5f);
     const Vector3 first{-h, h, 0}, second{0, h, -h};
@@ -218,12 +224,9 @@ TEST(Terrain, ThePlaneChosenMatchesTheAngleSumEverywhere) {
 }
 
 TEST(Terrain, TheTileIndexUsesTheTruncatedTileSize) {
-    LogCapture log;
-    MapScope scope;
-    ASSERT_TRUE(scope.map.Generate(2, 1, 5.5f, 3.0f));
-    SetHeights(scope.map, {0, 0, 0, 0, 4, 0});
-    CTerrain terrain;
-    terrain.SetMap(&scope.map);
+    RaisedCorner ground(5.5f);
+    ASSERT_TRUE(ground.generated);
+    CTerrain& terrain = ground.terrain;
     EXPECT_FLOAT_EQ(terrain.Vertex(1, 0, 0)->pos.x, 5.5f);
     // x = 5.2 is in tile 0 of the vertices but column 1 by the integer size 5: tile 1's flat
     // second triangle answers.

@@ -1,18 +1,18 @@
 #include "platform/gl_buffers.h"
 
-#include <SDL.h>
+#include "platform/gl_proc.h"
 
 #include <algorithm>
 
 namespace platform {
 
 bool GlBufferFunctions::Load() {
-    GenBuffers = reinterpret_cast<PFNGLGENBUFFERSPROC>(SDL_GL_GetProcAddress("glGenBuffers"));
-    DeleteBuffers = reinterpret_cast<PFNGLDELETEBUFFERSPROC>(SDL_GL_GetProcAddress("glDeleteBuffers"));
-    BindBuffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(SDL_GL_GetProcAddress("glBindBuffer"));
-    BufferData = reinterpret_cast<PFNGLBUFFERDATAPROC>(SDL_GL_GetProcAddress("glBufferData"));
-    BufferSubData = reinterpret_cast<PFNGLBUFFERSUBDATAPROC>(SDL_GL_GetProcAddress("glBufferSubData"));
-    return GenBuffers && DeleteBuffers && BindBuffer && BufferData && BufferSubData;
+    bool all = LoadGlProc(&GenBuffers, "glGenBuffers");
+    all &= LoadGlProc(&DeleteBuffers, "glDeleteBuffers");
+    all &= LoadGlProc(&BindBuffer, "glBindBuffer");
+    all &= LoadGlProc(&BufferData, "glBufferData");
+    all &= LoadGlProc(&BufferSubData, "glBufferSubData");
+    return all;
 }
 
 GlBufferCopy::~GlBufferCopy() {

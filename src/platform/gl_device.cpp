@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gl_proc.h"
 #include "platform/pixel_format.h"
 #include "platform/vertex_lighting.h"
 
@@ -276,14 +277,12 @@ GlDevice::GlDevice(SDL_Window* window)
       alive_(std::make_shared<bool>(true)),
       buffer_functions_(std::make_shared<GlBufferFunctions>()),
       stream_(buffer_functions_) {
-    gl_->ActiveTexture = reinterpret_cast<ActiveTextureFn>(SDL_GL_GetProcAddress("glActiveTexture"));
-    gl_->ClientActiveTexture =
-        reinterpret_cast<ActiveTextureFn>(SDL_GL_GetProcAddress("glClientActiveTexture"));
-    gl_->BlendEquation = reinterpret_cast<PFNGLBLENDEQUATIONPROC>(SDL_GL_GetProcAddress("glBlendEquation"));
-    gl_->SecondaryColorPointer = reinterpret_cast<PFNGLSECONDARYCOLORPOINTERPROC>(
-        SDL_GL_GetProcAddress("glSecondaryColorPointer"));
-    gl_->FogCoordPointer = reinterpret_cast<PFNGLFOGCOORDPOINTERPROC>(SDL_GL_GetProcAddress("glFogCoordPointer"));
-    gl_->TexImage3D = reinterpret_cast<PFNGLTEXIMAGE3DPROC>(SDL_GL_GetProcAddress("glTexImage3D"));
+    LoadGlProc(&gl_->ActiveTexture, "glActiveTexture");
+    LoadGlProc(&gl_->ClientActiveTexture, "glClientActiveTexture");
+    LoadGlProc(&gl_->BlendEquation, "glBlendEquation");
+    LoadGlProc(&gl_->SecondaryColorPointer, "glSecondaryColorPointer");
+    LoadGlProc(&gl_->FogCoordPointer, "glFogCoordPointer");
+    LoadGlProc(&gl_->TexImage3D, "glTexImage3D");
     gl_->modulate_add = SDL_GL_ExtensionSupported("GL_ATI_texture_env_combine3") == SDL_TRUE;
     gl_->vertex_bgra = SDL_GL_ExtensionSupported("GL_ARB_vertex_array_bgra") == SDL_TRUE ||
                        SDL_GL_ExtensionSupported("GL_EXT_vertex_array_bgra") == SDL_TRUE;

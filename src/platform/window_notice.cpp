@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gl_proc.h"
 #include "platform/text_engine.h"
 #include "platform/waiting_draw.h"
 
@@ -50,17 +51,13 @@ struct FramebufferCopy {
 
     bool Load() {
         if (!SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object")) return false;
-        GenFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
-        DeleteFramebuffers =
-            reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glDeleteFramebuffers"));
-        BindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
-        FramebufferTexture2D =
-            reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(SDL_GL_GetProcAddress("glFramebufferTexture2D"));
-        CheckFramebufferStatus =
-            reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(SDL_GL_GetProcAddress("glCheckFramebufferStatus"));
-        BlitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
-        return GenFramebuffers && DeleteFramebuffers && BindFramebuffer && FramebufferTexture2D &&
-               CheckFramebufferStatus && BlitFramebuffer;
+        bool all = LoadGlProc(&GenFramebuffers, "glGenFramebuffers");
+        all &= LoadGlProc(&DeleteFramebuffers, "glDeleteFramebuffers");
+        all &= LoadGlProc(&BindFramebuffer, "glBindFramebuffer");
+        all &= LoadGlProc(&FramebufferTexture2D, "glFramebufferTexture2D");
+        all &= LoadGlProc(&CheckFramebufferStatus, "glCheckFramebufferStatus");
+        all &= LoadGlProc(&BlitFramebuffer, "glBlitFramebuffer");
+        return all;
     }
 };
 

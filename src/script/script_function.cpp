@@ -161,9 +161,11 @@ public:
         record_->ResetFirst(parms_to_reset_);
         --engine_->i_records_in_use;
     }
-    // A function written in a script never touches its record, so after calling one only the
-    // parameters the call filled need clearing.
-    void CalledScriptFunction(int parms_filled) { parms_to_reset_ = parms_filled; }
+    // The call fills the leading parameters for `callee`. A function written in a script never
+    // touches its record, so after calling one only those need clearing.
+    void Filled(int parms_filled, const CScriptFunction& callee) {
+        if (!callee.p_handler) parms_to_reset_ = parms_filled;
+    }
     RecordLease(const RecordLease&) = delete;
     RecordLease& operator=(const RecordLease&) = delete;
     CScriptPassVars& record() { return *record_; }
@@ -186,8 +188,7 @@ void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
     if (!callee) return;
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    const int filled = FillCallRecord(op, record);
-    if (!callee->p_handler) lease.CalledScriptFunction(filled);
+    lease.Filled(FillCallRecord(op, record), *callee);
     if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, index + 1);
     record.i_script = p_script->i_index;
     if (callee->p_handler) {
@@ -208,8 +209,7 @@ void CScriptFunction::RunAssignCall(CScriptOp& op) {
     if (!callee) return;
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    const int filled = FillCallRecord(op, record);
-    if (!callee->p_handler) lease.CalledScriptFunction(filled);
+    lease.Filled(FillCallRecord(op, record), *callee);
     callee->Run(&record, 0);
     const int code = op.i_op;
     CScriptVarBase* t = code == OP_SET ? op.var_target.FastResolve() : nullptr;

@@ -30,7 +30,7 @@ void ReflectOnPlane(Vector3* v, const Vector3& n, float restitution) {
 }
 
 // ClipMoveByBlocked on a map, for the step itself to have it inline.
-bool ClipByBlocked(const CMap& map, Vector3* move, const Vector3& position, float scale, float margin) {
+[[gnu::always_inline]] inline bool ClipByBlocked(const CMap& map, Vector3* move, const Vector3& position, float scale, float margin) {
     const float s = g_step * scale;
     const float r = margin;
     bool result = true;
@@ -42,17 +42,17 @@ bool ClipByBlocked(const CMap& map, Vector3* move, const Vector3& position, floa
         nx = px + s * mx;
         nz = pz + s * mz;
         // Each probe shares a coordinate with the last one.
-        const float u = blocked.Quotient(nx), v = blocked.Quotient(nz);
-        if (mx < 0 && blocked.AtQuotients(blocked.Quotient(nx - r), v)) {
+        const uint32_t column = blocked.Cell(nx), row = blocked.Cell(nz);
+        if (mx < 0 && blocked.At(blocked.Cell(nx - r), row)) {
             mx = 0;
-        } else if (mx > 0 && blocked.AtQuotients(blocked.Quotient(nx + r), v)) {
+        } else if (mx > 0 && blocked.At(blocked.Cell(nx + r), row)) {
             mx = 0;
-        } else if (mz > 0 && blocked.AtQuotients(u, blocked.Quotient(nz + r))) {
+        } else if (mz > 0 && blocked.At(column, blocked.Cell(nz + r))) {
             mz = 0;
-        } else if (mz < 0 && blocked.AtQuotients(u, blocked.Quotient(nz - r))) {
+        } else if (mz < 0 && blocked.At(column, blocked.Cell(nz - r))) {
             mz = 0;
         } else {
-            if (blocked.AtQuotients(u, v)) {
+            if (blocked.At(column, row)) {
                 mx = mz = 0;
                 result = false;
             }
@@ -218,7 +218,8 @@ void CEnt::Think() {
         v_scale = keep_scale;
     }
 
-    CVisual::Think();
+    // What the visual's step does only for a follower, without the call for every other entity.
+    if (p_parent) CVisual::Think();
 }
 
 uint32_t PlaySoundAt(const Vector3* position, const char* file, int loops) {

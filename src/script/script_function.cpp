@@ -4,6 +4,7 @@
 
 #include "script/script.h"
 #include "script/script_engine.h"
+#include "script/script_native.h"
 #include "script/script_step.h"
 #include "script/script_text.h"
 #include "shell/log.h"
@@ -186,6 +187,17 @@ CScriptFunction* CScriptFunction::Callee(CScriptOp& op) {
 void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
     CScriptFunction* callee = Callee(op);
     if (!callee) return;
+    if (callee->p_handler == func_Wait) {
+        // Wait of an int, the statement every timed script stops at, as the handler and the
+        // wait result would have it, without a call record.
+        const CScriptVarBase* ms = op.var_args[0].FastResolve();
+        if (ms && ms->i_type == VAR_INT && op.var_args[1].i_type == VAR_NONE) {
+            if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, index + 1);
+            p_script->SetWait(ms->i_value, i_index, index + 1);
+            *stop = true;
+            return;
+        }
+    }
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
     lease.Filled(FillCallRecord(op, record), *callee);

@@ -187,17 +187,6 @@ CScriptFunction* CScriptFunction::Callee(CScriptOp& op) {
 void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
     CScriptFunction* callee = Callee(op);
     if (!callee) return;
-    if (callee->p_handler == func_Wait) {
-        // Wait of an int, the statement every timed script stops at, as the handler and the
-        // wait result would have it, without a call record.
-        const CScriptVarBase* ms = op.var_args[0].FastResolve();
-        if (ms && ms->i_type == VAR_INT && op.var_args[1].i_type == VAR_NONE) {
-            if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, index + 1);
-            p_script->SetWait(ms->i_value, i_index, index + 1);
-            *stop = true;
-            return;
-        }
-    }
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
     lease.Filled(FillCallRecord(op, record), *callee);
@@ -214,6 +203,14 @@ void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
         p_script->SetWait(record.var_return.i_value, i_index, index + 1);  // a wait holds its ms as an int
         *stop = true;
     }
+}
+
+bool CScriptFunction::WaitFromOp(CScriptOp& op, int index) {
+    const CScriptVarBase* ms = op.var_args[0].FastResolve();
+    if (!ms || ms->i_type != VAR_INT || op.var_args[1].i_type != VAR_NONE) return false;
+    if (op.i_callee_script == p_script->i_index) op.p_callee->SetReturnPoint(i_index, index + 1);
+    p_script->SetWait(ms->i_value, i_index, index + 1);
+    return true;
 }
 
 void CScriptFunction::RunAssignCall(CScriptOp& op) {
@@ -306,7 +303,21 @@ bool CScriptFunction::RunOps(int start) {
             }
             i = step.jump;
             continue;
-        case ScriptStepKind::Call: {
+        case ScriptStepKind::Call:
+            // The callee is found once (an op's callee never changes after); a call of the
+            // language's Wait becomes a step of its own.
+            if (const CScriptFunction* callee = Callee(*step.op)) {
+                step.kind = callee->p_handler == func_Wait ? ScriptStepKind::CallWait : ScriptStepKind::CallFound;
+                continue;
+            }
+            ++i;  // nothing to call (yet)
+            continue;
+        case ScriptStepKind::CallWait:
+            // Wait of an int, the statement every timed script stops at, as the handler and the
+            // wait result would have it, without a call record.
+            if (WaitFromOp(*step.op, i)) return true;
+            [[fallthrough]];
+        case ScriptStepKind::CallFound: {
             bool stop = false;
             RunCallStatement(*step.op, i, &stop);
             if (stop) return true;

@@ -206,9 +206,10 @@ void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
 }
 
 bool CScriptFunction::WaitFromOp(CScriptOp& op, int index) {
+    CScriptFunction* callee = op.p_callee;
     const CScriptVarBase* ms = op.var_args[0].FastResolve();
-    if (!ms || ms->i_type != VAR_INT || op.var_args[1].i_type != VAR_NONE) return false;
-    if (op.i_callee_script == p_script->i_index) op.p_callee->SetReturnPoint(i_index, index + 1);
+    if (!callee || !ms || ms->i_type != VAR_INT || op.var_args[1].i_type != VAR_NONE) return false;
+    if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, index + 1);
     p_script->SetWait(ms->i_value, i_index, index + 1);
     return true;
 }

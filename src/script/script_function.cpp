@@ -205,7 +205,7 @@ void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
     }
 }
 
-bool CScriptFunction::WaitFromOp(CScriptOp& op, int index) {
+inline bool CScriptFunction::WaitFromOp(CScriptOp& op, int index) {
     CScriptFunction* callee = op.p_callee;
     const CScriptVarBase* ms = op.var_args[0].FastResolve();
     if (!callee || !ms || ms->i_type != VAR_INT || op.var_args[1].i_type != VAR_NONE) return false;

@@ -25,14 +25,19 @@ public:
 };
 
 SystemClock g_system_clock;
-Clock* g_clock = nullptr;
 
 }  // namespace
 
-Clock& CurrentClock() { return g_clock ? *g_clock : g_system_clock; }
-void SetClock(Clock* clock) { g_clock = clock; }
+// Set before any dynamic initialisation: the address of a static object is a constant.
+Clock* clock_detail::g_clock_in_use = &g_system_clock;
 
-ScopedClock::ScopedClock(Clock* clock) : previous_(g_clock) { g_clock = clock; }
-ScopedClock::~ScopedClock() { g_clock = previous_; }
+void SetClock(Clock* clock) { clock_detail::g_clock_in_use = clock ? clock : &g_system_clock; }
+
+// The previous clock is kept as it was asked for: null for the system clock.
+ScopedClock::ScopedClock(Clock* clock)
+    : previous_(clock_detail::g_clock_in_use == &g_system_clock ? nullptr : clock_detail::g_clock_in_use) {
+    SetClock(clock);
+}
+ScopedClock::~ScopedClock() { SetClock(previous_); }
 
 }  // namespace platform

@@ -13,8 +13,14 @@ public:
     virtual int64_t CounterFrequency() = 0;  // counter ticks per second
 };
 
+namespace clock_detail {
+// Never null: the system clock until a test installs its own. Read inline, as every waiting
+// timer reads the clock on every step.
+extern Clock* g_clock_in_use;
+}  // namespace clock_detail
+
 // The clock in use: the system clock unless a test installed its own.
-Clock& CurrentClock();
+inline Clock& CurrentClock() { return *clock_detail::g_clock_in_use; }
 // Installs a clock (nullptr restores the system clock). The caller keeps ownership.
 void SetClock(Clock* clock);
 

@@ -3,7 +3,15 @@
 // a CThing kept in the one sorted thing list.
 #include <cstdint>
 
+class CThing;
 class CThingList;
+
+// A thing's link in the thing list. Every thing carries its own, beside the fields the list's
+// walks read, so a step over the list meets each thing's node and its kill flag together.
+struct ThingNode {
+    ThingNode* p_next = nullptr;
+    CThing* p_thing = nullptr;
+};
 
 // Thing types; the filter of CThingList::KillType and BroadcastMessage.
 enum ThingType : int32_t {
@@ -56,12 +64,14 @@ public:
     // Marks the thing for re-insertion at the end of the step only when the level changes.
     void SetSortLevel(int level);
 
+    // The list's node of this thing; owned by the list once the thing is listed.
+    ThingNode list_node;
     int32_t i_sort_level = 0;
     int32_t i_id = 0;
     int32_t i_type = kThingOther;
-    char st_name[kMaxName + 1] = {};
     uint8_t b_kill = 0;
     uint8_t b_resort = 1;
     int32_t i_pause_level = 0;
     CThingList* p_list = nullptr;
+    char st_name[kMaxName + 1] = {};
 };

@@ -1,7 +1,5 @@
 #include "scene/thing_list.h"
 
-#include <new>
-
 #include "platform/paths.h"
 #include "scene/thing.h"
 #include "shell/log.h"
@@ -17,12 +15,12 @@ int32_t CThingList::AddThing(CThing* thing) {
         LogError("Thing list is being emptied; new thing refused.");
         return -1;
     }
-    ++i_last_id;
-    ThingNode* node = new (std::nothrow) ThingNode;
-    if (!node) {
-        LogError("Error creating new thing.");
+    if (thing->p_list) {
+        LogError("Thing %d is listed already; not added again.", thing->i_id);
         return -1;
     }
+    ++i_last_id;
+    ThingNode* node = &thing->list_node;
     node->p_thing = thing;
     thing->i_id = i_last_id;
     thing->p_list = this;
@@ -62,8 +60,7 @@ bool CThingList::RemoveNode(ThingNode* node) {
         p_iter_node = nullptr;
         b_iter_restart = 1;
     }
-    delete node->p_thing;
-    delete node;
+    delete node->p_thing;  // the node goes with its thing
     return true;
 }
 
@@ -195,7 +192,6 @@ void CThingList::DeleteAll() {
     while (node) {
         ThingNode* next = node->p_next;
         delete node->p_thing;
-        delete node;
         node = next;
     }
     b_deleting = 0;

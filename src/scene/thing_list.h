@@ -3,12 +3,7 @@
 // order is both the think order and the draw order.
 #include <cstdint>
 
-class CThing;
-
-struct ThingNode {
-    ThingNode* p_next = nullptr;
-    CThing* p_thing = nullptr;  // owned
-};
+#include "scene/thing.h"
 
 class CThingList {
 public:
@@ -18,7 +13,8 @@ public:
     CThingList& operator=(const CThingList&) = delete;
 
     // Takes ownership and returns the new id (from 1, never reused), or -1 when the thing could
-    // not be listed; then the caller still owns it. Refused while DeleteAll runs.
+    // not be listed; then the caller still owns it. Refused while DeleteAll runs, and for a thing
+    // listed already (its node is in use).
     int32_t AddThing(CThing* thing);
     void InsertSorted(ThingNode* node);
     bool GetFirstNode(ThingNode** node);

@@ -54,13 +54,14 @@ public:
     float f_target_dir = 0;
     uint8_t b_hidden = 0;
     int32_t i_center_mode = 3;
-    Matrix mat_world;
-    Matrix mat_translation, mat_rot_x, mat_rot_y, mat_rot_z;
-    Matrix mat_base;
     float f_tilt = 0;
     float f_direction = 0;
     float f_roll = 0;
     float f_script_tilt = 0;
+    // After the fields every step reads, which then share a few cache lines.
+    Matrix mat_world;
+    Matrix mat_translation, mat_rot_x, mat_rot_y, mat_rot_z;
+    Matrix mat_base;
 
 private:
     void Link(CVisual* target);

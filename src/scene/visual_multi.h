@@ -65,18 +65,9 @@ public:
     int32_t i_resource_id = 0;
     int32_t i_resource_type = 0;
     int32_t i_lod = 10;
-    float f_ground_offset = 0;
-    int32_t i_collision_type = 1;
-    float f_radius = 0;
-    uint8_t b_ground_tilt = 1;
-    int32_t i_billboard = 0;
     uint8_t b_clickable = 0;
     uint8_t b_clicked = 0;
-    uint8_t b_moved = 0;
-    uint8_t b_static = 0;
-    int32_t i_alpha_class = 0;
     Matrix mat_shadow;
-    int32_t i_shadow_mode = 0;
     uint8_t b_ignore_kill = 0;
     int32_t i_sprite_mips = 0;
     uint32_t u_tint = 0xFFFFFFFF;
@@ -91,11 +82,21 @@ public:
     float f_fade_b = 0;
     std::unique_ptr<CAnimSlot> p_anim;
     CResource* p_resource_cache = nullptr;
-    float f_ground_height = 0;
     CTimer timer_blink;
     uint8_t b_blink = 0;
     uint8_t b_blink_phase = 0;
     float f_size_factor = 1.0f;
+    // Last, so that they stand beside the fields of a derived entity's step.
+    float f_ground_offset = 0;
+    int32_t i_collision_type = 1;
+    float f_radius = 0;
+    uint8_t b_ground_tilt = 1;
+    int32_t i_billboard = 0;
+    uint8_t b_moved = 0;
+    uint8_t b_static = 0;
+    int32_t i_alpha_class = 0;
+    int32_t i_shadow_mode = 0;
+    float f_ground_height = 0;
 
 private:
     void ClassifyAndPlaceByAlpha();

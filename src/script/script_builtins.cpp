@@ -12,8 +12,6 @@ void func_FRandomRange(CScriptPassVars* pv) {
     SetFloatResult(pv, RandomFloat(pv->var[0].GetFloat(), pv->var[1].GetFloat()));
 }
 
-void func_Wait(CScriptPassVars* pv) { SetWaitResult(pv, pv->var[0].GetInt()); }
-
 void func_LogMsg(CScriptPassVars* pv) { LogMsg("%s", NarrowParm(pv->var[0]).c_str()); }
 
 void func_LogError(CScriptPassVars* pv) { LogError("%s", NarrowParm(pv->var[0]).c_str()); }
@@ -29,6 +27,8 @@ void func_Vector3GetZ(CScriptPassVars* pv) { SetFloatResult(pv, pv->var[0].GetVe
 void func_StringExpand(CScriptPassVars* pv) { SetTextResult(pv, pv->var[0].GetText()); }
 
 }  // namespace
+
+void func_Wait(CScriptPassVars* pv) { SetWaitResult(pv, pv->var[0].GetInt()); }
 
 void CScriptEngine::AddBuiltinFunctions() {
     if (IsScriptActive(0)) KillScript(0);

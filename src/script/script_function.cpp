@@ -4,6 +4,7 @@
 
 #include "script/script.h"
 #include "script/script_engine.h"
+#include "script/script_native.h"
 #include "script/script_step.h"
 #include "script/script_text.h"
 #include "shell/log.h"
@@ -204,6 +205,15 @@ void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
     }
 }
 
+inline bool CScriptFunction::WaitFromOp(CScriptOp& op, int index) {
+    CScriptFunction* callee = op.p_callee;
+    const CScriptVarBase* ms = op.var_args[0].FastResolve();
+    if (!callee || !ms || ms->i_type != VAR_INT || op.var_args[1].i_type != VAR_NONE) return false;
+    if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, index + 1);
+    p_script->SetWait(ms->i_value, i_index, index + 1);
+    return true;
+}
+
 void CScriptFunction::RunAssignCall(CScriptOp& op) {
     CScriptFunction* callee = Callee(op);
     if (!callee) return;
@@ -294,7 +304,21 @@ bool CScriptFunction::RunOps(int start) {
             }
             i = step.jump;
             continue;
-        case ScriptStepKind::Call: {
+        case ScriptStepKind::Call:
+            // The callee is found once (an op's callee never changes after); a call of the
+            // language's Wait becomes a step of its own.
+            if (const CScriptFunction* callee = Callee(*step.op)) {
+                step.kind = callee->p_handler == func_Wait ? ScriptStepKind::CallWait : ScriptStepKind::CallFound;
+                continue;
+            }
+            ++i;  // nothing to call (yet)
+            continue;
+        case ScriptStepKind::CallWait:
+            // Wait of an int, the statement every timed script stops at, as the handler and the
+            // wait result would have it, without a call record.
+            if (WaitFromOp(*step.op, i)) return true;
+            [[fallthrough]];
+        case ScriptStepKind::CallFound: {
             bool stop = false;
             RunCallStatement(*step.op, i, &stop);
             if (stop) return true;

@@ -57,5 +57,9 @@ private:
     int FillCallRecord(CScriptOp& op, CScriptPassVars& record);
     // The call statement at op index; stop is set when the run must stop for a wait.
     void RunCallStatement(CScriptOp& op, int index, bool* stop);
+    // A call statement of Wait whose argument is an int: sets the wait as the call would and is
+    // true; false (nothing done) for any other argument, which the call itself handles.
+    // Inline in the run of the ops (defined beside it).
+    [[gnu::always_inline]] inline bool WaitFromOp(CScriptOp& op, int index);
     void RunAssignCall(CScriptOp& op);
 };

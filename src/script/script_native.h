@@ -17,6 +17,10 @@ int RegisterNative(CScript* script, const char* name, ScriptHandler handler, std
 // A parameter's text narrowed to ANSI ("" when the argument is no string).
 std::string NarrowParm(const CScriptVarBase& value);
 
+// The language's Wait: a wait of the first parameter's ms. A call statement of it with an int
+// sets the script's wait straight from the op (see CScriptFunction::RunCallStatement).
+void func_Wait(CScriptPassVars* pv);
+
 // Results.
 void SetIntResult(CScriptPassVars* pv, int32_t v);
 void SetFloatResult(CScriptPassVars* pv, float f);

@@ -14,7 +14,9 @@ enum class ScriptStepKind : uint8_t {
     Nothing,      // code 0: labels and failed lines
     Goto,
     If,
-    Call,         // call statement
+    Call,         // call statement whose callee has not been looked for yet
+    CallFound,    // call statement of a callee found
+    CallWait,     // call statement of the language's Wait
     Set,          // = of a value
     Modify,       // += -= /= *= of a value
     AssignCall,   // = += -= /= *= of a call's result

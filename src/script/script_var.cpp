@@ -145,10 +145,7 @@ void CScriptVarBase::SetValue(int type, int32_t a, int32_t b, const void* data) 
     }
 }
 
-int32_t CScriptVarBase::GetInt() const {
-    if (i_type == VAR_FLOAT) return ScriptFloatToInt(BitsToFloat(i_value));
-    return i_value;
-}
+int32_t CScriptVarBase::FloatValueToInt() const { return ScriptFloatToInt(BitsToFloat(i_value)); }
 
 float CScriptVarBase::GetFloat() const {
     if (i_type == VAR_INT) return float(i_value);

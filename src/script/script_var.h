@@ -26,7 +26,8 @@ public:
 
     void SetType(int type);
     void SetValue(int type, int32_t a = 0, int32_t b = 0, const void* data = nullptr);
-    int32_t GetInt() const;
+    // Inline for the ints handlers read most; a float is converted out of line.
+    int32_t GetInt() const { return i_type == VAR_FLOAT ? FloatValueToInt() : i_value; }
     float GetFloat() const;
     void SetInt(int32_t v);
     void SetFloat(float f);
@@ -88,6 +89,7 @@ protected:
     const float* Floats() const { return static_cast<const float*>(p_data); }
 
 private:
+    int32_t FloatValueToInt() const;
     static constexpr uint32_t kInlineUnits = 16;
     void FreeData();
 

@@ -13,7 +13,3 @@ void CTimer::Reset() {
     i_interval = -1;
 }
 
-void CTimer::SetInterval(int32_t ms) {
-    i_interval = ms;
-    i_last = Now();
-}

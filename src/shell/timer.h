@@ -11,7 +11,11 @@ public:
     CTimer();
 
     void Reset();
-    void SetInterval(int32_t ms);
+    // Inline: every wait a script starts sets one.
+    void SetInterval(int32_t ms) {
+        i_interval = ms;
+        i_last = int32_t(platform::TickCount());
+    }
     // Inline: every waiting script polls its timer on every step.
     bool IsReady() {
         const int32_t now = int32_t(platform::TickCount());

@@ -49,6 +49,10 @@ public:
     int32_t i_wall_bounce = 0;
     float f_roll_factor = 1.0f;
 
+protected:
+    // The step itself (world/ent_step.h), for Think and for a derived step to run inline.
+    [[gnu::always_inline]] inline void PhysicsStep();
+
 private:
     // Beside the step's other fields, ahead of the sound's. The heading's sine and cosine, kept
     // while the heading holds (most steps of a drive).

@@ -11,6 +11,7 @@
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
+#include "world/ent_step.h"
 #include "world/item.h"
 #include "world/item_class.h"
 #include "world/item_manager.h"
@@ -220,7 +221,7 @@ void CEntItem::Think() {
                 if (b_static)
                     UpdateWorldMatrix();
                 else
-                    CEnt::Think();
+                    PhysicsStep();
             }
             break;
         case kBillboardUpright: BillboardY(); break;

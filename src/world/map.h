@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/math.h"
 #include "world/sub_manager.h"
 #include "world/world_geometry.h"
@@ -119,31 +123,40 @@ class BlockedCells {
 public:
     explicit BlockedCells(const CMap& map)
         : cells_(map.cells.data()), count_(map.cells.size()), across_(map.CellsAcross()), w_(map.CellSize()) {
-        // A zone of no size or no cells has no cells to be in (the counts are exact as floats).
+        // A zone of no size or no cells has no cells to be in.
         const int down = map.CellsDown();
         if (w_ > 0.0f && across_ >= 1 && down >= 1 && across_ <= (1 << 24) && down <= (1 << 24)) {
-            across_f_ = float(across_);
-            down_f_ = float(down);
+            columns_ = uint32_t(across_);
+            rows_ = uint32_t(down);
         }
     }
-    bool operator()(float x, float z) const { return AtQuotients(Quotient(x), Quotient(z)); }
-    // The same in two halves, for a caller that shares a coordinate between probes: a
-    // coordinate over the cell side, then whether the cell at two such quotients is blocked.
-    float Quotient(float coordinate) const { return coordinate / w_; }
-    bool AtQuotients(float u, float v) const {
-        // WorldToCell's truncation lands in [0, n) exactly when the quotient is in (-1, n); NaN is
-        // in no range.
-        if (!(u > -1.0f && u < across_f_ && v > -1.0f && v < down_f_)) return false;
-        const size_t k = size_t(int(u)) + size_t(int(v)) * size_t(across_);
+    bool operator()(float x, float z) const { return At(Cell(x), Cell(z)); }
+    // The same in two halves, for a caller that shares a coordinate between probes: the column or
+    // row of a coordinate, then whether the cell at a column and a row is blocked.
+    uint32_t Cell(float coordinate) const { return CellOfQuotient(coordinate / w_); }
+    bool At(uint32_t column, uint32_t row) const {
+        if (!(column < columns_ && row < rows_)) return false;
+        const size_t k = size_t(column) + size_t(row) * size_t(across_);
         return k < count_ && (cells_[k].flags & kCellBlocked);
     }
 
 private:
+    // WorldToCell's truncation lands in [0, n) exactly when the quotient is in (-1, n); every
+    // other quotient, NaN included, gives a number no grid reaches (the sizes are below 2^24).
+    static uint32_t CellOfQuotient(float q) {
+#if defined(__SSE2__)
+        // Truncation that gives 0x80000000 for NaN and for what is past the int range.
+        return uint32_t(_mm_cvttss_si32(_mm_set_ss(q)));
+#else
+        return q > -1.0f && q < 16777216.0f ? uint32_t(int32_t(q)) : 0xFFFFFFFFu;
+#endif
+    }
+
     const ZoneCell* cells_;
     size_t count_;
     int across_;
     float w_;
-    float across_f_ = -1.0f, down_f_ = -1.0f;
+    uint32_t columns_ = 0, rows_ = 0;
 };
 
 inline bool CMap::IsBlocked(float x, float z) const { return BlockedCells(*this)(x, z); }

@@ -77,6 +77,21 @@ TEST_F(ThingListTest, IdsStartAtOneAndAreNeverReused) {
     EXPECT_EQ(list.AddThing(new CThing), 3);
 }
 
+// A thing carries its own node, so listing it twice would link that node into the chain again.
+TEST_F(ThingListTest, ThingListedAlreadyIsRefusedAndListedOnce) {
+    Probe* a = Add("a");
+    Add("b");
+    EXPECT_EQ(list.AddThing(a), -1);
+    EXPECT_TRUE(log.HasError("Thing 1 is listed already; not added again."));
+    EXPECT_EQ(a->i_id, 1);
+    EXPECT_EQ(Order(list), (Names{"b", "a"}));
+    CThingList other;
+    EXPECT_EQ(other.AddThing(a), -1);
+    EXPECT_EQ(other.p_first, nullptr);
+    list.DeleteAll();
+    EXPECT_EQ(journal, (Names{"~b", "~a"}));
+}
+
 TEST_F(ThingListTest, AscendingLevelsWithNewestFirstAmongEquals) {
     Add("A");
     Add("B");

@@ -19,6 +19,46 @@ TEST(ScriptWait, WaitSuspendsUntilItsTimeHasPassed) {
     EXPECT_FALSE(t.owner->IsWaiting());
 }
 
+// A wait of an int straight from its op and the waits that go through the call record end at
+// the same time: the ms an argument holds when the wait starts.
+TEST(ScriptWait, EveryFormOfTheArgumentWaitsItsMs) {
+    const struct {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"int", "void Main()\n{\nWait(120);\nLogMsg(\"on\");\n}\n"},
+        {"int variable", "void Main()\n{\nint ms = 20;\nms *= 6;\nWait(ms);\nLogMsg(\"on\");\n}\n"},
+        {"float variable", "void Main()\n{\nfloat ms = 120.0;\nWait(ms);\nLogMsg(\"on\");\n}\n"},
+    };
+    for (const auto& c : cases) {
+        ScriptTest t;
+        t.Load(c.script);
+        t.Step();
+        ASSERT_TRUE(t.owner->IsWaiting()) << c.name;
+        t.Step(11);  // 110 ms after the wait began
+        EXPECT_TRUE(t.Messages().empty()) << c.name;
+        t.Step();
+        EXPECT_EQ(t.Messages(), std::vector<std::string>{"on"}) << c.name;
+    }
+}
+
+// Each pass of a loop waits the ms its variable holds then, and continues after its wait.
+TEST(ScriptWait, ALoopsWaitReadsItsVariableOnEveryPass) {
+    ScriptTest t;
+    t.Load("void Main()\n{\nint ms = 10;\ntop:\nLogMsg(\"pass $ms$\");\nWait(ms);\nms += 20;\n"
+           "if (ms < 60)\n{\ngoto top;\n}\nLogMsg(\"done\");\n}\n");
+    t.Step();  // pass 10, waits 10 ms
+    t.Step();  // pass 30, waits 30 ms
+    EXPECT_EQ(t.Messages(), (std::vector<std::string>{"pass 10", "pass 30"}));
+    t.Step(2);
+    EXPECT_EQ(t.Messages().size(), 2u);
+    t.Step();  // pass 50, waits 50 ms
+    t.Step(4);
+    EXPECT_EQ(t.Messages(), (std::vector<std::string>{"pass 10", "pass 30", "pass 50"}));
+    t.Step();
+    EXPECT_EQ(t.Messages(), (std::vector<std::string>{"pass 10", "pass 30", "pass 50", "done"}));
+}
+
 TEST(ScriptWait, ZeroWaitContinuesOnTheNextStep) {
     ScriptTest t;
     t.Load("void Main()\n{\nWait(0);\nLogMsg(\"next\");\n}\n");

@@ -1,6 +1,8 @@
 // The zone map's world queries on a small fixture zone.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/log_capture.h"
 #include "world/map.h"
 #include "world_fixture.h"
@@ -39,6 +41,22 @@ TEST_F(MapQueries, IsBlockedInsideAndAroundTheGrid) {
     } cases[] = {{2.5f, 2.5f, true}, {2.0f, 2.0f, true}, {1.99f, 2.5f, false}, {3.0f, 2.5f, false},
                  {5.5f, 5.5f, true}, {6.0f, 5.5f, false}, {-0.5f, 0.5f, false}, {100.0f, 100.0f, false},
                  {-100.0f, 2.5f, false}};
+    for (const auto& c : cases) EXPECT_EQ(scope.map.IsBlocked(c.x, c.z), c.blocked) << c.x << "," << c.z;
+}
+
+// The probes truncate toward zero: a point up to one cell left of the grid still lands in its
+// first column, and NaN, the infinities and points past the int range land in no cell.
+TEST_F(MapQueries, IsBlockedAtTheGridsEdgesAndForPointsNoCellHolds) {
+    Block(0, 0);
+    Block(5, 0);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float x, z;
+        bool blocked;
+    } cases[] = {{-0.99f, 0.5f, true}, {0.5f, -0.99f, true}, {-1.0f, 0.5f, false}, {0.5f, -1.0f, false},
+                 {5.99f, 0.5f, true}, {6.0f, 0.5f, false}, {nan, 0.5f, false}, {0.5f, nan, false},
+                 {inf, 0.5f, false}, {-inf, 0.5f, false}, {3.0e9f, 0.5f, false}, {-3.0e9f, 0.5f, false},
+                 {0.5f, -3.0e9f, false}};
     for (const auto& c : cases) EXPECT_EQ(scope.map.IsBlocked(c.x, c.z), c.blocked) << c.x << "," << c.z;
 }
 

@@ -146,22 +146,29 @@ Result CreateTextureFromMemory(Device& device, const void* data, size_t size,
 
     // Level by level: a DDS level of the right size and format is copied as stored; any other
     // level is made from the one above it (or from the source) with the box filter.
+    // A copied level is decoded only when the level below it is made from it: a file with its
+    // whole chain stored needs no pixels at all.
+    auto copies = [&](uint32_t level) {
+        if (!is_dds || level >= dds.levels.size() || dds.format != format || options.color_key != 0) return false;
+        SurfaceDesc desc;
+        made->GetLevelDesc(level, &desc);
+        const DdsLevel& l = dds.levels[level];
+        return l.width == desc.width && l.height == desc.height && l.data.size() == desc.size;
+    };
     std::vector<uint32_t> previous;
     uint32_t previous_w = 0, previous_h = 0;
     for (uint32_t level = 0; level < made->GetLevelCount(); ++level) {
         SurfaceDesc desc;
         made->GetLevelDesc(level, &desc);
-        bool copied = false;
-        if (is_dds && level < dds.levels.size() && dds.format == format && options.color_key == 0) {
-            const DdsLevel& l = dds.levels[level];
-            if (l.width == desc.width && l.height == desc.height && l.data.size() == desc.size) {
-                if (Result r = WriteLevel(*made, level, l.data); Failed(r)) return r;
-                copied = true;
-            }
-        }
+        const bool copied = copies(level);
         std::vector<uint32_t> pixels;
         if (copied) {
-            if (!DecodeTextureLevel(*made, level, &pixels)) return Result::InvalidData;
+            if (Result r = WriteLevel(*made, level, dds.levels[level].data); Failed(r)) return r;
+            // Its stored bytes are no longer needed once in the texture.
+            std::vector<uint8_t>().swap(dds.levels[level].data);
+            if (level + 1 < made->GetLevelCount() && !copies(level + 1) &&
+                !DecodeTextureLevel(*made, level, &pixels))
+                return Result::InvalidData;
         } else {
             if (previous.empty()) {
                 std::vector<uint32_t> source;
@@ -205,7 +212,12 @@ Result CreateTextureFromFile(Device& device, std::string_view path, const Textur
         if (error) *error = "file not found";
         return Result::FileNotFound;
     }
+    // Read into storage of the file's size: grown chunk by chunk, the bytes would be held twice
+    // over while the storage doubles.
     std::vector<uint8_t> bytes;
+    const long length = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+    std::rewind(f);
+    if (length > 0) bytes.reserve(size_t(std::min<long>(length, long(kMaxImageFileBytes) + 1)));
     uint8_t chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {

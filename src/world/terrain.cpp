@@ -368,6 +368,12 @@ void CTerrain::OnDeviceCreated() {
         }
 }
 
+bool CTerrain::TileOutsideView(int tile, const platform::Matrix& clip) const {
+    const TerrainVertex* v = &vertices[size_t(6 * tile)];
+    const Vector3 corners[4] = {v[0].pos, v[1].pos, v[2].pos, v[5].pos};
+    return CornersOutsideView(corners, 4, clip);
+}
+
 void CTerrain::Render() {
     platform::Device* device = g_app.p_device;
     if (!device) return;
@@ -407,10 +413,18 @@ void CTerrain::Render() {
     device->SetTextureStageState(2, TextureStageState::ColorArg2, Arg::Diffuse);
 
     const int tile_count = i_tiles_across * i_tiles_down;
-    for (int i = 0; i < tile_count; ++i) {
+    const platform::Matrix clip = mat_world * device->GetTransform(platform::TransformState::View) *
+                                  device->GetTransform(platform::TransformState::Projection);
+    for (int i : draw_list_.ByTextures(tile_textures)) {
+        if (i >= tile_count || TileOutsideView(i, clip)) continue;
         device->SetTexture(0, tile_textures[size_t(i)].base);
         device->SetTexture(1, tile_textures[size_t(i)].overlay);
         device->DrawPrimitive(platform::PrimitiveType::TriangleList, uint32_t(6 * i), 2);
+    }
+    // Whatever draws next finds the last tile's textures set, as after drawing in zone order.
+    if (tile_count > 0) {
+        device->SetTexture(0, tile_textures[size_t(tile_count - 1)].base);
+        device->SetTexture(1, tile_textures[size_t(tile_count - 1)].overlay);
     }
 
     device->SetTextureStageState(2, TextureStageState::ColorOp, TextureOp::Disable);

@@ -8,6 +8,7 @@
 #include "platform/device.h"
 #include "platform/math.h"
 #include "scene/visual.h"
+#include "world/terrain_draw_list.h"
 
 class CMap;
 
@@ -122,6 +123,9 @@ private:
     // Two per tile, made whenever the tile's vertices are: every entity asks for the ground
     // under it every step.
     std::vector<GroundFacet> facets_;
+    TerrainDrawList draw_list_;
+    // Whether the tile lies wholly outside the view of `clip` (world x view x projection).
+    bool TileOutsideView(int tile, const platform::Matrix& clip) const;
     float CornerHeight(int c, int r) const;
     void SetTileFacets(int c, int r);
 };

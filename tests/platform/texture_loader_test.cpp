@@ -8,6 +8,7 @@
 #include "platform/pixel_format.h"
 #include "platform/recording_device.h"
 #include "platform/texture_loader.h"
+#include "support/heap_meter.h"
 #include "support/temp_dir.h"
 
 using namespace platform;
@@ -280,6 +281,26 @@ TEST(TextureLoader, FilesByPathAndBadInput) {
     EXPECT_EQ(CreateTextureFromFile(d, dir.File("junk.png"), TextureLoadOptions{}, &t, &info, &error),
               Result::InvalidData);
     EXPECT_FALSE(error.empty());
+}
+
+TEST(TextureLoader, AFileWithItsChainStoredIsHeldOnlyAsReadAndAsTheTexture) {
+    if (!HeapMeter::Available()) GTEST_SKIP() << "needs the sanitized build's allocation hooks";
+    RecordingDevice d;
+    TempDir dir;
+    // 256 x 256 with all 9 levels: about 350 KB, loaded as a picture is when a box opens.
+    const std::vector<uint8_t> dds = WriteDds(MakeDds(Format::A8R8G8B8, 256, 256, 9));
+    dir.Write("box.dds", std::string(dds.begin(), dds.end()));
+    TexturePtr t;
+    size_t peak = 0;
+    {
+        HeapMeter meter;
+        ASSERT_EQ(CreateTextureFromFile(d, dir.File("box.dds"), TextureLoadOptions{}, &t, nullptr), Result::Ok);
+        peak = meter.PeakBytes();
+    }
+    ASSERT_EQ(t->GetLevelCount(), 9u);
+    // The file's bytes, the levels as read and the texture's own copy, each once; neither the
+    // storage of a growing read nor decoded pixels no level is made from.
+    EXPECT_LT(peak, dds.size() * 33 / 10) << "file of " << dds.size() << " bytes";
 }
 
 TEST(PixelFormats, DxtBlocksRoundTripFlatAndTwoColourBlocks) {

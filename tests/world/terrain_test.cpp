@@ -311,6 +311,9 @@ TEST(Terrain, DrawsOneCallPerTileAndTheWireFrame) {
         terrain.OnDeviceRestored();
         ASSERT_TRUE(terrain.m_pVBCTerrain);
         EXPECT_EQ(terrain.m_pVBCTerrain->GetLength(), 4u * 6 * 44);
+        // A view of the whole zone (x and z 0..10 to x -1..1, z 0..1).
+        device.SetTransform(platform::TransformState::Projection,
+                            platform::MatrixScaling(0.2f, 1.0f, 0.1f) * platform::MatrixTranslation(-1, 0, 0));
         device.BeginScene();
         terrain.Render();
         ASSERT_EQ(device.Draws().size(), 4u);
@@ -353,4 +356,121 @@ TEST(Terrain, RefreshTileTakesTheTilesNewIds) {
     terrain.RefreshTile(2, 0);
     terrain.RefreshTile(-1, 0);
     EXPECT_FLOAT_EQ(terrain.Vertex(0, 0, 0)->u0, 0.0f);
+}
+
+namespace {
+
+// Tiles of side 5 in one row, flat, with the base textures given (no overlays), seen through an
+// orthographic view of x 0..20 and z 0..5 moved `shift` along x.
+class TerrainDrawOrder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scope.map.Generate(4, 1, 5.0f, 3.0f));
+        terrain.SetMap(&scope.map);
+        terrain.OnDeviceRestored();
+        ASSERT_TRUE(terrain.m_pVBCTerrain);
+        for (auto& t : textures) ASSERT_EQ(device.CreateTexture(1, 1, 1, 0, platform::Format::A8R8G8B8,
+                                                                platform::Pool::Managed, &t), platform::Result::Ok);
+    }
+    void Look(float shift) {
+        device.SetTransform(platform::TransformState::View, platform::MatrixTranslation(-shift, 0, 0));
+        device.SetTransform(platform::TransformState::Projection,
+                            platform::MatrixScaling(0.1f, 1.0f, 0.2f) * platform::MatrixTranslation(-1, 0, 0));
+    }
+    // The first x of each draw, in draw order.
+    std::vector<float> DrawnTiles() {
+        device.ClearRecord();
+        terrain.Render();
+        std::vector<float> xs;
+        for (const auto& draw : device.Draws()) xs.push_back(draw.Position(0).x);
+        return xs;
+    }
+
+    LogCapture log;
+    MapScope scope;
+    platform::RecordingDevice device;
+    ScopedValue<platform::Device*> in_p_device{g_app.p_device, &device};
+    CTerrain terrain;
+    platform::TexturePtr textures[3];
+};
+
+}  // namespace
+
+TEST_F(TerrainDrawOrder, TilesOfOnePairAreDrawnTogetherInTheOrderOfTheirFirstTile) {
+    Look(0);
+    const int bases[4] = {1, 0, 1, 2};  // B A B C
+    for (int i = 0; i < 4; ++i) terrain.tile_textures[size_t(i)] = {textures[bases[i]], nullptr};
+    EXPECT_EQ(DrawnTiles(), (std::vector<float>{0, 10, 5, 15}));
+    ASSERT_EQ(device.Draws().size(), 4u);
+    EXPECT_EQ(device.Draws()[1].state.textures[0], textures[1]);
+    EXPECT_EQ(device.Draws()[2].state.textures[0], textures[0]);
+    // A tile given other textures (a mowed one) moves to its new pair's group.
+    terrain.tile_textures[3].base = textures[0];
+    EXPECT_EQ(DrawnTiles(), (std::vector<float>{0, 10, 5, 15}));
+    terrain.tile_textures[0].base = textures[0];
+    EXPECT_EQ(DrawnTiles(), (std::vector<float>{0, 5, 15, 10}));
+    // The overlay counts as much as the base.
+    terrain.tile_textures[1].overlay = textures[2];
+    EXPECT_EQ(DrawnTiles(), (std::vector<float>{0, 15, 5, 10}));
+}
+
+TEST_F(TerrainDrawOrder, TilesWhollyOutsideTheViewAreLeftOut) {
+    for (int i = 0; i < 4; ++i) terrain.tile_textures[size_t(i)] = {textures[i % 2], textures[2]};
+    struct Case {
+        float shift;
+        std::vector<float> drawn;
+    };
+    const Case cases[] = {
+        {0, {0, 10, 5, 15}},
+        // x 12..32 in view: tile 2 (10..15) straddles its edge, tiles 0 and 1 lie left of it.
+        {12, {10, 15}},
+        // A tile whose edge is the view's edge still counts as in view.
+        {10, {10, 5, 15}},
+        {-19, {0}},
+        {40, {}},
+    };
+    for (const Case& c : cases) {
+        Look(c.shift);
+        EXPECT_EQ(DrawnTiles(), c.drawn) << "shift " << c.shift;
+        // What draws next finds the textures of the zone's last tile set, drawn or not.
+        EXPECT_EQ(device.GetTexture(0), textures[1]) << "shift " << c.shift;
+        EXPECT_EQ(device.GetTexture(1), textures[2]) << "shift " << c.shift;
+    }
+    // The wire frame is one draw of every tile, in view or not.
+    terrain.b_wire_frame = 1;
+    Look(40);
+    EXPECT_EQ(DrawnTiles().size(), 1u);
+    EXPECT_EQ(device.Draws()[0].primitive_count, 8u);
+}
+
+TEST(TerrainView, CornersCountAsOutsideOnlyWhenAllAreOutsideOnePlane) {
+    const platform::Matrix clip = platform::Matrix::Identity();  // -1 <= x, y <= 1, 0 <= z <= 1
+    struct Case {
+        const char* what;
+        std::vector<Vector3> corners;
+        bool outside;
+    };
+    const Case cases[] = {
+        {"inside", {{0, 0, 0.5f}, {0.5f, 0.5f, 0.5f}}, false},
+        {"left", {{-2, 0, 0.5f}, {-1.5f, 0.5f, 0.5f}}, true},
+        {"right", {{2, 0, 0.5f}, {3, 0, 0.5f}}, true},
+        {"below", {{0, -2, 0.5f}, {0, -3, 0.5f}}, true},
+        {"above", {{0, 2, 0.5f}, {0, 3, 0.5f}}, true},
+        {"before the near plane", {{0, 0, -0.5f}, {0, 0, -1}}, true},
+        {"beyond the far plane", {{0, 0, 1.5f}, {0, 0, 2}}, true},
+        {"across the view", {{-2, 0, 0.5f}, {2, 0, 0.5f}}, false},
+        // Each corner outside a plane, but not all of them outside the same one: kept.
+        {"round a corner of the view", {{-2, 0, 0.5f}, {0, 2, 0.5f}}, false},
+        {"on the edge", {{-1, 0, 0.5f}, {-2, 0, 0.5f}}, false},
+        {"not a number", {{NAN, 0, 0.5f}, {-2, 0, 0.5f}}, false},
+        {"no corners", {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CornersOutsideView(c.corners.data(), int(c.corners.size()), clip), c.outside) << c.what;
+    // Behind the eye of a perspective view (w < 0) the planes still hold.
+    const platform::Matrix perspective = platform::MatrixPerspectiveFovLH(1.0f, 1.0f, 1.0f, 100.0f);
+    const Vector3 behind[2] = {{0, 0, -5}, {1, 1, -10}};
+    const Vector3 ahead_and_behind[2] = {{0, 0, -5}, {0, 0, 50}};
+    EXPECT_TRUE(CornersOutsideView(behind, 2, perspective));
+    EXPECT_FALSE(CornersOutsideView(ahead_and_behind, 2, perspective));
 }

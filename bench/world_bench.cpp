@@ -109,7 +109,8 @@ public:
         g_app.p_log_listener = &quiet_;
         const bench::WorldContent& content = Content(scripted);
         zone_file_ = content.zone_file;
-        if (with_display) g_app.p_device = TheDisplay().device.get();
+        // Set either way: a world without a display must not find the last scene's device.
+        g_app.p_device = with_display ? TheDisplay().device.get() : nullptr;
         g_app.p_thing_list = &list_;
         g_app.p_script_engine = &engine_;
         g_app.p_item_manager = &store_;
@@ -157,6 +158,7 @@ public:
         g_app.p_manager = nullptr;
         g_app.p_terrain = nullptr;
         g_app.p_camera = nullptr;
+        g_app.p_device = nullptr;
         g_app.p_log_listener = nullptr;
     }
 

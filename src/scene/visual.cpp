@@ -41,8 +41,7 @@ void CVisual::Unlink(CVisual* target) {
     if (it != list.end()) list.erase(it);
 }
 
-void CVisual::Think() {
-    if (!p_parent) return;
+void CVisual::FollowParent() {
     v_pos = p_parent->v_pos;
     UpdateWorldMatrix();
 }

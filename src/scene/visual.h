@@ -16,8 +16,11 @@ public:
     CVisual();
     ~CVisual() override;
 
-    // With a parent: takes its position and rebuilds the world matrix.
-    void Think() override;
+    // With a parent: takes its position and rebuilds the world matrix. Inline, as every entity's
+    // step ends in it and most have no parent.
+    void Think() override {
+        if (p_parent) FollowParent();
+    }
     // Restores what ApplyRenderStates changed (fill mode, lighting).
     void Render() override;
     virtual void SetScale(float x, float y, float z);
@@ -64,6 +67,7 @@ public:
     Matrix mat_base;
 
 private:
+    void FollowParent();
     void Link(CVisual* target);
     void Unlink(CVisual* target);
     // Visuals whose parent or look-at link is this one.

@@ -192,6 +192,5 @@ inline void CEnt::PhysicsStep() {
         v_scale = keep_scale;
     }
 
-    // What the visual's step does only for a follower, without the call for every other entity.
-    if (p_parent) CVisual::Think();
+    CVisual::Think();
 }

@@ -87,12 +87,24 @@ int32_t CManager::Release(int32_t id) {
         return 0;
     }
     const int32_t remaining = it->second->Release();
-    if (remaining != 0) return remaining;
+    if (remaining != 0 || it->second->b_keep_loaded) return remaining;
+    Delete(it);
+    return 0;
+}
+
+bool CManager::DropUnreferenced(int32_t id) {
+    auto it = m_resources.find(id);
+    if (b_unloading || it == m_resources.end() || it->second->i_ref_count > 0 || !it->second->b_keep_loaded)
+        return false;
+    Delete(it);
+    return true;
+}
+
+void CManager::Delete(std::map<int32_t, std::unique_ptr<CResource>>::iterator it) {
     // Out of the map before it is deleted: its destructor may release resources it holds.
     std::unique_ptr<CResource> gone = std::move(it->second);
     m_resources.erase(it);
     gone.reset();
-    return 0;
 }
 
 void CManager::AddRef(int32_t id) {
@@ -214,12 +226,7 @@ void CManager::ListResources() {
 
 void CManager::DeleteAllResources() {
     b_unloading = 1;
-    while (!m_resources.empty()) {
-        auto it = m_resources.begin();
-        std::unique_ptr<CResource> gone = std::move(it->second);
-        m_resources.erase(it);
-        gone.reset();
-    }
+    while (!m_resources.empty()) Delete(m_resources.begin());
     m_displaced.clear();
     b_unloading = 0;
 }

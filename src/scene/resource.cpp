@@ -28,7 +28,7 @@ int32_t CResource::Release() {
         i_ref_count = 0;
         return 0;
     }
-    if (--i_ref_count == 0) OnDeviceLost();
+    if (--i_ref_count == 0 && !b_keep_loaded) OnDeviceLost();
     return i_ref_count;
 }
 

@@ -158,6 +158,35 @@ TEST(CManager, DeviceEventsReachOnlyReferencedResources) {
     EXPECT_EQ(m.Find(held)->b_loaded, 1);
 }
 
+TEST(CManager, KeptResourceOutlivesItsLastReferenceButNotTheDevice) {
+    SceneFixture f;
+    CManager& m = *f.manager;
+    const int32_t id = CreatedTexture(m, "kept");
+    m.Find(id)->b_keep_loaded = 1;
+    m.EnsureLoaded(id);
+    EXPECT_FALSE(m.DropUnreferenced(id)) << "still referenced";
+    EXPECT_EQ(m.Release(id), 0);
+    ASSERT_NE(m.Find(id), nullptr);
+    EXPECT_EQ(m.Find(id)->b_loaded, 1);
+    EXPECT_EQ(m.GetResource(kResTexture, "kept"), id) << "found again as it was";
+    EXPECT_FALSE(m.EnsureLoaded(id)) << "already loaded";
+    EXPECT_EQ(m.Release(id), 0);
+    // The device takes it with it; unreferenced, it loads again only when asked for.
+    m.OnDeviceLost();
+    m.OnDeviceRestored();
+    EXPECT_EQ(m.Find(id)->b_loaded, 0);
+    EXPECT_EQ(m.GetResource(kResTexture, "kept"), id);
+    EXPECT_TRUE(m.EnsureLoaded(id));
+    EXPECT_EQ(m.Find(id)->b_loaded, 1);
+    EXPECT_EQ(m.Release(id), 0);
+    EXPECT_TRUE(m.DropUnreferenced(id));
+    EXPECT_EQ(m.Find(id), nullptr);
+    const int32_t plain = CreatedTexture(m, "plain");
+    EXPECT_FALSE(m.DropUnreferenced(plain)) << "not kept";
+    EXPECT_FALSE(m.DropUnreferenced(id)) << "gone";
+    EXPECT_TRUE(f.log.errors.empty());
+}
+
 TEST(CManager, ListResources) {
     SceneFixture f;
     CManager& m = *f.manager;

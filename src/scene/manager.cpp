@@ -34,8 +34,14 @@ void CManager::Render() {}
 
 void CManager::OnDeviceRestored() { FOR_EACH_RESOURCE(OnDeviceRestored); }
 void CManager::OnDeviceCreated() { FOR_EACH_RESOURCE(OnDeviceCreated); }
-void CManager::OnDeviceDestroyed() { FOR_EACH_RESOURCE(OnDeviceDestroyed); }
-void CManager::OnDeviceLost() { FOR_EACH_RESOURCE(OnDeviceLost); }
+void CManager::OnDeviceDestroyed() {
+    m_spare_textures.clear();
+    FOR_EACH_RESOURCE(OnDeviceDestroyed);
+}
+void CManager::OnDeviceLost() {
+    m_spare_textures.clear();
+    FOR_EACH_RESOURCE(OnDeviceLost);
+}
 
 #undef FOR_EACH_RESOURCE
 
@@ -224,9 +230,30 @@ void CManager::ListResources() {
     }
 }
 
+platform::TexturePtr CManager::TakeSpareTexture(uint32_t width, uint32_t height, uint32_t levels,
+                                              platform::Format format) {
+    const uint32_t chain = levels ? levels : platform::Texture::FullChainLength(width, height);
+    for (auto it = m_spare_textures.begin(); it != m_spare_textures.end(); ++it) {
+        const platform::Texture& spare = **it;
+        if (spare.GetWidth() != width || spare.GetHeight() != height || spare.GetFormat() != format ||
+            spare.GetLevelCount() != chain)
+            continue;
+        platform::TexturePtr taken = std::move(*it);
+        m_spare_textures.erase(it);
+        return taken;
+    }
+    return nullptr;
+}
+
+void CManager::KeepSpareTexture(platform::TexturePtr texture) {
+    if (!texture || b_unloading || !g_app.p_device || m_spare_textures.size() >= kMaxSpareTextures) return;
+    m_spare_textures.push_back(std::move(texture));
+}
+
 void CManager::DeleteAllResources() {
     b_unloading = 1;
     while (!m_resources.empty()) Delete(m_resources.begin());
     m_displaced.clear();
+    m_spare_textures.clear();
     b_unloading = 0;
 }

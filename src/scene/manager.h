@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/device.h"
 #include "scene/resource.h"
 #include "scene/thing.h"
 
@@ -47,6 +48,14 @@ public:
     void ListResources();
     void DeleteAllResources();
 
+    // Created textures (a dialog's page, a banner) are made and dropped each time the interface
+    // shows one: one whose holder went waits here for the next of the same size and format,
+    // until the device goes. Take gives null when none fits; Keep refuses beyond kMaxSpareTextures.
+    static constexpr size_t kMaxSpareTextures = 4;
+    platform::TexturePtr TakeSpareTexture(uint32_t width, uint32_t height, uint32_t levels, platform::Format format);
+    void KeepSpareTexture(platform::TexturePtr texture);
+    size_t SpareTextureCount() const { return m_spare_textures.size(); }
+
     // The resource under the id, or null.
     CResource* Find(int32_t id) const;
     // The resource under the id when it is of class T, else null (logged when the id exists).
@@ -68,6 +77,7 @@ private:
     // Objects whose id a later Reserve took over; their holders may still cache them, so they
     // live (and follow the device events) until the manager goes.
     std::vector<std::unique_ptr<CResource>> m_displaced;
+    std::vector<platform::TexturePtr> m_spare_textures;
 };
 
 // The object of a type code, unnamed and unreferenced; null (and "Unknown resource type.") for a

@@ -32,6 +32,8 @@ public:
     virtual void OnDeviceLost();
     virtual void OnDeviceRestored();
     virtual void OnDeviceDestroyed();
+    // The last reference went (and the resource is not kept loaded): its device data goes.
+    virtual void OnUnreferenced();
     virtual ~CResource();
 
     void AddRef() { ++i_ref_count; }

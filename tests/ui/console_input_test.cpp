@@ -104,6 +104,45 @@ TEST(Console, GraveKeyTogglesAndTheBoxGoesWithItsPictures) {
     EXPECT_FALSE(console->IsOpen());
 }
 
+TEST(Console, ReopenedItDrawsItsPageIntoTheTextureOfTheBoxBefore) {
+    DialogWorld w;
+    CConsole* console = w.Add<CConsole>();
+    auto page = [&]() -> CResourceTex* {
+        CTextBox* box = console->Box();
+        return box && box->TextPic() ? box->TextPic()->GetSpriteTexture() : nullptr;
+    };
+    w.Tap(kGrave);
+    ASSERT_NE(page(), nullptr);
+    const platform::TexturePtr first = page()->p_resource;
+    ASSERT_NE(first, nullptr);
+    w.Tap(kGrave);
+    w.Step();
+    EXPECT_EQ(w.manager->SpareTextureCount(), 1u);
+    // Whatever the spare holds must not show through the next page.
+    constexpr uint32_t kStale = 0x12345678;
+    platform::LockedRect locked;
+    ASSERT_EQ(first->LockRect(0, &locked, nullptr, 0), platform::Result::Ok);
+    for (uint32_t y = 0; y < first->GetHeight(); ++y)
+        for (uint32_t x = 0; x < first->GetWidth(); ++x)
+            memcpy(locked.bits + size_t(y) * size_t(locked.pitch) + x * 4, &kStale, 4);
+    first->UnlockRect(0);
+    w.Tap(kGrave);
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->p_resource, first);
+    EXPECT_EQ(w.manager->SpareTextureCount(), 0u);
+    w.Step();
+    const std::vector<uint8_t>& pixels = first->LevelData(0);
+    int stale = 0, lit = 0;
+    for (size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+        uint32_t argb;
+        memcpy(&argb, &pixels[i], 4);
+        stale += argb == kStale;
+        lit += argb != 0;
+    }
+    EXPECT_EQ(stale, 0);
+    EXPECT_GT(lit, 0) << "the page is drawn";
+}
+
 TEST(Console, ReopenedItShowsTheBackgroundLoadedOnceUntilTheDeviceGoes) {
     DialogWorld w;
     CConsole* console = w.Add<CConsole>();

@@ -246,7 +246,11 @@ platform::TexturePtr CManager::TakeSpareTexture(uint32_t width, uint32_t height,
 }
 
 void CManager::KeepSpareTexture(platform::TexturePtr texture) {
-    if (!texture || b_unloading || !g_app.p_device || m_spare_textures.size() >= kMaxSpareTextures) return;
+    // One level only: the fill a created texture gets clears level 0, and a lower level would
+    // keep what it showed before.
+    if (!texture || texture->GetLevelCount() != 1 || b_unloading || !g_app.p_device ||
+        m_spare_textures.size() >= kMaxSpareTextures)
+        return;
     m_spare_textures.push_back(std::move(texture));
 }
 

@@ -49,8 +49,9 @@ public:
     void DeleteAllResources();
 
     // Created textures (a dialog's page, a banner) are made and dropped each time the interface
-    // shows one: one whose holder went waits here for the next of the same size and format,
-    // until the device goes. Take gives null when none fits; Keep refuses beyond kMaxSpareTextures.
+    // shows one: one of a single level whose holder went waits here for the next of the same
+    // size and format, until the device goes. Take gives null when none fits; Keep refuses
+    // others and any beyond kMaxSpareTextures.
     static constexpr size_t kMaxSpareTextures = 4;
     platform::TexturePtr TakeSpareTexture(uint32_t width, uint32_t height, uint32_t levels, platform::Format format);
     void KeepSpareTexture(platform::TexturePtr texture);

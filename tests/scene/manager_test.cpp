@@ -201,15 +201,14 @@ TEST(CManager, SpareTexturesByExactShapeUntilTheDeviceGoes) {
     const platform::TexturePtr page = make(512, 256, 1);
     m.KeepSpareTexture(page);
     struct Case { uint32_t w, h, levels; Format format; };
-    for (const Case& c : {Case{256, 512, 1, Format::A8R8G8B8}, Case{512, 256, 2, Format::A8R8G8B8},
-                          Case{512, 256, 0, Format::A8R8G8B8}, Case{512, 256, 1, Format::X8R8G8B8}})
+    for (const Case& c : {Case{256, 512, 1, Format::A8R8G8B8}, Case{512, 256, 0, Format::A8R8G8B8},
+                          Case{512, 256, 1, Format::X8R8G8B8}})
         EXPECT_EQ(m.TakeSpareTexture(c.w, c.h, c.levels, c.format), nullptr) << c.w << "x" << c.h << " " << c.levels;
     EXPECT_EQ(m.TakeSpareTexture(512, 256, 1, Format::A8R8G8B8), page);
     EXPECT_EQ(m.TakeSpareTexture(512, 256, 1, Format::A8R8G8B8), nullptr) << "taken once";
-    // A full chain asked for as 0 levels matches one made so.
-    const platform::TexturePtr chain = make(8, 8, 0);
-    m.KeepSpareTexture(chain);
-    EXPECT_EQ(m.TakeSpareTexture(8, 8, 0, Format::A8R8G8B8), chain);
+    // A spare's lower levels would keep what they showed: only single levels are kept.
+    m.KeepSpareTexture(make(8, 8, 0));
+    EXPECT_EQ(m.SpareTextureCount(), 0u);
 
     for (size_t i = 0; i < CManager::kMaxSpareTextures + 2; ++i) m.KeepSpareTexture(make(4, 4, 1));
     EXPECT_EQ(m.SpareTextureCount(), CManager::kMaxSpareTextures);

@@ -63,16 +63,22 @@ public:
             if (uploaded_[level] == LevelRevision(level)) continue;
             SurfaceDesc desc;
             GetLevelDesc(level, &desc);
-            if (!DecodeTextureLevel(*this, level, &pixels)) continue;
+            // A8R8G8B8 is stored as the bytes B, G, R, A that GL reads: its levels go up as they
+            // are, without a decoded copy (a fresh one for every level of every texture).
+            const void* upload = LevelData(level).data();
+            if (desc.format != Format::A8R8G8B8) {
+                if (!DecodeTextureLevel(*this, level, &pixels)) continue;
+                upload = pixels.data();
+            }
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             // The level's storage is made once; later changes replace its pixels.
             if (uploaded_[level])
                 glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(desc.width), GLsizei(desc.height),
-                                GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+                                GL_BGRA, GL_UNSIGNED_BYTE, upload);
             else
                 glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(desc.width),
-                             GLsizei(desc.height), 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+                             GLsizei(desc.height), 0, GL_BGRA, GL_UNSIGNED_BYTE, upload);
             uploaded_[level] = LevelRevision(level);
         }
         uploaded_revision_ = Revision();

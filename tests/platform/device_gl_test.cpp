@@ -398,25 +398,33 @@ TEST_F(GlDeviceTest, PointLightAttenuatesInWorldSpace) {
     EXPECT_EQ(Pixel(64, 64), 0u);
 }
 
+// Each level of the chain reaches GL as its own: A4R4G4B4 levels go up decoded, A8R8G8B8 ones as
+// stored.
 TEST_F(GlDeviceTest, MipFilterLodBiasAndMaxLevel) {
-    TexturePtr t;
-    ASSERT_EQ(device_->CreateTexture(4, 4, 3, 0, Format::A4R4G4B4, Pool::Managed, &t), Result::Ok);
-    const uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
-    for (uint32_t level = 0; level < 3; ++level) ASSERT_TRUE(FillTextureLevel(*t, level, colours[level]));
-    device_->SetTexture(0, t);
-    // Four texels onto one pixel: level 2 when mips are on, level 0 when they are off.
-    DrawScreenQuad(10, 10, 11, 11, 0xFFFFFFFFu);
-    EXPECT_EQ(Pixel(10, 10), 0xFF0000u);
-    device_->SetTextureStageState(0, TextureStageState::MipFilter, TextureFilter::Point);
-    DrawScreenQuad(10, 10, 11, 11, 0xFFFFFFFFu);
-    EXPECT_EQ(Pixel(10, 10), 0x0000FFu);
-    device_->SetTextureStageStateFloat(0, TextureStageState::MipMapLodBias, -1.0f);
-    DrawScreenQuad(10, 10, 11, 11, 0xFFFFFFFFu);
-    EXPECT_EQ(Pixel(10, 10), 0x00FF00u);
-    device_->SetTextureStageStateFloat(0, TextureStageState::MipMapLodBias, 0.0f);
-    device_->SetTextureStageState(0, TextureStageState::MaxMipLevel, 2);
-    DrawScreenQuad(20, 20, 60, 60, 0xFFFFFFFFu);  // magnified, yet never finer than level 2
-    EXPECT_EQ(Pixel(40, 40), 0x0000FFu);
+    for (Format format : {Format::A4R4G4B4, Format::A8R8G8B8}) {
+        SCOPED_TRACE(int(format));
+        TexturePtr t;
+        ASSERT_EQ(device_->CreateTexture(4, 4, 3, 0, format, Pool::Managed, &t), Result::Ok);
+        const uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+        for (uint32_t level = 0; level < 3; ++level) ASSERT_TRUE(FillTextureLevel(*t, level, colours[level]));
+        device_->SetTexture(0, t);
+        device_->SetTextureStageState(0, TextureStageState::MipFilter, TextureFilter::None);
+        device_->SetTextureStageStateFloat(0, TextureStageState::MipMapLodBias, 0.0f);
+        device_->SetTextureStageState(0, TextureStageState::MaxMipLevel, 0);
+        // Four texels onto one pixel: level 2 when mips are on, level 0 when they are off.
+        DrawScreenQuad(10, 10, 11, 11, 0xFFFFFFFFu);
+        EXPECT_EQ(Pixel(10, 10), 0xFF0000u);
+        device_->SetTextureStageState(0, TextureStageState::MipFilter, TextureFilter::Point);
+        DrawScreenQuad(10, 10, 11, 11, 0xFFFFFFFFu);
+        EXPECT_EQ(Pixel(10, 10), 0x0000FFu);
+        device_->SetTextureStageStateFloat(0, TextureStageState::MipMapLodBias, -1.0f);
+        DrawScreenQuad(10, 10, 11, 11, 0xFFFFFFFFu);
+        EXPECT_EQ(Pixel(10, 10), 0x00FF00u);
+        device_->SetTextureStageStateFloat(0, TextureStageState::MipMapLodBias, 0.0f);
+        device_->SetTextureStageState(0, TextureStageState::MaxMipLevel, 2);
+        DrawScreenQuad(20, 20, 60, 60, 0xFFFFFFFFu);  // magnified, yet never finer than level 2
+        EXPECT_EQ(Pixel(40, 40), 0x0000FFu);
+    }
 }
 
 namespace {

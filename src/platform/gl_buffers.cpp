@@ -19,6 +19,11 @@ GlBufferCopy::~GlBufferCopy() {
     if (name_ && alive_ && *alive_) gl_->DeleteBuffers(1, &name_);
 }
 
+void GlBufferCopy::DeleteName() {
+    if (name_) gl_->DeleteBuffers(1, &name_);
+    name_ = 0;
+}
+
 void GlBufferCopy::Bind(GLenum target, const uint8_t* bytes, uint32_t length, ChangedBytes* changed, uint32_t from,
                         uint32_t to) {
     if (!name_) {

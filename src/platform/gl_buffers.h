@@ -38,6 +38,8 @@ public:
 
     bool OfDevice(const std::shared_ptr<bool>& alive) const { return alive_ == alive; }
     GLuint Name() const { return name_; }
+    // The device goes while the buffer is still held: the object goes with it.
+    void DeleteName();
     // Binds the copy to `target` with the changed bytes within [from, to) of `bytes` copied in
     // first (all of them when the object is new).
     void Bind(GLenum target, const uint8_t* bytes, uint32_t length, ChangedBytes* changed, uint32_t from,

@@ -39,6 +39,15 @@ public:
     ~GlTexture() override {
         if (name_ && alive_ && *alive_) glDeleteTextures(1, &name_);
     }
+    // The device goes while this is still held: its GL storage goes with it. Bound again (by
+    // a later device), the CPU copy is uploaded anew.
+    void DeleteGlName() {
+        if (name_) glDeleteTextures(1, &name_);
+        name_ = 0;
+        uploaded_.clear();
+        uploaded_revision_ = 0;
+        sampler_valid_ = false;
+    }
     // Binds to the active unit, uploading changed levels.
     void Bind() {
         if (!name_) glGenTextures(1, &name_);
@@ -341,6 +350,14 @@ GlDevice::GlDevice(SDL_Window* window)
 
 GlDevice::~GlDevice() {
     ReleaseWaitingDraw(this);
+    // The context outlives the device (a new device is made on the same window): what is still
+    // held gives its GL storage back now, or nothing would ever delete it.
+    for (const auto& made : textures_made_)
+        if (TexturePtr texture = made.lock()) static_cast<GlTexture&>(*texture).DeleteGlName();
+    for (const auto& made : vertex_buffers_made_)
+        if (VertexBufferPtr buffer = made.lock()) static_cast<GlVertexBuffer&>(*buffer).Copy().DeleteName();
+    for (const auto& made : index_buffers_made_)
+        if (IndexBufferPtr buffer = made.lock()) static_cast<GlIndexBuffer&>(*buffer).Copy().DeleteName();
     // Textures that outlive the device must not touch a context that may be gone.
     *alive_ = false;
     if (white_texture_) glDeleteTextures(1, &white_texture_);
@@ -448,17 +465,35 @@ Result GlDevice::ReadPixels(uint32_t x, uint32_t y, uint32_t width, uint32_t hei
     return Result::Ok;
 }
 
+namespace {
+
+// Gone ones are forgotten whenever the list would grow its storage, so it stays about as long
+// as what lives.
+template <class T>
+const std::shared_ptr<T>& RememberMade(std::vector<std::weak_ptr<T>>* made, const std::shared_ptr<T>& object) {
+    if (made->size() == made->capacity())
+        made->erase(std::remove_if(made->begin(), made->end(), [](const auto& m) { return m.expired(); }),
+                    made->end());
+    made->push_back(object);
+    return object;
+}
+
+}  // namespace
+
 TexturePtr GlDevice::MakeTexture(uint32_t width, uint32_t height, uint32_t levels,
                                  uint32_t usage, Format format, Pool pool) {
-    return std::make_shared<GlTexture>(width, height, levels, usage, format, pool, alive_);
+    return RememberMade<Texture>(&textures_made_,
+                                 std::make_shared<GlTexture>(width, height, levels, usage, format, pool, alive_));
 }
 
 VertexBufferPtr GlDevice::MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool) {
-    return std::make_shared<GlVertexBuffer>(length, usage, fvf, pool, buffer_functions_, alive_);
+    return RememberMade<VertexBuffer>(
+        &vertex_buffers_made_, std::make_shared<GlVertexBuffer>(length, usage, fvf, pool, buffer_functions_, alive_));
 }
 
 IndexBufferPtr GlDevice::MakeIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool) {
-    return std::make_shared<GlIndexBuffer>(length, usage, format, pool, buffer_functions_, alive_);
+    return RememberMade<IndexBuffer>(
+        &index_buffers_made_, std::make_shared<GlIndexBuffer>(length, usage, format, pool, buffer_functions_, alive_));
 }
 
 GlVertexBuffer* GlDevice::OwnCopy(VertexBuffer* buffer) const {

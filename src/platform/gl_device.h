@@ -82,6 +82,10 @@ private:
     SDL_Window* window_;
     std::unique_ptr<GlFunctions> gl_;
     std::shared_ptr<bool> alive_;
+    // Everything this device made, so what is still held when it goes can give back its GL storage.
+    std::vector<std::weak_ptr<Texture>> textures_made_;
+    std::vector<std::weak_ptr<VertexBuffer>> vertex_buffers_made_;
+    std::vector<std::weak_ptr<IndexBuffer>> index_buffers_made_;
     std::shared_ptr<GlBufferFunctions> buffer_functions_;
     GlStreamBuffer stream_;
     uint32_t white_texture_ = 0;

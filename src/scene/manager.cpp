@@ -34,8 +34,14 @@ void CManager::Render() {}
 
 void CManager::OnDeviceRestored() { FOR_EACH_RESOURCE(OnDeviceRestored); }
 void CManager::OnDeviceCreated() { FOR_EACH_RESOURCE(OnDeviceCreated); }
-void CManager::OnDeviceDestroyed() { FOR_EACH_RESOURCE(OnDeviceDestroyed); }
-void CManager::OnDeviceLost() { FOR_EACH_RESOURCE(OnDeviceLost); }
+void CManager::OnDeviceDestroyed() {
+    m_spare_textures.clear();
+    FOR_EACH_RESOURCE(OnDeviceDestroyed);
+}
+void CManager::OnDeviceLost() {
+    m_spare_textures.clear();
+    FOR_EACH_RESOURCE(OnDeviceLost);
+}
 
 #undef FOR_EACH_RESOURCE
 
@@ -87,12 +93,24 @@ int32_t CManager::Release(int32_t id) {
         return 0;
     }
     const int32_t remaining = it->second->Release();
-    if (remaining != 0) return remaining;
+    if (remaining != 0 || it->second->b_keep_loaded) return remaining;
+    Delete(it);
+    return 0;
+}
+
+bool CManager::DropUnreferenced(int32_t id) {
+    auto it = m_resources.find(id);
+    if (b_unloading || it == m_resources.end() || it->second->i_ref_count > 0 || !it->second->b_keep_loaded)
+        return false;
+    Delete(it);
+    return true;
+}
+
+void CManager::Delete(std::map<int32_t, std::unique_ptr<CResource>>::iterator it) {
     // Out of the map before it is deleted: its destructor may release resources it holds.
     std::unique_ptr<CResource> gone = std::move(it->second);
     m_resources.erase(it);
     gone.reset();
-    return 0;
 }
 
 void CManager::AddRef(int32_t id) {
@@ -212,14 +230,34 @@ void CManager::ListResources() {
     }
 }
 
+platform::TexturePtr CManager::TakeSpareTexture(uint32_t width, uint32_t height, uint32_t levels,
+                                              platform::Format format) {
+    const uint32_t chain = levels ? levels : platform::Texture::FullChainLength(width, height);
+    for (auto it = m_spare_textures.begin(); it != m_spare_textures.end(); ++it) {
+        const platform::Texture& spare = **it;
+        if (spare.GetWidth() != width || spare.GetHeight() != height || spare.GetFormat() != format ||
+            spare.GetLevelCount() != chain)
+            continue;
+        platform::TexturePtr taken = std::move(*it);
+        m_spare_textures.erase(it);
+        return taken;
+    }
+    return nullptr;
+}
+
+void CManager::KeepSpareTexture(platform::TexturePtr texture) {
+    // One level only: the fill a created texture gets clears level 0, and a lower level would
+    // keep what it showed before.
+    if (!texture || texture->GetLevelCount() != 1 || b_unloading || !g_app.p_device ||
+        m_spare_textures.size() >= kMaxSpareTextures)
+        return;
+    m_spare_textures.push_back(std::move(texture));
+}
+
 void CManager::DeleteAllResources() {
     b_unloading = 1;
-    while (!m_resources.empty()) {
-        auto it = m_resources.begin();
-        std::unique_ptr<CResource> gone = std::move(it->second);
-        m_resources.erase(it);
-        gone.reset();
-    }
+    while (!m_resources.empty()) Delete(m_resources.begin());
     m_displaced.clear();
+    m_spare_textures.clear();
     b_unloading = 0;
 }

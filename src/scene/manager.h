@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/device.h"
 #include "scene/resource.h"
 #include "scene/thing.h"
 
@@ -27,9 +28,13 @@ public:
     // The id of the resource of this type and name with one more reference, or a new resource
     // (not loaded); 0 for a type without a class. An empty name always makes a new resource.
     int32_t GetResource(int32_t type, const char* name);
-    // Drops one reference; at zero the resource is deleted and its id forgotten. 0 while the
-    // manager unloads everything, and for an unknown id (logged).
+    // Drops one reference; at zero the resource is deleted and its id forgotten, unless it is kept
+    // loaded (then a later GetResource of its name finds it as it was). 0 while the manager
+    // unloads everything, and for an unknown id (logged).
     int32_t Release(int32_t id);
+    // Deletes a kept resource that nothing references any more, so that its file is read anew
+    // when it is next asked for; false (and nothing done) for any other id.
+    bool DropUnreferenced(int32_t id);
     void AddRef(int32_t id);
     // Creates the device data of an unloaded resource: true when it asked (even if the load
     // failed), false when it was loaded already or the id is unknown.
@@ -42,6 +47,15 @@ public:
     void UnloadReservedOfType(int32_t type);
     void ListResources();
     void DeleteAllResources();
+
+    // Created textures (a dialog's page, a banner) are made and dropped each time the interface
+    // shows one: one of a single level whose holder went waits here for the next of the same
+    // size and format, until the device goes. Take gives null when none fits; Keep refuses
+    // others and any beyond kMaxSpareTextures.
+    static constexpr size_t kMaxSpareTextures = 4;
+    platform::TexturePtr TakeSpareTexture(uint32_t width, uint32_t height, uint32_t levels, platform::Format format);
+    void KeepSpareTexture(platform::TexturePtr texture);
+    size_t SpareTextureCount() const { return m_spare_textures.size(); }
 
     // The resource under the id, or null.
     CResource* Find(int32_t id) const;
@@ -60,9 +74,11 @@ public:
 
 private:
     void LogWrongClass(int32_t id) const;
+    void Delete(std::map<int32_t, std::unique_ptr<CResource>>::iterator it);
     // Objects whose id a later Reserve took over; their holders may still cache them, so they
     // live (and follow the device events) until the manager goes.
     std::vector<std::unique_ptr<CResource>> m_displaced;
+    std::vector<platform::TexturePtr> m_spare_textures;
 };
 
 // The object of a type code, unnamed and unreferenced; null (and "Unknown resource type.") for a

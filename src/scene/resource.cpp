@@ -21,6 +21,7 @@ void CResource::OnDeviceCreated() {}
 void CResource::OnDeviceLost() {}
 void CResource::OnDeviceRestored() {}
 void CResource::OnDeviceDestroyed() {}
+void CResource::OnUnreferenced() { OnDeviceLost(); }
 CResource::~CResource() = default;
 
 int32_t CResource::Release() {
@@ -28,7 +29,7 @@ int32_t CResource::Release() {
         i_ref_count = 0;
         return 0;
     }
-    if (--i_ref_count == 0) OnDeviceLost();
+    if (--i_ref_count == 0 && !b_keep_loaded) OnUnreferenced();
     return i_ref_count;
 }
 

@@ -32,11 +32,13 @@ public:
     virtual void OnDeviceLost();
     virtual void OnDeviceRestored();
     virtual void OnDeviceDestroyed();
+    // The last reference went (and the resource is not kept loaded): its device data goes.
+    virtual void OnUnreferenced();
     virtual ~CResource();
 
     void AddRef() { ++i_ref_count; }
     // The remaining count; the count never drops below 0, and the device data goes when the last
-    // reference does.
+    // reference does (unless the resource is kept loaded).
     int32_t Release();
     const char* GetName() const { return st_name; }
     // Bounded copy: longer names are cut at kMaxName characters.
@@ -47,6 +49,9 @@ public:
     uint8_t b_dynamic = 0;
     int32_t i_param = 0;
     uint8_t b_loaded = 0;
+    // Kept, with its device data, when the last reference goes: what is shown again and again is
+    // not read from its file every time. It still goes with the device.
+    uint8_t b_keep_loaded = 0;
     int32_t i_type = 0;
     char st_name[kMaxName + 1] = {};
 };

@@ -34,6 +34,8 @@ void CResourceSprite::OnDeviceCreated() {
     CResourceTex* texture = GetTexture();
     float width = 0, height = 0;
     if (texture) {
+        // Only a file can be read again; a created texture is named after its sprite alone.
+        if (b_keep_texture && texture->f_create_width == 0) texture->b_keep_loaded = 1;
         texture->i_mip_levels = i_mip_setting;
         manager->EnsureLoaded(i_texture_id);
         device->SetTexture(0, texture->p_resource);
@@ -90,7 +92,10 @@ void CResourceSprite::Render() {
 void CResourceSprite::SetTextureName(const char* file) { CopyText(st_texture_file, sizeof st_texture_file, file ? file : ""); }
 
 void CResourceSprite::Reload() {
-    if (i_texture_id && g_app.p_manager) g_app.p_manager->Release(i_texture_id);
+    if (i_texture_id && g_app.p_manager) {
+        g_app.p_manager->Release(i_texture_id);
+        g_app.p_manager->DropUnreferenced(i_texture_id);
+    }
     OnDeviceLost();
     i_texture_id = 0;
     OnDeviceCreated();

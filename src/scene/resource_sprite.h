@@ -45,7 +45,8 @@ public:
     virtual void Render();
 
     void SetTextureName(const char* file);
-    // Takes the texture again, so that a changed texture file takes effect.
+    // Takes the texture again, so that a changed texture file takes effect (a kept texture that
+    // nothing else holds is read from its file again).
     void Reload();
     // The sprite shows a created texture named like the sprite; the texture's id.
     int32_t UseCreatedTexture(float width, float height, uint32_t colour);
@@ -65,6 +66,8 @@ public:
     char st_texture_file[kMaxTextureFile + 1] = {};
     platform::VertexBufferPtr p_vertex_buffer;
     int32_t i_mip_setting = 0;
+    // The texture file stays loaded when this sprite lets it go (see CResource::b_keep_loaded).
+    uint8_t b_keep_texture = 0;
 
 private:
     // The picture rectangle for a centering mode; false (logged) for an undefined mode.

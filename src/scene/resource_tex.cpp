@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/texture_loader.h"
+#include "scene/manager.h"
 #include "scene/text_drawer.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
@@ -28,11 +29,13 @@ void CResourceTex::OnDeviceCreated() {
         auto side = [](float v) { return std::isnan(v) ? 0u : uint32_t(std::clamp(double(v), 0.0, 65536.0)); };
         const uint32_t width = side(f_create_width);
         const uint32_t height = side(f_create_height);
-        platform::TexturePtr texture;
+        const uint32_t levels = uint32_t(std::max(0, i_mip_levels));
+        platform::TexturePtr texture =
+            g_app.p_manager ? g_app.p_manager->TakeSpareTexture(width, height, levels, Format::A8R8G8B8) : nullptr;
         const platform::Result result =
-            device->CreateTexture(width, height, uint32_t(std::max(0, i_mip_levels)),
-                                  platform::Usage::RenderTarget, Format::A8R8G8B8,
-                                  platform::Pool::Default, &texture);
+            texture ? platform::Result::Ok
+                    : device->CreateTexture(width, height, levels, platform::Usage::RenderTarget, Format::A8R8G8B8,
+                                            platform::Pool::Default, &texture);
         image_info = TextureImageInfo();
         image_info.width = width;
         image_info.height = height;
@@ -94,6 +97,11 @@ platform::Result CResourceTex::LoadFile(platform::Device* device, const char* pa
 void CResourceTex::OnDeviceLost() {
     p_resource.reset();
     b_loaded = 0;
+}
+
+void CResourceTex::OnUnreferenced() {
+    if (f_create_width != 0 && p_resource && g_app.p_manager) g_app.p_manager->KeepSpareTexture(std::move(p_resource));
+    OnDeviceLost();
 }
 
 void CResourceTex::OnDeviceRestored() {

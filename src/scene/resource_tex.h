@@ -29,6 +29,8 @@ public:
     void OnDeviceLost() override;
     void OnDeviceRestored() override;
     void OnDeviceDestroyed() override;
+    // A created texture goes to the manager's spares for the next one of its size.
+    void OnUnreferenced() override;
 
     // Makes this a created texture (takes effect at the next creation).
     void SetCreateInfo(float width, float height, uint32_t colour);

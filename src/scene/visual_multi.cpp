@@ -98,6 +98,7 @@ bool CVisualMulti::SetSprite(const char* sprite_name, const char* texture_file) 
     CResourceSprite* sprite = HeldAs<CResourceSprite>();
     if (sprite) {
         sprite->i_mip_setting = i_sprite_mips;
+        sprite->b_keep_texture = b_keep_sprite_textures;
         sprite->SetTextureName(texture_file);
     }
     i_collision_type = 1;

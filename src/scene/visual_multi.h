@@ -70,6 +70,8 @@ public:
     Matrix mat_shadow;
     uint8_t b_ignore_kill = 0;
     int32_t i_sprite_mips = 0;
+    // Sprites set from now on keep their texture files loaded after they go.
+    uint8_t b_keep_sprite_textures = 0;
     uint32_t u_tint = 0xFFFFFFFF;
     int32_t i_texture_set = 0;
     int32_t i_anchor = 0;

@@ -21,6 +21,8 @@
 CPic::CPic() {
     i_type = kThingPicture;
     SetName("CPic");
+    // Dialogs make their pictures anew each time they open, from the same few image files.
+    b_keep_sprite_textures = 1;
     UpdateScreenMatrix();
     SetLayer(-1);
 }

@@ -285,7 +285,13 @@ void CBuilding::OnDeviceCreated() {
     if (g_app.p_device && !p_vertex_buffer && !p_vertex_buffer_roof) RestoreGeometry();
 }
 
-void CBuilding::OnDeviceLost() { ReleaseBuffers(); }
+void CBuilding::OnDeviceLost() {
+    ReleaseBuffers();
+    // As the ground's: the manager's textures are not held through a reset.
+    for (WallTile& tile : wall_tiles)
+        for (platform::TexturePtr& side : tile.side_texture) side.reset();
+    for (RoofTile& tile : roof_tiles) tile.texture.reset();
+}
 
 void CBuilding::Render() {
     platform::Device* device = g_app.p_device;

@@ -49,6 +49,13 @@ void CSkyBox::SetTextures(const char* const files[kFaces]) {
     }
 }
 
+void CSkyBox::OnDeviceLost() {
+    for (int k = 0; k < kFaces; ++k) {
+        p_textures[k].reset();
+        b_fetched[k] = false;
+    }
+}
+
 void CSkyBox::ReleaseTextures() {
     CManager* manager = g_app.p_manager;
     for (int k = 0; k < kFaces; ++k) {

@@ -22,6 +22,8 @@ public:
     ~CSkyBox() override;
 
     void Render() override;
+    // The faces' textures are looked for again: the manager loads new ones after a reset.
+    void OnDeviceLost() override;
 
     // Faces 0 to 5: top, bottom, -x, +x, +z, -z.
     void SetTextures(const char* const files[kFaces]);

@@ -331,7 +331,12 @@ void CTerrain::OnDeviceRestored() {
     if (g_app.p_device) OnDeviceCreated();
 }
 
-void CTerrain::OnDeviceLost() { m_pVBCTerrain.reset(); }
+void CTerrain::OnDeviceLost() {
+    m_pVBCTerrain.reset();
+    // The textures are the manager's: held here through a reset, the old ones would live on
+    // beside the ones it loads anew (and past a device that goes).
+    for (TileTexturePair& pair : tile_textures) pair = TileTexturePair{};
+}
 
 void CTerrain::OnDeviceDestroyed() { OnDeviceLost(); }
 

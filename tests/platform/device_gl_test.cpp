@@ -960,3 +960,40 @@ TEST_F(GlBufferTest, BuffersAcrossAResetAndADevice) {
     EXPECT_EQ(Strip(), (std::vector<uint32_t>{0x00FF00u, 0xFF0000u, 0x0000FFu, 0x0000FFu, 0xFF0000u, 0xFF0000u,
                                               0xFF0000u, 0xFF0000u}));
 }
+
+// The window's context outlives a device: a texture or buffer still held when its device goes
+// gives its GL object back then (nothing could delete it later), and a later device draws it
+// again from its CPU copy.
+TEST_F(GlBufferTest, ObjectsHeldPastTheirDeviceGiveBackTheirGlObjects) {
+    auto is_buffer = reinterpret_cast<GLboolean (*)(GLuint)>(SDL_GL_GetProcAddress("glIsBuffer"));
+    ASSERT_NE(is_buffer, nullptr);
+    // The GL objects of the suite's context (names are small numbers).
+    auto live = [&] {
+        int textures = 0, buffers = 0;
+        for (GLuint name = 1; name <= 4096; ++name) {
+            textures += glIsTexture(name) != GL_FALSE;
+            buffers += is_buffer(name) != GL_FALSE;
+        }
+        return std::pair(textures, buffers);
+    };
+    const VertexBufferPtr strip = MakeStrip(Usage::WriteOnly, kBlue);
+    DrawQuads(strip, 0, 8);
+    ASSERT_EQ(Pixel(8, 64), 0x0000FFu);
+    const TexturePtr texture = MakeTexture(1, 1, Format::A8R8G8B8, {kGreen});
+    device_->SetTexture(0, texture);
+    DrawScreenQuad(0, 0, 32, 32, 0xFFFFFFFFu);
+    ASSERT_EQ(Pixel(5, 5), 0x00FF00u);
+    const auto [textures, buffers] = live();
+    ASSERT_GE(textures, 2) << "the white stand-in and ours";
+    ASSERT_GE(buffers, 2) << "the stream and ours";
+
+    device_.reset();
+    EXPECT_EQ(live(), std::pair(0, 0));
+
+    SetUp();
+    DrawQuads(strip, 0, 8);
+    device_->SetTexture(0, texture);
+    DrawScreenQuad(0, 0, 32, 32, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(5, 5), 0x00FF00u);
+    EXPECT_EQ(Pixel(40, 64), 0x0000FFu);
+}

@@ -158,6 +158,67 @@ TEST(CManager, DeviceEventsReachOnlyReferencedResources) {
     EXPECT_EQ(m.Find(held)->b_loaded, 1);
 }
 
+TEST(CManager, KeptResourceOutlivesItsLastReferenceButNotTheDevice) {
+    SceneFixture f;
+    CManager& m = *f.manager;
+    const int32_t id = CreatedTexture(m, "kept");
+    m.Find(id)->b_keep_loaded = 1;
+    m.EnsureLoaded(id);
+    EXPECT_FALSE(m.DropUnreferenced(id)) << "still referenced";
+    EXPECT_EQ(m.Release(id), 0);
+    ASSERT_NE(m.Find(id), nullptr);
+    EXPECT_EQ(m.Find(id)->b_loaded, 1);
+    EXPECT_EQ(m.GetResource(kResTexture, "kept"), id) << "found again as it was";
+    EXPECT_FALSE(m.EnsureLoaded(id)) << "already loaded";
+    EXPECT_EQ(m.Release(id), 0);
+    // The device takes it with it; unreferenced, it loads again only when asked for.
+    m.OnDeviceLost();
+    m.OnDeviceRestored();
+    EXPECT_EQ(m.Find(id)->b_loaded, 0);
+    EXPECT_EQ(m.GetResource(kResTexture, "kept"), id);
+    EXPECT_TRUE(m.EnsureLoaded(id));
+    EXPECT_EQ(m.Find(id)->b_loaded, 1);
+    EXPECT_EQ(m.Release(id), 0);
+    EXPECT_TRUE(m.DropUnreferenced(id));
+    EXPECT_EQ(m.Find(id), nullptr);
+    const int32_t plain = CreatedTexture(m, "plain");
+    EXPECT_FALSE(m.DropUnreferenced(plain)) << "not kept";
+    EXPECT_FALSE(m.DropUnreferenced(id)) << "gone";
+    EXPECT_TRUE(f.log.errors.empty());
+}
+
+TEST(CManager, SpareTexturesByExactShapeUntilTheDeviceGoes) {
+    SceneFixture f;
+    CManager& m = *f.manager;
+    using platform::Format;
+    auto make = [&](uint32_t w, uint32_t h, uint32_t levels) {
+        platform::TexturePtr t;
+        EXPECT_EQ(f.device.CreateTexture(w, h, levels, platform::Usage::RenderTarget, Format::A8R8G8B8,
+                                         platform::Pool::Default, &t),
+                  platform::Result::Ok);
+        return t;
+    };
+    const platform::TexturePtr page = make(512, 256, 1);
+    m.KeepSpareTexture(page);
+    struct Case { uint32_t w, h, levels; Format format; };
+    for (const Case& c : {Case{256, 512, 1, Format::A8R8G8B8}, Case{512, 256, 0, Format::A8R8G8B8},
+                          Case{512, 256, 1, Format::X8R8G8B8}})
+        EXPECT_EQ(m.TakeSpareTexture(c.w, c.h, c.levels, c.format), nullptr) << c.w << "x" << c.h << " " << c.levels;
+    EXPECT_EQ(m.TakeSpareTexture(512, 256, 1, Format::A8R8G8B8), page);
+    EXPECT_EQ(m.TakeSpareTexture(512, 256, 1, Format::A8R8G8B8), nullptr) << "taken once";
+    // A spare's lower levels would keep what they showed: only single levels are kept.
+    m.KeepSpareTexture(make(8, 8, 0));
+    EXPECT_EQ(m.SpareTextureCount(), 0u);
+
+    for (size_t i = 0; i < CManager::kMaxSpareTextures + 2; ++i) m.KeepSpareTexture(make(4, 4, 1));
+    EXPECT_EQ(m.SpareTextureCount(), CManager::kMaxSpareTextures);
+    m.OnDeviceLost();
+    EXPECT_EQ(m.SpareTextureCount(), 0u);
+    m.KeepSpareTexture(make(4, 4, 1));
+    m.OnDeviceDestroyed();
+    EXPECT_EQ(m.SpareTextureCount(), 0u);
+}
+
 TEST(CManager, ListResources) {
     SceneFixture f;
     CManager& m = *f.manager;

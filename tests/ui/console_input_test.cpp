@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/resource_tex.h"
 #include "scene/thing_list.h"
 #include "ui/console.h"
 #include "ui/mouse.h"
@@ -101,6 +102,92 @@ TEST(Console, GraveKeyTogglesAndTheBoxGoesWithItsPictures) {
     EXPECT_TRUE(console->IsOpen());
     console->OnDeviceDestroyed();
     EXPECT_FALSE(console->IsOpen());
+}
+
+TEST(Console, ReopenedItDrawsItsPageIntoTheTextureOfTheBoxBefore) {
+    DialogWorld w;
+    CConsole* console = w.Add<CConsole>();
+    auto page = [&]() -> CResourceTex* {
+        CTextBox* box = console->Box();
+        return box && box->TextPic() ? box->TextPic()->GetSpriteTexture() : nullptr;
+    };
+    w.Tap(kGrave);
+    ASSERT_NE(page(), nullptr);
+    const platform::TexturePtr first = page()->p_resource;
+    ASSERT_NE(first, nullptr);
+    w.Tap(kGrave);
+    w.Step();
+    EXPECT_EQ(w.manager->SpareTextureCount(), 1u);
+    // Whatever the spare holds must not show through the next page.
+    constexpr uint32_t kStale = 0x12345678;
+    platform::LockedRect locked;
+    ASSERT_EQ(first->LockRect(0, &locked, nullptr, 0), platform::Result::Ok);
+    for (uint32_t y = 0; y < first->GetHeight(); ++y)
+        for (uint32_t x = 0; x < first->GetWidth(); ++x)
+            memcpy(locked.bits + size_t(y) * size_t(locked.pitch) + x * 4, &kStale, 4);
+    first->UnlockRect(0);
+    w.Tap(kGrave);
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->p_resource, first);
+    EXPECT_EQ(w.manager->SpareTextureCount(), 0u);
+    w.Step();
+    const std::vector<uint8_t>& pixels = first->LevelData(0);
+    int stale = 0, lit = 0;
+    for (size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+        uint32_t argb;
+        memcpy(&argb, &pixels[i], 4);
+        stale += argb == kStale;
+        lit += argb != 0;
+    }
+    EXPECT_EQ(stale, 0);
+    EXPECT_GT(lit, 0) << "the page is drawn";
+}
+
+TEST(Console, ReopenedItShowsTheBackgroundLoadedOnceUntilTheDeviceGoes) {
+    DialogWorld w;
+    CConsole* console = w.Add<CConsole>();
+    auto background = [&]() -> CResourceTex* {
+        CTextBox* box = console->Box();
+        return box && box->Background() ? box->Background()->GetSpriteTexture() : nullptr;
+    };
+    w.Tap(kGrave);
+    ASSERT_NE(background(), nullptr);
+    const int32_t id = w.manager->FindByTypeAndName(kResTexture, "interface\\textbox.dds");
+    ASSERT_EQ(w.manager->Find(id), background());
+    // Held here, a texture read from the file again could not take the first one's place.
+    const platform::TexturePtr first = background()->p_resource;
+    ASSERT_NE(first, nullptr);
+    w.Tap(kGrave);
+    w.Step();
+    ASSERT_NE(w.manager->Find(id), nullptr) << "kept when the console closes";
+    EXPECT_EQ(w.manager->Find(id)->i_ref_count, 0);
+    w.Tap(kGrave);
+    ASSERT_NE(background(), nullptr);
+    EXPECT_EQ(background()->p_resource, first);
+
+    // Closed, a device reset takes the texture with it; the next opening loads it again and
+    // draws with it.
+    w.Tap(kGrave);
+    w.Step();
+    w.list.OnDeviceLostAll();
+    w.manager->OnDeviceLost();
+    w.manager->OnDeviceDestroyed();
+    w.list.OnDeviceDestroyedAll();
+    w.manager->OnDeviceCreated();
+    w.list.OnDeviceCreatedAll();
+    w.manager->OnDeviceRestored();
+    w.list.OnDeviceRestoredAll();
+    EXPECT_EQ(w.manager->Find(id)->b_loaded, 0);
+    w.Tap(kGrave);
+    ASSERT_NE(background(), nullptr);
+    const platform::TexturePtr again = background()->p_resource;
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, first);
+    w.device.ClearRecord();
+    w.list.RenderAll();
+    bool drawn = false;
+    for (const platform::RecordedDraw& draw : w.device.Draws()) drawn = drawn || draw.state.textures[0] == again;
+    EXPECT_TRUE(drawn);
 }
 
 TEST(Console, GoesOnUnderARaisedPauseLevelWhileItsBoxFreezes) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio_recording.h"
+#include "scene/resource_tex.h"
 #include "scene/thing_list.h"
 #include "shell/render_helpers.h"
 #include "ui/pic.h"
@@ -268,6 +269,21 @@ TEST(Pic, HitTestReachesEveryClickablePictureUnderThePoint) {
     under->b_clicked = 0;
     ClickAt(w, 110, 55);
     EXPECT_FALSE(under->b_clicked);
+}
+
+TEST(Pic, ImageSetAgainUnderTheSameNameIsReadAgainThoughPicturesKeepTheirImages) {
+    UiWorld w;
+    g_app.b_engine_running = true;
+    const std::string image = w.SolidImage("face.tga", 16, 16, 0xFF00FF00);
+    CPic* pic = w.Add<CPic>();
+    pic->SetSprite(image.c_str(), image.c_str());
+    pic->OnDeviceCreated();
+    ASSERT_NE(pic->GetSpriteTexture(), nullptr);
+    EXPECT_EQ(pic->GetSpriteTexture()->surface_desc.width, 16u);
+    w.SolidImage("face.tga", 32, 8, 0xFF0000FF);
+    pic->SetSprite(image.c_str(), image.c_str());
+    ASSERT_NE(pic->GetSpriteTexture(), nullptr);
+    EXPECT_EQ(pic->GetSpriteTexture()->surface_desc.width, 32u) << "the changed file";
 }
 
 TEST(Pic, ScriptStartsOnceAndIsNeverResumedByTime) {

@@ -150,6 +150,20 @@ TEST_F(Buildings, DrawsExposedSidesAndRoofsWithAlphaTest) {
     EXPECT_EQ(roof.StateValue(platform::RenderState::AlphaBlendEnable), 0u);
     EXPECT_TRUE(log.HasError("Building tile referenced a texture with 21, it has not been loaded!"));
     EXPECT_TRUE(log.HasError("Building roof tile referenced a texture with 22, it has not been loaded!"));
+
+    // Through a device reset the building holds none of the manager's textures; after it, it
+    // draws with the one loaded anew.
+    const std::weak_ptr<platform::Texture> old = fallback;
+    world.list.OnDeviceLostAll();
+    device.SetTexture(0, nullptr);
+    device.ClearRecord();
+    EXPECT_EQ(old.use_count(), 1) << "only the copy taken here";
+    world.list.OnDeviceRestoredAll();
+    device.ClearRecord();
+    building->Render();
+    ASSERT_FALSE(device.Draws().empty());
+    EXPECT_EQ(device.Draws()[0].state.textures[0], manager->FindAs<CResourceTex>(1)->p_resource);
+    EXPECT_NE(device.Draws()[0].state.textures[0], fallback);
     world.list.DeleteAll();
 }
 

@@ -414,6 +414,16 @@ TEST_F(TerrainDrawOrder, TilesOfOnePairAreDrawnTogetherInTheOrderOfTheirFirstTil
     EXPECT_EQ(DrawnTiles(), (std::vector<float>{0, 15, 5, 10}));
 }
 
+TEST_F(TerrainDrawOrder, TheGroundHoldsNoTextureThroughADeviceReset) {
+    for (int i = 0; i < 4; ++i) terrain.tile_textures[size_t(i)] = {textures[0], textures[1]};
+    const std::weak_ptr<platform::Texture> base = textures[0], overlay = textures[1];
+    textures[0].reset();
+    textures[1].reset();
+    terrain.OnDeviceLost();
+    EXPECT_TRUE(base.expired());
+    EXPECT_TRUE(overlay.expired());
+}
+
 TEST_F(TerrainDrawOrder, TilesWhollyOutsideTheViewAreLeftOut) {
     for (int i = 0; i < 4; ++i) terrain.tile_textures[size_t(i)] = {textures[i % 2], textures[2]};
     struct Case {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "scene/resource_tex.h"
 #include "scene/visual_sky.h"
 #include "script/script_engine.h"
 #include "weather_fixture.h"
@@ -237,6 +238,28 @@ TEST(Weather, SkyBoxDrawsSixFacesAroundTheEye) {
     // Drawn with the view's translation cleared; the view is put back after.
     EXPECT_EQ(w.device.GetTransform(platform::TransformState::View), view);
     EXPECT_EQ(w.device.GetRenderState(RenderState::ZWriteEnable), 1u);
+}
+
+TEST(Weather, SkyBoxDrawsTheTextureLoadedAnewAfterADeviceReset) {
+    WeatherWorld w;
+    const int32_t id = w.manager.GetResource(kResTexture, "sky face");
+    w.manager.FindAs<CResourceTex>(id)->SetCreateInfo(4, 4, 0xFF0000FF);
+    w.manager.EnsureLoaded(id);
+    CSkyBox box;
+    // One reference per face, as the box gives each back.
+    for (int32_t& face : box.i_texture_ids) face = w.manager.GetResource(kResTexture, "sky face");
+    w.manager.Release(id);
+    box.Render();
+    const std::weak_ptr<platform::Texture> before = w.manager.FindAs<CResourceTex>(id)->p_resource;
+    w.manager.OnDeviceLost();
+    box.OnDeviceLost();
+    w.device.SetTexture(0, nullptr);
+    w.device.ClearRecord();
+    EXPECT_TRUE(before.expired()) << "not held through the reset";
+    w.manager.OnDeviceRestored();
+    box.Render();
+    ASSERT_EQ(w.device.Draws().size(), 6u);
+    EXPECT_EQ(w.device.Draws()[0].state.textures[0], w.manager.FindAs<CResourceTex>(id)->p_resource);
 }
 
 TEST(Weather, SkyDomeFollowsTheRecord) {

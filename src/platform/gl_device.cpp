@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/frame_memory.h"
 #include "platform/gl_proc.h"
 #include "platform/pixel_format.h"
 #include "platform/vertex_lighting.h"
@@ -292,6 +293,7 @@ GlDevice::GlDevice(SDL_Window* window)
       alive_(std::make_shared<bool>(true)),
       buffer_functions_(std::make_shared<GlBufferFunctions>()),
       stream_(buffer_functions_) {
+    KeepFrameMemoryInHeap();
     LoadGlProc(&gl_->ActiveTexture, "glActiveTexture");
     LoadGlProc(&gl_->ClientActiveTexture, "glClientActiveTexture");
     LoadGlProc(&gl_->BlendEquation, "glBlendEquation");

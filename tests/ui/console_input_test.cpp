@@ -169,14 +169,7 @@ TEST(Console, ReopenedItShowsTheBackgroundLoadedOnceUntilTheDeviceGoes) {
     // draws with it.
     w.Tap(kGrave);
     w.Step();
-    w.list.OnDeviceLostAll();
-    w.manager->OnDeviceLost();
-    w.manager->OnDeviceDestroyed();
-    w.list.OnDeviceDestroyedAll();
-    w.manager->OnDeviceCreated();
-    w.list.OnDeviceCreatedAll();
-    w.manager->OnDeviceRestored();
-    w.list.OnDeviceRestoredAll();
+    w.ResetDevice();
     EXPECT_EQ(w.manager->Find(id)->b_loaded, 0);
     w.Tap(kGrave);
     ASSERT_NE(background(), nullptr);

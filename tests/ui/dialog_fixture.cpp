@@ -80,3 +80,14 @@ int32_t DialogWorld::LastChoice() const {
     CScriptVar* var = global->GetVar(global->FindVar("G_I_LAST_CHOICE"));
     return var ? var->GetInt() : -12345;
 }
+
+void DialogWorld::ResetDevice() {
+    list.OnDeviceLostAll();
+    manager->OnDeviceLost();
+    manager->OnDeviceDestroyed();
+    list.OnDeviceDestroyedAll();
+    manager->OnDeviceCreated();
+    list.OnDeviceCreatedAll();
+    manager->OnDeviceRestored();
+    list.OnDeviceRestoredAll();
+}

@@ -41,6 +41,9 @@ public:
     int32_t WaitingScript();
     // The value of "G_I_LAST_CHOICE".
     int32_t LastChoice() const;
+    // The device is lost, destroyed, made again and restored, as at a display change: the
+    // things and the manager hear each event in the game's order.
+    void ResetDevice();
 
     CInput input;
     platform::TestInputSource* source = nullptr;

@@ -268,14 +268,7 @@ TEST(TextBox, PageIsKeptAcrossADeviceReset) {
     w.Step();
     w.Tap(CTextBox::kKeyPageDown);
     const std::vector<uint8_t> page = PagePixels(box);
-    w.list.OnDeviceLostAll();
-    w.manager->OnDeviceLost();
-    w.manager->OnDeviceDestroyed();
-    w.list.OnDeviceDestroyedAll();
-    w.manager->OnDeviceCreated();
-    w.list.OnDeviceCreatedAll();
-    w.manager->OnDeviceRestored();
-    w.list.OnDeviceRestoredAll();
+    w.ResetDevice();
     EXPECT_NE(PagePixels(box), page) << "the texture was made anew";
     w.Step();
     EXPECT_EQ(box->i_first_line, 5);

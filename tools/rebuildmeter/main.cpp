@@ -188,6 +188,8 @@ void Report(const char* cycle) {
     const struct mallinfo2 heap = mallinfo2();
     std::printf("%s,heap in use,%zu\n", cycle, (heap.uordblks + heap.hblkhd) / 1024);
     std::printf("%s,heap size,%zu\n", cycle, (heap.arena + heap.hblkhd) / 1024);
+    // The part of the heap's size that is blocks of their own (mapped apart, "anon other").
+    std::printf("%s,heap mapped,%zu\n", cycle, heap.hblkhd / 1024);
     for (const auto& [kind, kb] : SmapsKinds())
         if (kb > 0) std::printf("%s,%s,%ld\n", cycle, kind.c_str(), kb);
     std::fflush(stdout);

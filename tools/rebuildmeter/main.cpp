@@ -7,11 +7,13 @@
 //
 // SCENARIO: "fullscreen" (OK on a full-screen mode, then Alt+Enter back into the window),
 // "windowed" (OK on the window again, with the dialog's view stood in for: see OkOnTheWindow),
-// "cancel" (the dialog opened and closed with Escape) or
-// "frames" (no dialog, the same frames: what the game grows by itself). FRAMES are drawn after
-// each cycle (default 60). After the warm-up and after cycles 1, 5, 20, 50, 100, ... up to CYCLES
-// one line per reading goes to stdout: "cycle,kind,kb", the kinds being VmRSS, the heap's bytes in
-// use and its size (mallinfo2), and where the resident memory lies (as tools/soak's SOAK_SMAPS).
+// "cancel" (the dialog opened and closed with Escape) or "frames" (no dialog, only the frames:
+// what the game grows by itself). FRAMES are drawn after each cycle (default 60; the full-screen
+// cycle draws them in full screen too). After the warm-up and after cycles 1, 5, 20, 50, 100, ...
+// up to CYCLES one line per reading goes to stdout: "cycle,kind,kb", the kinds being VmRSS, the
+// main heap's bytes in use, its size and its blocks mapped apart (mallinfo2: the main arena and
+// the mapped blocks, not the threads' arenas), and where the resident memory lies (as
+// tools/soak's SOAK_SMAPS).
 // It lives beside the game and its data, which it finds through its own directory.
 #include <malloc.h>
 #include <unistd.h>

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,80 @@ bool LoadPlayableBytes(const std::string& path, std::vector<uint8_t>* bytes) {
             return true;
     }
     return false;
+}
+
+// Pages mapped for one conversion alone and unmapped with it: however large, they leave no
+// raised top behind in the heap, which keeps what it once held for the frames' reuse.
+class ScratchPages {
+public:
+    explicit ScratchPages(size_t bytes) {
+        if (bytes == 0) return;
+        void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) return;
+        p_data = static_cast<Uint8*>(pages);
+        u_size = bytes;
+    }
+    ~ScratchPages() {
+        if (p_data) munmap(p_data, u_size);
+    }
+    ScratchPages(const ScratchPages&) = delete;
+    ScratchPages& operator=(const ScratchPages&) = delete;
+    Uint8* Data() const { return p_data; }
+
+private:
+    Uint8* p_data = nullptr;
+    size_t u_size = 0;
+};
+
+// A WAV file's samples in the open mixer's format, converted as Mix_LoadWAV_RW converts them
+// (the same converter over the same zeroed buffer), in a chunk of exactly their size. SDL_mixer
+// sizes its conversion buffer for the widest stage (float samples at the doubled rate in two
+// channels: 16 times a 22 kHz mono file) and keeps all of it, though the samples it ends with
+// fill a quarter. Null for anything else, or when a step fails: SDL_mixer's own load decides.
+Mix_Chunk* ConvertWav(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return nullptr;
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&rate, &format, &channels)) return nullptr;
+    SDL_AudioSpec spec;
+    Uint8* samples = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1, &spec, &samples, &length))
+        return nullptr;
+    Uint8* kept = samples;
+    Uint32 kept_length = length;
+    if (spec.format != format || spec.channels != channels || spec.freq != rate) {
+        kept = nullptr;
+        SDL_AudioCVT cvt;
+        const Uint32 frame = Uint32(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+        if (frame > 0 && SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, format, Uint8(channels), rate) >= 0) {
+            cvt.len = int(length & ~(frame - 1));
+            ScratchPages scratch(size_t(cvt.len) * size_t(cvt.len_mult));
+            if (scratch.Data()) {
+                std::memcpy(scratch.Data(), samples, size_t(cvt.len));
+                cvt.buf = scratch.Data();
+                if (SDL_ConvertAudio(&cvt) == 0 && cvt.len_cvt > 0) {
+                    kept = static_cast<Uint8*>(SDL_malloc(size_t(cvt.len_cvt)));
+                    if (kept) std::memcpy(kept, cvt.buf, size_t(cvt.len_cvt));
+                    kept_length = Uint32(cvt.len_cvt);
+                }
+            }
+        }
+        SDL_FreeWAV(samples);
+    }
+    if (!kept || kept_length == 0) {
+        SDL_free(kept);
+        return nullptr;
+    }
+    Mix_Chunk* chunk = Mix_QuickLoad_RAW(kept, kept_length);
+    if (!chunk) {
+        SDL_free(kept);
+        return nullptr;
+    }
+    // Owned like a chunk SDL_mixer decoded: Mix_FreeChunk frees the samples too.
+    chunk->allocated = 1;
+    return chunk;
 }
 
 class MixerAudioOutput : public AudioOutput {
@@ -92,10 +167,8 @@ public:
     Result LoadClip(const std::string& path, AudioClip* out) override {
         std::vector<uint8_t> bytes;
         if (!LoadPlayableBytes(path, &bytes)) return Result::InvalidData;
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-        if (!rw) return Result::OutOfMemory;
         // The chunk keeps decoded samples of its own: the file bytes can go.
-        Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+        Mix_Chunk* chunk = LoadFittedChunk(bytes);
         if (!chunk) return Result::InvalidData;
         *out = ++u_last;
         clips[*out] = chunk;
@@ -190,6 +263,21 @@ private:
 };
 
 }  // namespace
+
+Mix_Chunk* LoadFittedChunk(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return nullptr;
+    if (Mix_Chunk* chunk = ConvertWav(bytes)) return chunk;
+    // Other kinds of file, and anything the conversion above refused, as SDL_mixer loads them.
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!rw) return nullptr;
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    if (!chunk) return nullptr;
+    // A refused shrink leaves the chunk as it was.
+    if (chunk->allocated && chunk->abuf && chunk->alen > 0) {
+        if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen)) chunk->abuf = static_cast<Uint8*>(fitted);
+    }
+    return chunk;
+}
 
 std::unique_ptr<AudioOutput> CreateMixerAudioOutput() { return std::make_unique<MixerAudioOutput>(); }
 

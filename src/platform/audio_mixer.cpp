@@ -60,11 +60,32 @@ private:
     size_t u_size = 0;
 };
 
-// A WAV file's samples in the open mixer's format, converted as Mix_LoadWAV_RW converts them
-// (the same converter over the same zeroed buffer), in a chunk of exactly their size. SDL_mixer
+// The samples converted as Mix_LoadWAV_RW converts them (the same converter over the same zeroed
+// buffer), in a buffer of SDL's heap of exactly their size; null when a step fails. SDL_mixer
 // sizes its conversion buffer for the widest stage (float samples at the doubled rate in two
 // channels: 16 times a 22 kHz mono file) and keeps all of it, though the samples it ends with
-// fill a quarter. Null for anything else, or when a step fails: SDL_mixer's own load decides.
+// fill a quarter.
+Uint8* ConvertSamples(const SDL_AudioSpec& from, const Uint8* samples, Uint32 length, Uint16 format, int channels,
+                      int rate, Uint32* converted_length) {
+    const Uint32 frame = Uint32(SDL_AUDIO_BITSIZE(from.format) / 8) * from.channels;
+    SDL_AudioCVT cvt;
+    if (frame == 0 || SDL_BuildAudioCVT(&cvt, from.format, from.channels, from.freq, format, Uint8(channels), rate) < 0)
+        return nullptr;
+    cvt.len = int(length & ~(frame - 1));
+    ScratchPages scratch(size_t(cvt.len) * size_t(cvt.len_mult));
+    if (!scratch.Data()) return nullptr;
+    std::memcpy(scratch.Data(), samples, size_t(cvt.len));
+    cvt.buf = scratch.Data();
+    if (SDL_ConvertAudio(&cvt) != 0 || cvt.len_cvt <= 0) return nullptr;
+    auto* kept = static_cast<Uint8*>(SDL_malloc(size_t(cvt.len_cvt)));
+    if (!kept) return nullptr;
+    std::memcpy(kept, cvt.buf, size_t(cvt.len_cvt));
+    *converted_length = Uint32(cvt.len_cvt);
+    return kept;
+}
+
+// A WAV file's samples in the open mixer's format, in a chunk of exactly their size. Null for
+// anything else, or when a step fails: SDL_mixer's own load decides then.
 Mix_Chunk* ConvertWav(const std::vector<uint8_t>& bytes) {
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
         return nullptr;
@@ -76,34 +97,14 @@ Mix_Chunk* ConvertWav(const std::vector<uint8_t>& bytes) {
     Uint32 length = 0;
     if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1, &spec, &samples, &length))
         return nullptr;
-    Uint8* kept = samples;
-    Uint32 kept_length = length;
     if (spec.format != format || spec.channels != channels || spec.freq != rate) {
-        kept = nullptr;
-        SDL_AudioCVT cvt;
-        const Uint32 frame = Uint32(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-        if (frame > 0 && SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, format, Uint8(channels), rate) >= 0) {
-            cvt.len = int(length & ~(frame - 1));
-            ScratchPages scratch(size_t(cvt.len) * size_t(cvt.len_mult));
-            if (scratch.Data()) {
-                std::memcpy(scratch.Data(), samples, size_t(cvt.len));
-                cvt.buf = scratch.Data();
-                if (SDL_ConvertAudio(&cvt) == 0 && cvt.len_cvt > 0) {
-                    kept = static_cast<Uint8*>(SDL_malloc(size_t(cvt.len_cvt)));
-                    if (kept) std::memcpy(kept, cvt.buf, size_t(cvt.len_cvt));
-                    kept_length = Uint32(cvt.len_cvt);
-                }
-            }
-        }
+        Uint8* converted = ConvertSamples(spec, samples, length, format, channels, rate, &length);
         SDL_FreeWAV(samples);
+        samples = converted;
     }
-    if (!kept || kept_length == 0) {
-        SDL_free(kept);
-        return nullptr;
-    }
-    Mix_Chunk* chunk = Mix_QuickLoad_RAW(kept, kept_length);
+    Mix_Chunk* chunk = samples && length > 0 ? Mix_QuickLoad_RAW(samples, length) : nullptr;
     if (!chunk) {
-        SDL_free(kept);
+        SDL_free(samples);
         return nullptr;
     }
     // Owned like a chunk SDL_mixer decoded: Mix_FreeChunk frees the samples too.

@@ -8,7 +8,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,60 +17,11 @@
 
 #include "../../tools/content/sounds/wav_writer.h"
 #include "platform/audio_mixer.h"
+#include "support/heap_meter.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
 
-// The address sanitizer reports every allocation and free to hooks; glibc has no such hooks.
-#if defined(__SANITIZE_ADDRESS__)
-#define PELLOVAR_ALLOCATION_HOOKS 1
-// The sanitizer runtime's own interface (g++ ships no header for it).
-extern "C" {
-int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                              void (*free_hook)(const volatile void*));
-size_t __sanitizer_get_allocated_size(const volatile void* block);
-}
-#endif
-
 namespace {
-
-#if PELLOVAR_ALLOCATION_HOOKS
-std::atomic<bool> g_tracking{false};
-std::atomic<int64_t> g_live{0};
-std::atomic<int64_t> g_peak{0};
-
-void OnAllocation(const volatile void*, size_t size) {
-    if (!g_tracking) return;
-    const int64_t live = g_live += int64_t(size);
-    int64_t peak = g_peak;
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-    }
-}
-
-void OnFree(const volatile void* block) {
-    if (g_tracking && block) g_live -= int64_t(__sanitizer_get_allocated_size(block));
-}
-
-// The most heap the process held at once, above what it held when the scope began, by any
-// thread. The hooks, once installed, stay for the process; outside a scope they count nothing.
-class HeapPeakScope {
-public:
-    HeapPeakScope() {
-        static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnAllocation, OnFree) != 0;
-        ok_ = installed;
-        g_live = 0;
-        g_peak = 0;
-        g_tracking = true;
-    }
-    ~HeapPeakScope() { g_tracking = false; }
-    HeapPeakScope(const HeapPeakScope&) = delete;
-    HeapPeakScope& operator=(const HeapPeakScope&) = delete;
-    bool ok() const { return ok_; }
-    int64_t Peak() const { return g_peak; }
-
-private:
-    bool ok_ = false;
-};
-#endif
 
 struct ChunkFree {
     void operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
@@ -127,24 +77,20 @@ TEST_F(MixerClipTest, AClipHoldsTheMixersSamplesInABufferOfTheirSize) {
 }
 
 TEST_F(MixerClipTest, LoadingAClipTakesLittleMoreHeapThanItsSamples) {
-#if !PELLOVAR_ALLOCATION_HOOKS
-    GTEST_SKIP() << "only the address sanitizer's allocator reports each allocation";
-#else
+    if (!HeapMeter::Available()) GTEST_SKIP() << "only the address sanitizer's allocator reports each allocation";
     // The thunder's length: SDL_mixer's own conversion buffer for it is 2 MB.
     const std::vector<uint8_t> bytes = ToneWav(22050, 1, 3.0f);
     ChunkPtr fitted;
     int64_t peak = 0;
     {
-        HeapPeakScope heap;
-        ASSERT_TRUE(heap.ok());
+        HeapMeter heap;
         fitted.reset(platform::LoadFittedChunk(bytes));
-        peak = heap.Peak();
+        peak = int64_t(heap.PeakBytes());
     }
     ASSERT_TRUE(fitted);
     // SDL's copy of the file's samples and the converted ones: the widest stage of the
     // conversion is no heap block, so the heap's high point does not rise to it.
     EXPECT_LE(peak, 2 * int64_t(fitted->alen));
-#endif
 }
 
 TEST_F(MixerClipTest, BytesTheMixerRefusesGiveNoChunk) {

@@ -42,18 +42,24 @@ int GameMain(const char* command_line) {
         return 0;
     }
 
-    g_settings.Load("defaults.dat");
-    AllocateFrameTimes();
-    g_game_info.ParseCommandLine(command_line);
-    app.SetPreferredMode(true, 800, 600, platform::Format::X8R8G8B8);
-    if (app.Create() < 0) {
+    if (CreateGame(app, command_line) < 0) {
         // The error box has been shown and asked to quit; the loop releases what was created.
         app.Run();
         FreeFrameTimes();
         return 0;
     }
-    app.b_show_cursor_fullscreen = 0;
-    app.b_clip_cursor_fullscreen = 0;
     if (!g_game_info.b_windowed) app.SwitchFullscreen();
     return app.Run();
+}
+
+int CreateGame(CMyD3DApplication& app, const char* command_line) {
+    g_settings.Load("defaults.dat");
+    AllocateFrameTimes();
+    g_game_info.ParseCommandLine(command_line);
+    app.SetPreferredMode(true, 800, 600, platform::Format::X8R8G8B8);
+    const int created = app.Create();
+    if (created < 0) return created;
+    app.b_show_cursor_fullscreen = 0;
+    app.b_clip_cursor_fullscreen = 0;
+    return created;
 }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "game/game_info.h"
+#include "game/game_main.h"
 #include "game/my_d3d_application.h"
 #include "platform/events.h"
 #include "platform/probe.h"
@@ -37,7 +38,6 @@
 #include "shell/file_helpers.h"
 #include "shell/input.h"
 #include "shell/key_binding.h"
-#include "shell/settings.h"
 #include "support/x_keyboard.h"
 #include "world/map.h"
 
@@ -231,13 +231,7 @@ int main(int argc, char** argv) {
     BindEntryKeys(g_input);
     ChdirToExeDir();
     if (platform::ProbeDirectXVersion() < platform::kDirectXVersionRequired) return 3;
-    g_settings.Load("defaults.dat");
-    AllocateFrameTimes();
-    g_game_info.ParseCommandLine("-WINDOWED");
-    game.SetPreferredMode(true, 800, 600, platform::Format::X8R8G8B8);
-    if (game.Create() < 0) return 4;
-    game.b_show_cursor_fullscreen = 0;
-    game.b_clip_cursor_fullscreen = 0;
+    if (CreateGame(game, "-WINDOWED") < 0) return 4;
 
     // The intro waits for Enter; the first lawn's zone and its mower come after it.
     if (!DrawFrames(game, 30)) return 5;

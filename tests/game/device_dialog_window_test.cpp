@@ -62,7 +62,10 @@ bool WaitForLog(const std::string& path, std::streamoff offset, const std::strin
 
 // The mode texts the dialog is to offer: the display's modes of at least 640x400, once each.
 // The display is the test's own, which goes with the test: this process's video is started
-// only for the reading, so no later test of the binary talks to a server that is gone.
+// only for the reading, so no later test of the binary talks to a server that is gone. The
+// modes are read from SDL itself, without the display system's GL probe: a GL driver loaded
+// and unloaded again in this process leaves its start-up blocks behind in a library that is
+// gone, where the leak checker can no longer tell whose they are.
 std::set<std::string> DisplayModeTexts() {
     std::set<std::string> texts;
     std::string error;
@@ -74,12 +77,15 @@ std::set<std::string> DisplayModeTexts() {
             if (!keep) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
     } video{video_was_started};
-    auto display = platform::CreateSdlDisplaySystem();
-    if (!display || display->AdapterCount() == 0) return texts;
-    for (const auto& mode : display->Modes(0)) {
-        if (mode.width < 640 || mode.height < 400 || mode.format == platform::Format::Unknown) continue;
+    if (SDL_GetNumVideoDisplays() < 1) return texts;
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+        const platform::Format format = platform::FormatFromSdl(mode.format);
+        if (mode.w < 640 || mode.h < 400 || format == platform::Format::Unknown) continue;
         char text[64];
-        std::snprintf(text, sizeof text, "%u x %u x %u", mode.width, mode.height, ModeBitsForDisplay(mode.format));
+        std::snprintf(text, sizeof text, "%d x %d x %u", mode.w, mode.h, ModeBitsForDisplay(format));
         texts.insert(text);
     }
     return texts;

@@ -215,6 +215,45 @@ TEST_F(ShellTest, RefusedFullScreenKeepsTheGameRunningInItsWindow) {
     EXPECT_EQ(app.journal, (Journal{"StepFrame", "Render"}));
 }
 
+// A drag of the window's frame to a size, as the platform reports it: the size between the
+// start and the end of a move-and-size.
+void DragTo(CD3DApplication& app, platform::Window& window, uint32_t width, uint32_t height) {
+    window.SetClientSize(width, height);
+    app.HandleWindowMessage({platform::kWmEnterSizeMove, 0, 0});
+    app.HandleWindowMessage({platform::kWmSize, platform::kSizeRestored, platform::MakeLParam(width, height)});
+    app.HandleWindowMessage({platform::kWmExitSizeMove, 0, 0});
+}
+
+TEST_F(ShellTest, ADragToANewSizeResetsTheDeviceOnceWithThatSize) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+    platform::WindowConfig config;
+    config.title = "Dragged window";
+    config.client_width = 400;
+    config.client_height = 300;
+    config.hidden = true;
+    std::string error;
+    auto window = platform::Window::Open(config, &error);
+    ASSERT_TRUE(window) << error;
+    ScopedValue<platform::Window*> in_window(app.h_wnd, window.get());
+
+    DragTo(app, *window, 520, 390);
+    EXPECT_EQ(app.journal, (Journal{"OnDeviceLost", "OnDeviceRestored"}));
+    EXPECT_EQ(recording->ResetCount(), 1u);
+    EXPECT_EQ(app.back_buffer_desc.width, 520u);
+    EXPECT_EQ(app.back_buffer_desc.height, 390u);
+    EXPECT_EQ(app.b_ready, 1);
+    EXPECT_EQ(app.PauseCount(), 0u);
+    // A drag that ends at the size it started from leaves the device alone.
+    app.journal.clear();
+    DragTo(app, *window, 520, 390);
+    EXPECT_TRUE(app.journal.empty());
+    EXPECT_EQ(recording->ResetCount(), 1u);
+    clock.AdvanceSeconds(0.02);
+    EXPECT_EQ(app.RunFrames(1), 0);
+    EXPECT_EQ(app.journal, (Journal{"StepFrame", "Render"}));
+}
+
 // The table entry's adapter number names the display adapter; the table index need not.
 TEST_F(ShellTest, DeviceNotResetReadsTheDesktopOfTheEntrysAdapter) {
     FakeDisplay display;

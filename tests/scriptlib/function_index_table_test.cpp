@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "call_record.h"
 #include "scene/thing_list.h"
 #include "script/script_pass_vars.h"
 #include "scriptlib/function_index.h"
@@ -290,21 +291,7 @@ TEST(FunctionIndexTable, EveryByIdFunctionLogsItsOwnMessage) {
         ASSERT_NE(info, nullptr);
         ASSERT_NE(info->handler, nullptr);
         CScriptPassVars pv;
-        const std::vector<int> parms = TypesOf(row.parms);
-        for (size_t p = 0; p < parms.size(); ++p) {
-            CScriptVarBase& v = pv.var[p];
-            switch (parms[p]) {
-            case VAR_INT: v.SetValue(VAR_INT, 99); break;
-            case VAR_FLOAT:
-                v.SetValue(VAR_FLOAT);
-                v.SetFloat(1.5f);
-                break;
-            case VAR_WCHAR: v.SetText(u"x", 1); break;
-            case VAR_VECTOR3: v.SetVector(1, 2, 3); break;
-            default: break;
-            }
-        }
-        pv.i_script = -1;
+        FillCall(&pv, *info, 99, 99);
         log.errors.clear();
         log.messages.clear();
         info->handler(&pv);

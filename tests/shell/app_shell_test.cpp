@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,12 +68,32 @@ protected:
         for (const auto& m : log.messages) n += m == text;
         return n;
     }
+    static bool HasDisplay() {
+        const char* display = std::getenv("DISPLAY");
+        return display && *display;
+    }
+    // Puts a hidden window of the shell's creation size, on the test's X display, under the
+    // shell for the rest of the test.
+    ::testing::AssertionResult GiveWindow(const char* title) {
+        platform::WindowConfig config;
+        config.title = title;
+        config.client_width = 400;
+        config.client_height = 300;
+        config.hidden = true;
+        std::string error;
+        window = platform::Window::Open(config, &error);
+        if (!window) return ::testing::AssertionFailure() << error;
+        in_window.emplace(app.h_wnd, window.get());
+        return ::testing::AssertionSuccess();
+    }
 
     LogCapture log;
     platform::TestClock clock;
     platform::ScopedClock use_clock{&clock};
     JournalApp app;
     platform::RecordingDevice* recording = nullptr;
+    std::unique_ptr<platform::Window> window;
+    std::optional<ScopedValue<platform::Window*>> in_window;
 };
 
 TEST_F(ShellTest, CreationRunsHooksInOrderAndReadsTheBackBuffer) {
@@ -185,17 +207,8 @@ TEST_F(ShellTest, FullScreenUsesTheModeSizeAndWindowedTheClientSize) {
 // A mode the display does not offer (as when the monitor changed since enumeration) is refused
 // by the real window on the test's X display: the game goes on in its window.
 TEST_F(ShellTest, RefusedFullScreenKeepsTheGameRunningInItsWindow) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
-    platform::WindowConfig config;
-    config.title = "Refused full screen";
-    config.client_width = 400;
-    config.client_height = 300;
-    config.hidden = true;
-    std::string error;
-    auto window = platform::Window::Open(config, &error);
-    ASSERT_TRUE(window) << error;
-    ScopedValue<platform::Window*> in_window(app.h_wnd, window.get());
+    if (!HasDisplay()) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+    ASSERT_TRUE(GiveWindow("Refused full screen"));
     app.adapters[0].devices[0].modes[0].i_width = 100000;
     app.adapters[0].devices[0].modes[0].i_height = 100000;
 
@@ -225,17 +238,8 @@ void DragTo(CD3DApplication& app, platform::Window& window, uint32_t width, uint
 }
 
 TEST_F(ShellTest, ADragToANewSizeResetsTheDeviceOnceWithThatSize) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
-    platform::WindowConfig config;
-    config.title = "Dragged window";
-    config.client_width = 400;
-    config.client_height = 300;
-    config.hidden = true;
-    std::string error;
-    auto window = platform::Window::Open(config, &error);
-    ASSERT_TRUE(window) << error;
-    ScopedValue<platform::Window*> in_window(app.h_wnd, window.get());
+    if (!HasDisplay()) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+    ASSERT_TRUE(GiveWindow("Dragged window"));
 
     DragTo(app, *window, 520, 390);
     EXPECT_EQ(app.journal, (Journal{"OnDeviceLost", "OnDeviceRestored"}));

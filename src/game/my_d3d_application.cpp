@@ -67,26 +67,39 @@ int32_t CMyD3DApplication::CheckDeviceCaps(const platform::AdapterCaps& caps, ui
 }
 
 int32_t CMyD3DApplication::CreateGlobalObjects() {
+    const auto step_done = [this](const char* step) {
+        if (on_start_step) on_start_step(step);
+    };
     // The thing list, the host id and the random seed.
     g_app.p_thing_list = &g_thing_list;
     g_app.i_host_id = 1;
+    step_done("thing list");
     SeedRandom();
+    step_done("random seed");
     // Paint the loading text while the rest is made.
     HandleWindowMessage({platform::kWmPaint, 0, 0});
+    step_done("loading text painted");
     // The mouse is exclusive to the foreground window; the settings are read again.
     g_input.SetMouseExclusive(true);
     g_input.Init(h_wnd);
+    step_done("input");
     g_settings.Load("defaults.dat");
+    step_done("settings");
     // Nothing steps or draws the world until everything below exists.
     g_app.b_engine_running = false;
+    step_done("engine held");
     // The script engine with its archive, then the engine's script functions.
     g_app.p_script_engine = new CScriptEngine;
     g_app.p_script_engine->OpenResourceZip("data\\resource.dat");
+    step_done("script engine");
     Add3DFunctions();
+    step_done("engine functions");
     AddMowFunctions();
+    step_done("game functions");
     // A sound manager that cannot start is still made current (it then stays silent).
     g_sound_manager_dx.Init();
     g_app.zfxSound = &g_sound_manager_dx;
+    step_done("sound");
     // The font thing (slot 0 and fast font 0 are its own) with four "Arial" slots; slot 4 is
     // drawn bold.
     auto* fonts = new CThingFont;
@@ -94,44 +107,57 @@ int32_t CMyD3DApplication::CreateGlobalObjects() {
     g_app.p_thing_font = fonts;
     for (int32_t height : {36, 24, 24, 24}) fonts->AddFont("Arial", nullptr, height);
     fonts->SetFontOptions(4, 1000, 0);
+    step_done("fonts");
     // The console.
     g_thing_list.AddThing(new CConsole);
+    step_done("console");
     // The camera, starting over the middle of a large zone.
     auto* camera = new CCamera;
     g_thing_list.AddThing(camera);
     g_app.p_camera = camera;
     camera->v_pos = {150.0f, 1.0f, 150.0f};
     camera->f_tilt = 0.0f;
+    step_done("camera");
     // The item store.
     g_app.p_item_manager = new CItemManager;
+    step_done("item store");
     // The resource manager and the resource list.
     auto* manager = new CManager;
     g_thing_list.AddThing(manager);
     g_app.p_manager = manager;
     manager->LoadResourceList("data\\textures.txt");
+    step_done("resource manager");
     // The building manager registers itself in the context.
     g_thing_list.AddThing(new CBuildingManager);
+    step_done("building manager");
     // An empty zone of one 5-unit tile.
     g_app.p_map = &g_map;
     g_map.Generate(1, 1, 5.0f, 3.0f);
+    step_done("zone");
     // The terrain, built from that zone.
     auto* terrain = new CTerrain;
     g_thing_list.AddThing(terrain);
     g_app.p_terrain = terrain;
     g_map.RebuildTerrain();
+    step_done("terrain");
     // The statistics overlay, toggled by the key 2 of the main row (scan code 3), showing the
     // frame rate alone.
     auto* stats = new CThingStats;
     g_thing_list.AddThing(stats);
     stats->SetToggleKey(3);
     stats->SetFpsOnly(true);
+    step_done("statistics overlay");
     // The loading text is no longer painted.
     b_show_loading_text = 0;
+    step_done("loading text cleared");
     // Every item category file.
     g_app.p_item_manager->LoadAll("*.ent");
+    step_done("item categories");
     RegisterGameModule();
+    step_done("game module");
     // From here on the frame steps and draws the world.
     g_app.b_engine_running = true;
+    step_done("engine running");
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // The game application: fills the shell's hooks, turns frame times into fixed logic steps and
 // fans the device events out to the thing list.
 #include <cstdint>
+#include <functional>
 
 #include "shell/d3d_application.h"
 
@@ -29,6 +30,9 @@ public:
     intptr_t HandleWindowMessage(const platform::WindowMessage& message) override;
 
     int32_t b_show_loading_text = 1;
+    // Told the name of each step of CreateGlobalObjects as it ends, in the order the steps run:
+    // tests follow the start through it.
+    std::function<void(const char* step)> on_start_step;
 
     // The ring's bookkeeping, readable by tests.
     int32_t RingPosition() const;

@@ -31,6 +31,7 @@ bool CFontInfo::Create() {
         LogError("Failed creating font. (%s)", error.c_str());
         return false;
     }
+    ++i_made_count;
     platform::TextRect rect{0, 0, 500, 0};
     p_font->DrawText(u"TEST", &rect, u_draw_format | CalcRect, u_pen_color, nullptr);
     i_line_height = rect.bottom - rect.top;

@@ -67,4 +67,6 @@ public:
     uint32_t u_pen_color = kDefaultPenColor;
     uint32_t u_draw_format = platform::TextFormat::WordBreak;
     int32_t i_line_height = 0;
+    // The font objects Create has made for the slot: each one opens the face and measures it again.
+    int32_t i_made_count = 0;
 };

@@ -2,24 +2,43 @@
 // window messages and the main module's hooks, driven through a recording device and the test clock.
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/game_info.h"
 #include "game/game_module.h"
 #include "game/mow_functions.h"
 #include "game/my_d3d_application.h"
+#include "platform/audio_recording.h"
+#include "platform/byte_io.h"
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/input_source.h"
 #include "platform/paths.h"
+#include "platform/random.h"
 #include "platform/recording_device.h"
 #include "scene/thing.h"
 #include "scene/thing_list.h"
 #include "shell/app_context.h"
 #include "shell/app_timer.h"
 #include "shell/file_helpers.h"
+#include "shell/input.h"
+#include "shell/key_binding.h"
+#include "shell/settings.h"
+#include "sound/sound_manager.h"
+#include "support/gl_window.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/utf16_file.h"
@@ -34,6 +53,8 @@
 #include "ui/thing_stats.h"
 #include "world/building.h"
 #include "world/camera.h"
+#include "world/item_class.h"
+#include "world/item_manager.h"
 #include "world/map.h"
 #include "world/terrain.h"
 
@@ -57,6 +78,16 @@ private:
     int* renders_;
 };
 
+// The game application, noting the paints that reach it while the loading text is shown.
+class WatchedGame : public CMyD3DApplication {
+public:
+    intptr_t HandleWindowMessage(const platform::WindowMessage& message) override {
+        if (message.message == platform::kWmPaint && b_show_loading_text) ++loading_paints;
+        return CMyD3DApplication::HandleWindowMessage(message);
+    }
+    int loading_paints = 0;
+};
+
 class GameFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,7 +96,8 @@ protected:
         AppTimer(kTimerReset);
         g_app.i_step_count = 0;
         AllocateFrameTimes();
-        app = std::make_unique<CMyD3DApplication>();
+        app = std::make_unique<WatchedGame>();
+        BeforeStart();
         ASSERT_EQ(app->CreateHeadless([this] {
             auto device = std::make_unique<platform::RecordingDevice>(800, 600);
             recording = device.get();
@@ -74,6 +106,8 @@ protected:
         thing = new CountingThing(&thinks, &renders);
         g_thing_list.AddThing(thing);
     }
+    // What a fixture prepares before the game starts.
+    virtual void BeforeStart() {}
     void TearDown() override {
         app.reset();  // closes: the thing list is emptied and the ring freed
         g_app.p_application = nullptr;
@@ -92,7 +126,7 @@ protected:
     LogCapture log;
     platform::TestClock clock;
     platform::ScopedClock use_clock{&clock};
-    std::unique_ptr<CMyD3DApplication> app;
+    std::unique_ptr<WatchedGame> app;
     platform::RecordingDevice* recording = nullptr;
     CountingThing* thing = nullptr;
     int thinks = 0;
@@ -192,6 +226,56 @@ TEST_F(GameFrameTest, TypedCharactersReachTextInputsOnlyWhileOneExists) {
     EXPECT_EQ(input->last_char, 0xE9);
     EXPECT_EQ(thing->last_char, -1);  // other things never get it
     g_app.i_pic_input_count = 0;
+}
+
+// Notes in every think whether the key A went down in this step.
+class KeyWatcher : public CThing {
+public:
+    static constexpr uint8_t kKeyA = 30;
+    void Think() override { pressed.push_back(g_app.p_input->KeyPressed(kKeyA)); }
+    std::vector<bool> pressed;
+};
+
+TEST_F(GameFrameTest, ThingsSeeAKeyInTheStepItGoesDown) {
+    ScopedValue<CInput*> input(g_app.p_input, &g_input);
+    auto source = std::make_unique<platform::TestInputSource>();
+    platform::TestInputSource* keyboard = source.get();
+    ASSERT_EQ(g_input.Init(nullptr, std::move(source)), platform::Result::Ok);
+    Frame(0.02);
+    auto* watcher = new KeyWatcher;
+    g_thing_list.AddThing(watcher);
+    keyboard->Hold(KeyWatcher::kKeyA);
+    ASSERT_EQ(Frame(0.02), 2);
+    EXPECT_EQ(watcher->pressed, (std::vector<bool>{true, false}));
+}
+
+// The notice itself is the window layer's; the game paints it on WM_PAINT while it is shown.
+TEST_F(GameFrameTest, PaintShowsTheLoadingTextOnlyWhileItIsShown) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+    constexpr uint32_t kWidth = 320, kHeight = 240;
+    platform::Window* window = KeptGlWindow(kWidth, kHeight);
+    ASSERT_NE(window, nullptr);
+    GlTestDevice gl;
+    ASSERT_TRUE(gl.Open(window));
+    ScopedValue<platform::Window*> in_window(app->h_wnd, window);
+    const auto back_buffer = [&] {
+        std::vector<uint32_t> pixels;
+        EXPECT_EQ(gl->ReadPixels(0, 0, kWidth, kHeight, &pixels), platform::Result::Ok);
+        return pixels;
+    };
+    const auto paint = [&](int32_t shown) {
+        gl->Clear(platform::ClearTarget, 0xFFFF0000, 1.0f, 0);
+        app->b_show_loading_text = shown;
+        app->HandleWindowMessage({platform::kWmPaint, 0, 0});
+        return back_buffer();
+    };
+    ASSERT_TRUE(window->PaintCentredText("Loading... Please wait"));
+    const std::vector<uint32_t> notice = back_buffer();
+    EXPECT_TRUE(paint(1) == notice) << "the loading text";
+    const std::vector<uint32_t> untouched = paint(0);
+    ASSERT_FALSE(untouched.empty());
+    EXPECT_EQ(untouched[0] & 0xFFFFFFu, 0xFF0000u) << "nothing painted over the red";
 }
 
 // Writes its name into the journal when it is deleted.
@@ -348,51 +432,208 @@ public:
     }
 };
 
-TEST_F(GameModuleTest, StartUpMakesEveryGlobalObjectInOrder) {
-    EXPECT_TRUE(g_app.b_engine_running);
-    EXPECT_EQ(app->b_show_loading_text, 0);
-    EXPECT_EQ(g_app.p_thing_list, &g_thing_list);
-    EXPECT_EQ(g_app.i_host_id, 1);
-    ASSERT_NE(g_app.p_script_engine, nullptr);
-    CScript* global = g_app.p_script_engine->FindScript(0);
-    ASSERT_NE(global, nullptr);
-    // The engine's functions, then the game's.
-    EXPECT_GE(global->FindFunction("MONEYMOD"), 0);
-    EXPECT_GE(global->FindVar("G_I_LAST_CHOICE"), 0);
-    EXPECT_NE(g_app.zfxSound, nullptr);
-    ASSERT_NE(g_app.p_camera, nullptr);
-    EXPECT_EQ(g_app.p_camera->f_tilt, 0.0f);
-    ASSERT_NE(g_app.p_item_manager, nullptr);
-    ASSERT_NE(g_app.p_manager, nullptr);
-    ASSERT_NE(g_app.p_building_manager, nullptr);
-    ASSERT_NE(g_app.p_terrain, nullptr);
-    ASSERT_NE(g_app.p_map, nullptr);
-    EXPECT_EQ(g_app.p_map->TilesAcross(), 1);
-    EXPECT_EQ(g_app.p_map->TileSize(), 5.0f);
-    EXPECT_EQ(g_main_module.fn_init, &GameInit);
-    // The font thing with slots 1 to 4 before any script runs; slot 4 bold.
-    ASSERT_NE(g_app.p_thing_font, nullptr);
-    ASSERT_EQ(g_app.p_thing_font->FontCount(), 5);
-    const int heights[] = {36, 24, 24, 24};
-    for (int k = 1; k <= 4; ++k) {
-        EXPECT_STREQ(g_app.p_thing_font->GetFont(k)->log_font.face_name, "Arial") << k;
-        EXPECT_EQ(g_app.p_thing_font->GetFont(k)->log_font.height, heights[k - 1]) << k;
+// Counts its seeds and draws as the built-in generator does.
+class SeedCounter : public platform::LcgRandom {
+public:
+    void Seed(uint32_t seed) override {
+        ++seeds;
+        LcgRandom::Seed(seed);
     }
-    EXPECT_EQ(g_app.p_thing_font->GetFont(4)->log_font.weight, 1000);
-    EXPECT_EQ(g_app.p_thing_font->GetFont(3)->log_font.weight, 500);
-    // The console and the statistics overlay (toggle key 2, the frame rate alone).
-    ASSERT_NE(g_app.p_console, nullptr);
-    auto* stats = dynamic_cast<CThingStats*>(g_thing_list.FindByName("Stats"));
-    ASSERT_NE(stats, nullptr);
-    EXPECT_EQ(stats->i_toggle_key, 3);
-    EXPECT_EQ(stats->b_fps_only, 1);
-    // Things take their ids in the order they were made.
-    EXPECT_LT(g_app.p_thing_font->i_id, g_app.p_console->i_id);
-    EXPECT_LT(g_app.p_console->i_id, g_app.p_camera->i_id);
-    EXPECT_LT(g_app.p_camera->i_id, g_app.p_manager->i_id);
-    EXPECT_LT(g_app.p_manager->i_id, g_app.p_building_manager->i_id);
-    EXPECT_LT(g_app.p_building_manager->i_id, g_app.p_terrain->i_id);
-    EXPECT_LT(g_app.p_terrain->i_id, stats->i_id);
+    int seeds = 0;
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file beside the executable for the scope; what was there before comes back after.
+class ScopedExeDirFile {
+public:
+    ScopedExeDirFile(const char* name, const std::string& bytes) : path_(platform::ExecutableDir() + name) {
+        had_ = std::filesystem::exists(path_);
+        if (had_) saved_ = ReadText(path_);
+        Write(bytes);
+    }
+    ~ScopedExeDirFile() {
+        if (had_) Write(saved_);
+        else std::remove(path_.c_str());
+    }
+    ScopedExeDirFile(const ScopedExeDirFile&) = delete;
+    ScopedExeDirFile& operator=(const ScopedExeDirFile&) = delete;
+
+private:
+    void Write(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
+    std::string path_;
+    std::string saved_;
+    bool had_ = false;
+};
+
+// A settings file whose block carries a mark no default has.
+constexpr uint32_t kSettingsMarkOffset = 16;
+constexpr int32_t kSettingsMark = 0x5E771;
+
+std::string MarkedSettingsFile(const TempDir& dir) {
+    CSettings marked;
+    platform::StoreI32(marked.block + kSettingsMarkOffset, kSettingsMark);
+    CInput bindings;
+    EXPECT_TRUE(marked.SaveTo(dir.File("marked.dat"), &bindings));
+    return dir.Read("marked.dat");
+}
+
+void WriteArchive(const std::string& path) {
+    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    ASSERT_EQ(zipOpenNewFileInZip(zip, "readme.txt", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION),
+              ZIP_OK);
+    zipWriteInFileInZip(zip, "archive", 7);
+    zipCloseFileInZip(zip);
+    zipClose(zip, nullptr);
+}
+
+constexpr int32_t kListedTextureId = 12;
+
+// The steps of the start in their order, each with what it makes visible to the rest of the
+// program (and what it ends).
+struct StartStep {
+    const char* step;
+    const char* appears;
+    const char* ends = nullptr;
+};
+const StartStep kStartSteps[] = {
+    {"thing list", "thing list"},
+    {"random seed", "random seed"},
+    {"loading text painted", "loading text painted"},
+    {"input", "input"},
+    {"settings", "settings"},
+    {"engine held", "engine held"},
+    {"script engine", "script engine"},
+    {"engine functions", "engine functions"},
+    {"game functions", "game functions"},
+    {"sound", "sound"},
+    {"fonts", "fonts"},
+    {"console", "console"},
+    {"camera", "camera"},
+    {"item store", "item store"},
+    {"resource manager", "resource manager"},
+    {"building manager", "building manager"},
+    {"zone", "zone"},
+    {"terrain", "terrain"},
+    {"statistics overlay", "statistics overlay"},
+    {"loading text cleared", "loading text cleared"},
+    {"item categories", "item categories"},
+    {"game module", "game module"},
+    {"engine running", nullptr, "engine held"},
+};
+
+using Visible = std::set<std::string>;
+
+// The game's start followed step by step: after each step, what the rest of the program sees
+// of it. The game's directory holds an archive, a resource list and an item category, the
+// settings file beside the executable carries a mark, and nothing of an earlier start is left.
+class GameStartTest : public GameModuleTest {
+protected:
+    void BeforeStart() override {
+        dir.Write("data/textures.txt", "set_texture|12|texture\\grass.dds\r\n");
+        WriteArchive(dir.File("data/resource.dat"));
+        ItemCategory garden;
+        CopyText(garden.st_name, sizeof garden.st_name, "Garden");
+        garden.i_class_id = CItemManager::NameToId("Garden");
+        const std::vector<uint8_t> category = WriteCategoryFile(garden);
+        dir.Write("data/garden.ent", std::string(category.begin(), category.end()));
+        settings_file.emplace("defaults.dat", MarkedSettingsFile(dir));
+        g_sound_manager_dx.SetOutputFactory([] { return std::make_unique<platform::RecordingAudioOutput>(); });
+        before = Seen();
+        app->on_start_step = [this](const char* step) { steps.push_back({step, Seen()}); };
+    }
+    void TearDown() override {
+        GameModuleTest::TearDown();
+        g_sound_manager_dx.SetOutputFactory(nullptr);
+    }
+
+    static bool FontsAsStarted(const CThingFont& fonts) {
+        if (fonts.FontCount() != 5) return false;
+        const int32_t heights[] = {36, 24, 24, 24};
+        for (int32_t k = 1; k <= 4; ++k) {
+            const LogFont& face = fonts.GetFont(k)->log_font;
+            if (std::string(face.face_name) != "Arial" || face.height != heights[k - 1]) return false;
+            if (face.weight != (k == 4 ? 1000 : 500)) return false;
+        }
+        return true;
+    }
+
+    Visible Seen() const {
+        Visible seen;
+        const auto note = [&](const char* what, bool visible) {
+            if (visible) seen.insert(what);
+        };
+        CScript* global = g_app.p_script_engine ? g_app.p_script_engine->FindScript(0) : nullptr;
+        CThing* stats_thing = g_app.p_thing_list ? g_app.p_thing_list->FindByName("Stats") : nullptr;
+        auto* stats = dynamic_cast<CThingStats*>(stats_thing);
+        note("thing list", g_app.p_thing_list == &g_thing_list && g_app.i_host_id == 1);
+        note("random seed", seeds.seeds == 1);
+        note("loading text painted", app->loading_paints == 1);
+        note("input", g_input.b_mouse_exclusive);
+        note("settings", g_settings.ReservedInt(kSettingsMarkOffset) == kSettingsMark);
+        note("engine held", !g_app.b_engine_running);
+        note("script engine", g_app.p_script_engine && g_app.p_script_engine->zip_resource.IsOpen());
+        note("engine functions", global && global->FindFunction("ENTSETPOSITION") >= 0 &&
+                                     global->FindVar("G_I_LAST_CHOICE") >= 0);
+        note("game functions", global && global->FindFunction("MONEYMOD") >= 0);
+        note("sound", g_app.zfxSound == &g_sound_manager_dx && g_sound_manager_dx.IsInitted());
+        note("fonts", g_app.p_thing_font && FontsAsStarted(*g_app.p_thing_font));
+        note("console", g_app.p_console != nullptr);
+        note("camera", g_app.p_camera && g_app.p_camera->v_pos == Vector3(150, 1, 150) &&
+                           g_app.p_camera->f_tilt == 0.0f);
+        note("item store", g_app.p_item_manager != nullptr);
+        note("resource manager", g_app.p_manager && g_app.p_manager->Exists(kListedTextureId));
+        note("building manager", g_app.p_building_manager != nullptr);
+        note("zone", g_app.p_map == &g_map && g_map.TilesAcross() == 1 && g_map.TileSize() == 5.0f);
+        note("terrain", g_app.p_terrain != nullptr);
+        note("statistics overlay", stats && stats->i_toggle_key == 3 && stats->b_fps_only == 1);
+        note("loading text cleared", app->b_show_loading_text == 0);
+        note("item categories",
+             g_app.p_item_manager && g_app.p_item_manager->HasCategory(CItemManager::NameToId("Garden")));
+        note("game module", g_main_module.fn_init == &GameInit);
+        return seen;
+    }
+
+    // Nothing of an earlier start is left: each step's work shows only once it is done.
+    ScopedValue<CThingList*> no_list{g_app.p_thing_list, nullptr};
+    ScopedValue<int32_t> no_host{g_app.i_host_id, 0};
+    ScopedValue<CMap*> no_map{g_app.p_map, nullptr};
+    ScopedValue<bool> running{g_app.b_engine_running, true};
+    ScopedValue<bool> shared_mouse{g_input.b_mouse_exclusive, false};
+    ScopedValue<CSettings> default_settings{g_settings, CSettings()};
+    SeedCounter seeds;
+    platform::ScopedRandom use_seeds{&seeds};
+    std::optional<ScopedExeDirFile> settings_file;
+    Visible before;
+    std::vector<std::pair<std::string, Visible>> steps;
+};
+
+TEST_F(GameStartTest, EveryStepRunsInItsPlaceAndDoesItsWork) {
+    EXPECT_EQ(before, Visible{});
+    std::vector<std::string> names, expected_names;
+    for (const auto& step : steps) names.push_back(step.first);
+    for (const StartStep& step : kStartSteps) expected_names.push_back(step.step);
+    ASSERT_EQ(names, expected_names);
+    Visible expected;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        if (kStartSteps[k].appears) expected.insert(kStartSteps[k].appears);
+        if (kStartSteps[k].ends) expected.erase(kStartSteps[k].ends);
+        ASSERT_EQ(steps[k].second, expected) << "after the step " << kStartSteps[k].step;
+    }
+    // The things take their ids in the order they were made.
+    std::vector<int32_t> ids;
+    for (CThing* thing : std::initializer_list<CThing*>{g_app.p_thing_font, g_app.p_console, g_app.p_camera,
+                                                        g_app.p_manager, g_app.p_building_manager, g_app.p_terrain,
+                                                        g_thing_list.FindByName("Stats")}) {
+        ASSERT_NE(thing, nullptr);
+        ids.push_back(thing->i_id);
+    }
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
 }
 
 TEST_F(GameModuleTest, ShutdownSavesTheSettingsAndDeletesDialogsFirst) {
@@ -402,7 +643,11 @@ TEST_F(GameModuleTest, ShutdownSavesTheSettingsAndDeletesDialogsFirst) {
     g_thing_list.AddThing(new TypedThing(kThingPicture, 200040));
     g_thing_list.AddThing(new TypedThing(kThingChoiceList, -2));
     g_thing_list.AddThing(new TypedThing(kThingTextBox, -2));
-    // The settings live beside the executable.
+    // The settings live beside the executable; the input holds the bindings the game plays with.
+    ScopedValue<CInput*> input(g_app.p_input, &g_input);
+    g_input.ClearBindings();
+    g_input.SetDefaultBindings();
+    BindEntryKeys(g_input);
     const std::string settings = platform::ExecutableDir() + "defaults.dat";
     std::remove(settings.c_str());
     app->Close();
@@ -413,7 +658,16 @@ TEST_F(GameModuleTest, ShutdownSavesTheSettingsAndDeletesDialogsFirst) {
                 (deleted[0] == kThingChoiceList && deleted[1] == kThingTextBox));
     EXPECT_EQ(deleted[2], kThingPicture);
     EXPECT_EQ(deleted[3], kThingOther);
-    EXPECT_TRUE(std::filesystem::exists(settings));
+    // The bindings are saved as they were before the input let them go: after the block, the
+    // bindings block that input writes.
+    CInput played;
+    BindEntryKeys(played);
+    ASSERT_TRUE(CSettings().SaveTo(dir.File("expected.dat"), &played));
+    const std::string expected = dir.Read("expected.dat");
+    const std::string saved = ReadText(settings);
+    ASSERT_GT(expected.size(), 204u);
+    ASSERT_EQ(saved.size(), expected.size());
+    EXPECT_EQ(saved.substr(200), expected.substr(200));
     EXPECT_EQ(g_app.p_item_manager, nullptr);
     EXPECT_EQ(g_app.p_script_engine, nullptr);
     EXPECT_EQ(g_thing_list.p_first, nullptr);

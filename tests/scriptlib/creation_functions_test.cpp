@@ -106,6 +106,27 @@ TEST(CreationFunctions, NamesOf31CharactersAreKeptAnd32Refused) {
     }
 }
 
+// Clearing the sky applies the new weather's states (its record still the cleared one) to the
+// scene; a refused name leaves the scene's states as they were.
+TEST(CreationFunctions, ANewWeatherClearsTheSkyOnlyUnderAnAcceptedName) {
+    using platform::RenderState;
+    LibraryEntWorld w;
+    constexpr uint32_t kEarlierAmbient = 0xFF123456;
+    const struct {
+        size_t name_length;
+        bool applied;
+    } cases[] = {{31, true}, {32, false}};
+    for (const auto& c : cases) {
+        w.device.SetRenderState(RenderState::Ambient, kEarlierAmbient);
+        w.device.SetRenderState(RenderState::FogEnable, 1);
+        w.device.SetRenderState(RenderState::Lighting, 0);
+        w.Run("int id = CreateEntWeather(\"" + std::string(c.name_length, 'w') + "\");\n");
+        EXPECT_EQ(w.device.GetRenderState(RenderState::Ambient) != kEarlierAmbient, c.applied) << c.name_length;
+        EXPECT_EQ(w.device.GetRenderState(RenderState::FogEnable), c.applied ? 0u : 1u) << c.name_length;
+        EXPECT_EQ(w.device.GetRenderState(RenderState::Lighting), c.applied ? 1u : 0u) << c.name_length;
+    }
+}
+
 TEST(CreationFunctions, FailuresGiveMinusOneWithTheirMessages) {
     LibraryEntWorld w;
     const std::string missing = w.files.File("missing.c");

@@ -64,13 +64,20 @@ TEST(TransformFunctions, TiltForTheCameraAndForItems) {
     LibraryEntWorld w;
     CEntItem* a = w.AddPlainItem("A");
     const std::string cam = Id(w.camera);
-    w.Run("EntSetTilt(" + cam + ", 0.5);\nEntSetTilt(" + Id(a) + ", 0.25);\nEntSetTargetTilt(" + cam +
-          ", 0.75);\nEntSetTargetTilt(" + Id(a) + ", 0.75);\n");
-    EXPECT_EQ(w.log.errors, Lines{"EntSetTargetTilt> Don't know how to tilt this object."});
+    w.Run("EntSetTilt(" + cam + ", 0.5);\nEntSetTilt(" + Id(a) + ", 0.25);\n");
+    // The camera looks at the new tilt at once and stays there; every visual takes it as its
+    // script tilt.
+    EXPECT_FLOAT_EQ(w.camera->f_tilt, 0.5f);
+    EXPECT_FLOAT_EQ(w.camera->f_target_tilt, 0.5f);
     EXPECT_FLOAT_EQ(w.camera->f_script_tilt, 0.5f);
-    EXPECT_FLOAT_EQ(w.camera->f_target_tilt, 0.75f);
     EXPECT_FLOAT_EQ(a->f_script_tilt, 0.25f);
     EXPECT_EQ(a->f_tilt, 0.0f);
+    w.Run("EntSetTargetTilt(" + cam + ", 0.75);\nEntSetTargetTilt(" + Id(a) + ", 0.75);\n");
+    EXPECT_EQ(w.log.errors, Lines{"EntSetTargetTilt> Don't know how to tilt this object."});
+    // The camera eases from the tilt it was set to toward its target.
+    EXPECT_GT(w.camera->f_tilt, 0.5f);
+    EXPECT_LT(w.camera->f_tilt, 0.75f);
+    EXPECT_FLOAT_EQ(w.camera->f_target_tilt, 0.75f);
 }
 
 TEST(TransformFunctions, FacingDistancesAndScreenPlaces) {

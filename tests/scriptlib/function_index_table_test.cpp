@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "call_record.h"
 #include "scene/thing_list.h"
 #include "script/script_pass_vars.h"
 #include "scriptlib/function_index.h"
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
 #include "support/log_capture.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -276,25 +278,31 @@ TEST(FunctionIndexTable, EveryRowAsTheFamiliesSpecifyIt) {
     }
 }
 
+// Every by-id handler called as the interpreter calls it, with 99 for its ints and no thing of
+// that id: the row's message alone, and no result (but the 0 of EntGetExist and EntGetNoDraw).
 TEST(FunctionIndexTable, EveryByIdFunctionLogsItsOwnMessage) {
     LogCapture log;
     CThingList list;
-    CThingList* const saved_list = g_app.p_thing_list;
-    g_app.p_thing_list = &list;
-    struct RestoreList {
-        CThingList* saved;
-        ~RestoreList() { g_app.p_thing_list = saved; }
-    } restore{saved_list};
+    ScopedValue<CThingList*> in_list(g_app.p_thing_list, &list);
     for (const Row& row : kRows) {
         if (!row.bad_id[0]) continue;
         SCOPED_TRACE(row.name);
-        log.errors.clear();
+        const ScriptFunctionInfo* info = FindScriptFunctionInfo(row.name);
+        ASSERT_NE(info, nullptr);
+        ASSERT_NE(info->handler, nullptr);
         CScriptPassVars pv;
-        pv.var[0].SetValue(VAR_INT, 99);
-        pv.i_script = -1;
-        EXPECT_EQ(FindThingForCall(&pv, row.name), nullptr);
+        FillCall(&pv, *info, 99, 99);
+        log.errors.clear();
+        log.messages.clear();
+        info->handler(&pv);
         // What a call record without a calling script names is the implementer's to say.
         EXPECT_EQ(log.errors, std::vector<std::string>{WithId(row.bad_id, GetScriptName(-1))});
-        EXPECT_EQ(pv.var_return.i_type, VAR_NONE);
+        EXPECT_TRUE(log.messages.empty());
+        const std::string name = row.name;
+        const bool gives_zero = name == "EntGetExist" || name == "EntGetNoDraw";
+        EXPECT_EQ(pv.var_return.i_type, gives_zero ? VAR_INT : VAR_NONE);
+        if (gives_zero) {
+            EXPECT_EQ(pv.var_return.GetInt(), 0);
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "call_record.h"
 #include "library_ent_world.h"
 #include "scriptlib/function_index.h"
 #include "world/lightning.h"
@@ -150,25 +151,6 @@ std::string Message(const char* form, int id) {
     char text[160];
     std::snprintf(text, sizeof text, form, id);
     return text;
-}
-
-// A call record as the interpreter builds it: the first argument the id, every other one of
-// its declared type (ints name the other thing, for the functions that take two ids).
-void FillCall(CScriptPassVars* pv, const ScriptFunctionInfo& info, int id, int other_id) {
-    pv->Reset();
-    for (int p = 0; p < info.parm_count; ++p) {
-        CScriptVarBase& v = pv->var[p];
-        switch (info.parms[p]) {
-        case VAR_INT: v.SetValue(VAR_INT, p == 0 ? id : other_id); break;
-        case VAR_FLOAT:
-            v.SetValue(VAR_FLOAT);
-            v.SetFloat(1.5f);
-            break;
-        case VAR_WCHAR: v.SetText(u"model\\x.x", 9); break;
-        case VAR_VECTOR3: v.SetVector(1, 2, 3); break;
-        default: break;
-        }
-    }
 }
 
 // What the functions could change on a thing, to show that nothing did.

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,12 +68,32 @@ protected:
         for (const auto& m : log.messages) n += m == text;
         return n;
     }
+    static bool HasDisplay() {
+        const char* display = std::getenv("DISPLAY");
+        return display && *display;
+    }
+    // Puts a hidden window of the shell's creation size, on the test's X display, under the
+    // shell for the rest of the test.
+    ::testing::AssertionResult GiveWindow(const char* title) {
+        platform::WindowConfig config;
+        config.title = title;
+        config.client_width = 400;
+        config.client_height = 300;
+        config.hidden = true;
+        std::string error;
+        window = platform::Window::Open(config, &error);
+        if (!window) return ::testing::AssertionFailure() << error;
+        in_window.emplace(app.h_wnd, window.get());
+        return ::testing::AssertionSuccess();
+    }
 
     LogCapture log;
     platform::TestClock clock;
     platform::ScopedClock use_clock{&clock};
     JournalApp app;
     platform::RecordingDevice* recording = nullptr;
+    std::unique_ptr<platform::Window> window;
+    std::optional<ScopedValue<platform::Window*>> in_window;
 };
 
 TEST_F(ShellTest, CreationRunsHooksInOrderAndReadsTheBackBuffer) {
@@ -185,17 +207,8 @@ TEST_F(ShellTest, FullScreenUsesTheModeSizeAndWindowedTheClientSize) {
 // A mode the display does not offer (as when the monitor changed since enumeration) is refused
 // by the real window on the test's X display: the game goes on in its window.
 TEST_F(ShellTest, RefusedFullScreenKeepsTheGameRunningInItsWindow) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
-    platform::WindowConfig config;
-    config.title = "Refused full screen";
-    config.client_width = 400;
-    config.client_height = 300;
-    config.hidden = true;
-    std::string error;
-    auto window = platform::Window::Open(config, &error);
-    ASSERT_TRUE(window) << error;
-    ScopedValue<platform::Window*> in_window(app.h_wnd, window.get());
+    if (!HasDisplay()) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+    ASSERT_TRUE(GiveWindow("Refused full screen"));
     app.adapters[0].devices[0].modes[0].i_width = 100000;
     app.adapters[0].devices[0].modes[0].i_height = 100000;
 
@@ -210,6 +223,36 @@ TEST_F(ShellTest, RefusedFullScreenKeepsTheGameRunningInItsWindow) {
     EXPECT_EQ(recording->ResetCount(), 0u);  // the device is as it was
     EXPECT_TRUE(log.HasMessage("Full screen 100000x100000 refused by the display; staying in the window."));
     app.journal.clear();
+    clock.AdvanceSeconds(0.02);
+    EXPECT_EQ(app.RunFrames(1), 0);
+    EXPECT_EQ(app.journal, (Journal{"StepFrame", "Render"}));
+}
+
+// A drag of the window's frame to a size, as the platform reports it: the size between the
+// start and the end of a move-and-size.
+void DragTo(CD3DApplication& app, platform::Window& window, uint32_t width, uint32_t height) {
+    window.SetClientSize(width, height);
+    app.HandleWindowMessage({platform::kWmEnterSizeMove, 0, 0});
+    app.HandleWindowMessage({platform::kWmSize, platform::kSizeRestored, platform::MakeLParam(width, height)});
+    app.HandleWindowMessage({platform::kWmExitSizeMove, 0, 0});
+}
+
+TEST_F(ShellTest, ADragToANewSizeResetsTheDeviceOnceWithThatSize) {
+    if (!HasDisplay()) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+    ASSERT_TRUE(GiveWindow("Dragged window"));
+
+    DragTo(app, *window, 520, 390);
+    EXPECT_EQ(app.journal, (Journal{"OnDeviceLost", "OnDeviceRestored"}));
+    EXPECT_EQ(recording->ResetCount(), 1u);
+    EXPECT_EQ(app.back_buffer_desc.width, 520u);
+    EXPECT_EQ(app.back_buffer_desc.height, 390u);
+    EXPECT_EQ(app.b_ready, 1);
+    EXPECT_EQ(app.PauseCount(), 0u);
+    // A drag that ends at the size it started from leaves the device alone.
+    app.journal.clear();
+    DragTo(app, *window, 520, 390);
+    EXPECT_TRUE(app.journal.empty());
+    EXPECT_EQ(recording->ResetCount(), 1u);
     clock.AdvanceSeconds(0.02);
     EXPECT_EQ(app.RunFrames(1), 0);
     EXPECT_EQ(app.journal, (Journal{"StepFrame", "Render"}));

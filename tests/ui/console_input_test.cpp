@@ -3,7 +3,9 @@
 // overlay's hot keys and text, and the mouse cursor (clamping, clicks on pictures).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "ui/text_box.h"
 #include "ui/thing_input.h"
 #include "ui/thing_stats.h"
+#include "world/camera.h"
 #include "dialog_fixture.h"
 #include "shell/uni_string.h"
 
@@ -301,24 +304,50 @@ TEST(Stats, HotKeysLogAndToggle) {
     EXPECT_FALSE(stats->b_shown);
 }
 
+// A line of fast-font text at a place on the screen.
+struct FastLine {
+    float x, y;
+    const char* text;
+};
+
+// The vertices of every draw the device got since `from`.
+std::vector<std::vector<uint8_t>> DrawnSince(const platform::RecordingDevice& device, size_t from) {
+    std::vector<std::vector<uint8_t>> drawn;
+    for (size_t i = from; i < device.Draws().size(); ++i) drawn.push_back(device.Draws()[i].vertices);
+    return drawn;
+}
+
 TEST(Stats, DrawsItsTextOnlyWhileShown) {
     DialogWorld w;
     CThingStats* stats = w.Add<CThingStats>();
+    // What fast font 0 draws for the lines in the overlay's opaque yellow.
+    const auto yellow = [&](std::initializer_list<FastLine> lines) {
+        const size_t from = w.device.Draws().size();
+        for (const FastLine& line : lines) g_app.p_thing_font->DrawFastText(0, line.x, line.y, 0xFFFFFF00, line.text);
+        return DrawnSince(w.device, from);
+    };
+    const auto overlay = [&] {
+        const size_t from = w.device.Draws().size();
+        stats->Render();
+        return DrawnSince(w.device, from);
+    };
     stats->SetFpsOnly(true);
-    const size_t before = w.device.Draws().size();
-    stats->Render();
-    EXPECT_EQ(w.device.Draws().size(), before);
-    stats->b_shown = 1;
     w.application.f_fps = 59.5f;
-    stats->Render();
-    const size_t fps_only = w.device.Draws().size() - before;
-    EXPECT_GT(fps_only, 0u);
+    EXPECT_TRUE(overlay().empty()) << "hidden";
+    stats->b_shown = 1;
+    const auto fps = overlay();
+    ASSERT_FALSE(fps.empty());
+    EXPECT_TRUE(fps == yellow({{2, 1, "FPS: 59.50"}}));
+    // Everything: the frame and device texts at the top, the camera's place at the bottom.
     stats->SetFpsOnly(false);
     snprintf(w.application.st_frame_stats, sizeof w.application.st_frame_stats, "60.00 fps (800x600)");
     snprintf(w.application.st_device_stats, sizeof w.application.st_device_stats, "HAL (software)");
-    const size_t mid = w.device.Draws().size();
-    stats->Render();
-    EXPECT_GT(w.device.Draws().size(), mid);
+    auto* camera = w.Add<CCamera>();
+    camera->v_pos = {1.5f, 2.0f, -3.25f};
+    ScopedValue<CCamera*> use_camera(g_app.p_camera, camera);
+    EXPECT_TRUE(overlay() == yellow({{2, 0, "60.00 fps (800x600)"},
+                                     {2, 20, "HAL (software)"},
+                                     {2, 580, "Pos is X: 1.500 Y: 2.000 Z: -3.250"}}));
 }
 
 TEST(Mouse, ClampsToTheScreenOneStepLate) {

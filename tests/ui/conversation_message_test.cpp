@@ -3,7 +3,9 @@
 // another, the 99-character rule, larger screens).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "scene/resource_tex.h"
 #include "ui/conversation.h"
@@ -14,6 +16,31 @@
 #include "dialog_fixture.h"
 
 namespace {
+
+// The size and the colour of the texture a picture shows: its first texel, and 0 when any
+// other texel differs from it.
+struct Shown {
+    uint32_t width = 0, height = 0;
+    uint32_t argb = 0;
+    bool operator==(const Shown&) const = default;
+    friend void PrintTo(const Shown& s, std::ostream* out) {
+        *out << s.width << "x" << s.height << " of " << std::hex << s.argb << std::dec;
+    }
+};
+
+Shown ShownBy(CPic* pic) {
+    CResourceTex* texture = pic ? pic->GetSpriteTexture() : nullptr;
+    if (!texture || !texture->p_resource) return {};
+    Shown shown{texture->surface_desc.width, texture->surface_desc.height, 0};
+    const std::vector<uint8_t>& level = texture->p_resource->LevelData(0);
+    for (size_t i = 0; i + 3 < level.size(); i += 4) {
+        const uint32_t p = uint32_t(level[i]) | uint32_t(level[i + 1]) << 8 | uint32_t(level[i + 2]) << 16 |
+                           uint32_t(level[i + 3]) << 24;
+        if (i == 0) shown.argb = p;
+        if (p != shown.argb) return {shown.width, shown.height, 0};
+    }
+    return shown;
+}
 
 TEST(Conversation, PartsSitAtTheirOffsetsRecentredOnLargerScreens) {
     struct Case {
@@ -87,11 +114,13 @@ TEST(Conversation, PortraitComesAndGoesAndPartsGoWithTheConversation) {
     CConversation* conversation = w.Add<CConversation>();
     const std::string face = w.SolidImage("face.tga", 64, 64, 0xFF808080);
     const int32_t portrait = conversation->SetPic(face.c_str());
+    EXPECT_EQ(ShownBy(conversation->Portrait()), (Shown{64, 64, 0xFF808080}));
     EXPECT_EQ(conversation->SetPic(w.SolidImage("other.tga", 32, 32, 0xFF8080FF).c_str()), portrait)
         << "one portrait picture, showing the new file";
     char name[32];
     snprintf(name, sizeof name, "Panel%d", conversation->i_id);
     EXPECT_STREQ(conversation->Portrait()->st_resource_name, name);
+    EXPECT_EQ(ShownBy(conversation->Portrait()), (Shown{32, 32, 0xFF8080FF}));
     EXPECT_EQ(conversation->SetPic(""), 0);
     EXPECT_TRUE(w.list.FindById(portrait)->b_kill);
     EXPECT_EQ(conversation->SetPic(""), 0);

@@ -139,15 +139,20 @@ TEST(ThingFont, LineHeightIsMeasuredFromTest) {
     ASSERT_NE(reference, nullptr);
     EXPECT_EQ(fonts->GetRealFontHeight(0), reference->LineHeight());
     EXPECT_NEAR(fonts->GetRealFontHeight(0), 30, 3);
-    // A new height re-makes the font at once and measures again.
+    // A new height re-makes the font at once and measures again; the same height makes nothing.
+    CFontInfo* first = fonts->GetFont(0);
+    const int32_t made = first->i_made_count;
     EXPECT_EQ(fonts->SetFontHeight(0, 16), 30);
+    EXPECT_EQ(first->i_made_count, made + 1);
     EXPECT_NEAR(fonts->GetRealFontHeight(0), 16, 2);
+    EXPECT_EQ(fonts->SetFontHeight(0, 16), 16);
+    EXPECT_EQ(first->i_made_count, made + 1);
     // Weight and italic re-make it too; slot 4's options as the game sets them.
     const int32_t slot = fonts->AddFont("Arial", "", 24);
-    const platform::TextFont* before = fonts->GetFont(slot)->p_font.get();
+    EXPECT_EQ(fonts->GetFont(slot)->i_made_count, 1) << "made as it is added, the engine running";
     const int32_t normal_width = fonts->GetFont(slot)->p_font->MeasureWidth(u"Hello");
     fonts->SetFontOptions(slot, 1000, 0);
-    EXPECT_NE(fonts->GetFont(slot)->p_font.get(), before);
+    EXPECT_EQ(fonts->GetFont(slot)->i_made_count, 2);
     EXPECT_EQ(fonts->GetFont(slot)->log_font.weight, 1000);
     EXPECT_GT(fonts->GetFont(slot)->p_font->MeasureWidth(u"Hello"), normal_width) << "bold is wider";
 }
@@ -235,17 +240,18 @@ TEST(ThingFont, ChangeFontKeepsAnUnchangedFont) {
     UiWorld w;
     CThingFont* fonts = w.StartFonts();
     const int32_t slot = fonts->AddFont("Arial", "", 24);
-    const platform::TextFont* made = fonts->GetFont(slot)->p_font.get();
-    ASSERT_NE(made, nullptr);
+    CFontInfo* font = fonts->GetFont(slot);
+    ASSERT_TRUE(font->HasFont());
+    EXPECT_EQ(font->i_made_count, 1);
     fonts->ChangeFont(slot, "ARIAL", "", 24);
-    EXPECT_EQ(fonts->GetFont(slot)->p_font.get(), made) << "same face in another case and same height";
+    EXPECT_EQ(font->i_made_count, 1) << "same face in another case and same height";
     fonts->ChangeFont(slot, "Arial", "", 20);
-    EXPECT_NE(fonts->GetFont(slot)->p_font.get(), made);
-    EXPECT_EQ(fonts->GetFont(slot)->log_font.height, 20);
-    made = fonts->GetFont(slot)->p_font.get();
+    EXPECT_EQ(font->i_made_count, 2);
+    EXPECT_EQ(font->log_font.height, 20);
     fonts->ChangeFont(slot, "Lucida Console", "", 20);
-    EXPECT_NE(fonts->GetFont(slot)->p_font.get(), made);
-    EXPECT_STREQ(fonts->GetFont(slot)->log_font.face_name, "Lucida Console");
+    EXPECT_EQ(font->i_made_count, 3);
+    EXPECT_STREQ(font->log_font.face_name, "Lucida Console");
+    EXPECT_TRUE(font->HasFont());
     EXPECT_TRUE(w.log.errors.empty());
 }
 

@@ -78,6 +78,18 @@ std::string Narrow(const std::string& utf16) {
     return out;
 }
 
+// The first group of every match of the pattern, a game path: script strings write a
+// backslash twice, particle scripts once, and the game reads one.
+std::vector<std::string> GamePathsIn(const std::string& text, const std::regex& pattern) {
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
+        std::string path = (*it)[1];
+        for (size_t k; (k = path.find("\\\\")) != std::string::npos;) path.erase(k, 1);
+        out.push_back(path);
+    }
+    return out;
+}
+
 // The zip members of data/resource.dat, lower case with '/' separators.
 std::set<std::string> ArchiveMembers() {
     std::set<std::string> names;
@@ -373,11 +385,7 @@ std::vector<std::string> ScriptBackgrounds() {
     for (const fs::directory_entry& e : fs::directory_iterator(kGame / "script")) {
         if (e.path().extension() != ".c") continue;
         const std::string text = Narrow(ReadBytes(e.path()));
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
-            std::string file = (*it)[1];
-            for (size_t k; (k = file.find("\\\\")) != std::string::npos;) file.erase(k, 1);
-            files.push_back(file);
-        }
+        for (const std::string& file : GamePathsIn(text, call)) files.push_back(file);
     }
     return files;
 }
@@ -502,14 +510,7 @@ TEST(DemoSounds, TheEngineStartSoundFillsTheStartState) {
 // Quoted game paths of a text: names with a folder and a file extension the game loads.
 std::vector<std::string> QuotedPaths(const std::string& text) {
     static const std::regex quoted("\"([A-Za-z0-9_]+(\\\\\\\\|\\\\)[A-Za-z0-9_\\\\]+\\.(dds|wav|mid|x|md2|kdl|pss|c|zon|wth|dat))\"");
-    std::vector<std::string> out;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), quoted); it != std::sregex_iterator(); ++it) {
-        std::string path = (*it)[1];
-        // Script strings write a backslash twice; particle scripts once.
-        for (size_t k; (k = path.find("\\\\")) != std::string::npos;) path.erase(k, 1);
-        out.push_back(path);
-    }
-    return out;
+    return GamePathsIn(text, quoted);
 }
 
 TEST_F(DemoContent, EveryFileTheDataNamesIsInTheBuild) {

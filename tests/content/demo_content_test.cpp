@@ -20,7 +20,9 @@
 #include "particles/particle_emitter.h"
 #include "particles/particle_event.h"
 #include "particles/particle_event_sequence.h"
+#include "platform/clock.h"
 #include "platform/dds_reader.h"
+#include "platform/xmesh_import.h"
 #include "platform/random.h"
 #include "scene/thing_list.h"
 #include "script/script.h"
@@ -39,6 +41,7 @@
 #include "world/item.h"
 #include "world/item_class.h"
 #include "world/item_manager.h"
+#include "world/camera.h"
 #include "world/map.h"
 #include "world/terrain.h"
 #include "world/weather.h"
@@ -505,6 +508,155 @@ TEST(DemoSounds, TheEngineStartSoundFillsTheStartState) {
     EXPECT_GE(WavSeconds("sound\\mow_start1.wav"), 2.7);
     EXPECT_LE(WavSeconds("sound\\mow_start1.wav"), 2.8);
     EXPECT_GT(WavSeconds("sound\\mow_loop1.wav"), 0.5);
+}
+
+// A triangle of the world that can stand between the camera and the mower.
+struct Occluder {
+    platform::Vector3 a, b, c;
+};
+
+// Whether the segment from p to q passes through the triangle (Moller-Trumbore), short of its
+// ends.
+bool SegmentHits(const platform::Vector3& p, const platform::Vector3& q, const Occluder& t) {
+    const platform::Vector3 d = q - p, e1 = t.b - t.a, e2 = t.c - t.a;
+    auto cross = [](const platform::Vector3& u, const platform::Vector3& v) {
+        return platform::Vector3(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
+    };
+    auto dot = [](const platform::Vector3& u, const platform::Vector3& v) { return u.x * v.x + u.y * v.y + u.z * v.z; };
+    const platform::Vector3 h = cross(d, e2);
+    const float det = dot(e1, h);
+    if (std::fabs(det) < 1e-9f) return false;
+    const platform::Vector3 s0 = p - t.a;
+    const float u = dot(s0, h) / det;
+    if (u < 0 || u > 1) return false;
+    const platform::Vector3 qv = cross(s0, e1);
+    const float v = dot(d, qv) / det;
+    if (v < 0 || u + v > 1) return false;
+    const float at = dot(e2, qv) / det;
+    return at > 0.01f && at < 0.99f;
+}
+
+// The triangles of every building and of every item's X model placed as the zone places it
+// (scaled, turned by its heading, at its position), and, for an animated figure, a box around
+// the path it walks.
+std::vector<Occluder> ZoneOccluders(const WorldScope& world, const CItemManager& store,
+                                    const std::vector<std::unique_ptr<CItem>>& items) {
+    std::vector<Occluder> out;
+    for (int b = 0; b < world.buildings->Count(); ++b) {
+        const CBuilding& building = *world.buildings->GetBuilding(b);
+        for (const auto* list : {&building.wall_vertices, &building.roof_vertices})
+            for (size_t k = 0; k + 2 < list->size(); k += 3) out.push_back({(*list)[k].pos, (*list)[k + 1].pos, (*list)[k + 2].pos});
+    }
+    for (const auto& item : items) {
+        const CItemClass* c = store.GetClass(item->i_class_id, item->i_class_index);
+        if (!c) continue;
+        const std::string file = c->st_file;
+        const float h = item->f_heading, ch = std::cos(h), sh = std::sin(h);
+        const platform::Vector3 scale(item->v_scale.x * c->v_base_scale.x, item->v_scale.y * c->v_base_scale.y,
+                                      item->v_scale.z * c->v_base_scale.z);
+        auto place = [&](const platform::Vector3& m) {
+            const float x = m.x * scale.x, y = m.y * scale.y, z = m.z * scale.z;
+            return platform::Vector3(item->v_pos.x + x * ch + z * sh, item->v_pos.y + y, item->v_pos.z - x * sh + z * ch);
+        };
+        if (Lower(file).size() > 2 && Lower(file).substr(file.size() - 2) == ".x") {
+            platform::XMesh mesh;
+            std::string error;
+            if (!platform::ImportXMesh(OnDisk(file).string(), &mesh, &error)) {
+                ADD_FAILURE() << file << ": " << error;
+                continue;
+            }
+            for (size_t k = 0; k + 2 < mesh.indices.size(); k += 3)
+                out.push_back({place(mesh.positions[mesh.indices[k]]), place(mesh.positions[mesh.indices[k + 1]]),
+                               place(mesh.positions[mesh.indices[k + 2]])});
+        } else if (item->p_person) {
+            // A walker: about 1.7 tall and 0.5 across at its scale, along the 8.4 units it walks
+            // forward from its place and back.
+            const platform::Vector3 corners[8] = {place({-0.4f, 0, -0.4f}), place({0.4f, 0, -0.4f}),
+                                                  place({0.4f, 0, 8.8f}),   place({-0.4f, 0, 8.8f}),
+                                                  place({-0.4f, 1.7f, -0.4f}), place({0.4f, 1.7f, -0.4f}),
+                                                  place({0.4f, 1.7f, 8.8f}),   place({-0.4f, 1.7f, 8.8f})};
+            const int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+            for (const auto& f : faces) {
+                out.push_back({corners[f[0]], corners[f[1]], corners[f[2]]});
+                out.push_back({corners[f[0]], corners[f[2]], corners[f[3]]});
+            }
+        }
+    }
+    return out;
+}
+
+// The chase camera a new mower starts with (its camera mode 1: 20 behind, 10 up), driven by the
+// real camera over the zone's terrain, blocked cells and ceilings, behind a stand-in for the
+// mower on every tile of the "Mow" area facing each of eight ways: once the camera has settled,
+// nothing of the zone (its buildings, its items' models, its walking figure, the ground) lies
+// on the line from the eye to the middle of the mower.
+TEST(DemoCamera, TheStartingChaseCameraSeesTheMowerOverTheWholeMowArea) {
+    LogCapture log;
+    platform::TestClock clock;
+    platform::ScopedClock scoped_clock{&clock};
+    CItemManager store;
+    ScopedValue<CItemManager*> use_store(g_app.p_item_manager, &store);
+    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "data"))
+        if (e.path().extension() == ".ent") {
+            ASSERT_NE(store.LoadCategoryFile(e.path().string().c_str()), 0u);
+        }
+    int views = 0;
+    for (const char* zone : {"lawn", "storm"}) {
+        SCOPED_TRACE(zone);
+        WorldScope world;
+        const fs::path base = kGame / "data/zones" / zone;
+        ASSERT_TRUE(world.map.LoadZone((base.string() + ".zon").c_str()));
+        std::vector<std::unique_ptr<CItem>> items;
+        const std::string bytes = ReadBytes(base.string() + ".obj");
+        ASSERT_TRUE(ReadZoneItemBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), &items));
+        const std::vector<Occluder> occluders = ZoneOccluders(world, store, items);
+        ASSERT_FALSE(occluders.empty());
+        auto* camera = new CCamera();
+        world.list.AddThing(camera);
+        auto* mower = new CVisual();
+        world.list.AddThing(mower);
+        camera->SetParent(mower);
+        camera->SetLookAt(mower);
+        camera->SetOffset(-20.0f, 10.0f, 0.25f);
+        camera->SetThirdPerson(1);
+        camera->f_look_height = 0.5f;
+        CMap& map = world.map;
+        const int mow = map.p_sub_manager->FindSubZone("Mow");
+        ASSERT_GE(mow, 0);
+        const float size = map.TileSize();
+        for (int r = 0; r < map.TilesDown(); ++r)
+            for (int c = 0; c < map.TilesAcross(); ++c) {
+                const float x = (float(c) + 0.5f) * size, z = (float(r) + 0.5f) * size;
+                if (map.GetCell(map.WorldToCell(x), map.WorldToCell(z))->sub_zone != mow) continue;
+                for (int way = 0; way < 8; ++way) {
+                    const float heading = float(way) * 3.14159265f / 4.0f;
+                    mower->v_pos = platform::Vector3(x, world.terrain->GetHeight(x, z), z);
+                    mower->f_dir = mower->f_direction = mower->f_target_dir = heading;
+                    // The camera comes along from where the mower was a moment ago.
+                    camera->v_pos = mower->v_pos + platform::Vector3(0, 10, 0);
+                    for (int step = 0; step < 300; ++step) {
+                        clock.AdvanceMs(10);
+                        camera->Think();
+                    }
+                    ++views;
+                    const platform::Vector3 eye = camera->v_pos;
+                    const platform::Vector3 body = mower->v_pos + platform::Vector3(0, 0.8f, 0);
+                    bool hidden = false;
+                    for (const Occluder& t : occluders)
+                        if (SegmentHits(eye, body, t)) {
+                            hidden = true;
+                            break;
+                        }
+                    for (int k = 1; k < 40 && !hidden; ++k) {
+                        const platform::Vector3 at = eye + (body - eye) * (float(k) / 40.0f);
+                        hidden = at.y < world.terrain->GetHeight(at.x, at.z);
+                    }
+                    EXPECT_FALSE(hidden) << "the mower on tile " << c << ", " << r << " facing " << heading
+                                         << " is hidden from the camera at " << eye.x << ", " << eye.y << ", " << eye.z;
+                }
+            }
+    }
+    EXPECT_GT(views, 200);
 }
 
 // Quoted game paths of a text: names with a folder and a file extension the game loads.

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <queue>
 #include <regex>
@@ -16,21 +18,36 @@
 #include <vector>
 
 #include "particles/particle_emitter.h"
+#include "particles/particle_event.h"
+#include "particles/particle_event_sequence.h"
+#include "platform/clock.h"
+#include "platform/dds_reader.h"
+#include "platform/xmesh_import.h"
+#include "platform/random.h"
+#include "scene/thing_list.h"
 #include "script/script.h"
 #include "script/script_engine.h"
 #include "script/script_var.h"
 #include "scriptlib/function_index.h"
 #include "shell/app_context.h"
 #include "shell/zip_archive.h"
+#include "support/scoped_state.h"
+#include "ui/conversation.h"
+#include "ui/pic.h"
+#include "ui/text_box.h"
+#include "ui/text_box_style.h"
+#include "ui/text_choice.h"
 #include "support/log_capture.h"
 #include "world/item.h"
 #include "world/item_class.h"
 #include "world/item_manager.h"
+#include "world/camera.h"
 #include "world/map.h"
 #include "world/terrain.h"
 #include "world/weather.h"
 #include "world/weather_record.h"
 #include "world/zone_item_file.h"
+#include "world/world_fixture.h"
 
 namespace {
 
@@ -61,6 +78,18 @@ fs::path OnDisk(const std::string& game_path) {
 std::string Narrow(const std::string& utf16) {
     std::string out;
     for (size_t i = 2; i + 1 < utf16.size(); i += 2) out.push_back(utf16[i]);
+    return out;
+}
+
+// The first group of every match of the pattern, a game path: script strings write a
+// backslash twice, particle scripts once, and the game reads one.
+std::vector<std::string> GamePathsIn(const std::string& text, const std::regex& pattern) {
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
+        std::string path = (*it)[1];
+        for (size_t k; (k = path.find("\\\\")) != std::string::npos;) path.erase(k, 1);
+        out.push_back(path);
+    }
     return out;
 }
 
@@ -176,10 +205,6 @@ TEST_F(DemoContent, TheMowAreaIsWholeFreeGrassTilesReachableFromTheMowersStart) 
         // tiles let the progress reach 1.0.
         EXPECT_EQ(map.p_sub_manager->Get(mow)->cell_count, mow_cells);
         EXPECT_EQ(int(mow_tiles.size()) * s * s, mow_cells);
-        for (const auto& [c, r] : mow_tiles) {
-            const ZoneTile* tile = map.GetTile(c, r);
-            EXPECT_EQ(tile->base_texture, 3) << "tile " << c << ", " << r << " is not grass";
-        }
         // Flood fill over the free cells from the start marker.
         const CItem* start = MowerStart(*zone);
         ASSERT_NE(start, nullptr);
@@ -217,6 +242,75 @@ TEST_F(DemoContent, TheMowAreaIsWholeFreeGrassTilesReachableFromTheMowersStart) 
     }
 }
 
+// The base texture id a new mower writes into a tile it mows.
+constexpr int kMownTexture = 50;
+
+// The mean colour of a texture the resource list names by id: its last mip, 1 x 1, as R, G, B.
+std::vector<float> MeanColour(int id) {
+    std::istringstream list(ReadBytes(kGame / "data/textures.txt"));
+    const std::string key = "set_texture|" + std::to_string(id) + "|";
+    for (std::string line; std::getline(list, line);) {
+        if (line.rfind(key, 0) != 0) continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string bytes = ReadBytes(OnDisk(line.substr(key.size())));
+        platform::DdsImage image;
+        std::string error;
+        if (!platform::ReadDds(bytes.data(), bytes.size(), &image, &error) ||
+            image.format != platform::Format::A8R8G8B8 || image.levels.back().data.size() < 4) {
+            ADD_FAILURE() << line << ": " << error;
+            return {};
+        }
+        const std::vector<uint8_t>& pixel = image.levels.back().data;  // B, G, R, A
+        return {float(pixel[2]), float(pixel[1]), float(pixel[0])};
+    }
+    ADD_FAILURE() << "no texture " << id << " in textures.txt";
+    return {};
+}
+
+float ColourDistance(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != 3 || b.size() != 3) return 0;
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// The player sees what is left to mow: every "Mow" tile shows a texture of its own, plainly
+// apart in colour from what the mower leaves (the mown id it writes) and from the lawn tiles
+// around the area.
+TEST_F(DemoContent, TheLongGrassToMowLooksApartFromTheMownGrassAndTheLawnAroundIt) {
+    constexpr float kApart = 40.0f;  // of 441, the distance from black to white
+    for (const auto& zone : zones) {
+        SCOPED_TRACE(zone->name);
+        CMap& map = zone->map;
+        const int mow = map.p_sub_manager->FindSubZone("Mow");
+        ASSERT_GE(mow, 0);
+        const int s = map.SubTiles();
+        auto is_mow = [&](int c, int r) {
+            return c >= 0 && r >= 0 && c < map.TilesAcross() && r < map.TilesDown() &&
+                   map.GetCell(c * s + 1, r * s + 1)->sub_zone == mow;
+        };
+        const std::vector<float> mown = MeanColour(kMownTexture);
+        int borders = 0;
+        for (int r = 0; r < map.TilesDown(); ++r)
+            for (int c = 0; c < map.TilesAcross(); ++c) {
+                if (!is_mow(c, r)) continue;
+                const int id = map.GetTile(c, r)->base_texture;
+                SCOPED_TRACE("tile " + std::to_string(c) + ", " + std::to_string(r));
+                ASSERT_NE(id, kMownTexture);
+                const std::vector<float> long_grass = MeanColour(id);
+                EXPECT_GT(ColourDistance(long_grass, mown), kApart);
+                const int around[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                for (const auto& d : around) {
+                    const int nc = c + d[0], nr = r + d[1];
+                    if (nc < 0 || nr < 0 || nc >= map.TilesAcross() || nr >= map.TilesDown() || is_mow(nc, nr)) continue;
+                    ++borders;
+                    const int lawn = map.GetTile(nc, nr)->base_texture;
+                    EXPECT_NE(lawn, id) << "beside tile " << nc << ", " << nr;
+                    EXPECT_GT(ColourDistance(long_grass, MeanColour(lawn)), kApart) << "beside tile " << nc << ", " << nr;
+                }
+            }
+        EXPECT_GT(borders, 0);
+    }
+}
+
 TEST_F(DemoContent, ZonesHaveSlopesAndBuildingsWithWallsAndRoofs) {
     for (const auto& zone : zones) {
         SCOPED_TRACE(zone->name);
@@ -226,24 +320,349 @@ TEST_F(DemoContent, ZonesHaveSlopesAndBuildingsWithWallsAndRoofs) {
         int roofed = 0, walled = 0;
         for (const SubZoneRecord& r : zone->map.p_sub_manager->records) {
             roofed += r.kind == 0;
-            walled += r.kind == 0 || r.kind == 2;
+            walled += r.kind != 3;
         }
         EXPECT_GE(roofed, 1);
         EXPECT_GE(walled, 2);
     }
 }
 
+// An interface image of the game's directory, decoded: its size and the alpha of each pixel.
+struct ShippedImage {
+    int w = 0, h = 0;
+    std::vector<uint8_t> alpha;
+    bool Load(const std::string& game_path) {
+        const std::string bytes = ReadBytes(OnDisk(game_path));
+        platform::DdsImage image;
+        std::string error;
+        if (!platform::ReadDds(bytes.data(), bytes.size(), &image, &error) ||
+            image.format != platform::Format::A8R8G8B8) {
+            ADD_FAILURE() << game_path << ": " << error;
+            return false;
+        }
+        w = int(image.width);
+        h = int(image.height);
+        const platform::DdsLevel& top = image.levels.front();
+        alpha.clear();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) alpha.push_back(top.data[size_t(y) * top.pitch + size_t(x) * 4 + 3]);
+        return true;
+    }
+    // Pixels of the rectangle that lie off the image or on its clear surround.
+    int Uncovered(float x0, float y0, float rw, float rh) const {
+        int missing = 0;
+        for (int y = int(y0); y < int(y0 + rh); ++y)
+            for (int x = int(x0); x < int(x0 + rw); ++x)
+                if (x < 0 || y < 0 || x >= w || y >= h || alpha[size_t(y) * size_t(w) + size_t(x)] < 128) ++missing;
+        return missing;
+    }
+};
+
+// One look as a box carries it once styled: its text area, its icons and its background.
+struct Look {
+    std::string name;
+    float text[4];
+    std::vector<std::pair<std::string, std::pair<float, float>>> icons;  // file, offset
+    std::string background;
+};
+
+Look LookOf(const std::string& name, const CTextBox& box) {
+    Look look{name, {box.f_text_x, box.f_text_y, box.f_text_width, box.f_text_height}, {}, ""};
+    // Icons are buttons: the normal and the pressed look, each checked where it is drawn.
+    auto add = [&](const CPic* icon, float x, float y) {
+        if (!icon) return;
+        look.icons.push_back({icon->st_normal_file, {x, y}});
+        look.icons.push_back({icon->st_click_file, {x, y}});
+    };
+    add(box.UpArrow(), box.f_up_x, box.f_up_y);
+    add(box.DownArrow(), box.f_down_x, box.f_down_y);
+    add(box.OkIcon(), box.f_ok_x, box.f_ok_y);
+    if (const CPic* back = box.Background()) look.background = back->st_resource_name;
+    return look;
+}
+
+// The backgrounds the demo's scripts give their boxes themselves (DialogSetBG).
+std::vector<std::string> ScriptBackgrounds() {
+    static const std::regex call("DialogSetBG\\([^,]+, *\"([^\"]+)\"\\)");
+    std::vector<std::string> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "script")) {
+        if (e.path().extension() != ".c") continue;
+        const std::string text = Narrow(ReadBytes(e.path()));
+        for (const std::string& file : GamePathsIn(text, call)) files.push_back(file);
+    }
+    return files;
+}
+
+// Every dialog look the game gives a box (the three styles and the conversation's dialog and
+// answer list), laid on the panel image it names as the game ships it, and on every panel the
+// demo's scripts put under a box: the text area and every arrow and OK icon lie on the panel,
+// none on the clear surround or off the image.
+TEST(DemoInterface, EveryLookFitsThePanelImageItIsLaidOn) {
+    LogCapture log;
+    CThingList list;
+    ScopedValue<CThingList*> use_list(g_app.p_thing_list, &list);
+    std::vector<Look> looks;
+    const std::pair<const char*, const TextBoxStyle*> styles[] = {
+        {"DialogSetStyleDefault", &kDialogStyleDefault}, {"DialogSetStyleMow", &kDialogStyleMow},
+        {"DialogSetStyleLoad", &kDialogStyleLoad}};
+    for (const auto& [name, style] : styles) {
+        auto* box = new CTextBox();
+        list.AddThing(box);
+        ApplyTextBoxStyle(box, *style);
+        looks.push_back(LookOf(name, *box));
+    }
+    auto* talk = new CConversation();
+    list.AddThing(talk);
+    talk->GetDialog();
+    talk->GetChoice();
+    ASSERT_TRUE(talk->Dialog() && talk->ChoiceList());
+    looks.push_back(LookOf("the conversation's dialog", *talk->Dialog()));
+    looks.push_back(LookOf("the conversation's answers", *talk->ChoiceList()));
+    const std::vector<std::string> script_backgrounds = ScriptBackgrounds();
+    EXPECT_FALSE(script_backgrounds.empty());
+    int checked = 0;
+    for (const Look& look : looks) {
+        ASSERT_FALSE(look.background.empty()) << look.name;
+        ASSERT_GE(look.icons.size(), 4u) << look.name;
+        std::vector<std::string> panels = {look.background};
+        panels.insert(panels.end(), script_backgrounds.begin(), script_backgrounds.end());
+        for (const std::string& panel : panels) {
+            SCOPED_TRACE(look.name + " on " + panel);
+            ShippedImage image;
+            ASSERT_TRUE(image.Load(panel));
+            EXPECT_EQ(image.Uncovered(look.text[0], look.text[1], look.text[2], look.text[3]), 0) << "the text area";
+            for (const auto& [file, at] : look.icons) {
+                ShippedImage icon;
+                ASSERT_TRUE(icon.Load(file));
+                EXPECT_EQ(image.Uncovered(at.first, at.second, float(icon.w), float(icon.h)), 0) << file;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 5);
+    list.DeleteAll();
+}
+
+// Each building's walls as the zone loader builds them: along the bottom edge of every side
+// that is drawn, the wall stands on the ground (no gap under it where the ground dips) and
+// shows above it (no piece sunk into a rise), and a roof never lies below the ground it covers.
+TEST(DemoBuildings, EveryBuildingsBaseMeetsTheGroundItStandsOn) {
+    LogCapture log;
+    for (const char* zone : {"lawn", "storm"}) {
+        SCOPED_TRACE(zone);
+        WorldScope world;
+        ASSERT_TRUE(world.map.LoadZone((kGame / "data/zones" / (std::string(zone) + ".zon")).string().c_str()));
+        const CTerrain& ground = *world.terrain;
+        const float width = float(world.map.TilesAcross()) * world.map.TileSize();
+        const float depth = float(world.map.TilesDown()) * world.map.TileSize();
+        int sides = 0;
+        for (int b = 0; b < world.buildings->Count(); ++b) {
+            const CBuilding& building = *world.Building(b);
+            const std::string name = world.map.p_sub_manager->Get(building.i_sub_zone)->name;
+            for (size_t a = 0; a < building.wall_tiles.size(); ++a)
+                for (int s = 0; s < CBuilding::kSides; ++s) {
+                    if (!building.wall_tiles[a].exposed[s]) continue;
+                    ++sides;
+                    const BuildingVertex* face = &building.wall_vertices[a * 24 + size_t(s) * 6];
+                    for (int k = 0; k <= 8; ++k) {
+                        const float t = float(k) / 8.0f;
+                        const float x = face[0].pos.x + (face[5].pos.x - face[0].pos.x) * t;
+                        const float z = face[0].pos.z + (face[5].pos.z - face[0].pos.z) * t;
+                        const float bottom = face[0].pos.y + (face[5].pos.y - face[0].pos.y) * t;
+                        const float top = face[1].pos.y + (face[2].pos.y - face[1].pos.y) * t;
+                        // The drawn ground: on the zone's far edges the last tile's own edge.
+                        const float h = ground.GetHeight(std::min(x, width - 0.001f), std::min(z, depth - 0.001f));
+                        EXPECT_LE(bottom, h + 0.02f) << name << " wall gapes above the ground at " << x << ", " << z;
+                        EXPECT_GE(top - h, 0.5f * (top - bottom)) << name << " wall sinks into the ground at " << x
+                                                                 << ", " << z;
+                    }
+                }
+            for (const BuildingVertex& v : building.roof_vertices)
+                EXPECT_GT(v.pos.y, ground.GetHeight(std::min(v.pos.x, width - 0.001f), std::min(v.pos.z, depth - 0.001f)) + 0.1f)
+                    << name << " roof under the ground";
+        }
+        EXPECT_GT(sides, 100);
+    }
+}
+
+// The seconds of sound a WAV file of the game's directory holds (0 when it is not one).
+double WavSeconds(const std::string& game_path) {
+    const std::string b = ReadBytes(OnDisk(game_path));
+    auto u32 = [&](size_t at) {
+        return at + 4 <= b.size() ? uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+                                        uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24
+                                  : 0u;
+    };
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return 0;
+    uint32_t bytes_per_second = 0;
+    for (size_t at = 12; at + 8 <= b.size(); at += 8 + ((u32(at + 4) + 1) & ~1u)) {
+        if (b.compare(at, 4, "fmt ") == 0) bytes_per_second = u32(at + 16);
+        if (b.compare(at, 4, "data") == 0 && bytes_per_second) return double(u32(at + 4)) / bytes_per_second;
+    }
+    return 0;
+}
+
+// The mower plays its start sound once and holds the start state for 2700 ms before the
+// running loop begins: the start sound lasts that long, so no silence falls between them.
+TEST(DemoSounds, TheEngineStartSoundFillsTheStartState) {
+    EXPECT_GE(WavSeconds("sound\\mow_start1.wav"), 2.7);
+    EXPECT_LE(WavSeconds("sound\\mow_start1.wav"), 2.8);
+    EXPECT_GT(WavSeconds("sound\\mow_loop1.wav"), 0.5);
+}
+
+// A triangle of the world that can stand between the camera and the mower.
+struct Occluder {
+    platform::Vector3 a, b, c;
+};
+
+// Whether the segment from p to q passes through the triangle (Moller-Trumbore), short of its
+// ends.
+bool SegmentHits(const platform::Vector3& p, const platform::Vector3& q, const Occluder& t) {
+    const platform::Vector3 d = q - p, e1 = t.b - t.a, e2 = t.c - t.a;
+    auto cross = [](const platform::Vector3& u, const platform::Vector3& v) {
+        return platform::Vector3(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
+    };
+    auto dot = [](const platform::Vector3& u, const platform::Vector3& v) { return u.x * v.x + u.y * v.y + u.z * v.z; };
+    const platform::Vector3 h = cross(d, e2);
+    const float det = dot(e1, h);
+    if (std::fabs(det) < 1e-9f) return false;
+    const platform::Vector3 s0 = p - t.a;
+    const float u = dot(s0, h) / det;
+    if (u < 0 || u > 1) return false;
+    const platform::Vector3 qv = cross(s0, e1);
+    const float v = dot(d, qv) / det;
+    if (v < 0 || u + v > 1) return false;
+    const float at = dot(e2, qv) / det;
+    return at > 0.01f && at < 0.99f;
+}
+
+// The triangles of every building and of every item's X model placed as the zone places it
+// (scaled, turned by its heading, at its position), and, for an animated figure, a box around
+// the path it walks.
+std::vector<Occluder> ZoneOccluders(const WorldScope& world, const CItemManager& store,
+                                    const std::vector<std::unique_ptr<CItem>>& items) {
+    std::vector<Occluder> out;
+    for (int b = 0; b < world.buildings->Count(); ++b) {
+        const CBuilding& building = *world.buildings->GetBuilding(b);
+        for (const auto* list : {&building.wall_vertices, &building.roof_vertices})
+            for (size_t k = 0; k + 2 < list->size(); k += 3) out.push_back({(*list)[k].pos, (*list)[k + 1].pos, (*list)[k + 2].pos});
+    }
+    for (const auto& item : items) {
+        const CItemClass* c = store.GetClass(item->i_class_id, item->i_class_index);
+        if (!c) continue;
+        const std::string file = c->st_file;
+        const float h = item->f_heading, ch = std::cos(h), sh = std::sin(h);
+        const platform::Vector3 scale(item->v_scale.x * c->v_base_scale.x, item->v_scale.y * c->v_base_scale.y,
+                                      item->v_scale.z * c->v_base_scale.z);
+        auto place = [&](const platform::Vector3& m) {
+            const float x = m.x * scale.x, y = m.y * scale.y, z = m.z * scale.z;
+            return platform::Vector3(item->v_pos.x + x * ch + z * sh, item->v_pos.y + y, item->v_pos.z - x * sh + z * ch);
+        };
+        if (Lower(file).size() > 2 && Lower(file).substr(file.size() - 2) == ".x") {
+            platform::XMesh mesh;
+            std::string error;
+            if (!platform::ImportXMesh(OnDisk(file).string(), &mesh, &error)) {
+                ADD_FAILURE() << file << ": " << error;
+                continue;
+            }
+            for (size_t k = 0; k + 2 < mesh.indices.size(); k += 3)
+                out.push_back({place(mesh.positions[mesh.indices[k]]), place(mesh.positions[mesh.indices[k + 1]]),
+                               place(mesh.positions[mesh.indices[k + 2]])});
+        } else if (item->p_person) {
+            // A walker: about 1.7 tall and 0.5 across at its scale, along the 8.4 units it walks
+            // forward from its place and back.
+            const platform::Vector3 corners[8] = {place({-0.4f, 0, -0.4f}), place({0.4f, 0, -0.4f}),
+                                                  place({0.4f, 0, 8.8f}),   place({-0.4f, 0, 8.8f}),
+                                                  place({-0.4f, 1.7f, -0.4f}), place({0.4f, 1.7f, -0.4f}),
+                                                  place({0.4f, 1.7f, 8.8f}),   place({-0.4f, 1.7f, 8.8f})};
+            const int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+            for (const auto& f : faces) {
+                out.push_back({corners[f[0]], corners[f[1]], corners[f[2]]});
+                out.push_back({corners[f[0]], corners[f[2]], corners[f[3]]});
+            }
+        }
+    }
+    return out;
+}
+
+// The chase camera a new mower starts with (its camera mode 1: 20 behind, 10 up), driven by the
+// real camera over the zone's terrain, blocked cells and ceilings, behind a stand-in for the
+// mower on every tile of the "Mow" area facing each of eight ways: once the camera has settled,
+// nothing of the zone (its buildings, its items' models, its walking figure, the ground) lies
+// on the line from the eye to the middle of the mower.
+TEST(DemoCamera, TheStartingChaseCameraSeesTheMowerOverTheWholeMowArea) {
+    LogCapture log;
+    platform::TestClock clock;
+    platform::ScopedClock scoped_clock{&clock};
+    CItemManager store;
+    ScopedValue<CItemManager*> use_store(g_app.p_item_manager, &store);
+    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "data"))
+        if (e.path().extension() == ".ent") {
+            ASSERT_NE(store.LoadCategoryFile(e.path().string().c_str()), 0u);
+        }
+    int views = 0;
+    for (const char* zone : {"lawn", "storm"}) {
+        SCOPED_TRACE(zone);
+        WorldScope world;
+        const fs::path base = kGame / "data/zones" / zone;
+        ASSERT_TRUE(world.map.LoadZone((base.string() + ".zon").c_str()));
+        std::vector<std::unique_ptr<CItem>> items;
+        const std::string bytes = ReadBytes(base.string() + ".obj");
+        ASSERT_TRUE(ReadZoneItemBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), &items));
+        const std::vector<Occluder> occluders = ZoneOccluders(world, store, items);
+        ASSERT_FALSE(occluders.empty());
+        auto* camera = new CCamera();
+        world.list.AddThing(camera);
+        auto* mower = new CVisual();
+        world.list.AddThing(mower);
+        camera->SetParent(mower);
+        camera->SetLookAt(mower);
+        camera->SetOffset(-20.0f, 10.0f, 0.25f);
+        camera->SetThirdPerson(1);
+        camera->f_look_height = 0.5f;
+        CMap& map = world.map;
+        const int mow = map.p_sub_manager->FindSubZone("Mow");
+        ASSERT_GE(mow, 0);
+        const float size = map.TileSize();
+        for (int r = 0; r < map.TilesDown(); ++r)
+            for (int c = 0; c < map.TilesAcross(); ++c) {
+                const float x = (float(c) + 0.5f) * size, z = (float(r) + 0.5f) * size;
+                if (map.GetCell(map.WorldToCell(x), map.WorldToCell(z))->sub_zone != mow) continue;
+                for (int way = 0; way < 8; ++way) {
+                    const float heading = float(way) * 3.14159265f / 4.0f;
+                    mower->v_pos = platform::Vector3(x, world.terrain->GetHeight(x, z), z);
+                    mower->f_dir = mower->f_direction = mower->f_target_dir = heading;
+                    // The camera comes along from where the mower was a moment ago.
+                    camera->v_pos = mower->v_pos + platform::Vector3(0, 10, 0);
+                    for (int step = 0; step < 300; ++step) {
+                        clock.AdvanceMs(10);
+                        camera->Think();
+                    }
+                    ++views;
+                    const platform::Vector3 eye = camera->v_pos;
+                    const platform::Vector3 body = mower->v_pos + platform::Vector3(0, 0.8f, 0);
+                    bool hidden = false;
+                    for (const Occluder& t : occluders)
+                        if (SegmentHits(eye, body, t)) {
+                            hidden = true;
+                            break;
+                        }
+                    for (int k = 1; k < 40 && !hidden; ++k) {
+                        const platform::Vector3 at = eye + (body - eye) * (float(k) / 40.0f);
+                        hidden = at.y < world.terrain->GetHeight(at.x, at.z);
+                    }
+                    EXPECT_FALSE(hidden) << "the mower on tile " << c << ", " << r << " facing " << heading
+                                         << " is hidden from the camera at " << eye.x << ", " << eye.y << ", " << eye.z;
+                }
+            }
+    }
+    EXPECT_GT(views, 200);
+}
+
 // Quoted game paths of a text: names with a folder and a file extension the game loads.
 std::vector<std::string> QuotedPaths(const std::string& text) {
     static const std::regex quoted("\"([A-Za-z0-9_]+(\\\\\\\\|\\\\)[A-Za-z0-9_\\\\]+\\.(dds|wav|mid|x|md2|kdl|pss|c|zon|wth|dat))\"");
-    std::vector<std::string> out;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), quoted); it != std::sregex_iterator(); ++it) {
-        std::string path = (*it)[1];
-        // Script strings write a backslash twice; particle scripts once.
-        for (size_t k; (k = path.find("\\\\")) != std::string::npos;) path.erase(k, 1);
-        out.push_back(path);
-    }
-    return out;
+    return GamePathsIn(text, quoted);
 }
 
 TEST_F(DemoContent, EveryFileTheDataNamesIsInTheBuild) {
@@ -376,6 +795,106 @@ TEST(DemoParticles, EveryParticleScriptCompilesWithinTheSizeTheGameReads) {
         EXPECT_FALSE(emitter.v_sequences.empty()) << e.path();
     }
     EXPECT_EQ(scripts, 5);
+}
+
+// The particle attribute a fading event drives, read channel by channel, with the event's value
+// range; false for a kind of event whose fades this reading does not follow.
+struct FadeReading {
+    std::vector<float> value, low, high;
+};
+
+bool ReadFade(const CParticleEvent& event, const CParticle& p, FadeReading* out) {
+    if (const auto* color = dynamic_cast<const CParticleEvent_Color*>(&event)) {
+        out->value = {p.col_color.r, p.col_color.g, p.col_color.b, p.col_color.a};
+        out->low = {color->col_value_min.r, color->col_value_min.g, color->col_value_min.b, color->col_value_min.a};
+        out->high = {color->col_value_max.r, color->col_value_max.g, color->col_value_max.b, color->col_value_max.a};
+        return true;
+    }
+    const auto* scalar = dynamic_cast<const CParticleEventScalar*>(&event);
+    if (!scalar) return false;
+    float value = 0;
+    if (dynamic_cast<const CParticleEvent_Size*>(&event)) {
+        value = p.f_size;
+    } else if (dynamic_cast<const CParticleEvent_Alpha*>(&event)) {
+        value = p.col_color.a;
+    } else if (dynamic_cast<const CParticleEvent_RedColor*>(&event)) {
+        value = p.col_color.r;
+    } else if (dynamic_cast<const CParticleEvent_GreenColor*>(&event)) {
+        value = p.col_color.g;
+    } else if (dynamic_cast<const CParticleEvent_BlueColor*>(&event)) {
+        value = p.col_color.b;
+    } else {
+        return false;
+    }
+    out->value = {value};
+    out->low = {std::min(scalar->f_value_min, scalar->f_value_max)};
+    out->high = {std::max(scalar->f_value_min, scalar->f_value_max)};
+    return true;
+}
+
+// One particle of every sequence of every demo particle script, emitted and stepped by the
+// sequence's own code, reaches the value of each fading event at that event's time: a fade
+// with no earlier event of its kind to start from, or timed past the particle's life, leaves
+// the particle short of it. Every draw is the low end of its range, so the particle lives the
+// shortest life its sequence gives and fades toward the low end of each target.
+TEST(DemoParticles, EveryFadeReachesItsTarget) {
+    LogCapture log;
+    static constexpr int32_t kLowDraw[1] = {0};
+    platform::SequenceRandom low{std::begin(kLowDraw), std::end(kLowDraw)};
+    platform::ScopedRandom scoped_random{&low};
+    int fades = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "script")) {
+        if (e.path().extension() != ".pss") continue;
+        CParticleEmitter emitter;
+        ASSERT_TRUE(emitter.Compile(ReadBytes(e.path()).c_str())) << e.path();
+        for (auto& sequence : emitter.v_sequences) {
+            SCOPED_TRACE(e.path().filename().string());
+            sequence->CreatePool(nullptr);
+            sequence->EmitParticle(platform::Vector3());
+            const CParticle* p = nullptr;
+            for (int32_t i = 0; i < sequence->p_pool->i_capacity && !p; ++i)
+                if (sequence->p_pool->IsUsed(i)) p = &sequence->p_pool->At(i);
+            ASSERT_NE(p, nullptr);
+            const auto& events = sequence->v_events;
+            std::vector<bool> checked(events.size(), false);
+            // The value each fade should be at, checked in the step its time comes, or in the
+            // particle's last step when its time is the end of the particle's life.
+            auto check = [&](size_t k, const CParticle& particle, const char* when) {
+                FadeReading r;
+                if (!ReadFade(*events[k], particle, &r)) {
+                    ADD_FAILURE() << "a fade of a kind this test does not read, at " << events[k]->f_time;
+                    return;
+                }
+                checked[k] = true;
+                ++fades;
+                for (size_t c = 0; c < r.value.size(); ++c) {
+                    const float slack = 0.02f + 0.05f * std::fabs(r.high[c]);
+                    EXPECT_GE(r.value[c], r.low[c] - slack) << "channel " << c << " of the fade at " << events[k]->f_time << " " << when;
+                    EXPECT_LE(r.value[c], r.high[c] + slack) << "channel " << c << " of the fade at " << events[k]->f_time << " " << when;
+                }
+            };
+            CParticle last = *p;
+            for (int step = 0; step < 100000 && sequence->LiveCount() > 0; ++step) {
+                last = *p;
+                const uint32_t before = p->it_next_event;
+                sequence->Update(0.01f, platform::Vector3(), platform::Vector3(), true);
+                if (sequence->LiveCount() == 0) break;
+                for (uint32_t k = before; k < p->it_next_event && k < events.size(); ++k)
+                    if (events[k]->b_fade) check(k, *p, "when it comes");
+            }
+            // The last step alive: a fade timed at the particle's end is reached there.
+            for (size_t k = 0; k < events.size(); ++k) {
+                if (!events[k]->b_fade || checked[k]) continue;
+                if (events[k]->f_time <= last.f_lifetime + 0.001f) {
+                    check(k, last, "at the particle's end");
+                } else {
+                    ADD_FAILURE() << "the fade at " << events[k]->f_time << " comes after the particle's life of "
+                                  << last.f_lifetime;
+                }
+            }
+        }
+    }
+    EXPECT_GE(fades, 5);
 }
 
 }  // namespace

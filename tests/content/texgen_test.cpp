@@ -122,6 +122,30 @@ TEST(TexturePainter, ShapesLandOnThePixelsTheyCover) {
     EXPECT_EQ(disc.Alpha(7, 4), 0);
     EXPECT_EQ(disc.Alpha(1, 1), 0);  // outside the corner of the circle
 
+    // A glow over a transparent canvas of its colour: opaque at the centre, alpha falling
+    // steadily toward the rim, nothing outside; the colour stays the same throughout.
+    const Image glow = PaintOne("texture a 16 16\n fill #c8c8c800\n glow 8 8 8 8 #c8c8c8ff\nend\n");
+    EXPECT_GE(glow.Alpha(7, 7), 250);
+    EXPECT_GT(glow.Alpha(7, 7), glow.Alpha(4, 7));
+    EXPECT_GT(glow.Alpha(4, 7), glow.Alpha(2, 7));
+    EXPECT_GT(glow.Alpha(2, 7), glow.Alpha(0, 7));
+    EXPECT_LT(glow.Alpha(0, 7), 16);
+    EXPECT_EQ(glow.Alpha(0, 0), 0);
+    EXPECT_EQ(glow.At(2, 7) & 0xFFFFFF00u, 0xC8C8C800u);
+
+    // One blade 4 pixels tall on a flat canvas: it lightens exactly 4 pixels, most at its tip,
+    // and keeps inside the canvas wherever the seed puts it.
+    const Image blade = PaintOne("texture a 8 8\n fill #202020\n blades 5 1 4 0 100 0\nend\n");
+    int lit = 0, brightest = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const int green = int((blade.At(x, y) >> 16) & 0xFF);
+            if (green != 0x20) ++lit;
+            brightest = std::max(brightest, green);
+        }
+    EXPECT_EQ(lit, 4);
+    EXPECT_NEAR(brightest, 0x20 + 85, 1);
+
     // Half-width 4 at row 0 narrowing toward 2 at row 4 (exclusive): rows 0 and 3 differ.
     const Image cone = PaintOne("texture a 8 6\n trapezoid 4 0 4 4 2 #c81e1e\nend\n");
     EXPECT_EQ(cone.Alpha(0, 0), 255);
@@ -211,15 +235,16 @@ TEST(DemoTextures, TheRecipeHoldsItsTilesHolesAndInterfaceImages) {
         EXPECT_EQ(image.w & (image.w - 1), 0) << name;
         EXPECT_EQ(image.h & (image.h - 1), 0) << name;
     }
-    // The wall's window and the gaps between pickets, which the alpha test cuts out.
+    // The gaps between pickets, which the alpha test cuts out; the wall's window is glass (the
+    // house has no inside to show through it).
     ASSERT_TRUE(images.count("texture/brick_window") && images.count("texture/fence"));
-    EXPECT_EQ(images["texture/brick_window"].Alpha(25, 30), 0);
+    EXPECT_EQ(images["texture/brick_window"].Alpha(25, 30), 255);
     EXPECT_EQ(images["texture/brick_window"].Alpha(4, 4), 255);
     EXPECT_EQ(images["texture/fence"].Alpha(13, 30), 0);
     EXPECT_EQ(images["texture/fence"].Alpha(4, 30), 255);
     // Ground tiles are opaque everywhere; the transparent tile is clear everywhere.
-    for (const char* name : {"texture/grass", "texture/grass_mowed", "texture/gravel", "texture/dirt", "texture/roof",
-                             "texture/unknown"}) {
+    for (const char* name : {"texture/grass", "texture/long_grass", "texture/grass_mowed", "texture/gravel",
+                             "texture/dirt", "texture/roof", "texture/hedge", "texture/brick_window", "texture/unknown"}) {
         ASSERT_TRUE(images.count(name)) << name;
         for (size_t i = 3; i < images[name].rgba.size(); i += 4) ASSERT_EQ(images[name].rgba[i], 255) << name;
     }
@@ -238,7 +263,7 @@ TEST(DemoTextures, TheRecipeHoldsItsTilesHolesAndInterfaceImages) {
         EXPECT_GT(solid, 0) << name;
     }
     // Interface images keep a clear corner so the boxes show no frame around them.
-    for (const char* name : {"interface/textbox", "interface/small_textbox", "interface/arrow_up",
+    for (const char* name : {"interface/textbox", "interface/small_textbox", "interface/choice", "interface/arrow_up",
                              "interface/arrow_down", "interface/dialog_ok", "interface/cursor"}) {
         ASSERT_TRUE(images.count(name)) << name;
         EXPECT_EQ(images[name].Alpha(images[name].w - 1, images[name].h - 1), 0) << name;

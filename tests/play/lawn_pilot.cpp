@@ -13,6 +13,8 @@
 #include "game/player_data.h"
 #include "platform/events.h"
 #include "scene/thing_list.h"
+#include "script/script.h"
+#include "script/script_engine.h"
 #include "shell/app_context.h"
 #include "shell/input.h"
 #include "support/x_keyboard.h"
@@ -23,6 +25,7 @@
 namespace {
 
 // DirectInput codes of the keys the pilot uses, as the game reads them.
+constexpr uint8_t kDikEscape = 1;
 constexpr uint8_t kDikReturn = 28;
 constexpr uint8_t kDikV = 47;
 constexpr uint8_t kDikUp = 200;
@@ -48,6 +51,13 @@ std::string Narrow(const char16_t* text) {
 }
 
 int32_t Money() { return g_game_info.p_player_data ? g_game_info.p_player_data->i_money : -1; }
+
+// The start script's count of lawns mown, a global of the script engine; -1 without one.
+int32_t LawnsMown() {
+    const CScript* globals = g_app.p_script_engine ? g_app.p_script_engine->FindScript(0) : nullptr;
+    const CScriptVar* lawns = globals ? globals->GetVar(globals->FindVar("G_I_LAWNS_MOWN")) : nullptr;
+    return lawns ? lawns->GetInt() : -1;
+}
 
 // The dialog, or the choice list, a script is waiting on; null when there is none.
 template <class Box>
@@ -144,7 +154,9 @@ void LawnPilot::Think() {
     if (Tapping()) return;
     if (tap_missed_) {
         // Pressed while the window was not taking keys: the same answer again.
-        if (tap_phase_ == Phase::kChoosing && tap_missed_ == XK_Return) record_->chosen.pop_back();
+        if ((tap_phase_ == Phase::kChoosing && tap_missed_ == XK_Return) ||
+            (tap_phase_ == Phase::kEscaping && tap_missed_ == XK_Escape))
+            record_->chosen.pop_back();
         tap_missed_ = 0;
         answered_box_ = 0;
         phase_ = tap_phase_;
@@ -158,6 +170,7 @@ void LawnPilot::Think() {
         else
             GiveUp("the mower went while the lawn was mown");
         break;
+    case Phase::kEscaping: Escape(); break;
     case Phase::kClosing: Close(); break;
     case Phase::kChoosing:
         if (CTextChoice* choice = WaitingBox<CTextChoice>()) Choose(*choice);
@@ -171,6 +184,11 @@ void LawnPilot::AwaitLawn() {
         Note("answers a dialog: " + Narrow(box->Text()));
         answered_box_ = box->i_id;
         Tap(XK_Return, kDikReturn);
+        return;
+    }
+    // A question before the lawn is played (the lawn stands behind it, its mower waiting).
+    if (WaitingBox<CTextChoice>()) {
+        phase_ = Phase::kChoosing;
         return;
     }
     // The last lawn's mower goes only when the next lawn is set up.
@@ -188,7 +206,19 @@ void LawnPilot::AwaitLawn() {
     Lawn().money_before = Money();
     has_target_ = false;
     Note("the mower is on " + Lawn().zone + "; tiles to mow: " + std::to_string(tiles_.size()));
-    phase_ = Phase::kMowing;
+    lawn_steps_ = 0;
+    const bool escape = record_->chosen.size() < plan_.size() && plan_[record_->chosen.size()] == kEscape;
+    phase_ = escape ? Phase::kEscaping : Phase::kMowing;
+}
+
+void LawnPilot::Escape() {
+    if (++lawn_steps_ < kEscapeDelay) return;
+    Lawn().money_at_escape = Money();
+    Lawn().lawns_at_escape = LawnsMown();
+    Note("presses Esc with " + std::to_string(Lawn().money_at_escape) + " in the bank");
+    record_->chosen.push_back(kEscape);
+    Tap(XK_Escape, kDikEscape);
+    phase_ = Phase::kChoosing;
 }
 
 void LawnPilot::FindTiles(const CEntMower& mower) {
@@ -287,8 +317,9 @@ void LawnPilot::Close() {
 }
 
 void LawnPilot::Choose(CTextChoice& choice) {
-    if (Lawn().choices.empty()) {
-        for (int32_t i = 0; i < choice.ChoiceCount(); ++i) Lawn().choices.push_back(Narrow(choice.Choice(i)->st_text));
+    std::vector<std::string>& offered = record_->lawns.empty() ? record_->opening_choices : Lawn().choices;
+    if (offered.empty()) {
+        for (int32_t i = 0; i < choice.ChoiceCount(); ++i) offered.push_back(Narrow(choice.Choice(i)->st_text));
     }
     if (record_->chosen.size() >= plan_.size()) {
         GiveUp("the plan has no choice left");
@@ -296,8 +327,8 @@ void LawnPilot::Choose(CTextChoice& choice) {
     }
     const std::string& wanted = plan_[record_->chosen.size()];
     int32_t index = -1;
-    for (int32_t i = 0; i < choice.ChoiceCount(); ++i)
-        if (Lawn().choices[size_t(i)] == wanted) index = i;
+    for (int32_t i = 0; i < choice.ChoiceCount() && i < int32_t(offered.size()); ++i)
+        if (offered[size_t(i)] == wanted) index = i;
     if (index < 0) {
         GiveUp("no choice says " + wanted);
         return;

@@ -29,10 +29,15 @@ struct LawnRecord {
     std::vector<std::string> choices;
     // Steps of 0.01 s from the engine's start to the last tile.
     int32_t mowing_steps = 0;
+    // The money and the script's count of lawns mown when Esc was pressed on the lawn (-1: not).
+    int32_t money_at_escape = -1;
+    int32_t lawns_at_escape = -1;
 };
 
 // What the pilot saw, kept by the test past the game's end.
 struct PlayRecord {
+    // The choices offered before the first lawn (a saved game's question), if any.
+    std::vector<std::string> opening_choices;
     std::vector<LawnRecord> lawns;
     // The choices the pilot made, in order.
     std::vector<std::string> chosen;
@@ -57,12 +62,19 @@ public:
     // Above every pause level a script sets: no mass kill takes the pilot out.
     static constexpr int32_t kPauseLevel = 1000000;
 
-    // After each lawn the pilot picks the plan's next choice, by its text.
+    // A plan step that is not a choice: on the next lawn, press Esc (once the lawn has run a
+    // while) instead of mowing; the quit question's answer is the plan's next step.
+    static constexpr const char* kEscape = "Esc";
+    // Steps the pilot lets a lawn run before it presses Esc.
+    static constexpr int32_t kEscapeDelay = 200;
+
+    // Whenever a choice list waits (a saved game's question before the first lawn, the choices
+    // after each lawn, the quit question) the pilot picks the plan's next choice, by its text.
     LawnPilot(XTestKeyboard& keys, std::vector<std::string> plan, PlayRecord* record);
     void Think() override;
 
 private:
-    enum class Phase { kAwaitingLawn, kMowing, kClosing, kChoosing, kDone };
+    enum class Phase { kAwaitingLawn, kMowing, kEscaping, kClosing, kChoosing, kDone };
     struct Tile {
         int column = 0;
         int row = 0;
@@ -83,6 +95,7 @@ private:
 
     void AwaitLawn();
     void Mow(CEntMower& mower);
+    void Escape();
     void Close();
     void Choose(CTextChoice& choice);
     void FindTiles(const CEntMower& mower);
@@ -110,4 +123,5 @@ private:
     Tile target_;
     bool has_target_ = false;
     int32_t target_steps_ = 0;
+    int32_t lawn_steps_ = 0;
 };

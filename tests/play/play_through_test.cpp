@@ -5,7 +5,8 @@
 // opening dialog is answered, the front lawn's "Mow" area is mown to 1.0, the pay shows in the
 // money and in the closing dialog, the pilot goes on to the storm paddock and mows it too, the
 // save file is written and loads, the script's own "Quit" ends the game with 0, and
-// "errors.txt" stays empty throughout.
+// "errors.txt" stays empty throughout. A second start then finds the save, goes on from it with
+// the money and the count of lawns it held, and Esc's question ends the game.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,7 +15,9 @@
 #include <sstream>
 #include <string>
 
+#include "game/game_info.h"
 #include "game/game_main.h"
+#include "game/game_module.h"
 #include "game/player_data.h"
 #include "lawn_pilot.h"
 #include "platform/paths.h"
@@ -99,30 +102,56 @@ TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
     // dialog says so.
     EXPECT_EQ(front.money_before, 1);
     EXPECT_EQ(front.money_after, 51);
-    EXPECT_NE(front.finish_text.find("You were paid 50 and now have 51 in the bank."), std::string::npos)
+    EXPECT_NE(front.finish_text.find("You had 1 and were paid 50: you now have 51 in the bank."), std::string::npos)
         << front.finish_text;
+    EXPECT_NE(front.finish_text.find("Reputation: 5 of 100."), std::string::npos) << front.finish_text;
     EXPECT_EQ(storm.money_before, 51);
     EXPECT_EQ(storm.money_after, 131);
-    EXPECT_NE(storm.finish_text.find("You were paid 80 and now have 131 in the bank."), std::string::npos)
+    EXPECT_NE(storm.finish_text.find("You had 51 and were paid 80: you now have 131 in the bank."), std::string::npos)
         << storm.finish_text;
+    EXPECT_NE(storm.finish_text.find("Lawns mown: 2."), std::string::npos) << storm.finish_text;
+    // A first play has no save to offer.
+    EXPECT_TRUE(play.opening_choices.empty());
     EXPECT_EQ(front.choices, (std::vector<std::string>{"Mow this lawn again", "Go on to the storm paddock", "Quit"}));
     EXPECT_EQ(storm.choices, (std::vector<std::string>{"Mow this lawn again", "Back to the front lawn", "Quit"}));
     EXPECT_EQ(ReadText(game_dir + "errors.txt"), "");
 
     // The save holds the pay, the reputation and the script's own count of lawns.
-    CScriptEngine engine;
-    ScopedValue<CScriptEngine*> use_engine(g_app.p_script_engine, &engine);
-    ScopedWorkingDir in_game_dir(game_dir);
-    CPlayerData saved;
-    ASSERT_TRUE(saved.Load("save1.dat"));
-    EXPECT_EQ(saved.i_money, 131);
-    EXPECT_FLOAT_EQ(saved.f_reputation, 10.0f);
-    EXPECT_STREQ(saved.st_description, "Pellovar: a lawn mown");
-    const CScript* globals = engine.FindScript(0);
-    ASSERT_NE(globals, nullptr);
-    const CScriptVar* lawns = globals->GetVar(globals->FindVar("G_I_LAWNS_MOWN"));
-    ASSERT_NE(lawns, nullptr);
-    EXPECT_EQ(lawns->GetInt(), 2);
+    {
+        CScriptEngine engine;
+        ScopedValue<CScriptEngine*> use_engine(g_app.p_script_engine, &engine);
+        ScopedWorkingDir in_game_dir(game_dir);
+        CPlayerData saved;
+        ASSERT_TRUE(saved.Load("save1.dat"));
+        EXPECT_EQ(saved.i_money, 131);
+        EXPECT_FLOAT_EQ(saved.f_reputation, 10.0f);
+        EXPECT_STREQ(saved.st_description, "Pellovar: 2 lawns mown");
+        const CScript* globals = engine.FindScript(0);
+        ASSERT_NE(globals, nullptr);
+        const CScriptVar* lawns = globals->GetVar(globals->FindVar("G_I_LAWNS_MOWN"));
+        ASSERT_NE(lawns, nullptr);
+        EXPECT_EQ(lawns->GetInt(), 2);
+    }
+
+    // A second start of the game, with nothing of the first left in memory: the start offers
+    // the save, goes on from it, and Esc asks whether to quit.
+    ResetMainModule();
+    *g_game_info.p_player_data = CPlayerData();
+    PlayRecord again;
+    ASSERT_NE(g_thing_list.AddThing(new LawnPilot(keys, {"Go on from the save", LawnPilot::kEscape, "Yes, quit"}, &again)),
+              -1);
+    const int again_status = GameMain("-WINDOWED");
+    const std::string again_log = Joined(again.log);
+    ASSERT_EQ(again.failure, "") << again_log;
+    EXPECT_EQ(again_status, 0) << again_log;
+    EXPECT_EQ(again.opening_choices, (std::vector<std::string>{"Go on from the save", "Start a new game"}));
+    ASSERT_EQ(again.lawns.size(), 1u) << again_log;
+    // The first play ended on the storm paddock: the save goes on with the front lawn.
+    EXPECT_EQ(again.lawns[0].zone, "The Front Lawn");
+    EXPECT_EQ(again.lawns[0].money_at_escape, 131);
+    EXPECT_EQ(again.lawns[0].lawns_at_escape, 2);
+    EXPECT_EQ(again.lawns[0].choices, (std::vector<std::string>{"Yes, quit", "No, go on mowing"}));
+    EXPECT_EQ(ReadText(game_dir + "errors.txt"), "");
     for (const char* name : {"save1.dat", "defaults.dat"}) std::remove((game_dir + name).c_str());
 }
 

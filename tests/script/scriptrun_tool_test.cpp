@@ -1,4 +1,4 @@
-// The scriptrun tool end to end (test_script builds it beside the game).
+// The scriptrun tool end to end (test_script builds it in its own build tree).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,7 +14,7 @@ struct ToolRun {
     int status = -1;
 };
 
-std::string ToolPath() { return std::string(PELLOVAR_CONTENT_DIR) + "/scriptrun"; }
+std::string ToolPath() { return PELLOVAR_SCRIPTRUN; }
 
 bool ToolBuilt() {
     FILE* f = std::fopen(ToolPath().c_str(), "rb");

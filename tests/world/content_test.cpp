@@ -31,8 +31,8 @@ TEST(Content, TheDemoLawnLoadsWithItsMowAreaHouseAndFence) {
     const CSubManager& subs = *world.map.p_sub_manager;
     const int mow = subs.FindSubZone("Mow");
     ASSERT_GE(mow, 0);
-    // Two patches of whole tiles: 12 + 12 tiles of 3 x 3 cells.
-    EXPECT_EQ(subs.Get(mow)->cell_count, 24 * 9);
+    // Two patches of whole tiles: 8 + 9 tiles of 3 x 3 cells.
+    EXPECT_EQ(subs.Get(mow)->cell_count, 17 * 9);
     const int house = subs.FindSubZone("House");
     const int shed = subs.FindSubZone("Shed");
     const int hedge = subs.FindSubZone("Hedge");
@@ -43,10 +43,12 @@ TEST(Content, TheDemoLawnLoadsWithItsMowAreaHouseAndFence) {
     ASSERT_GE(fence, 0);
     ASSERT_EQ(world.buildings->Count(), 5);
     EXPECT_EQ(world.Building(mow)->i_wall_cell_count, 0);
-    EXPECT_EQ(world.Building(house)->i_wall_cell_count, 32);
-    EXPECT_EQ(world.Building(house)->i_roof_tile_count, 81);
+    EXPECT_EQ(world.Building(house)->i_wall_cell_count, 30);
+    EXPECT_EQ(world.Building(house)->i_roof_tile_count, 72);
     EXPECT_EQ(world.Building(shed)->i_wall_cell_count, 14);
-    EXPECT_EQ(world.Building(hedge)->i_roof_tile_count, 0);
+    // The hedge is leafy on top: a top over each of its wall cells.
+    EXPECT_EQ(world.Building(hedge)->i_wall_cell_count, 10);
+    EXPECT_EQ(world.Building(hedge)->i_roof_tile_count, 10);
     EXPECT_EQ(world.Building(fence)->i_wall_cell_count, 116);
     EXPECT_EQ(world.Building(fence)->i_roof_tile_count, 0);
     // The fence blocks the whole edge of the garden; the path inside it is free.
@@ -54,7 +56,7 @@ TEST(Content, TheDemoLawnLoadsWithItsMowAreaHouseAndFence) {
     EXPECT_TRUE(world.map.IsBlocked(25.0f, 0.5f));
     EXPECT_FALSE(world.map.IsBlocked(27.5f, 8.0f));
     // The hill in the south-east.
-    EXPECT_GT(world.terrain->GetHeight(40.0f, 40.0f), 1.5f);
+    EXPECT_GT(world.terrain->GetHeight(35.0f, 35.0f), 1.5f);
 
     ItemCategory category;
     ASSERT_TRUE(ParseCategoryText(ContentFile("data/garden.ent.txt"), &category, &error)) << error;
@@ -150,7 +152,7 @@ TEST(Content, TheDemoTexturesLoadUnderTheirReservedIds) {
     {
         CManager manager;
         ASSERT_TRUE(manager.LoadResourceList("data\\textures.txt"));
-        for (int id : {1, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 50, 207}) {
+        for (int id : {1, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 50, 207}) {
             SCOPED_TRACE(id);
             ASSERT_TRUE(manager.Exists(id));
             CResourceTex* texture = manager.FindAs<CResourceTex>(id);
@@ -159,13 +161,13 @@ TEST(Content, TheDemoTexturesLoadUnderTheirReservedIds) {
             texture->OnDeviceCreated();
             EXPECT_TRUE(texture->p_resource);
         }
-        // The house wall has a window the alpha test cuts out; the fence has gaps.
+        // The house wall's window is glass; the fence has gaps the alpha test cuts out.
         auto alpha = [&](int id, int x, int y) {
             const platform::TexturePtr& t = manager.FindAs<CResourceTex>(id)->p_resource;
             EXPECT_EQ(t->GetFormat(), platform::Format::A8R8G8B8);
             return t->LevelData(0)[size_t(y) * t->LevelPitch(0) + size_t(x) * 4 + 3];
         };
-        EXPECT_EQ(alpha(10, 25, 30), 0);
+        EXPECT_EQ(alpha(10, 25, 30), 255);
         EXPECT_EQ(alpha(10, 4, 4), 255);
         EXPECT_EQ(alpha(12, 13, 30), 0);
         EXPECT_EQ(alpha(12, 4, 30), 255);

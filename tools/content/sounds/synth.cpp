@@ -115,7 +115,14 @@ std::vector<float> Fire() {
     return Faded(s);
 }
 std::vector<float> Roll() { return Rumble(0.6f, 0.04f, 0, 1.2f); }
-std::vector<float> MowStart() { return Faded(Engine(1.2f, 12, 40, 0.7f)); }
+// A pull start that fills the mower's start state (2700 ms): a few slow turns of the engine,
+// then it catches and runs up to the rate the running loop goes on with.
+std::vector<float> MowStart() {
+    std::vector<float> s = Engine(0.9f, 5, 9, 0.5f);
+    const std::vector<float> catching = Engine(1.8f, 9, 40, 0.7f);
+    s.insert(s.end(), catching.begin(), catching.end());
+    return Faded(s);
+}
 // 40 firings in one second: seamless when looped.
 std::vector<float> MowLoop() { return Engine(1.0f, 40, 40, 0.7f); }
 std::vector<float> MowStop() {

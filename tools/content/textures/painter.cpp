@@ -95,6 +95,34 @@ void PaintLayer(const Layer& l, Canvas* c) {
                     if (dx * dx + dy * dy < 1.0f) c->at(x, y) = l.colour;
                 }
             break;
+        case LayerKind::Glow:
+            // Weight (1 - d^2)^2: full at the centre, falling to 0 with a flat slope at the rim,
+            // so no ring shows where the blob ends.
+            for (int y = 0; y < c->h; ++y)
+                for (int x = 0; x < c->w; ++x) {
+                    const float dx = (float(x) + 0.5f - l.cx) / l.rx;
+                    const float dy = (float(y) + 0.5f - l.cy) / l.ry;
+                    const float d2 = dx * dx + dy * dy;
+                    if (d2 >= 1.0f) continue;
+                    const float t = (1.0f - d2) * (1.0f - d2);
+                    Colour& p = c->at(x, y);
+                    Add(&p, Colour{l.colour.r - p.r, l.colour.g - p.g, l.colour.b - p.b, l.colour.a - p.a}, t);
+                }
+            break;
+        case LayerKind::Blades:
+            // Each stroke starts at a seeded point and rises, leaning a little to one side; the
+            // canvas wraps, so a tiled texture shows no seam.
+            for (int k = 0; k < l.w; ++k) {
+                const float x0 = CellValue(l.seed, k, 0) * float(c->w);
+                const int y0 = int(CellValue(l.seed, k, 1) * float(c->h));
+                const float lean = (CellValue(l.seed, k, 2) - 0.5f) * 0.6f;
+                for (int i = 0; i < l.h; ++i) {
+                    const int x = ((int(std::floor(x0 + lean * float(i))) % c->w) + c->w) % c->w;
+                    const int y = ((y0 - i) % c->h + c->h) % c->h;
+                    Add(&c->at(x, y), l.colour, 0.4f + 0.6f * float(i) / float(l.h));
+                }
+            }
+            break;
         case LayerKind::Trapezoid:
             for (int row = 0; row < l.h; ++row) {
                 const float half = l.rx + (l.ry - l.rx) * float(row) / float(l.h);

@@ -21,10 +21,12 @@ enum class LayerKind {
     Rect,        // solid rectangle
     Cut,         // rectangle made fully transparent (colour and alpha 0)
     Ellipse,     // solid ellipse, tested at pixel centres
+    Glow,        // ellipse whose colour fades out smoothly from its centre to its rim: soft blobs
     Trapezoid,   // solid rows y0..y1-1 centred on cx, half-width running from half0 to half1
     Checker,     // squares of `cell` pixels alternating two colours, the first at the top left
     Gradient,    // colour running from `colour` to `colour2` down the rows (y) or across the columns (x)
     SmoothNoise, // adds t * delta, t blended smoothly between cell corners; wraps, so tiles repeat
+    Blades,      // adds delta along `w` thin upright strokes `h` pixels tall, stronger to their tips; wraps
 };
 
 // How the texture is stored in its DDS file.
@@ -39,7 +41,7 @@ struct Layer {
     float low = 0, high = 0;
     bool along_x = true;  // Stripes: bands of columns
     int x = 0, y = 0, w = 0, h = 0;  // Rect/Cut; Bricks and Pickets use w,h as their sizes
-    float cx = 0, cy = 0, rx = 0, ry = 0;  // Ellipse; Trapezoid uses cx, rx = half0, ry = half1
+    float cx = 0, cy = 0, rx = 0, ry = 0;  // Ellipse, Glow; Trapezoid uses cx, rx = half0, ry = half1
     int gap = 0, inset = 0;  // Pickets
 };
 

@@ -77,10 +77,12 @@ const Form kForms[] = {
     {"rect", LayerKind::Rect, "iiiic"},
     {"cut", LayerKind::Cut, "iiii"},
     {"ellipse", LayerKind::Ellipse, "nnnnc"},
+    {"glow", LayerKind::Glow, "nnnnc"},
     {"trapezoid", LayerKind::Trapezoid, "niinnc"},
     {"checker", LayerKind::Checker, "icc"},
     {"gradient", LayerKind::Gradient, "acc"},
     {"smooth_noise", LayerKind::SmoothNoise, "iinnnn?"},
+    {"blades", LayerKind::Blades, "iiinnn"},
 };
 
 struct Args {
@@ -173,6 +175,16 @@ bool BuildLayer(const Form& form, const Args& a, Layer* layer, std::string* erro
             layer->cell = a.ints[0];
             layer->colour = Colour{n[1], n[2], n[3], 0};
             break;
+        case LayerKind::Blades:
+            layer->seed = unsigned(a.ints[0]);
+            layer->w = a.ints[1];
+            layer->h = a.ints[2];
+            layer->colour = Colour{n[3], n[4], n[5], 0};
+            if (layer->w < 1 || layer->h < 1) {
+                *error = "blades need a count and a length of at least 1";
+                return false;
+            }
+            break;
         case LayerKind::Ramp:
             layer->cell = a.ints[0];
             layer->colour = Colour{n[1], n[2], n[3], 0};
@@ -213,6 +225,7 @@ bool BuildLayer(const Form& form, const Args& a, Layer* layer, std::string* erro
             }
             break;
         case LayerKind::Ellipse:
+        case LayerKind::Glow:
             layer->cx = n[0];
             layer->cy = n[1];
             layer->rx = n[2];

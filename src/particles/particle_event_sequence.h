@@ -27,9 +27,6 @@ uint32_t ParticleColorToArgb(const platform::ColorValue& color);
 
 class CParticleEventSequence {
 public:
-    // A pool larger than this is refused (NumParticles is cut to it).
-    static constexpr int32_t kMaxParticles = 100000;
-
     CParticleEventSequence();
     virtual ~CParticleEventSequence();
     CParticleEventSequence(const CParticleEventSequence&) = delete;

@@ -276,12 +276,37 @@ TEST(ParticleCompiler, NumberValues) {
     EXPECT_EQ(emitter.v_sequences[0]->i_num_particles, 0);
     ASSERT_TRUE(emitter.Compile(OneSequence("Loops = 1e30\nNumParticles = 1e30").c_str()));
     EXPECT_EQ(emitter.v_sequences[0]->i_loops, 2147483647);
-    EXPECT_EQ(emitter.v_sequences[0]->i_num_particles, CParticleEventSequence::kMaxParticles);
+    EXPECT_EQ(emitter.v_sequences[0]->i_num_particles, CParticleEmitter::kMaxParticles);
     // final is the LifeTime's upper end as parsed so far.
     ASSERT_TRUE(emitter.Compile(OneSequence("final Size = 1").c_str()));
     EXPECT_EQ(emitter.v_sequences[0]->v_events[0]->f_time, 0);
     ASSERT_TRUE(emitter.Compile(OneSequence("LifeTime = Random(2, 3)\nfinal Size = 1").c_str()));
     EXPECT_EQ(emitter.v_sequences[0]->v_events[0]->f_time, 3);
+}
+
+TEST(ParticleCompiler, ThePoolsOfOneEmitterShareAHundredThousandParticles) {
+    ParticleWorld w;
+    // The third sequence gets what the first two left, the ones after it (the default 100
+    // included) nothing; one line says so. The next compile starts afresh.
+    CParticleEmitter* e = w.AddEmitter("ParticleSystem \"T\" 1 {\n"
+                                       "EventSequence \"A\" { NumParticles = 60000 }\n"
+                                       "EventSequence \"B\" { NumParticles = 30000 }\n"
+                                       "EventSequence \"C\" { NumParticles = 1e9 NumParticles = 20000 }\n"
+                                       "EventSequence \"D\" { }\n"
+                                       "EventSequence \"E\" { NumParticles = 5 }\n}\n");
+    const int32_t expected[] = {60000, 30000, 10000, 0, 0};
+    ASSERT_EQ(e->v_sequences.size(), 5u) << e->st_last_error;
+    for (size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(e->v_sequences[k]->i_num_particles, expected[k]) << k;
+        ASSERT_TRUE(e->v_sequences[k]->p_pool) << k;
+        EXPECT_EQ(e->v_sequences[k]->p_pool->i_capacity, expected[k]) << k;
+    }
+    EXPECT_EQ(w.log.messages, std::vector<std::string>{"The sequences of one particle system hold at most 100000 "
+                                                       "particles: sequence 3 gets 10000 of its 20000, and those "
+                                                       "after it what is left."});
+    EXPECT_TRUE(w.log.errors.empty());
+    ASSERT_TRUE(e->Compile(OneSequence("NumParticles = 100000").c_str()));
+    EXPECT_EQ(e->v_sequences[0]->p_pool->i_capacity, 100000);
 }
 
 TEST(ParticleTokenizer, WordsStringsCommentsAndClasses) {

@@ -202,6 +202,55 @@ TEST(ParticleSequence, TimerEventsReplayTheTimelineAndAPingPongEndsItsStep) {
     }
 }
 
+namespace {
+
+// A timer event that counts its runs.
+class CountedTimerEvent : public CParticleEvent_EventTimer {
+public:
+    CountedTimerEvent(float time, float timer, int* runs) : runs_(runs) {
+        f_time = time;
+        f_value_min = f_value_max = timer;
+    }
+    void Apply(CParticle& particle) override {
+        ++*runs_;
+        CParticleEvent_EventTimer::Apply(particle);
+    }
+
+private:
+    int* runs_;
+};
+
+}  // namespace
+
+TEST(ParticleSequence, TimerJumpsPayForTheEventsTheirSearchPasses) {
+    // Timer events at 0 and 1 send the timer to each other; every jump to 1 searches past the
+    // event at 0 and the events at 0.5 between them. The jumps of one update, times the events
+    // each passes, stay within a few times the timeline.
+    for (const int between : {10, 100, 1000}) {
+        CParticleEventSequence s;
+        int runs = 0;
+        s.v_events.push_back(std::make_unique<CountedTimerEvent>(0.0f, 1.0f, &runs));
+        for (int k = 0; k < between; ++k) {
+            auto size = std::make_unique<CParticleEvent_Size>();
+            size->f_time = 0.5f;
+            s.v_events.push_back(std::move(size));
+        }
+        s.v_events.push_back(std::make_unique<CountedTimerEvent>(1.0f, 0.0f, &runs));
+        const size_t count = s.v_events.size();
+        CParticle p;
+        p.f_event_timer = 1.0f;
+        p.it_next_event = uint32_t(count - 1);
+        s.RunEvents(p);
+        EXPECT_GE(runs, 2) << between;
+        EXPECT_LE(size_t(runs / 2) * size_t(between + 1), 4 * count) << between << " events between: " << runs << " timer events run";
+        EXPECT_LT(p.it_next_event, count);
+        // The next update goes on where this one stopped.
+        const int first = runs;
+        s.RunEvents(p);
+        EXPECT_GT(runs, first);
+    }
+}
+
 TEST(ParticleSequence, QuadsTakeTheColourAndTurnByTheCameraDirection) {
     ParticleWorld w;
     CCameraView camera;

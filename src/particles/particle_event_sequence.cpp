@@ -249,9 +249,10 @@ void CParticleEventSequence::Render(const platform::VertexBufferPtr& buffer, int
         uint8_t* bytes = nullptr;
         const platform::Result locked = buffer->Lock(0, room * sizeof(ParticleVertex), &bytes, platform::Lock::Discard);
         if (platform::Failed(locked)) {
-            LogError("CParticleEventSequence> %s", platform::ResultName(locked));
+            log_once.Error("CParticleEventSequence> %s", platform::ResultName(locked));
             return;
         }
+        log_once.Forget();
         const int32_t quads = FillQuads(reinterpret_cast<ParticleVertex*>(bytes), max_quads, next, rx, rz);
         buffer->Unlock();
         device->SetStreamSource(0, buffer, sizeof(ParticleVertex));

@@ -157,6 +157,70 @@ TEST(ParticleSequence, SizeAndColourFadesReachTheirTargets) {
     EXPECT_EQ(First(e).LiveCount(), 0);
 }
 
+TEST(ParticleSequence, TwoFadesAtOneTimeTakeASecondBetweenThem) {
+    ParticleWorld w;
+    // At 1 s the first fade aims at the second, at the same time: over 1 s instead of none.
+    CParticleEmitter* e = w.AddEmitter(OneSequence(R"(
+        LifeTime = 10
+        EmitRate = 100
+        NumParticles = 1
+        initial Size = 1
+        fade so at 1 Size = 3
+        fade so at 1 Size = 5
+    )"));
+    for (int k = 0; k < 151; ++k) e->Update(0.01f, Vector3());
+    const CParticle& p = *Live(First(e)).at(0);
+    EXPECT_NEAR(p.f_size_step, 2, 0.05);
+    EXPECT_NEAR(p.f_size, 4, 0.05);
+}
+
+TEST(ParticleSequence, EmissionPlacesTheParticleAppliesTheEventsAtZeroThenMovesItBeforeGravity) {
+    ParticleWorld w;
+    // "Late": an event before 0 sorts first, so emission applies none; both run in the first
+    // update. "Placed": spawned at the origin plus the EmitRadius offset, with the inherited
+    // velocity added to what the events at 0 set.
+    CParticleEmitter* e = w.AddEmitter(R"(ParticleSystem "T" 1 {
+        Position = XYZ(1, 2, 3)
+        EventSequence "Late" {
+            LifeTime = 10
+            EmitRate = 100
+            NumParticles = 1
+            at -1 Size = 3
+            initial Alpha = 0.5
+        }
+        EventSequence "Placed" {
+            LifeTime = 10
+            EmitRate = 100
+            NumParticles = 1
+            EmitRadius = XYZ(Random(-1, 1), 2, Random(0, 4))
+            Gravity = XYZ(0, -10, 0)
+            initial Velocity = XYZ(1, 0, 0)
+        }
+    })");
+    ASSERT_EQ(e->v_sequences.size(), 2u) << e->st_last_error;
+    const Vector3 inherited(5, 0, 0);
+    e->Update(0.01f, inherited);
+    const CParticle& late = *Live(*e->v_sequences[0]).at(0);
+    const CParticle& placed = *Live(*e->v_sequences[1]).at(0);
+    EXPECT_EQ(late.f_size, 1);
+    EXPECT_EQ(late.col_color.a, 1);
+    EXPECT_EQ(late.it_next_event, 0u);
+    const Vector3 spawn(1 + (-1 + 2 * kMid), 2 + 2, 3 + 4 * kMid);
+    EXPECT_EQ(placed.vec_pos, spawn);
+    EXPECT_EQ(placed.vec_velocity, Vector3(6, 0, 0));
+
+    e->Update(0.01f, inherited);
+    EXPECT_EQ(late.f_size, 3);
+    EXPECT_EQ(late.col_color.a, 0.5f);
+    // Moved by the velocity it had, then gravity.
+    EXPECT_FLOAT_EQ(placed.vec_pos.x, spawn.x + 0.06f);
+    EXPECT_EQ(placed.vec_pos.y, spawn.y);
+    EXPECT_FLOAT_EQ(placed.vec_velocity.y, -0.1f);
+    e->Update(0.01f, inherited);
+    EXPECT_FLOAT_EQ(placed.vec_pos.y, spawn.y - 0.001f);
+    EXPECT_EQ(placed.vec_velocity.x, 6);  // inherited once, at emission
+}
+
 TEST(ParticleSequence, TimerEventsReplayTheTimelineAndAPingPongEndsItsStep) {
     ParticleWorld w;
     // At 1 s the timer goes back to 0: the initial size is set again every second.

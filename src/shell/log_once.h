@@ -3,8 +3,11 @@
 // lasts. The thing or resource that finds it writes its line through one of these: a line it
 // has written already is not written again, a line of another text (a new cause) is. The owner
 // forgets what it wrote once the cause has gone, so a fault that comes back is written again.
+#include <cstdarg>
 #include <string>
 #include <vector>
+
+#include "shell/log.h"
 
 class CLogOnce {
 public:
@@ -16,6 +19,7 @@ public:
 private:
     // True (and remembered) for a text not written yet.
     bool FirstTime(std::string text);
+    void Write(LogKind kind, const char* format, va_list args);
 
     // The latest lines written: a few causes that take turns (two pictures with two bad fonts)
     // stay quiet; past that the oldest is forgotten.

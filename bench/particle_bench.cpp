@@ -1,7 +1,10 @@
 // The particle runtime: one sequence held at 1000 live particles with fades and random
-// velocities, stepped (ns per particle per step) and written into vertices (ns per particle).
+// velocities, stepped (ns per particle per step) and written into vertices (ns per particle);
+// and a particle whose timer events send it back and forth, stepped (ns per event of its
+// timeline per step, which stays flat as the timeline grows).
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "particles/particle_emitter.h"
@@ -81,6 +84,33 @@ void BM_ParticleVertexFill(benchmark::State& state) {
         benchmark::Counter(double(particles), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParticleVertexFill);
+
+// Timer events at 0 and 1 send the timer to each other; every jump to 1 searches past the
+// `between` events at 0.5.
+void BM_ParticleTimerJumps(benchmark::State& state) {
+    const int64_t between = state.range(0);
+    std::string script = "ParticleSystem \"Jumps\" 1 { EventSequence \"S\" {\nLifeTime = 1000\nEmitRate = 100\n"
+                         "NumParticles = 1\nat 0 EventTimer = 1\n";
+    for (int64_t k = 0; k < between; ++k) script += "at 0.5 Size = 1\n";
+    script += "at 1 EventTimer = 0\n} }";
+    QuietLog quiet;
+    g_app.p_log_listener = &quiet;
+    platform::RecordingDevice device;
+    CParticleEmitter emitter;
+    emitter.Compile(script.c_str());
+    emitter.CreateDeviceObjects(&device);
+    emitter.Update(0.01f, Vector3());
+    const int64_t events = int64_t(emitter.v_sequences[0]->v_events.size());
+    int64_t work = 0;
+    for (auto _ : state) {
+        emitter.Update(0.01f, Vector3());
+        work += events;
+    }
+    g_app.p_log_listener = nullptr;
+    state.counters["per_event"] =
+        benchmark::Counter(double(work), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ParticleTimerJumps)->RangeMultiplier(10)->Range(10, 1000);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// libFuzzer target for the particle-script compiler: the input is compiled as a script; a script
-// that compiles into small pools is then run for a few steps and drawn on a recording device,
-// so the values the compiler lets through are also tried by the runtime. Seeds: fuzz/corpus/pss
+// libFuzzer target for the particle-script compiler: the input is compiled as a script, and a
+// script that compiles is then run for a few steps and drawn on a recording device, pools of
+// every size included, so the values the compiler lets through are also tried by the runtime. Seeds: fuzz/corpus/pss
 // (give the corpus paths absolute, as for the other targets).
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CParticleEmitter emitter;
     if (!emitter.Compile(text.c_str())) return 0;
 
-    int64_t particles = 0;
-    for (const auto& sequence : emitter.v_sequences) particles += sequence->i_num_particles;
-    if (particles > 2000) return 0;
     platform::RecordingDevice device;
     emitter.CreateDeviceObjects(&device);
     for (int step = 0; step < 20; ++step) emitter.Update(0.01f, Vector3(0, 0, 0));

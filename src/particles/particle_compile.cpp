@@ -34,14 +34,30 @@ int32_t UsableDestBlend(int32_t blend) {
 
 int32_t ParticleCount(float upper) {
     const int32_t n = TruncateToInt(upper);
-    if (n < 0) return 0;
-    if (n > CParticleEventSequence::kMaxParticles) {
-        LogMsg("NumParticles %d is more than %d; %d are used.", n, CParticleEventSequence::kMaxParticles,
-               CParticleEventSequence::kMaxParticles);
-        return CParticleEventSequence::kMaxParticles;
-    }
-    return n;
+    return n < 0 ? 0 : n;
 }
+
+// The pools of one emitter hold kMaxParticles particles in all: each sequence gets what the
+// sequences before it have left, and the first one that gets less says so.
+class ParticleBudget {
+public:
+    void Take(CParticleEventSequence& sequence, size_t index) {
+        const int32_t wanted = sequence.i_num_particles;
+        if (wanted > left_) {
+            if (!cut_)
+                LogMsg("The sequences of one particle system hold at most %d particles: sequence %zu gets %d of its "
+                       "%d, and those after it what is left.",
+                       CParticleEmitter::kMaxParticles, index + 1, left_, wanted);
+            cut_ = true;
+            sequence.i_num_particles = left_;
+        }
+        left_ -= sequence.i_num_particles;
+    }
+
+private:
+    int32_t left_ = CParticleEmitter::kMaxParticles;
+    bool cut_ = false;
+};
 
 }  // namespace
 
@@ -83,6 +99,7 @@ bool CParticleEmitter::Compile(const char* script) {
 
 void CParticleEmitter::ParseSystemBlock(ParticleTokenIt& it, ParticleTokenIt end) {
     bool seen_sequence = false;
+    ParticleBudget budget;
     ++it;
     while (CurrentToken(it, end).i_type != kTokCloseBrace) {
         const CParticleToken& token = *it;
@@ -90,6 +107,7 @@ void CParticleEmitter::ParseSystemBlock(ParticleTokenIt& it, ParticleTokenIt end
             v_sequences.push_back(std::make_unique<CParticleEventSequence>());
             v_sequences.back()->Reset();
             ParseSequenceBlock(*v_sequences.back(), it, end);
+            budget.Take(*v_sequences.back(), v_sequences.size() - 1);
             seen_sequence = true;
         } else if (token.i_type == kTokPosition) {
             if (seen_sequence)

@@ -23,6 +23,9 @@ public:
     static constexpr int32_t kSortLevel = 100000;
     static constexpr int32_t kVertexBufferSize = 6000;
     static constexpr size_t kMaxScriptPath = 255;
+    // The pools of all the emitter's sequences together hold no more (the compiler cuts
+    // NumParticles to what is left).
+    static constexpr int32_t kMaxParticles = 100000;
 
     CParticleEmitter();
     ~CParticleEmitter() override;

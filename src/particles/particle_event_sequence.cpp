@@ -180,21 +180,23 @@ void CParticleEventSequence::EmitParticle(const Vector3& origin) {
 
 void CParticleEventSequence::RunEvents(CParticle& p) {
     const size_t count = v_events.size();
-    // Timer events that send the timer back and forth would replay the timeline without end:
-    // each particle makes at most as many jumps per update as the timeline has events, and
-    // goes on from where it stopped in the next update.
-    size_t jumps = 0;
+    // Timer events that send the timer back and forth would replay the timeline without end,
+    // and every jump searches the timeline from its start. Each event run and each event a
+    // search passes costs one: a particle that has spent twice the timeline in one update stops
+    // after its jump and goes on from there in the next, so an update stays linear in the events.
+    const size_t budget = 2 * count;
+    size_t work = 0;
     size_t i = p.it_next_event;
     while (i < count && v_events[i]->f_time <= p.f_event_timer) {
         const float timer = p.f_event_timer;
         v_events[i]->Apply(p);
+        ++work;
         if (p.f_event_timer == timer) {
             ++i;
             continue;
         }
-        i = 0;
-        while (i < count && !(v_events[i]->f_time >= p.f_event_timer)) ++i;
-        if (++jumps >= count) break;
+        for (i = 0; i < count && !(v_events[i]->f_time >= p.f_event_timer); ++i) ++work;
+        if (work >= budget) break;
     }
     p.it_next_event = uint32_t(i);
 }
@@ -247,9 +249,10 @@ void CParticleEventSequence::Render(const platform::VertexBufferPtr& buffer, int
         uint8_t* bytes = nullptr;
         const platform::Result locked = buffer->Lock(0, room * sizeof(ParticleVertex), &bytes, platform::Lock::Discard);
         if (platform::Failed(locked)) {
-            LogError("CParticleEventSequence> %s", platform::ResultName(locked));
+            log_once.Error("CParticleEventSequence> %s", platform::ResultName(locked));
             return;
         }
+        log_once.Forget();
         const int32_t quads = FillQuads(reinterpret_cast<ParticleVertex*>(bytes), max_quads, next, rx, rz);
         buffer->Unlock();
         device->SetStreamSource(0, buffer, sizeof(ParticleVertex));

@@ -11,6 +11,7 @@
 #include "particles/recycling_array.h"
 #include "platform/device.h"
 #include "platform/math.h"
+#include "shell/log_once.h"
 
 // One corner of a particle's quad in the shared buffer (format Xyz | Diffuse | Tex1).
 struct ParticleVertex {
@@ -27,9 +28,6 @@ uint32_t ParticleColorToArgb(const platform::ColorValue& color);
 
 class CParticleEventSequence {
 public:
-    // A pool larger than this is refused (NumParticles is cut to it).
-    static constexpr int32_t kMaxParticles = 100000;
-
     CParticleEventSequence();
     virtual ~CParticleEventSequence();
     CParticleEventSequence(const CParticleEventSequence&) = delete;
@@ -75,4 +73,6 @@ public:
     float f_emit_remainder = 0;
     // A texture that could not be had is asked for again only after the next pool creation.
     uint8_t b_texture_fetched = 0;
+    // A buffer that will not lock fails every frame.
+    CLogOnce log_once;
 };

@@ -3,6 +3,8 @@
 // made) only while referenced. The manager owns every resource object.
 #include <cstdint>
 
+#include "shell/log_once.h"
+
 // Resource type codes as they reach scripts and files.
 enum ResourceType : int32_t {
     kResTexture = 1,
@@ -54,4 +56,6 @@ public:
     uint8_t b_keep_loaded = 0;
     int32_t i_type = 0;
     char st_name[kMaxName + 1] = {};
+    // The faults its drawing finds again every frame (a model or texture that will not load).
+    CLogOnce log_once;
 };

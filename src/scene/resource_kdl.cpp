@@ -40,7 +40,7 @@ void CResourceKDL::OnDeviceRestored() {
 int CResourceKDL::Render(int anim, int frame, float blend, uint32_t tint, int mode) {
     if (!p_shared_vb) OnDeviceCreated();
     if (data.frames.empty()) {
-        LogError("Model %s has no frames of animation!", st_name);
+        log_once.Error("Model %s has no frames of animation!", st_name);
         return 0;
     }
     if (anim < 0 || size_t(anim) >= data.anims.size()) return 0;
@@ -64,7 +64,7 @@ int CResourceKDL::Render(int anim, int frame, float blend, uint32_t tint, int mo
 
 int CResourceKDL::GetAnimFrameCount(int anim) {
     if (anim >= 0 && size_t(anim) < data.anims.size()) return data.anims[size_t(anim)].i_frame_count;
-    LogError("Anim %d is out of range in KDL file.", anim);
+    log_once.Error("Anim %d is out of range in KDL file.", anim);
     return 0;
 }
 
@@ -79,6 +79,7 @@ bool CResourceKDL::LoadModel() {
     }
     v_sphere_centre = data.v_sphere_centre;
     f_bound_radius = data.f_sphere_radius;
+    log_once.Forget();
     return true;
 }
 

@@ -60,7 +60,7 @@ int CResourceMD2::GetAnimFrameCount(int anim) {
         const Md2Anim& a = p_model->anims[size_t(anim)];
         return a.i_end - a.i_start;
     }
-    LogError("Anim %d out of range.", anim);
+    log_once.Error("Anim %d out of range.", anim);
     return 0;
 }
 
@@ -70,6 +70,7 @@ bool CResourceMD2::LoadModel() {
     if (!p_model) p_model = std::make_unique<Md2Model>();
     const std::string path = ModelPath();
     if (!ReadMd2File(path.c_str(), p_model.get())) return false;
+    log_once.Forget();
 
     const std::vector<Vector3>& first = p_model->frames[0].positions;
     if (!ComputeBoundingSphere(first.data(), uint32_t(first.size()), sizeof(Vector3), &v_sphere_centre,

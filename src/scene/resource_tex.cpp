@@ -44,7 +44,7 @@ void CResourceTex::OnDeviceCreated() {
         image_info.format = Format::A8R8G8B8;
         image_info.resource_type = 3;
         if (platform::Failed(result) || !texture) {
-            LogError("CResourceTex: Unable to load texture %s. (%s)", GetName(), platform::ResultName(result));
+            log_once.Error("CResourceTex: Unable to load texture %s. (%s)", GetName(), platform::ResultName(result));
             return;
         }
         p_resource = texture;
@@ -55,9 +55,9 @@ void CResourceTex::OnDeviceCreated() {
         platform::TexturePtr texture;
         const platform::Result result = LoadFile(device, path.c_str(), &texture);
         if (platform::Failed(result) || !texture) {
-            LogError(i_mip_levels == 1 ? " (MM1) CResourceTex: Unable to load texture %s. (%s)"
-                                       : "CResourceTex: Unable to load texture %s. (%s)",
-                     path.c_str(), platform::ResultName(result));
+            log_once.Error(i_mip_levels == 1 ? " (MM1) CResourceTex: Unable to load texture %s. (%s)"
+                                             : "CResourceTex: Unable to load texture %s. (%s)",
+                           path.c_str(), platform::ResultName(result));
             return;
         }
         p_resource = texture;
@@ -94,9 +94,11 @@ platform::Result CResourceTex::LoadFile(platform::Device* device, const char* pa
     return result;
 }
 
+// A texture that would not load is tried again when it is next wanted, and says so once more.
 void CResourceTex::OnDeviceLost() {
     p_resource.reset();
     b_loaded = 0;
+    log_once.Forget();
 }
 
 void CResourceTex::OnUnreferenced() {

@@ -210,9 +210,10 @@ void CVisualMulti::FadeByDistance() {
     SetSortLevel(ClampToInt(20000.0 - double(d)));
     const float g = float(d) - f_radius * 0.5f;
     const float full = f_fade * 20.0f;
+    // A fade distance that is not a number counts as reached.
     if (g < 0)
         u_tint = 0x00FFFFFF;
-    else if (g >= full)
+    else if (!(g < full))
         u_tint = kOpaqueWhite;
     else
         u_tint = (uint32_t(std::clamp(int(g / full * 255.0f), 0, 255)) << 24) | 0xFFFFFF;
@@ -231,9 +232,10 @@ void CVisualMulti::SetScreenPos(float x, float y) {
         f_anchor_y = y;
         const int32_t width = g_app.GetScreenWidth();
         const int32_t height = g_app.GetScreenHeight();
+        // 64-bit: the design sizes come from scripts.
         if (width != i_design_width) {
-            x += float((width - i_design_width) / 2);
-            y += i_anchor == 1 ? float(height - i_design_height) : float((height - i_design_height) / 2);
+            x += float((int64_t(width) - i_design_width) / 2);
+            y += i_anchor == 1 ? float(int64_t(height) - i_design_height) : float((int64_t(height) - i_design_height) / 2);
         }
     }
     v_pos.x = x;

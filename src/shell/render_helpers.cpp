@@ -41,9 +41,12 @@ int32_t ApproxDistance2D(int32_t dx, int32_t dy) {
 }
 
 float ApproxDistance3D(float x, float y, float z) {
-    int64_t v[3] = {int64_t(std::fabs(x) * 1024.0f), int64_t(std::fabs(y) * 1024.0f),
-                    int64_t(std::fabs(z) * 1024.0f)};
-    std::sort(v, v + 3);
+    float f[3] = {std::fabs(x), std::fabs(y), std::fabs(z)};
+    if (std::isnan(f[0] + f[1] + f[2])) return f[0] + f[1] + f[2];
+    std::sort(f, f + 3);
+    // Too far for the 64-bit sum (infinity included): the same estimate in floating point.
+    if (!(f[2] < 0x1p52f)) return float(double(f[2]) + 11.0 * (double(f[1]) / 32.0) + double(f[0]) / 4.0);
+    const int64_t v[3] = {int64_t(f[0] * 1024.0f), int64_t(f[1] * 1024.0f), int64_t(f[2] * 1024.0f)};
     return float((v[2] + 11 * (v[1] >> 5) + (v[0] >> 2)) >> 10);
 }
 

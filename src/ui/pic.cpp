@@ -41,7 +41,7 @@ CPic::~CPic() {
     if (p_script) p_script->Kill();
 }
 
-void CPic::SetLayer(int32_t layer) { SetSortLevel(layer + kPicLayerBase); }
+void CPic::SetLayer(int32_t layer) { SetSortLevel(platform::ClampToInt(double(layer) + kPicLayerBase)); }
 
 void CPic::SetText(int32_t font, const char* text) {
     i_font = font;

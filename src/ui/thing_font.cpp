@@ -88,6 +88,7 @@ int32_t CThingFont::AddFastFont(const char* face, const char* font_file, int32_t
 
 void CThingFont::ResetFastFonts() {
     a_fast_fonts.clear();
+    log_once.Forget();
     AddFastFont("Lucida Console", "", 12, CTextureFont::kFlagBold);
 }
 
@@ -108,7 +109,7 @@ CFontInfo* CThingFont::SlotOrLog(int32_t index, const char* prefix) const {
 void CThingFont::DrawFastText(int32_t index, float x, float y, uint32_t colour, const char* text) {
     FastFontRecord* record = GetFastFont(index);
     if (!record) {
-        LogError(kFastFontMessage, index);
+        log_once.Error(kFastFontMessage, index);
         return;
     }
     if (record->p_font && text) record->p_font->DrawText(x, y, colour, text, 0);

@@ -10,6 +10,7 @@
 
 #include "scene/text_drawer.h"
 #include "scene/thing.h"
+#include "shell/log_once.h"
 #include "ui/font_info.h"
 
 class CTextureFont;
@@ -67,6 +68,8 @@ public:
 
     std::vector<std::unique_ptr<CFontInfo>> a_fonts;
     std::vector<std::unique_ptr<FastFontRecord>> a_fast_fonts;
+    // What drawing found missing: a picture draws its bad fast font every frame.
+    CLogOnce log_once;
 
 private:
     // The slot, or null after logging that the slot does not exist, the prefix first.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/random.h"
 #include "scene/manager.h"
@@ -90,7 +91,7 @@ void CLightning::OnDeviceRestored() { p_texture.reset(); }
 
 void CLightning::Render() {
     if (points.empty()) {
-        LogError("Lightning path not initted yet, can't draw.");
+        log_once.Error("Lightning path not initted yet, can't draw.");
         return;
     }
     LoadTexture();
@@ -98,10 +99,13 @@ void CLightning::Render() {
         if (i_follow_id != -1) {
             CThing* thing = g_app.p_thing_list ? g_app.p_thing_list->FindById(i_follow_id) : nullptr;
             // Only a visual has a place to follow.
-            if (auto* visual = dynamic_cast<CVisual*>(thing))
+            if (auto* visual = dynamic_cast<CVisual*>(thing)) {
                 v_end = visual->v_pos;
-            else
-                LogMsg("Lightning unable to find target.");
+                log_once.Forget();
+            } else {
+                if (i_follow_id != std::exchange(i_missed_id, i_follow_id)) log_once.Forget();
+                log_once.Msg("Lightning unable to find target.");
+            }
         }
         BuildPath();
     }

@@ -8,6 +8,7 @@
 #include "platform/device.h"
 #include "platform/math.h"
 #include "scene/thing.h"
+#include "shell/log_once.h"
 #include "shell/timer.h"
 
 using platform::Matrix;
@@ -46,6 +47,9 @@ public:
     CTimer timer_rebuild;
     float f_half_width = 0.4f;
     int32_t i_follow_id = -1;
+    // A target that has gone is missed at every rebuild: said once for each follow id.
+    CLogOnce log_once;
+    int32_t i_missed_id = -1;
 };
 
 // Four strip vertices widening the segment p0..p1 by half_width, across its on-screen

@@ -70,6 +70,12 @@ TEST(ParticleCompiler, EveryErrorMessageInItsOrder) {
         {Seq("DestBlendMode = D3DBLEND_ONEX"), "Invalid alpha blending mode!"},
         {Seq("initial Size 1"), "Expecting = after property."},
         {Seq("initial Velocity = 1"), "Expecting XYZ(...)!"},
+        // Two errors at once: the one checked first is the one raised.
+        {Seq("initial Size = 1 LifeTime 5"), "Cannot specify any sequence properties after specifying events."},
+        {Seq("fade so at 1 EventTimer 0"), "Fading is not supported on this event."},
+        {"ParticleSystem \"T\" 1 { EventSequence \"S\" { } Position XYZ(0,0,0) }",
+         "Cannot specify any particle system properties after specifying sequences."},
+        {Seq("fade initial Size = 1"), "Expecting \"so\" after \"fade\"."},
     };
     for (const ErrorCase& c : cases) {
         w.log.errors.clear();
@@ -166,6 +172,7 @@ particlesystem "Full" 1.5 {
     initial Size = 1
     fade so at 0.5 Color = RGBA(1, 0, 0, 1)
     fade so at Random(1, 2) Size = 2
+    at 2.5 Size = 7
     initial Color = RGBA(1, 1, 1, 1)
     fade so at 1 VelocityX = 3
     initial Velocity = XYZ(1, 2, 3)
@@ -205,7 +212,7 @@ trailing text "never closed)";
     EXPECT_EQ(s.vec_gravity_max, Vector3(0, -9.8f, 0));
 
     // Sorted by time, file order kept among equal times, each linked to the next fading event
-    // of its own class.
+    // of its own class, past the later ones that do not fade.
     struct Expected {
         const char* type;
         float time;
@@ -214,10 +221,11 @@ trailing text "never closed)";
         {typeid(CParticleEvent_Size).name(), 0, false},          {typeid(CParticleEvent_Color).name(), 0, false},
         {typeid(CParticleEvent_Velocity).name(), 0, false},      {typeid(CParticleEvent_Color).name(), 0.5f, true},
         {typeid(CParticleEvent_Alpha).name(), 1, false},         {typeid(CParticleEvent_VelocityX).name(), 1, true},
-        {typeid(CParticleEvent_Size).name(), 1 + mid, true},     {typeid(CParticleEvent_Size).name(), 3, true},
+        {typeid(CParticleEvent_Size).name(), 1 + mid, true},     {typeid(CParticleEvent_Size).name(), 2.5f, false},
+        {typeid(CParticleEvent_Size).name(), 3, true},
     };
-    ASSERT_EQ(s.v_events.size(), 8u);
-    for (int k = 0; k < 8; ++k) {
+    ASSERT_EQ(s.v_events.size(), 9u);
+    for (int k = 0; k < 9; ++k) {
         const Expected& e = expected[k];
         const CParticleEvent& event = *s.v_events[size_t(k)];
         EXPECT_STREQ(typeid(event).name(), e.type) << k;
@@ -229,8 +237,8 @@ trailing text "never closed)";
             if (s.v_events[k].get() == e) return int(k);
         return -1;
     };
-    const int links[] = {6, 3, -1, -1, -1, -1, 7, -1};
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(index_of(s.v_events[size_t(k)]->p_next_fade), links[k]) << k;
+    const int links[] = {6, 3, -1, -1, -1, -1, 8, 8, -1};
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(index_of(s.v_events[size_t(k)]->p_next_fade), links[k]) << k;
     const auto* velocity = static_cast<const CParticleEvent_Velocity*>(s.v_events[2].get());
     EXPECT_EQ(velocity->vec_value_min, Vector3(1, 2, 3));
     const auto* red = static_cast<const CParticleEvent_Color*>(s.v_events[3].get());
@@ -276,12 +284,37 @@ TEST(ParticleCompiler, NumberValues) {
     EXPECT_EQ(emitter.v_sequences[0]->i_num_particles, 0);
     ASSERT_TRUE(emitter.Compile(OneSequence("Loops = 1e30\nNumParticles = 1e30").c_str()));
     EXPECT_EQ(emitter.v_sequences[0]->i_loops, 2147483647);
-    EXPECT_EQ(emitter.v_sequences[0]->i_num_particles, CParticleEventSequence::kMaxParticles);
+    EXPECT_EQ(emitter.v_sequences[0]->i_num_particles, CParticleEmitter::kMaxParticles);
     // final is the LifeTime's upper end as parsed so far.
     ASSERT_TRUE(emitter.Compile(OneSequence("final Size = 1").c_str()));
     EXPECT_EQ(emitter.v_sequences[0]->v_events[0]->f_time, 0);
     ASSERT_TRUE(emitter.Compile(OneSequence("LifeTime = Random(2, 3)\nfinal Size = 1").c_str()));
     EXPECT_EQ(emitter.v_sequences[0]->v_events[0]->f_time, 3);
+}
+
+TEST(ParticleCompiler, ThePoolsOfOneEmitterShareAHundredThousandParticles) {
+    ParticleWorld w;
+    // The third sequence gets what the first two left, the ones after it (the default 100
+    // included) nothing; one line says so. The next compile starts afresh.
+    CParticleEmitter* e = w.AddEmitter("ParticleSystem \"T\" 1 {\n"
+                                       "EventSequence \"A\" { NumParticles = 60000 }\n"
+                                       "EventSequence \"B\" { NumParticles = 30000 }\n"
+                                       "EventSequence \"C\" { NumParticles = 1e9 NumParticles = 20000 }\n"
+                                       "EventSequence \"D\" { }\n"
+                                       "EventSequence \"E\" { NumParticles = 5 }\n}\n");
+    const int32_t expected[] = {60000, 30000, 10000, 0, 0};
+    ASSERT_EQ(e->v_sequences.size(), 5u) << e->st_last_error;
+    for (size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(e->v_sequences[k]->i_num_particles, expected[k]) << k;
+        ASSERT_TRUE(e->v_sequences[k]->p_pool) << k;
+        EXPECT_EQ(e->v_sequences[k]->p_pool->i_capacity, expected[k]) << k;
+    }
+    EXPECT_EQ(w.log.messages, std::vector<std::string>{"The sequences of one particle system hold at most 100000 "
+                                                       "particles: sequence 3 gets 10000 of its 20000, and those "
+                                                       "after it what is left."});
+    EXPECT_TRUE(w.log.errors.empty());
+    ASSERT_TRUE(e->Compile(OneSequence("NumParticles = 100000").c_str()));
+    EXPECT_EQ(e->v_sequences[0]->p_pool->i_capacity, 100000);
 }
 
 TEST(ParticleTokenizer, WordsStringsCommentsAndClasses) {

@@ -64,6 +64,15 @@ private:
     CScriptEngine* previous_;
 };
 
+// A picture file of one white pixel (24-bit BMP).
+std::string OnePixelBmp() {
+    const uint8_t bytes[58] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                               40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0,
+                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
+                               255, 255, 255, 0};
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
 const char* kSteady = R"(
     LifeTime = 100
     EmitRate = 100
@@ -286,6 +295,27 @@ TEST(ParticleEmitter, AFailedBufferLeavesTheEmitterStoppedWithoutPools) {
     EXPECT_FALSE(e->v_sequences[0]->p_pool);
 }
 
+TEST(ParticleEmitter, ABufferThatWillNotLockIsReportedOnceWhileItLasts) {
+    ParticleWorld w;
+    CParticleEmitter* e = w.AddEmitter(OneSequence(kSteady));
+    w.Steps(1);
+    uint8_t* bytes = nullptr;
+    ASSERT_FALSE(platform::Failed(g_p_particle_vb->Lock(0, 0, &bytes, 0)));  // held elsewhere
+    const std::string line = std::string("CParticleEventSequence> ") + platform::ResultName(platform::Result::InvalidCall);
+    w.device.ClearRecord();
+    for (int frame = 0; frame < 5; ++frame) e->Render();
+    EXPECT_TRUE(w.device.Draws().empty());
+    EXPECT_EQ(w.log.errors, std::vector<std::string>{line});
+    g_p_particle_vb->Unlock();
+    e->Render();
+    EXPECT_EQ(w.device.Draws().size(), 1u);
+    // Gone and back: said again.
+    ASSERT_FALSE(platform::Failed(g_p_particle_vb->Lock(0, 0, &bytes, 0)));
+    for (int frame = 0; frame < 5; ++frame) e->Render();
+    EXPECT_EQ(w.log.errors, (std::vector<std::string>{line, line}));
+    g_p_particle_vb->Unlock();
+}
+
 TEST(ParticleEmitter, NewParticlesInheritTheParentEntityMotion) {
     ParticleWorld w;
     CEnt mower;
@@ -312,16 +342,21 @@ TEST(ParticleEmitter, ATextureThatFailsIsNotAskedForEveryFrame) {
     CManager manager;  // registers itself
     ScopedValue<bool> running(g_app.b_engine_running, true);
     {
-        CParticleEmitter* e = w.AddEmitter(OneSequence("Texture = \"no/such/puff.dds\"\nLifeTime = 1\nEmitRate = 100"));
+        const std::string file = w.log.dir().File("puff.bmp");
+        CParticleEmitter* e = w.AddEmitter(OneSequence("Texture = \"" + file + "\"\nLifeTime = 1\nEmitRate = 100"));
         w.Steps(1);
-        for (int frame = 0; frame < 3; ++frame) e->Render();
+        e->Render();
         EXPECT_EQ(w.log.errors.size(), 1u);
+        // The file appears: the frames go on untextured until a device restore asks again.
+        w.log.dir().Write("puff.bmp", OnePixelBmp());
+        for (int frame = 0; frame < 3; ++frame) e->Render();
         EXPECT_TRUE(w.device.Draws().back().state.textures[0] == nullptr);
-        // A device restore asks again.
         e->OnDeviceLost();
         e->OnDeviceRestored();
+        w.Steps(1);
         e->Render();
-        EXPECT_EQ(w.log.errors.size(), 2u);
+        EXPECT_TRUE(w.device.Draws().back().state.textures[0] != nullptr);
+        EXPECT_EQ(w.log.errors.size(), 1u);
         w.list.DeleteAll();
     }
 }

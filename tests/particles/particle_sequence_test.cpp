@@ -157,6 +157,70 @@ TEST(ParticleSequence, SizeAndColourFadesReachTheirTargets) {
     EXPECT_EQ(First(e).LiveCount(), 0);
 }
 
+TEST(ParticleSequence, TwoFadesAtOneTimeTakeASecondBetweenThem) {
+    ParticleWorld w;
+    // At 1 s the first fade aims at the second, at the same time: over 1 s instead of none.
+    CParticleEmitter* e = w.AddEmitter(OneSequence(R"(
+        LifeTime = 10
+        EmitRate = 100
+        NumParticles = 1
+        initial Size = 1
+        fade so at 1 Size = 3
+        fade so at 1 Size = 5
+    )"));
+    for (int k = 0; k < 151; ++k) e->Update(0.01f, Vector3());
+    const CParticle& p = *Live(First(e)).at(0);
+    EXPECT_NEAR(p.f_size_step, 2, 0.05);
+    EXPECT_NEAR(p.f_size, 4, 0.05);
+}
+
+TEST(ParticleSequence, EmissionPlacesTheParticleAppliesTheEventsAtZeroThenMovesItBeforeGravity) {
+    ParticleWorld w;
+    // "Late": an event before 0 sorts first, so emission applies none; both run in the first
+    // update. "Placed": spawned at the origin plus the EmitRadius offset, with the inherited
+    // velocity added to what the events at 0 set.
+    CParticleEmitter* e = w.AddEmitter(R"(ParticleSystem "T" 1 {
+        Position = XYZ(1, 2, 3)
+        EventSequence "Late" {
+            LifeTime = 10
+            EmitRate = 100
+            NumParticles = 1
+            at -1 Size = 3
+            initial Alpha = 0.5
+        }
+        EventSequence "Placed" {
+            LifeTime = 10
+            EmitRate = 100
+            NumParticles = 1
+            EmitRadius = XYZ(Random(-1, 1), 2, Random(0, 4))
+            Gravity = XYZ(0, -10, 0)
+            initial Velocity = XYZ(1, 0, 0)
+        }
+    })");
+    ASSERT_EQ(e->v_sequences.size(), 2u) << e->st_last_error;
+    const Vector3 inherited(5, 0, 0);
+    e->Update(0.01f, inherited);
+    const CParticle& late = *Live(*e->v_sequences[0]).at(0);
+    const CParticle& placed = *Live(*e->v_sequences[1]).at(0);
+    EXPECT_EQ(late.f_size, 1);
+    EXPECT_EQ(late.col_color.a, 1);
+    EXPECT_EQ(late.it_next_event, 0u);
+    const Vector3 spawn(1 + (-1 + 2 * kMid), 2 + 2, 3 + 4 * kMid);
+    EXPECT_EQ(placed.vec_pos, spawn);
+    EXPECT_EQ(placed.vec_velocity, Vector3(6, 0, 0));
+
+    e->Update(0.01f, inherited);
+    EXPECT_EQ(late.f_size, 3);
+    EXPECT_EQ(late.col_color.a, 0.5f);
+    // Moved by the velocity it had, then gravity.
+    EXPECT_FLOAT_EQ(placed.vec_pos.x, spawn.x + 0.06f);
+    EXPECT_EQ(placed.vec_pos.y, spawn.y);
+    EXPECT_FLOAT_EQ(placed.vec_velocity.y, -0.1f);
+    e->Update(0.01f, inherited);
+    EXPECT_FLOAT_EQ(placed.vec_pos.y, spawn.y - 0.001f);
+    EXPECT_EQ(placed.vec_velocity.x, 6);  // inherited once, at emission
+}
+
 TEST(ParticleSequence, TimerEventsReplayTheTimelineAndAPingPongEndsItsStep) {
     ParticleWorld w;
     // At 1 s the timer goes back to 0: the initial size is set again every second.
@@ -199,6 +263,55 @@ TEST(ParticleSequence, TimerEventsReplayTheTimelineAndAPingPongEndsItsStep) {
     for (const CParticle* q : Live(First(pingpong))) {
         EXPECT_EQ(q->f_size, 2);
         EXPECT_LE(q->it_next_event, 3u);
+    }
+}
+
+namespace {
+
+// A timer event that counts its runs.
+class CountedTimerEvent : public CParticleEvent_EventTimer {
+public:
+    CountedTimerEvent(float time, float timer, int* runs) : runs_(runs) {
+        f_time = time;
+        f_value_min = f_value_max = timer;
+    }
+    void Apply(CParticle& particle) override {
+        ++*runs_;
+        CParticleEvent_EventTimer::Apply(particle);
+    }
+
+private:
+    int* runs_;
+};
+
+}  // namespace
+
+TEST(ParticleSequence, TimerJumpsPayForTheEventsTheirSearchPasses) {
+    // Timer events at 0 and 1 send the timer to each other; every jump to 1 searches past the
+    // event at 0 and the events at 0.5 between them. The jumps of one update, times the events
+    // each passes, stay within a few times the timeline.
+    for (const int between : {10, 100, 1000}) {
+        CParticleEventSequence s;
+        int runs = 0;
+        s.v_events.push_back(std::make_unique<CountedTimerEvent>(0.0f, 1.0f, &runs));
+        for (int k = 0; k < between; ++k) {
+            auto size = std::make_unique<CParticleEvent_Size>();
+            size->f_time = 0.5f;
+            s.v_events.push_back(std::move(size));
+        }
+        s.v_events.push_back(std::make_unique<CountedTimerEvent>(1.0f, 0.0f, &runs));
+        const size_t count = s.v_events.size();
+        CParticle p;
+        p.f_event_timer = 1.0f;
+        p.it_next_event = uint32_t(count - 1);
+        s.RunEvents(p);
+        EXPECT_GE(runs, 2) << between;
+        EXPECT_LE(size_t(runs / 2) * size_t(between + 1), 4 * count) << between << " events between: " << runs << " timer events run";
+        EXPECT_LT(p.it_next_event, count);
+        // The next update goes on where this one stopped.
+        const int first = runs;
+        s.RunEvents(p);
+        EXPECT_GT(runs, first);
     }
 }
 

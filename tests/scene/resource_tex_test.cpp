@@ -197,13 +197,23 @@ TEST(CResourceTex, MissingFileStaysUnloadedAndRetries) {
     ASSERT_EQ(f.log.errors.size(), 1u);
     EXPECT_NE(f.log.errors[0].find("CResourceTex: Unable to load texture "), std::string::npos);
     EXPECT_NE(f.log.errors[0].find("texture\\nowhere.dds"), std::string::npos);
-    EXPECT_TRUE(f.manager->EnsureLoaded(id));  // tries again
-    EXPECT_EQ(f.log.errors.size(), 2u);
+    EXPECT_TRUE(f.manager->EnsureLoaded(id));  // tries again, and says it once
+    EXPECT_EQ(f.log.errors.size(), 1u);
 
     CResourceTex* tex = f.manager->FindAs<CResourceTex>(id);
     tex->i_mip_levels = 1;
     tex->OnDeviceCreated();
+    ASSERT_EQ(f.log.errors.size(), 2u);
     EXPECT_EQ(f.log.errors.back().rfind(" (MM1) CResourceTex: Unable to load texture ", 0), 0u);
+
+    // A file that appears later is loaded by the next try.
+    const std::string late = f.log.dir().File("late.dds");
+    const int32_t late_id = f.manager->GetResource(kResTexture, late.c_str());
+    f.manager->EnsureLoaded(late_id);
+    EXPECT_FALSE(f.manager->Find(late_id)->b_loaded);
+    f.log.dir().Write("late.dds", MakeSolidDds(8, 8, 0xFF00FF00));
+    f.manager->EnsureLoaded(late_id);
+    EXPECT_TRUE(f.manager->Find(late_id)->b_loaded);
 
     // A lying header is refused without a memory error.
     std::string bad = MakeSolidDds(64, 64, 0);

@@ -1,5 +1,6 @@
 // The particle functions through scripts: pausing emission, the kill timer that acts at the
-// emitter's next drawing, frame-follow, and ids of things that are no emitter.
+// emitter's next drawing and starts again when armed again, frame-follow, and ids of things
+// that are no emitter.
 #include <gtest/gtest.h>
 
 #include "library_world.h"
@@ -36,6 +37,23 @@ TEST(ParticleFunctions, KillTimerActsAtTheNextDrawing) {
     EXPECT_TRUE(emitter->b_kill);
     world.Steps(1);
     EXPECT_EQ(world.list.FindById(id), nullptr);
+}
+
+TEST(ParticleFunctions, ASecondKillTimerRestartsTheInterval) {
+    LibraryWorld world;
+    world.StartInterface();
+    auto* emitter = new CParticleEmitter();
+    const std::string id = std::to_string(world.list.AddThing(emitter));
+    emitter->OnDeviceCreated();
+    world.Run("ParticleKillTimer(" + id + ", 100);\n");
+    world.clock.AdvanceMs(80);
+    world.Run("ParticleKillTimer(" + id + ", 100);\n");
+    world.clock.AdvanceMs(40);  // 120 ms after the first call
+    world.list.RenderAll();
+    EXPECT_FALSE(emitter->b_kill);
+    world.clock.AdvanceMs(70);  // 110 ms after the second
+    world.list.RenderAll();
+    EXPECT_TRUE(emitter->b_kill);
 }
 
 TEST(ParticleFunctions, IdsOfOtherThingsAreRefused) {

@@ -108,8 +108,8 @@ void CPic::SetTrigger(int32_t kind, float limit, int32_t target_id, const char* 
     CopyText(st_trigger_function, sizeof st_trigger_function, function ? function : "");
 }
 
-void CPic::WaitForTimer(int32_t script_index, float value) {
-    i_wait_script = script_index;
+void CPic::WaitForTimer(const ScriptWaitToken& wait, float value) {
+    script_wait = wait;
     f_wait_value = value;
 }
 
@@ -161,9 +161,7 @@ void CPic::ThinkTimer() {
     if (i_timer_mode == kPicTimerNone || !timer_tick.IsReady()) return;
     f_timer_value += f_timer_step;
     FormatTimer();
-    if (i_wait_script != -1 && f_timer_value == f_wait_value && g_app.p_script_engine) {
-        if (CScript* script = g_app.p_script_engine->FindScript(i_wait_script)) script->RunPendingNow();
-    }
+    if (script_wait.IsSet() && f_timer_value == f_wait_value) WakeScriptWait(&script_wait);
     if (i_trigger_target == -1) return;
     bool fire = false;
     if (i_trigger_kind == kTriggerAtOrAbove)

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "scene/visual_multi.h"
+#include "script/script_wait.h"
 #include "shell/timer.h"
 
 class CScriptOwner;
@@ -57,7 +58,8 @@ public:
     float GetPicTime() const { return f_timer_value; }
     // A function name of more than 31 characters is cut.
     void SetTrigger(int32_t kind, float limit, int32_t target_id, const char* function);
-    void WaitForTimer(int32_t script_index, float value);
+    // The first tick at which the value equals `value` wakes the script from that wait, once.
+    void WaitForTimer(const ScriptWaitToken& wait, float value);
     // A non-zero resource id becomes the shown resource and the picture is shown; 0 hides it.
     void ShowTexture(int32_t resource_id);
     void FormatTimer();
@@ -86,7 +88,7 @@ public:
     float f_timer_step = 0;
     int32_t i_timer_interval = 0;
     float f_timer_value = 0;
-    int32_t i_wait_script = -1;
+    ScriptWaitToken script_wait;
     float f_wait_value = 0;
     float f_trigger_limit = 0;
     int32_t i_trigger_target = -1;

@@ -143,12 +143,12 @@ int32_t CTextBox::SetOkIcon(float x, float y, const char* normal_file, const cha
     return i_ok_icon;
 }
 
-void CTextBox::WaitForOk(int32_t script_index) {
+void CTextBox::WaitForOk(const ScriptWaitToken& wait) {
     if (CPic* ok = OkIcon()) {
         ok->b_clickable = 1;
         ok->b_hidden = 0;
     }
-    i_wait_script = script_index;
+    script_wait = wait;
 }
 
 void CTextBox::AddTextW(const char16_t* text) {
@@ -291,11 +291,6 @@ void CTextBox::PlayClick() {
     if (st_click_sound[0] && g_app.zfxSound) g_app.zfxSound->PlaySoundFromDir(st_click_sound, GetExeDirCached());
 }
 
-void CTextBox::PlayClickAndWake() {
-    PlayClick();
-    WakeScript(i_wait_script);
-}
-
 void CTextBox::Think() {
     if (i_pause_level < g_app.i_pause_level || b_kill) return;
     if (i_fade_mode != kFadeNone) FadeStep();
@@ -310,7 +305,9 @@ void CTextBox::Think() {
         Redraw(false);
     }
     CPic* ok = OkIcon();
-    if (!ok || i_wait_script == -1) return;
-    if (ok->b_clicked || KeyPressed(kKeyEnter) || KeyPressed(kKeySpace) || KeyPressed(kKeyRightCtrl))
-        PlayClickAndWake();
+    if (!ok || !KeepScriptWait(&script_wait)) return;
+    if (ok->b_clicked || KeyPressed(kKeyEnter) || KeyPressed(kKeySpace) || KeyPressed(kKeyRightCtrl)) {
+        PlayClick();
+        WakeScriptWait(&script_wait);
+    }
 }

@@ -224,9 +224,9 @@ void CTextChoice::ReportSelection() {
     i_current = -1;
     if (CPic* pic = TextPic()) pic->b_clickable = 1;
     Redraw();
-    if (i_wait_script == -1) return;
+    if (!KeepScriptWait(&script_wait)) return;
     StoreLastChoice(value);
-    WakeScript(i_wait_script);
+    WakeScriptWait(&script_wait);
 }
 
 void CTextChoice::Think() {

@@ -35,7 +35,8 @@ public:
     void Clear();
     // The choice's wrapped line count; a text of more than 511 characters is cut.
     int32_t AddChoice(int32_t value, const char16_t* text);
-    void Wait(int32_t script_index) { i_wait_script = script_index; }
+    // The choice wakes the script from that wait, once.
+    void Wait(const ScriptWaitToken& wait) { script_wait = wait; }
     void SetCurrent(int32_t value);
     void Next();
     void Prev();

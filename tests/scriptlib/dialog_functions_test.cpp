@@ -88,8 +88,8 @@ TEST_F(DialogFunctions, WaitsInAnAssignmentHandNoScriptOver) {
     world.log.errors.clear();
     world.Run("int w = 0;\nw = DialogWaitForOk(" + Id(box) + ");\nw = DialogChoiceWait(" + Id(choice) +
               ");\nw = WaitForKey(0);\nLogMsg(\"went on\");\n");
-    EXPECT_EQ(box->i_wait_script, -1);
-    EXPECT_EQ(choice->i_wait_script, -1);
+    EXPECT_FALSE(box->script_wait.IsSet());
+    EXPECT_FALSE(choice->script_wait.IsSet());
     EXPECT_TRUE(world.log.HasMessage("went on"));
     const std::string tail = " waits only as a statement of its own; in an assignment nothing would wake the script.";
     const std::string wait = "Don't know how to SET int to a wait.";

@@ -228,7 +228,7 @@ TEST(TextChoice, ChosenValueReachesTheScriptAtTheNextStepBeforeItResumes) {
     // Any value can be chosen, -1 included.
     list->Clear();
     list->AddChoice(-1, u"Cancel");
-    const int32_t again = w.WaitingScript();
+    const ScriptWaitToken again = w.WaitingScript();
     list->Wait(again);
     w.Tap(CTextBox::kKeyEnter);
     EXPECT_EQ(w.LastChoice(), -1);

@@ -264,13 +264,17 @@ void CTextBox::LayoutPieces() {
         pic->SetScreenPos(v_pos.x, v_pos.y);
         pic->SetLayer(i_layer);
     }
+    // Above the box's panel like the arrows, whatever layer the box had when the icon was made.
+    if (CPic* ok = OkIcon()) {
+        ok->SetScreenPos(v_pos.x + f_ok_x, v_pos.y + f_ok_y);
+        ok->SetLayer(i_layer + 2);
+    }
 }
 
 void CTextBox::Layout() {
     LayoutPieces();
     ShowArrow(DownArrow(), f_down_x, f_down_y, MoreBelow());
     ShowArrow(UpArrow(), f_up_x, f_up_y, i_first_line != 1);
-    if (CPic* ok = OkIcon()) ok->SetScreenPos(v_pos.x + f_ok_x, v_pos.y + f_ok_y);
 }
 
 void CTextBox::PressArrowsByKeys() {

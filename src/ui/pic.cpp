@@ -5,6 +5,7 @@
 
 #include "scene/manager.h"
 #include "scene/resource.h"
+#include "scene/resource_tex.h"
 #include "scene/resource_sprite.h"
 #include "scene/thing_list.h"
 #include "script/script_engine.h"
@@ -85,6 +86,31 @@ int32_t CPic::LoadScript(const char* file) {
 }
 
 int32_t CPic::GetScript() const { return p_script ? p_script->i_script : -1; }
+
+void CPic::SetTextureTexts(std::vector<PicTextureText> texts) {
+    v_texture_texts = std::move(texts);
+    DrawTextureTexts();
+}
+
+void CPic::DrawTextureTexts() {
+    if (v_texture_texts.empty()) return;
+    // Made now when the reset has not reached the picture's resources yet.
+    if (g_app.p_manager && i_resource_id) g_app.p_manager->EnsureLoaded(i_resource_id);
+    CThingFont* fonts = g_app.p_thing_font;
+    CResourceTex* texture = GetSpriteTexture();
+    // Without a device yet, the texts are drawn when it comes.
+    if (!fonts || !texture || !texture->p_resource || !texture->FillColour(texture->u_fill_colour)) return;
+    for (const PicTextureText& t : v_texture_texts) {
+        fonts->SetPenOptions(t.font, t.draw_format);
+        fonts->SetPenColor(t.font, t.colour);
+        texture->RenderText(t.font, t.rect, t.text.c_str());
+    }
+}
+
+void CPic::OnDeviceRestored() {
+    CVisualMulti::OnDeviceRestored();
+    DrawTextureTexts();
+}
 
 void CPic::SetTimer(int32_t mode, float start, float step, int32_t interval_ms) {
     f_timer_value = start;

@@ -1,6 +1,7 @@
 #pragma once
-// Small text helpers the interface shares: number-to-text conversions that stay defined for any
-// value a script sets, and the script-0 variable that dialogs leave their answer in.
+// Small helpers the interface shares: number-to-text conversions that stay defined for any value
+// a script sets, the script-0 variables that dialogs leave their answer in, and the script waits
+// that widgets end.
 #include <cstdint>
 
 #include "script/script_wait.h"

@@ -7,7 +7,6 @@
 #include "game/mod_list.h"
 #include "game/player_data.h"
 #include "platform/url.h"
-#include "scene/resource_tex.h"
 #include "scene/thing.h"
 #include "scene/thing_list.h"
 #include "script/script_native.h"
@@ -19,7 +18,6 @@
 #include "ui/pic.h"
 #include "ui/text_box.h"
 #include "ui/text_box_style.h"
-#include "ui/thing_font.h"
 
 namespace {
 
@@ -136,17 +134,8 @@ void func_EntPicBrandVersion(CScriptPassVars* pv) {
         pic->OnDeviceCreated();
     else
         LogError("Shouldn't init a text box when the engine isn't running yet.. :/");
-    CThingFont* fonts = g_app.p_thing_font;
-    if (fonts) {
-        fonts->SetPenColor(0, 0xE3FFFFFF);
-        fonts->SetPenOptions(0, 0x11);
-    }
-    if (CResourceTex* texture = pic->GetSpriteTexture()) {
-        texture->FillColour(0);
-        const std::string version = g_game_info.st_version;
-        const std::u16string text(version.begin(), version.end());
-        texture->RenderText(0, platform::Rect{0, 0, 128, 64}, text.c_str());
-    }
+    const std::string version = g_game_info.st_version;
+    pic->SetTextureTexts({{0, 0xE3FFFFFF, 0x11, {0, 0, 128, 64}, std::u16string(version.begin(), version.end())}});
 }
 
 void func_GetModCount(CScriptPassVars* pv) { SetIntResult(pv, int32_t(ListModDirectories().size())); }

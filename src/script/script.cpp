@@ -118,6 +118,8 @@ void CScript::SetWait(int ms, int function, int op) {
     b_waiting = true;
     i_wait_function = function;
     i_wait_op = op;
+    u_wait_serial = u_next_wait_serial;
+    u_next_wait_serial = g_script_engine_self ? g_script_engine_self->NewWaitSerial() : u_wait_serial + 1;
     timer_wait.SetInterval(ms);
 }
 
@@ -130,6 +132,11 @@ bool CScript::RunWaiting() {
 
 bool CScript::RunPendingNow() {
     if (!b_waiting) return false;
+    return RunWaiting();
+}
+
+bool CScript::RunPendingNow(uint64_t wait_serial) {
+    if (!IsWaitPending(wait_serial)) return false;
     return RunWaiting();
 }
 

@@ -10,6 +10,7 @@
 
 #include "script/script_function.h"
 #include "script/script_var.h"
+#include "script/script_wait.h"
 #include "shell/timer.h"
 
 class CScript {
@@ -43,6 +44,7 @@ public:
     // Refuses a damaged file with a log line and changes nothing then.
     bool LoadVars(FILE* file);
 
+    // The new wait takes the serial the script had ready for it (see ScriptWaitToken).
     void SetWait(int ms, int function, int op);
     // Inline: the thing that owns the script asks on every step.
     bool Update() {
@@ -51,6 +53,9 @@ public:
         return true;
     }
     bool RunPendingNow();
+    // The same, only while the wait pending is the one of that serial.
+    bool RunPendingNow(uint64_t wait_serial);
+    bool IsWaitPending(uint64_t wait_serial) const { return b_waiting && u_wait_serial == wait_serial; }
 
     std::vector<std::unique_ptr<CScriptFunction>> v_functions;
     std::vector<std::unique_ptr<CScriptVar>> v_vars;
@@ -60,6 +65,9 @@ public:
     bool b_waiting = false;
     int32_t i_wait_function = 0;
     int32_t i_wait_op = 0;
+    // The serial of the wait in the slot, and the one the next wait set will take.
+    uint64_t u_wait_serial = 0;
+    uint64_t u_next_wait_serial = 0;
     std::unordered_map<uint32_t, int32_t> map_var_hash;
     std::unordered_map<uint32_t, int32_t> map_function_hash;
     // The names behind hashes marked -1 (shared by several names), with their first index.

@@ -60,6 +60,7 @@ int CScriptEngine::NewScript() {
     while (slot < v_scripts.size() && v_scripts[slot]) ++slot;
     auto script = std::make_unique<CScript>();
     script->i_index = int32_t(slot);
+    script->u_next_wait_serial = NewWaitSerial();
     if (slot == v_scripts.size())
         v_scripts.push_back(std::move(script));
     else

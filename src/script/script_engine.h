@@ -52,6 +52,10 @@ public:
     CZipArchive zip_resource;
     CZipArchive zip_main;
 
+    // Serials of script waits, engine-wide and never reused (see ScriptWaitToken).
+    uint64_t u_last_wait_serial = 0;
+    uint64_t NewWaitSerial() { return ++u_last_wait_serial; }
+
     // Nesting of running script functions (see CScriptFunction::kMaxCallDepth).
     int32_t i_call_depth = 0;
     // The output buffer of string expansion, reused by every expansion.

@@ -73,8 +73,8 @@ void func_DialogSet(CScriptPassVars* pv) {
 void func_DialogWaitForOk(CScriptPassVars* pv) {
     auto* box = FindThingOfClassForCall<CTextBox>(pv, "DialogWaitForOk");
     if (!box) return;
-    int32_t script = -1;
-    if (BlockCallingScript(pv, "DialogWaitForOk", &script)) box->WaitForOk(script);
+    ScriptWaitToken wait;
+    if (BlockCallingScript(pv, "DialogWaitForOk", &wait)) box->WaitForOk(wait);
 }
 
 void func_EntSetFadeUp(CScriptPassVars* pv) {
@@ -102,8 +102,8 @@ void func_DialogChoiceSetCurrent(CScriptPassVars* pv) {
 void func_DialogChoiceWait(CScriptPassVars* pv) {
     auto* choice = FindThingOfClassForCall<CTextChoice>(pv, "DialogChoiceWait");
     if (!choice) return;
-    int32_t script = -1;
-    if (BlockCallingScript(pv, "DialogChoiceWait", &script)) choice->Wait(script);
+    ScriptWaitToken wait;
+    if (BlockCallingScript(pv, "DialogChoiceWait", &wait)) choice->Wait(wait);
 }
 
 void func_ConversationGetDialog(CScriptPassVars* pv) {

@@ -41,14 +41,14 @@ void func_AddFastFont(CScriptPassVars* pv) {
 }
 
 void func_WaitForKey(CScriptPassVars* pv) {
-    int32_t script = -1;
-    if (!BlockCallingScript(pv, "WaitForKey", &script) || !g_app.p_thing_list) return;
-    auto* wait = new CThingInput();
-    if (g_app.p_thing_list->AddThing(wait) == -1) {
-        delete wait;
+    ScriptWaitToken wait;
+    if (!BlockCallingScript(pv, "WaitForKey", &wait) || !g_app.p_thing_list) return;
+    auto* key_wait = new CThingInput();
+    if (g_app.p_thing_list->AddThing(key_wait) == -1) {
+        delete key_wait;
         return;
     }
-    wait->SetWait(script, pv->var[0].GetInt());
+    key_wait->SetWait(wait, pv->var[0].GetInt());
 }
 
 void func_VKeyToString(CScriptPassVars* pv) {

@@ -63,8 +63,8 @@ void func_WaitForPicTimer(CScriptPassVars* pv) {
     auto* pic = FindThingOfClassForCall<CPic>(pv, "WaitForPicTimer");
     if (!pic) return;
     const float value = pv->var[1].GetFloat();
-    int32_t script = -1;
-    if (BlockCallingScript(pv, "WaitForPicTimer", &script)) pic->WaitForTimer(script, value);
+    ScriptWaitToken wait;
+    if (BlockCallingScript(pv, "WaitForPicTimer", &wait)) pic->WaitForTimer(wait, value);
 }
 
 void func_EntGetPicTime(CScriptPassVars* pv) {

@@ -116,15 +116,4 @@ bool NameCreatedThing(CThing* thing, const CScriptVarBase& name) {
     return false;
 }
 
-int32_t BlockUntilEvent(CScriptPassVars* pv) {
-    SetWaitResult(pv, WAIT_FOREVER_MS);
-    return pv->i_script;
-}
-
-bool WakeBlockedScript(int32_t script) {
-    CScriptEngine* engine = g_app.p_script_engine;
-    CScript* s = (engine && script >= 0) ? engine->FindScript(script) : nullptr;
-    return s && s->RunPendingNow();
-}
-
 bool ThingListDeleting() { return g_app.p_thing_list && g_app.p_thing_list->b_deleting; }

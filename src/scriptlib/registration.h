@@ -66,12 +66,6 @@ T* AddCreatedThing(CScriptPassVars* pv, T* thing) {
 // logs "%s is too long a thing name. %d is the max." and keeps the thing's own name (false).
 bool NameCreatedThing(CThing* thing, const CScriptVarBase& name);
 
-// Blocking functions: sets the result to a wait of WAIT_FOREVER_MS and returns the calling
-// script, which the waking object keeps (-1 when the call was the right side of an assignment).
-int32_t BlockUntilEvent(CScriptPassVars* pv);
-// What the waking object calls when its event comes; nothing for -1 or a slot that is gone.
-bool WakeBlockedScript(int32_t script);
-
 // While the thing list deletes every thing (shutdown), the kill functions do nothing.
 bool ThingListDeleting();
 

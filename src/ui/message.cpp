@@ -1,14 +1,14 @@
 #include "ui/message.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
-#include "scene/resource_tex.h"
 #include "scene/thing_list.h"
 #include "shell/app_context.h"
 #include "shell/log.h"
 #include "shell/uni_string.h"
 #include "ui/pic.h"
-#include "ui/thing_font.h"
 
 namespace {
 
@@ -68,18 +68,13 @@ void CMessage::CreateBanner() {
     pic->SetScreenAnchor(kAnchorCentre, kDesignWidth, kDesignHeight);
     if (g_app.b_engine_running) pic->OnDeviceCreated();
 
-    CThingFont* fonts = g_app.p_thing_font;
-    CResourceTex* texture = pic->GetSpriteTexture();
-    if (fonts && texture) {
-        fonts->SetPenOptions(i_font, u_draw_format);
-        // A black outline: the text one pixel off in each direction, then the text itself.
-        fonts->SetPenColor(i_font, 0xFF000000);
-        const int32_t offsets[4][2] = {{0, 1}, {2, 1}, {1, 0}, {1, 2}};
-        for (const auto& o : offsets)
-            texture->RenderText(i_font, platform::Rect{o[0], o[1], kTextureWidth, kTextureHeight}, st_text);
-        fonts->SetPenColor(i_font, u_color);
-        texture->RenderText(i_font, platform::Rect{1, 1, kTextureWidth, kTextureHeight}, st_text);
-    }
+    // A black outline: the text one pixel off in each direction, then the text itself.
+    std::vector<PicTextureText> texts;
+    const int32_t offsets[4][2] = {{0, 1}, {2, 1}, {1, 0}, {1, 2}};
+    for (const auto& o : offsets)
+        texts.push_back({i_font, 0xFF000000, u_draw_format, {o[0], o[1], kTextureWidth, kTextureHeight}, st_text});
+    texts.push_back({i_font, u_color, u_draw_format, {1, 1, kTextureWidth, kTextureHeight}, st_text});
+    pic->SetTextureTexts(std::move(texts));
     f_x = kBannerX;
     f_y = f_hidden_y;
     i_state = kSlidingIn;

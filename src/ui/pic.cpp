@@ -5,6 +5,7 @@
 
 #include "scene/manager.h"
 #include "scene/resource.h"
+#include "scene/resource_tex.h"
 #include "scene/resource_sprite.h"
 #include "scene/thing_list.h"
 #include "script/script_engine.h"
@@ -86,6 +87,31 @@ int32_t CPic::LoadScript(const char* file) {
 
 int32_t CPic::GetScript() const { return p_script ? p_script->i_script : -1; }
 
+void CPic::SetTextureTexts(std::vector<PicTextureText> texts) {
+    v_texture_texts = std::move(texts);
+    DrawTextureTexts();
+}
+
+void CPic::DrawTextureTexts() {
+    if (v_texture_texts.empty()) return;
+    // Made now when the reset has not reached the picture's resources yet.
+    if (g_app.p_manager && i_resource_id) g_app.p_manager->EnsureLoaded(i_resource_id);
+    CThingFont* fonts = g_app.p_thing_font;
+    CResourceTex* texture = GetSpriteTexture();
+    // Without a device yet, the texts are drawn when it comes.
+    if (!fonts || !texture || !texture->p_resource || !texture->FillColour(texture->u_fill_colour)) return;
+    for (const PicTextureText& t : v_texture_texts) {
+        fonts->SetPenOptions(t.font, t.draw_format);
+        fonts->SetPenColor(t.font, t.colour);
+        texture->RenderText(t.font, t.rect, t.text.c_str());
+    }
+}
+
+void CPic::OnDeviceRestored() {
+    CVisualMulti::OnDeviceRestored();
+    DrawTextureTexts();
+}
+
 void CPic::SetTimer(int32_t mode, float start, float step, int32_t interval_ms) {
     f_timer_value = start;
     f_timer_step = step;
@@ -108,8 +134,8 @@ void CPic::SetTrigger(int32_t kind, float limit, int32_t target_id, const char* 
     CopyText(st_trigger_function, sizeof st_trigger_function, function ? function : "");
 }
 
-void CPic::WaitForTimer(int32_t script_index, float value) {
-    i_wait_script = script_index;
+void CPic::WaitForTimer(const ScriptWaitToken& wait, float value) {
+    script_wait = wait;
     f_wait_value = value;
 }
 
@@ -161,9 +187,7 @@ void CPic::ThinkTimer() {
     if (i_timer_mode == kPicTimerNone || !timer_tick.IsReady()) return;
     f_timer_value += f_timer_step;
     FormatTimer();
-    if (i_wait_script != -1 && f_timer_value == f_wait_value && g_app.p_script_engine) {
-        if (CScript* script = g_app.p_script_engine->FindScript(i_wait_script)) script->RunPendingNow();
-    }
+    if (script_wait.IsSet() && f_timer_value == f_wait_value) WakeScriptWait(&script_wait);
     if (i_trigger_target == -1) return;
     bool fire = false;
     if (i_trigger_kind == kTriggerAtOrAbove)

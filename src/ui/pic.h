@@ -7,8 +7,12 @@
 // meter and the mouse cursor derive from it.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/device.h"
 #include "scene/visual_multi.h"
+#include "script/script_wait.h"
 #include "shell/timer.h"
 
 class CScriptOwner;
@@ -20,6 +24,15 @@ enum PicTimerMode : int32_t {
     kPicTimerNone = 0,
     kPicTimerNumber = 1,
     kPicTimerClock = 2,  // minutes and seconds
+};
+
+// One text drawn into a picture's created texture: the font slot with its pen, and where.
+struct PicTextureText {
+    int32_t font = 0;
+    uint32_t colour = 0xFFFFFFFF;
+    uint32_t draw_format = 0;
+    platform::Rect rect;
+    std::u16string text;
 };
 
 enum PicTriggerKind : int32_t {
@@ -40,6 +53,8 @@ public:
 
     void Think() override;
     void Render() override;
+    // A reset gives a created texture back blank: the texture's texts are drawn again.
+    void OnDeviceRestored() override;
     void OnDeviceDestroyed() override {}
     void OnDeviceLost() override {}
     void HandleMessage(int* msg, void* param) override;
@@ -57,7 +72,8 @@ public:
     float GetPicTime() const { return f_timer_value; }
     // A function name of more than 31 characters is cut.
     void SetTrigger(int32_t kind, float limit, int32_t target_id, const char* function);
-    void WaitForTimer(int32_t script_index, float value);
+    // The first tick at which the value equals `value` wakes the script from that wait, once.
+    void WaitForTimer(const ScriptWaitToken& wait, float value);
     // A non-zero resource id becomes the shown resource and the picture is shown; 0 hides it.
     void ShowTexture(int32_t resource_id);
     void FormatTimer();
@@ -65,6 +81,9 @@ public:
     void HitTest(const PickRayQuery* query);
     // The picture's own script slot, -1 for none.
     int32_t GetScript() const;
+    // Clears the picture's sprite texture to its fill colour and draws the texts into it, in
+    // order, now and again after every device reset.
+    void SetTextureTexts(std::vector<PicTextureText> texts);
 
     char st_normal_file[kMaxFile + 1] = {};
     char st_click_file[kMaxFile + 1] = {};
@@ -86,12 +105,13 @@ public:
     float f_timer_step = 0;
     int32_t i_timer_interval = 0;
     float f_timer_value = 0;
-    int32_t i_wait_script = -1;
+    ScriptWaitToken script_wait;
     float f_wait_value = 0;
     float f_trigger_limit = 0;
     int32_t i_trigger_target = -1;
     char st_trigger_function[kMaxFunction + 1] = {};
     int32_t i_trigger_kind = kTriggerAtOrAbove;
+    std::vector<PicTextureText> v_texture_texts;
 
 protected:
     // The fast-font text at the position, when a font is set.
@@ -105,4 +125,5 @@ protected:
 private:
     void ThinkTimer();
     void ThinkButton();
+    void DrawTextureTexts();
 };

@@ -143,12 +143,12 @@ int32_t CTextBox::SetOkIcon(float x, float y, const char* normal_file, const cha
     return i_ok_icon;
 }
 
-void CTextBox::WaitForOk(int32_t script_index) {
+void CTextBox::WaitForOk(const ScriptWaitToken& wait) {
     if (CPic* ok = OkIcon()) {
         ok->b_clickable = 1;
         ok->b_hidden = 0;
     }
-    i_wait_script = script_index;
+    script_wait = wait;
 }
 
 void CTextBox::AddTextW(const char16_t* text) {
@@ -264,13 +264,17 @@ void CTextBox::LayoutPieces() {
         pic->SetScreenPos(v_pos.x, v_pos.y);
         pic->SetLayer(i_layer);
     }
+    // Above the box's panel like the arrows, whatever layer the box had when the icon was made.
+    if (CPic* ok = OkIcon()) {
+        ok->SetScreenPos(v_pos.x + f_ok_x, v_pos.y + f_ok_y);
+        ok->SetLayer(i_layer + 2);
+    }
 }
 
 void CTextBox::Layout() {
     LayoutPieces();
     ShowArrow(DownArrow(), f_down_x, f_down_y, MoreBelow());
     ShowArrow(UpArrow(), f_up_x, f_up_y, i_first_line != 1);
-    if (CPic* ok = OkIcon()) ok->SetScreenPos(v_pos.x + f_ok_x, v_pos.y + f_ok_y);
 }
 
 void CTextBox::PressArrowsByKeys() {
@@ -291,11 +295,6 @@ void CTextBox::PlayClick() {
     if (st_click_sound[0] && g_app.zfxSound) g_app.zfxSound->PlaySoundFromDir(st_click_sound, GetExeDirCached());
 }
 
-void CTextBox::PlayClickAndWake() {
-    PlayClick();
-    WakeScript(i_wait_script);
-}
-
 void CTextBox::Think() {
     if (i_pause_level < g_app.i_pause_level || b_kill) return;
     if (i_fade_mode != kFadeNone) FadeStep();
@@ -310,7 +309,9 @@ void CTextBox::Think() {
         Redraw(false);
     }
     CPic* ok = OkIcon();
-    if (!ok || i_wait_script == -1) return;
-    if (ok->b_clicked || KeyPressed(kKeyEnter) || KeyPressed(kKeySpace) || KeyPressed(kKeyRightCtrl))
-        PlayClickAndWake();
+    if (!ok || !KeepScriptWait(&script_wait)) return;
+    if (ok->b_clicked || KeyPressed(kKeyEnter) || KeyPressed(kKeySpace) || KeyPressed(kKeyRightCtrl)) {
+        PlayClick();
+        WakeScriptWait(&script_wait);
+    }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "scene/visual.h"
+#include "script/script_wait.h"
 
 class CPic;
 
@@ -50,7 +51,8 @@ public:
     int32_t SetUpIcon(float x, float y, const char* normal_file, const char* click_file);
     // Hidden and not clickable until WaitForOk.
     int32_t SetOkIcon(float x, float y, const char* normal_file, const char* click_file);
-    void WaitForOk(int32_t script_index);
+    // OK wakes the script from that wait, once.
+    void WaitForOk(const ScriptWaitToken& wait);
 
     void AddTextW(const char16_t* text);
     // Windows-1252 text.
@@ -101,7 +103,8 @@ public:
     int32_t i_page_up_key = kKeyPageUp;
     int32_t i_page_down_key = kKeyPageDown;
     uint8_t b_redraw = 0;
-    int32_t i_wait_script = -1;
+    // The wait OK (or, for a choice list, the choice) ends; unset once woken.
+    ScriptWaitToken script_wait;
     uint32_t u_arrow_off_color = kArrowOffColor;
     float f_fade_speed = 1.0f;
     int32_t i_fade_mode = kFadeNone;
@@ -116,8 +119,6 @@ protected:
     void FadeStep();
     // Page keys press the matching arrow; false when a key had no arrow to press.
     void PressArrowsByKeys();
-    // The click sound, then the waiting script resumed (when one is waiting at that moment).
-    void PlayClickAndWake();
     void PlayClick();
     // A new picture in the box's list, at the layer and with the box's pause level; null when
     // the box is not listed.

@@ -157,6 +157,22 @@ void CTextChoice::PageBack() {
     i_first_line = std::max(0, i_first_line - CountFittingBack(i_first_line - 1, i_lines_per_page));
 }
 
+bool CTextChoice::Shown(int32_t index) const {
+    return index >= i_first_line && index < PageEnd(i_first_line, i_lines_per_page);
+}
+
+void CTextChoice::PageToCurrent() {
+    if (!Choice(i_current)) return;
+    // Each page move goes at least one choice: both loops end.
+    while (i_current < i_first_line) PageBack();
+    while (!Shown(i_current)) i_first_line = PageEnd(i_first_line, i_lines_per_page);
+}
+
+void CTextChoice::HighlightOnPage(bool first) {
+    if (!Choice(i_current) || Shown(i_current)) return;
+    i_current = first ? i_first_line : PageEnd(i_first_line, i_lines_per_page) - 1;
+}
+
 void CTextChoice::Next() {
     if (a_choices.empty()) return;
     const int32_t next = std::min(i_current + 1, ChoiceCount() - 1);
@@ -166,11 +182,9 @@ void CTextChoice::Next() {
             g_app.zfxSound->PlaySoundFromDir(st_move_sound, GetExeDirCached());
         MarkDirty();
     }
-    const int32_t end = PageEnd(i_first_line, i_lines_per_page);
-    if (i_current >= end) {
-        i_first_line = end;
-        Redraw();
-    }
+    const int32_t first = i_first_line;
+    PageToCurrent();
+    if (i_first_line != first) Redraw();
 }
 
 void CTextChoice::Prev() {
@@ -182,14 +196,20 @@ void CTextChoice::Prev() {
             g_app.zfxSound->PlaySoundFromDir(st_move_sound, GetExeDirCached());
         MarkDirty();
     }
-    if (i_current < i_first_line) {
-        PageBack();
-        Redraw();
-    }
+    const int32_t first = i_first_line;
+    PageToCurrent();
+    if (i_first_line != first) Redraw();
 }
 
 void CTextChoice::SelectCurrent() {
-    if (i_current >= 0 && i_current < ChoiceCount()) Select(i_current);
+    if (!Choice(i_current)) return;
+    if (!Shown(i_current)) {
+        // Only a choice the player sees is chosen: one set off the page is shown first.
+        PageToCurrent();
+        Redraw();
+        return;
+    }
+    Select(i_current);
 }
 
 void CTextChoice::Select(int32_t index) {
@@ -224,9 +244,9 @@ void CTextChoice::ReportSelection() {
     i_current = -1;
     if (CPic* pic = TextPic()) pic->b_clickable = 1;
     Redraw();
-    if (i_wait_script == -1) return;
+    if (!KeepScriptWait(&script_wait)) return;
     StoreLastChoice(value);
-    WakeScript(i_wait_script);
+    WakeScriptWait(&script_wait);
 }
 
 void CTextChoice::Think() {
@@ -243,11 +263,13 @@ void CTextChoice::Think() {
         const int32_t end = PageEnd(i_first_line, i_lines_per_page);
         if (end < ChoiceCount()) {
             i_first_line = end;
+            HighlightOnPage(true);
             Redraw();
         }
     }
     if (CPic* up = UpArrow(); up && up->b_clicked && i_first_line > 0) {
         PageBack();
+        HighlightOnPage(false);
         Redraw();
     }
     if (CPic* pic = TextPic(); pic && pic->b_clicked) {

@@ -35,7 +35,8 @@ public:
     void Clear();
     // The choice's wrapped line count; a text of more than 511 characters is cut.
     int32_t AddChoice(int32_t value, const char16_t* text);
-    void Wait(int32_t script_index) { i_wait_script = script_index; }
+    // The choice wakes the script from that wait, once.
+    void Wait(const ScriptWaitToken& wait) { script_wait = wait; }
     void SetCurrent(int32_t value);
     void Next();
     void Prev();
@@ -58,6 +59,8 @@ public:
     const CChoiceEntry* Choice(int32_t index) const;
     // The 0-based first choice shown.
     int32_t FirstShown() const { return i_first_line; }
+    // Whether the page drawn shows the choice.
+    bool Shown(int32_t index) const;
     bool Pending() const { return i_selected_index != -1; }
 
     uint32_t u_alternate_color = kDefaultChoiceColor;
@@ -79,5 +82,10 @@ private:
     void LayoutUpArrow();
     void ReportSelection();
     void PageBack();
+    // Pages, as the arrows do, until the current choice is shown.
+    void PageToCurrent();
+    // After a page move: a highlight the page no longer shows goes to its first choice (paging
+    // down) or its last (paging up).
+    void HighlightOnPage(bool first);
     float LineHeight() const;
 };

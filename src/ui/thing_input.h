@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "scene/thing.h"
+#include "script/script_wait.h"
 
 class CThingInput : public CThing {
 public:
@@ -13,9 +14,10 @@ public:
 
     void Think() override;
 
-    void SetWait(int32_t script_index, int32_t argument);
+    void SetWait(const ScriptWaitToken& wait, int32_t argument);
 
-    int32_t i_script = -1;
+    // The wait the key ends.
+    ScriptWaitToken script_wait;
     int32_t i_argument = 0;  // kept, not used by the key search
     int32_t b_armed = 0;
 };

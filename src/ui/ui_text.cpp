@@ -37,8 +37,16 @@ bool StoreLastChoice(int32_t value) {
     return true;
 }
 
-bool WakeScript(int32_t script_index) {
-    if (script_index < 0 || !g_app.p_script_engine) return false;
-    CScript* script = g_app.p_script_engine->GetScript(script_index);
-    return script && script->RunPendingNow();
+bool KeepScriptWait(ScriptWaitToken* wait) {
+    if (g_app.p_script_engine && IsWaitPending(*g_app.p_script_engine, *wait)) return true;
+    *wait = ScriptWaitToken();
+    return false;
+}
+
+bool WakeScriptWait(ScriptWaitToken* wait) {
+    if (!g_app.p_script_engine) {
+        *wait = ScriptWaitToken();
+        return false;
+    }
+    return WakeWait(*g_app.p_script_engine, wait);
 }

@@ -1,7 +1,10 @@
 #pragma once
-// Small text helpers the interface shares: number-to-text conversions that stay defined for any
-// value a script sets, and the script-0 variable that dialogs leave their answer in.
+// Small helpers the interface shares: number-to-text conversions that stay defined for any value
+// a script sets, the script-0 variables that dialogs leave their answer in, and the script waits
+// that widgets end.
 #include <cstdint>
+
+#include "script/script_wait.h"
 
 // The value cut toward zero, limited to the int range (NaN gives 0).
 int32_t TruncateToInt(double value);
@@ -14,6 +17,9 @@ bool StoreLastString(const char* text);
 // no script engine or no such variable.
 bool StoreLastChoice(int32_t value);
 
-// Resumes the script with the index when a wait of it is pending at this moment. An index of -1
-// names no script; an index that no longer names one is logged and wakes nothing.
-bool WakeScript(int32_t script_index);
+// Whether the wait a widget was handed is still pending; one that is over (its script resumed,
+// went, or waits for something else now) is forgotten.
+bool KeepScriptWait(ScriptWaitToken* wait);
+// Resumes the script when the wait is still the one pending in it; the widget forgets the wait
+// either way, so it wakes its script once.
+bool WakeScriptWait(ScriptWaitToken* wait);

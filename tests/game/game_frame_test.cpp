@@ -44,6 +44,7 @@
 #include "support/utf16_file.h"
 #include "support/scoped_state.h"
 #include "scene/manager.h"
+#include "scene/resource_tex.h"
 #include "script/script_engine.h"
 #include "ui/console.h"
 #include "ui/message.h"
@@ -701,6 +702,37 @@ TEST_F(GameModuleTest, VersionPictureShowsTheShortVersion) {
     EXPECT_NE(pic->GetSpriteTexture(), nullptr);
     EXPECT_EQ(g_app.p_thing_font->GetFont(0)->u_pen_color, 0xE3FFFFFFu);
     EXPECT_EQ(g_app.p_thing_font->GetFont(0)->u_draw_format, 0x11u);
+}
+
+// Full screen and back, or the device dialog, reset the device: the pictures that drew text into
+// a texture of their own show it again.
+TEST_F(GameModuleTest, VersionAndBannerShowTheirTextsAgainAfterADeviceReset) {
+    dir.Write("script/init.c", Utf16File("void OnCreate()\n{\n}\nvoid Main()\n{\nEntPicBrandVersion(i_my_id);\n"
+                                         "ShowMessage(\"The Front Lawn\");\n}\n"));
+    Frame(0.02);  // the start script, read at the game module's first step
+    auto texture_of = [](const char* resource_prefix) -> CResourceTex* {
+        for (ThingNode* node = g_thing_list.p_first; node; node = node->p_next) {
+            auto* pic = dynamic_cast<CPic*>(node->p_thing);
+            if (pic && std::string(pic->st_resource_name).rfind(resource_prefix, 0) == 0) return pic->GetSpriteTexture();
+        }
+        return nullptr;
+    };
+    CResourceTex* version = texture_of("PICVersion");
+    CResourceTex* banner = texture_of("MESSTEXT");
+    ASSERT_NE(version, nullptr);
+    ASSERT_NE(banner, nullptr);
+    const std::vector<uint8_t> version_shown = version->p_resource->LevelData(0);
+    const std::vector<uint8_t> banner_shown = banner->p_resource->LevelData(0);
+    ASSERT_NE(version_shown, std::vector<uint8_t>(version_shown.size(), 0)) << "the version is drawn";
+    ASSERT_NE(banner_shown, std::vector<uint8_t>(banner_shown.size(), 0)) << "the banner's text is drawn";
+
+    recording->SetDeviceState(platform::DeviceState::NeedsReset);
+    Frame(0.02);
+    ASSERT_TRUE(log.HasMessage("Device not reset, setting it up."));
+    ASSERT_NE(version->p_resource, nullptr);
+    ASSERT_NE(banner->p_resource, nullptr);
+    EXPECT_EQ(version->p_resource->LevelData(0), version_shown);
+    EXPECT_EQ(banner->p_resource->LevelData(0), banner_shown);
 }
 
 TEST_F(GameModuleTest, MakersPagePausesTheGame) {

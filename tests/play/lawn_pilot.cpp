@@ -65,7 +65,7 @@ Box* WaitingBox() {
     if (!g_app.p_thing_list) return nullptr;
     for (ThingNode* node = g_app.p_thing_list->p_first; node; node = node->p_next) {
         auto* box = dynamic_cast<Box*>(node->p_thing);
-        if (!box || box->b_kill || box->i_wait_script == -1) continue;
+        if (!box || box->b_kill || !box->script_wait.IsSet()) continue;
         // A choice list is a text box too; a plain dialog is wanted as a plain one.
         if constexpr (std::is_same_v<Box, CTextBox>) {
             if (dynamic_cast<CTextChoice*>(box)) continue;

@@ -102,6 +102,43 @@ TEST(ScriptWait, RunPendingNowResumesAtOnceWhateverTheTime) {
     EXPECT_FALSE(script->Update());
 }
 
+// What a waker holds: the wait a blocking call is about to start, which ends that wait once and
+// neither a later wait of the script nor a wait of a script that takes the slot after it.
+TEST(ScriptWait, AWaitTokenEndsItsOwnWaitOnly) {
+    ScriptTest t;
+    t.Load("void Main()\n{\nWait(200000000);\nLogMsg(\"first\");\nWait(200000000);\nLogMsg(\"second\");\n}\n");
+    const int32_t slot = t.owner->i_script;
+    ScriptWaitToken first = NextWaitOf(*t.engine, slot);
+    ASSERT_TRUE(first.IsSet());
+    EXPECT_FALSE(IsWaitPending(*t.engine, first)) << "not begun yet";
+    t.Step();
+    EXPECT_TRUE(IsWaitPending(*t.engine, first));
+    EXPECT_EQ(PendingWaitOf(*t.engine, slot).u_serial, first.u_serial);
+    const ScriptWaitToken kept = first;
+    EXPECT_TRUE(WakeWait(*t.engine, &first));
+    EXPECT_FALSE(first.IsSet()) << "a token is used once";
+    EXPECT_EQ(t.Messages(), std::vector<std::string>{"first"});
+    ScriptWaitToken again = kept;
+    EXPECT_FALSE(WakeWait(*t.engine, &again)) << "the script waits for something else now";
+    EXPECT_EQ(t.Messages(), std::vector<std::string>{"first"});
+
+    const ScriptWaitToken of_killed = PendingWaitOf(*t.engine, slot);
+    ASSERT_TRUE(of_killed.IsSet());
+    t.owner->Kill();
+    CScriptOwner next(t.engine.get(), 8);
+    ASSERT_TRUE(next.Load(t.WriteScript("next.c", "void Main()\n{\nWait(200000000);\nLogMsg(\"next\");\n}\n").c_str()));
+    ASSERT_EQ(next.i_script, slot) << "the new script takes the freed slot";
+    next.Step();
+    for (ScriptWaitToken old : {kept, of_killed}) {
+        EXPECT_FALSE(IsWaitPending(*t.engine, old));
+        EXPECT_FALSE(WakeWait(*t.engine, &old));
+    }
+    EXPECT_EQ(t.Messages(), std::vector<std::string>{"first"});
+    ScriptWaitToken its_own = PendingWaitOf(*t.engine, slot);
+    EXPECT_TRUE(WakeWait(*t.engine, &its_own));
+    EXPECT_EQ(t.Messages(), (std::vector<std::string>{"first", "next"}));
+}
+
 TEST(ScriptWait, ReturnPointIsClearedWhenTheCalleeFinishesWithoutWaiting) {
     ScriptTest t;
     t.Load("void G()\n{\nint calls;\ncalls += 1;\nif (calls > 1)\n{\nWait(10);\n}\nLogMsg(\"g $calls$\");\n}\n"

@@ -3,6 +3,8 @@
 // conversations, the message banner, layers and the key wait.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "library_world.h"
 #include "ui/conversation.h"
 #include "ui/message.h"
@@ -88,8 +90,8 @@ TEST_F(DialogFunctions, WaitsInAnAssignmentHandNoScriptOver) {
     world.log.errors.clear();
     world.Run("int w = 0;\nw = DialogWaitForOk(" + Id(box) + ");\nw = DialogChoiceWait(" + Id(choice) +
               ");\nw = WaitForKey(0);\nLogMsg(\"went on\");\n");
-    EXPECT_EQ(box->i_wait_script, -1);
-    EXPECT_EQ(choice->i_wait_script, -1);
+    EXPECT_FALSE(box->script_wait.IsSet());
+    EXPECT_FALSE(choice->script_wait.IsSet());
     EXPECT_TRUE(world.log.HasMessage("went on"));
     const std::string tail = " waits only as a statement of its own; in an assignment nothing would wake the script.";
     const std::string wait = "Don't know how to SET int to a wait.";
@@ -200,16 +202,24 @@ TEST_F(DialogFunctions, LayersByKindOfThing) {
     world.StartInterface();
     CPic* pic = world.Add<CPic>();
     CTextBox* box = world.Add<CTextBox>();
+    CTextChoice* choice = world.Add<CTextChoice>();
     CEntItem* item = world.Run("");
-    world.Run("DialogSetStyleDefault(" + Id(box) + ");\nEntSetLayer(" + Id(pic) + ", 5);\nEntSetLayer(" + Id(item) +
-              ", 5);\nEntSetLayer(" + Id(box) + ", 30);\n");
+    world.Run("DialogSetStyleDefault(" + Id(box) + ");\nDialogSetStyleDefault(" + Id(choice) + ");\nEntSetLayer(" +
+              Id(pic) + ", 5);\nEntSetLayer(" + Id(item) + ", 5);\nEntSetLayer(" + Id(box) + ", 30);\nEntSetLayer(" +
+              Id(choice) + ", 40);\n");
     EXPECT_EQ(pic->i_sort_level, 200005);
     EXPECT_EQ(item->i_sort_level, 5);
     EXPECT_EQ(box->i_layer, 30);
-    EXPECT_EQ(box->Background()->i_sort_level, 200030);
-    EXPECT_EQ(box->TextPic()->i_sort_level, 200031);
-    EXPECT_EQ(box->DownArrow()->i_sort_level, 200032);
-    EXPECT_EQ(box->OkIcon()->i_sort_level, 200010);  // the OK icon keeps the layer it was made at
+    // Each dialog's pieces: panel at the layer, text above it, arrows and OK icon above both.
+    for (const auto& [dialog, layer] : {std::pair<CTextBox*, int32_t>{box, 30}, {choice, 40}}) {
+        EXPECT_EQ(dialog->Background()->i_sort_level, 200000 + layer);
+        EXPECT_EQ(dialog->TextPic()->i_sort_level, 200001 + layer);
+        EXPECT_EQ(dialog->DownArrow()->i_sort_level, 200002 + layer);
+        EXPECT_EQ(dialog->UpArrow()->i_sort_level, 200002 + layer);
+        EXPECT_EQ(dialog->OkIcon()->i_sort_level, 200002 + layer);
+    }
+    world.Steps(2);  // the choice list lays itself out again at its redraw
+    EXPECT_EQ(choice->OkIcon()->i_sort_level, 200042);
     CConversation* talk = world.Add<CConversation>();
     const int32_t talk_level = talk->i_sort_level;
     world.log.errors.clear();

@@ -62,10 +62,11 @@ TEST_F(PictureFunctions, WaitForPicTimerWakesAtTheExactValueOnly) {
 
 TEST_F(PictureFunctions, WaitInAnAssignmentHandsNoScriptToThePicture) {
     CPic* pic = world.Add<CPic>();
-    pic->WaitForTimer(42, 5.0f);  // someone else's wait
+    pic->WaitForTimer(ScriptWaitToken{42, 7}, 5.0f);  // someone else's wait
     world.log.errors.clear();
     world.Run("int w = 1;\nw = WaitForPicTimer(" + Id(pic) + ", 3.0);\nLogMsg(\"went on $w$\");\n");
-    EXPECT_EQ(pic->i_wait_script, 42);
+    EXPECT_EQ(pic->script_wait.i_script, 42);
+    EXPECT_EQ(pic->script_wait.u_serial, 7u);
     EXPECT_FLOAT_EQ(pic->f_wait_value, 5.0f);
     EXPECT_TRUE(world.log.HasMessage("went on 1"));
     EXPECT_EQ(world.log.errors,

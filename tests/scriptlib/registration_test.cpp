@@ -1,4 +1,4 @@
-// Registration order, the function index, the by-id convention and the blocking protocol.
+// Registration order, the function index, the by-id convention and the kill rules.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,13 +7,11 @@
 #include "scene/thing.h"
 #include "scene/thing_list.h"
 #include "script/script_engine.h"
-#include "script/script_owner.h"
 #include "scriptlib/function_index.h"
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
 #include "shell/helpers.h"
 #include "support/log_capture.h"
-#include "support/utf16_file.h"
 #include "support/scoped_state.h"
 
 using Lines = std::vector<std::string>;
@@ -216,9 +214,6 @@ public:
     explicit Killable(int type) { i_type = type; }
 };
 
-int32_t g_blocked_script = -1;
-void func_TestBlock(CScriptPassVars* pv) { g_blocked_script = BlockUntilEvent(pv); }
-
 }  // namespace
 
 TEST(Registration, KillThingsOfTypeHonoursPauseLevels) {
@@ -239,21 +234,4 @@ TEST(Registration, KillThingsOfTypeHonoursPauseLevels) {
     KillThingsOfType(&t.list, kThingPicture);
     EXPECT_TRUE(paused->b_kill);
     g_app.i_pause_level = 0;
-}
-
-TEST(Registration, BlockingFunctionsWakeTheirScript) {
-    LibraryTest t;
-    RegisterNative(t.engine.GetScript(0), "TestBlock", func_TestBlock, {}, VAR_WAIT);
-    TempDir dir;
-    dir.Write("block.c", Utf16File("void Main()\n{\nLogMsg(\"before\");\nTestBlock();\nLogMsg(\"after\");\n}\n"));
-    CScriptOwner owner(&t.engine, 1);
-    ASSERT_TRUE(owner.Load(dir.File("block.c").c_str()));
-    owner.Step();
-    EXPECT_EQ(g_blocked_script, owner.i_script);
-    EXPECT_TRUE(owner.IsWaiting());
-    EXPECT_EQ(t.log.messages, Lines{"before"});
-    EXPECT_TRUE(WakeBlockedScript(g_blocked_script));
-    EXPECT_EQ(t.log.messages, (Lines{"before", "after"}));
-    EXPECT_FALSE(WakeBlockedScript(g_blocked_script));  // nothing pending any more
-    EXPECT_FALSE(WakeBlockedScript(-1));
 }

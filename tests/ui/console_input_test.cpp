@@ -229,7 +229,7 @@ TEST(Console, LongLinesAreCutAndTheListenerIsHandedBack) {
 
 TEST(KeyWait, ShiftAloneDoesNotEndItAndAEndsItWithItsName) {
     DialogWorld w;
-    const int32_t script = w.WaitingScript();
+    const ScriptWaitToken script = w.WaitingScript();
     auto* wait = w.Add<CThingInput>();
     const int32_t id = wait->i_id;
     w.Step();

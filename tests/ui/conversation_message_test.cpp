@@ -225,6 +225,23 @@ TEST(Message, ANewTextSendsTheBannerAwayAndFollowsIt) {
     EXPECT_EQ(std::u16string(message->st_text), u"three");
 }
 
+TEST(Message, TheBannerShowsItsTextAgainAfterADeviceReset) {
+    DialogWorld w;
+    CMessage* message = AddBanner(w);
+    message->SetMessageByText(u"The Front Lawn");
+    w.Step(30);
+    ASSERT_EQ(message->i_state, CMessage::kHolding);
+    CResourceTex* texture = message->Banner()->GetSpriteTexture();
+    ASSERT_NE(texture, nullptr);
+    const std::vector<uint8_t> shown = texture->p_resource->LevelData(0);
+    ASSERT_NE(shown, std::vector<uint8_t>(shown.size(), 0)) << "the text is drawn";
+    w.ResetDevice();
+    ASSERT_NE(texture->p_resource, nullptr);
+    EXPECT_EQ(texture->p_resource->LevelData(0), shown);
+    w.Step();
+    EXPECT_EQ(texture->p_resource->LevelData(0), shown);
+}
+
 TEST(Message, TakesUpTo99Characters) {
     DialogWorld w;
     CMessage* message = AddBanner(w);

@@ -68,11 +68,13 @@ void DialogWorld::ClickMouse() {
     Step();
 }
 
-int32_t DialogWorld::WaitingScript() {
+ScriptWaitToken DialogWorld::WaitingScript() {
     CEntItem* item = AddItem(
         "void OnCreate()\n{\n}\nvoid Main()\n{\nLogMsg(\"waiting\");\nWait(200000000);\nLogMsg(\"woken\");\n"
         "LogMsg(\"choice $g_i_last_choice$\");\n}\n");
-    return item->i_script;
+    const ScriptWaitToken wait = PendingWaitOf(engine, item->i_script);
+    EXPECT_TRUE(wait.IsSet());
+    return wait;
 }
 
 int32_t DialogWorld::LastChoice() const {

@@ -37,8 +37,8 @@ public:
     // reading late.
     void ClickMouse();
     // A scripted item that logs "waiting", waits for an event, then logs "woken" and the value
-    // of G_I_LAST_CHOICE; its script index.
-    int32_t WaitingScript();
+    // of G_I_LAST_CHOICE; its wait, to hand to the thing that is to end it.
+    ScriptWaitToken WaitingScript();
     // The value of "G_I_LAST_CHOICE".
     int32_t LastChoice() const;
     // The device is lost, destroyed, made again and restored, as at a display change: the

@@ -85,7 +85,7 @@ TEST(DialogOnGl, DefaultTextBoxDrawsItsPiecesAtTheLooksPositions) {
     EXPECT_EQ(s.CountColour(0xFFFFFF, 604, 188, 624, 420), 0);
     EXPECT_EQ(s.CountColour(0xFFFFFF, 144, 403, 624, 420), 0);
 
-    box->WaitForOk(-1);
+    box->WaitForOk(ScriptWaitToken{});
     s.Draw();
     EXPECT_EQ(s.Pixel(376, 361), kOk) << "the OK icon at (360, 353)";
     // The first page: the up arrow has nowhere to go and is not drawn.

@@ -151,23 +151,25 @@ TEST(Pic, TimerWaitWakesOnAnExactValue) {
     CEntItem* exact = w.AddItem(waiter);
     CEntItem* never = w.AddItem(waiter);
     ASSERT_EQ(w.Count("waiting"), 2);
+    w.log.errors.clear();  // the waiters have no ONCREATE
     CPic* ten = w.Add<CPic>();
     ten->SetTimer(1, 0, 1, 100);
-    ten->WaitForTimer(exact->i_script, 10);
+    ten->WaitForTimer(PendingWaitOf(w.engine, exact->i_script), 10);
     CPic* thirds = w.Add<CPic>();
     thirds->SetTimer(1, 0, 0.3f, 100);
-    thirds->WaitForTimer(never->i_script, 1.0f);
-    // A script index that names no script wakes nothing.
+    thirds->WaitForTimer(PendingWaitOf(w.engine, never->i_script), 1.0f);
+    // A wait of a script that is gone wakes nothing.
     CPic* stray = w.Add<CPic>();
     stray->SetTimer(1, 0, 1, 100);
-    stray->WaitForTimer(4242, 1);
+    stray->WaitForTimer(ScriptWaitToken{4242, 1}, 1);
     for (int i = 0; i < 9; ++i) w.StepMs(100);
     EXPECT_EQ(w.Count("woken"), 0);
     w.StepMs(100);
     EXPECT_EQ(w.Count("woken"), 1);
     for (int i = 0; i < 30; ++i) w.StepMs(100);
     EXPECT_EQ(w.Count("woken"), 1) << "0.3 steps never hit 1.0 exactly";
-    EXPECT_EQ(ten->i_wait_script, exact->i_script) << "the wait stays set";
+    EXPECT_FALSE(ten->script_wait.IsSet()) << "woken once, the wait is forgotten";
+    EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
 }
 
 TEST(Pic, ButtonShowsItsPressedLookAtOnceAndRunsOnClickLater) {

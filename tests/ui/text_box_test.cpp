@@ -180,7 +180,7 @@ TEST(TextBox, OkByClickOrKeysWakesTheWaitingScriptOnceWithTheClickSound) {
         ApplyTextBoxStyle(box, kDialogStyleDefault);
         box->SetText(u"Press OK");
         w.Add<CMouse>();
-        const int32_t script = w.WaitingScript();
+        const ScriptWaitToken script = w.WaitingScript();
         ASSERT_EQ(w.Count("waiting"), 1);
         CPic* ok = box->OkIcon();
         ASSERT_TRUE(ok->b_hidden);
@@ -208,11 +208,12 @@ TEST(TextBox, OkByClickOrKeysWakesTheWaitingScriptOnceWithTheClickSound) {
         EXPECT_NE(played.find("click2.wav"), std::string::npos) << played;
         w.Step(10);
         EXPECT_EQ(w.Count("woken"), 1) << c.how;
-        // A later OK calls the wake again, which does nothing to a script that is not waiting.
+        // The box woke its script and forgot it: a later OK neither clicks nor wakes.
+        EXPECT_FALSE(box->script_wait.IsSet()) << c.how;
         if (c.key) w.Tap(c.key); else w.ClickMouse();
         w.Step(2);
         EXPECT_EQ(w.Count("woken"), 1) << c.how;
-        EXPECT_EQ(box->i_wait_script, script);
+        EXPECT_EQ(w.output->Count(platform::AudioEvent::PlayClip), 1) << c.how;
         EXPECT_FALSE(ok->b_hidden) << "the icon stays shown";
         EXPECT_TRUE(w.log.errors.empty()) << c.how << ": " << w.log.errors.front();
     }
@@ -221,16 +222,17 @@ TEST(TextBox, OkByClickOrKeysWakesTheWaitingScriptOnceWithTheClickSound) {
 TEST(TextBox, OkWithoutIconOrWithAGoneScriptWakesNothing) {
     DialogWorld w;
     CTextBox* box = MakeBox(w, 4);
-    const int32_t script = w.WaitingScript();
-    box->WaitForOk(script);
+    box->WaitForOk(w.WaitingScript());
     w.Tap(CTextBox::kKeyEnter);
     w.Step();
     EXPECT_EQ(w.Count("woken"), 0) << "no OK icon, nothing can wake it";
     box->SetOkIcon(10, 10, "interface\\dialog_ok.dds", "interface\\dialog_ok_2.dds");
-    box->WaitForOk(4242);
+    box->WaitForOk(ScriptWaitToken{4242, 1});
     w.Tap(CTextBox::kKeyEnter);
     EXPECT_EQ(w.Count("woken"), 0);
-    EXPECT_TRUE(w.log.HasError("GetScript: Script 4242 is out of range."));
+    EXPECT_FALSE(box->script_wait.IsSet()) << "a wait whose script is gone is forgotten";
+    EXPECT_EQ(w.output->Count(platform::AudioEvent::PlayClip), 0) << "and OK has nothing to click for";
+    EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
 }
 
 TEST(TextBox, FadesRunOverSteps) {

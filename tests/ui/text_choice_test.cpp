@@ -193,6 +193,69 @@ TEST(TextChoice, HighlightMovesWithSoundsAndPagesAlong) {
     EXPECT_EQ(Plays(w, "click2.wav"), 0);
 }
 
+// Enter chooses only a choice the page shows: a page move takes a highlight it leaves behind to
+// the first choice shown (paging down) or the last (paging up), and a highlight set off the
+// page is brought into view by Enter, not chosen.
+TEST(TextChoice, EnterChoosesOnlyAShownChoice) {
+    constexpr uint8_t kDown = CTextChoice::kKeyDown, kUp = CTextChoice::kKeyUp;
+    constexpr uint8_t kPageDown = CTextBox::kKeyPageDown, kPageUp = CTextBox::kKeyPageUp;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> keys;
+        int32_t set_current;  // value given to SetCurrent first, -1 for none
+        int32_t first_shown;  // when Enter is pressed
+        int32_t chosen;       // value
+    } cases[] = {
+        {"down, down, page down", {kDown, kDown, kPageDown}, -1, 5, 105},
+        {"page down twice, page up", {kPageDown, kPageDown, kPageUp}, -1, 5, 109},
+        {"down to the second page, page up", {kDown, kDown, kDown, kDown, kDown, kDown, kDown, kPageUp}, -1, 0, 104},
+        {"a highlight still shown stays", {kPageDown, kDown, kDown, kPageDown, kPageUp}, -1, 5, 109},
+        {"up after paging down", {kPageDown, kPageDown, kUp}, -1, 5, 109},
+        {"the last page", {kPageDown, kPageDown, kPageDown, kPageDown, kPageDown}, -1, 20, 120},
+        {"set off the page", {}, 117, 15, 117},
+    };
+    for (const Case& c : cases) {
+        DialogWorld w;
+        CTextChoice* list = MakeList(w, 5);
+        AddChoices(list, std::vector<int>(24, 1));
+        w.Step();
+        if (c.set_current != -1) {
+            list->SetCurrent(c.set_current);
+            w.Step();
+            w.Tap(CTextBox::kKeyEnter);
+            EXPECT_FALSE(list->Pending()) << c.name << ": the first Enter shows the highlight";
+        }
+        for (uint8_t key : c.keys) w.Tap(key);
+        EXPECT_EQ(list->FirstShown(), c.first_shown) << c.name;
+        EXPECT_TRUE(list->Shown(list->i_current)) << c.name << ": highlight " << list->i_current;
+        w.source->Hold(CTextBox::kKeyEnter);
+        w.Step();  // chosen now, reported in the next step
+        w.source->ReleaseAll();
+        EXPECT_TRUE(list->Pending()) << c.name;
+        EXPECT_EQ(list->i_selected_value, c.chosen) << c.name;
+        EXPECT_TRUE(list->Shown(list->i_selected_index)) << c.name;
+    }
+}
+
+// After a choice is reported nothing is highlighted; Down highlights the first choice again and
+// the page goes back to show it.
+TEST(TextChoice, DownAfterAReportBringsTheFirstChoiceIntoView) {
+    DialogWorld w;
+    CTextChoice* list = MakeList(w, 5);
+    AddChoices(list, std::vector<int>(24, 1));
+    w.Step();
+    w.Tap(CTextBox::kKeyPageDown);
+    w.Tap(CTextBox::kKeyPageDown);
+    w.Tap(CTextBox::kKeyEnter);
+    w.Step();
+    ASSERT_EQ(list->i_current, -1);
+    w.Tap(CTextBox::kKeyPageDown);
+    EXPECT_EQ(list->i_current, -1) << "paging highlights nothing";
+    w.Tap(CTextChoice::kKeyDown);
+    EXPECT_EQ(list->i_current, 0);
+    EXPECT_EQ(list->FirstShown(), 0);
+}
+
 TEST(TextChoice, ChosenValueReachesTheScriptAtTheNextStepBeforeItResumes) {
     DialogWorld w;
     CTextChoice* list = MakeList(w, 3);
@@ -228,7 +291,7 @@ TEST(TextChoice, ChosenValueReachesTheScriptAtTheNextStepBeforeItResumes) {
     // Any value can be chosen, -1 included.
     list->Clear();
     list->AddChoice(-1, u"Cancel");
-    const int32_t again = w.WaitingScript();
+    const ScriptWaitToken again = w.WaitingScript();
     list->Wait(again);
     w.Tap(CTextBox::kKeyEnter);
     EXPECT_EQ(w.LastChoice(), -1);

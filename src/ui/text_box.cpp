@@ -173,7 +173,9 @@ void CTextBox::Clear() {
 }
 
 void CTextBox::SetLayer(int32_t layer) {
-    i_layer = layer;
+    // The arrows and the OK icon sit two layers above the box: a layer at the top of the int
+    // range keeps room for them.
+    i_layer = std::min(layer, INT32_MAX - 2);
     Layout();
 }
 

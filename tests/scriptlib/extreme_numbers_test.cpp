@@ -11,6 +11,7 @@
 #include "library_world.h"
 #include "scriptlib/function_index.h"
 #include "ui/pic.h"
+#include "ui/text_box.h"
 #include "world/ent_item.h"
 
 namespace {
@@ -32,6 +33,7 @@ TEST(ExtremeNumbers, FunctionsGiveDefinedResults) {
     LibraryWorld world;
     world.StartInterface(800, 600);
     CPic* pic = world.Add<CPic>();
+    CTextBox* box = world.Add<CTextBox>();
     CEntItem* item = world.Add<CEntItem>();
     CEntItem* far = world.Add<CEntItem>();
     struct Row {
@@ -48,6 +50,9 @@ TEST(ExtremeNumbers, FunctionsGiveDefinedResults) {
          }},
         {"EntSetLayer", {Int(pic->i_id), Int(INT_MAX)}, [] {},
          [&](const CScriptPassVars&) { EXPECT_EQ(pic->i_sort_level, platform::ClampToInt(double(INT_MAX))); }},
+        // A dialog's pieces stand up to two layers above it: the top of the range keeps room for them.
+        {"EntSetLayer", {Int(box->i_id), Int(INT_MAX)}, [] {},
+         [&](const CScriptPassVars&) { EXPECT_EQ(box->i_layer, INT_MAX - 2); }},
         {"EntSetLayer", {Int(pic->i_id), Int(INT_MIN)}, [] {},
          [&](const CScriptPassVars&) { EXPECT_EQ(pic->i_sort_level, INT_MIN + kPicLayerBase); }},
         {"EntDistance", {Int(item->i_id), Int(far->i_id)}, [&] { far->v_pos = Vector3(kNaN, 0, 0); },

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/byte_io.h"
+#include "platform/file_open.h"
 #include "platform/paths.h"
 #include "script/script_engine.h"
 #include "shell/app_context.h"

@@ -201,6 +201,14 @@ TEST_F(MowFunctionsTest, ModsAreTheSubDirectoriesOfModInNameOrder) {
     EXPECT_TRUE(log.HasError("ModRun> there is no mod 1."));
 }
 
+TEST_F(MowFunctionsTest, SaveNamesReachTheDiskAsUtf8) {
+    Run("SaveGame(\"Umlaut\", \"s\u00e4v\u00e9.dat\");\nglobal string g_st_desc = \"\";\n"
+        "g_st_desc = GetSaveDescription(\"s\u00e4v\u00e9.dat\");\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.File("s\xC3\xA4v\xC3\xA9.dat")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("s\xE4v\xE9.dat")));
+    EXPECT_EQ(GlobalText("G_ST_DESC"), "Umlaut");
+}
+
 TEST_F(MowFunctionsTest, MakersPageWritesTheInternetShortcut) {
     // PELLOVAR_NO_BROWSER keeps the page from opening; the shortcut is written all the same.
     std::remove(InternetShortcutPath().c_str());

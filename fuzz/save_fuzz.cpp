@@ -1,16 +1,19 @@
 // libFuzzer target: any byte string as a save file, read the two ways the game reads one: its
 // description for the load menu, then the whole save into the player record and the global
 // script's variables. A refused save must change neither; an accepted one must show the same
-// description, save again and read back to the same record.
+// description, save again and read back to the same record. Then a save over it: it goes in
+// exactly when the file was taken as a save, and any other file stays byte for byte.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "fuzz_log_sink.h"
 #include "game/player_data.h"
+#include "platform/byte_io.h"
 #include "script/script.h"
 #include "script/script_engine.h"
 #include "shell/app_context.h"
@@ -61,8 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!player.Load("slot.sav")) {
         if (player.i_money != 55 || std::strcmp(player.st_description, "Kept") != 0) std::abort();
         if (global->v_vars.size() != globals_before || global->GetVar(0)->GetInt() != 7) std::abort();
+        if (player.Save("slot.sav")) std::abort();
+        std::vector<uint8_t> kept;
+        if (!platform::ReadWholeFile("slot.sav", size + 1, &kept)) std::abort();
+        if (kept.size() != size || (size && std::memcmp(kept.data(), data, size) != 0)) std::abort();
         return 0;
     }
+    if (!player.Save("slot.sav")) std::abort();
     if (!described || std::strcmp(description, player.st_description) != 0) std::abort();
 
     if (!player.Save("again.sav")) std::abort();

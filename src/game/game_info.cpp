@@ -43,7 +43,7 @@ void CGameInfo::ParseCommandLine(const char* command_line) {
         GetField(st_command_line, n, ' ', word, sizeof word);
         if (!word[0]) break;
         if (platform::EqualNoCase(word, "-DEBUG")) {
-            std::remove((LogDirectory() + "debug.txt").c_str());
+            platform::RemoveFile(LogDirectory() + "debug.txt");
             b_debug = 1;
             SetLogDebugMode(true);
             LogMsg("Game started in debug mode.");

@@ -140,16 +140,19 @@ void func_EntPicBrandVersion(CScriptPassVars* pv) {
 
 void func_GetModCount(CScriptPassVars* pv) { SetIntResult(pv, int32_t(ListModDirectories().size())); }
 
-void func_GetModName(CScriptPassVars* pv) { SetNarrowTextResult(pv, GetModNameOf(pv->var[0].GetInt()).c_str()); }
+void func_GetModName(CScriptPassVars* pv) {
+    SetNarrowTextResult(pv, ModNameOf(ListModDirectories(), pv->var[0].GetInt()).c_str());
+}
 
 void func_ModRun(CScriptPassVars* pv) {
     // Mods are listed and named, not started: this build has no way to switch its data over
     // while it runs, so the call says so and changes nothing.
     const int32_t n = pv->var[0].GetInt();
-    if (n < 1 || size_t(n) > ListModDirectories().size())
+    const std::vector<std::string> mods = ListModDirectories();
+    if (n < 1 || size_t(n) > mods.size())
         LogError("ModRun> there is no mod %d.", n);
     else
-        LogError("ModRun> mod %d (%s) can't be started from a script; nothing changes.", n, GetModNameOf(n).c_str());
+        LogError("ModRun> mod %d (%s) can't be started from a script; nothing changes.", n, ModNameOf(mods, n).c_str());
 }
 
 void func_MowNothing(CScriptPassVars*) {}

@@ -1,8 +1,5 @@
 #include "game/player_data.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +8,10 @@
 #include <vector>
 
 #include "platform/byte_io.h"
-#include "platform/paths.h"
+#include "platform/directory_handle.h"
+#include "platform/file_open.h"
 #include "script/script_engine.h"
+#include "script/script_vars_file.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/helpers.h"
@@ -20,12 +19,11 @@
 
 namespace {
 
-// A save holds a few hundred variables at most; anything far beyond is not a save.
 constexpr size_t kMaxSaveFileSize = size_t(64) << 20;
 
 // The record of an open save file into `record` (zeroed first, so a shorter record from an
 // older version keeps its missing fields zero); on success the file stands at the variable
-// block, 4 + N bytes in, wherever the stored record ends.
+// block, 4 + N bytes in, wherever the stored record ends. Callers say why a file is refused.
 bool ReadStoredRecord(FILE* file, CPlayerData* record) {
     uint8_t bytes[CPlayerData::kRecordSize] = {};
     uint8_t size_bytes[4];
@@ -38,12 +36,16 @@ bool ReadStoredRecord(FILE* file, CPlayerData* record) {
     const size_t take = ok ? std::min<size_t>(size_t(stored), sizeof bytes) : 0;
     ok = ok && std::fseek(file, 4, SEEK_SET) == 0 && std::fread(bytes, 1, take, file) == take;
     ok = ok && std::fseek(file, 4 + long(stored), SEEK_SET) == 0;
-    if (!ok) {
-        LogError("Couldn't read player size info");
-        return false;
-    }
-    record->Decode(bytes);
-    return true;
+    if (ok) record->Decode(bytes);
+    return ok;
+}
+
+// A save holds a few hundred variables at most; anything far beyond is not a save.
+bool SizeFitsASave(FILE* file) {
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    std::rewind(file);
+    return size >= 0 && size_t(size) <= kMaxSaveFileSize;
 }
 
 // Script 0's variable file as SaveVars writes it.
@@ -64,32 +66,38 @@ bool GlobalVarBytes(std::vector<uint8_t>* out) {
     return ok;
 }
 
-// Writes the bytes beside the file, makes sure they reached the disk and read back the same,
-// then renames them over it: the old file stays whole until the new one is.
-bool ReplaceFileWith(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string target = platform::ResolvePath(path);
-    const std::string temporary = target + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(::fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    std::vector<uint8_t> written;
-    ok = ok && platform::ReadWholeFile(temporary, bytes.size() + 1, &written) && written == bytes;
-    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        std::remove(temporary.c_str());
+// What a save finds where it goes: nothing yet, an earlier save it may replace, or a file of
+// another kind (the game's own files, a link, a folder, a device) that it must leave alone.
+enum class SaveSlot { Free, HoldsASave, HoldsSomethingElse };
+
+SaveSlot InspectSlot(const platform::DirectoryHandle& folder, const std::string& name) {
+    bool exists = false;
+    FILE* file = folder.OpenRegularFile(name, &exists);
+    if (!file) return exists ? SaveSlot::HoldsSomethingElse : SaveSlot::Free;
+    CPlayerData record;
+    const bool save = SizeFitsASave(file) && ReadStoredRecord(file, &record) && HoldsVariableFile(file);
+    std::fclose(file);
+    return save ? SaveSlot::HoldsASave : SaveSlot::HoldsSomethingElse;
+}
+
+// The save's bytes in place of the file the path names, inside the game's directory: its
+// folders are reached without following a link, and the file is replaced whole, never written
+// through, and only when it is free or an earlier save.
+bool PutSaveInPlace(const char* path, const std::vector<uint8_t>& bytes) {
+    const std::string_view whole = path;
+    const size_t cut = whole.find_last_of("/\\");
+    const std::string folder_part(cut == std::string_view::npos ? std::string_view() : whole.substr(0, cut));
+    const std::string name(cut == std::string_view::npos ? whole : whole.substr(cut + 1));
+    platform::DirectoryHandle folder;
+    if (name.empty() || !folder.Open(".", folder_part)) {
+        LogError("SaveGame> the folder of %s is missing or reached through a link; nothing is saved.", path);
         return false;
     }
-    // The rename itself reaches the disk with its directory.
-    const std::string dir = GetDirPart(target.c_str());
-    const int dir_fd = ::open(dir.empty() || dir == target ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
+    if (InspectSlot(folder, name) == SaveSlot::HoldsSomethingElse) {
+        LogError("SaveGame> %s is no save file; it is not replaced.", path);
+        return false;
     }
-    return true;
+    return folder.ReplaceFile(name, bytes);
 }
 
 }  // namespace
@@ -152,7 +160,7 @@ bool CPlayerData::Save(const char* path) {
     bool ok = GlobalVarBytes(&vars);
     if (ok) {
         image.Write(vars.data(), vars.size());
-        ok = ReplaceFileWith(path, image.bytes);
+        ok = PutSaveInPlace(path, image.bytes);
     }
     if (!ok) LogError("Error saving player data file %s.", path);
     return ok;
@@ -166,12 +174,12 @@ bool CPlayerData::Load(const char* path) {
         return false;
     }
     CPlayerData loaded;
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    std::rewind(file);
-    bool ok = size >= 0 && size_t(size) <= kMaxSaveFileSize;
+    bool ok = SizeFitsASave(file);
     if (!ok) LogError("Error loading player data file %s: it is no save file.", path);
-    ok = ok && ReadStoredRecord(file, &loaded);
+    if (ok && !ReadStoredRecord(file, &loaded)) {
+        LogError("Couldn't read player size info");
+        ok = false;
+    }
     CScriptEngine* engine = g_app.p_script_engine;
     if (ok && !(engine && engine->FindScript(0))) {
         LogError("Scripting engine not initted, can't load the global variables.");
@@ -197,6 +205,7 @@ bool CPlayerData::ReadSaveDescription(char* out, const char* path) {
     }
     CPlayerData stored;
     const bool ok = ReadStoredRecord(file, &stored);
+    if (!ok) LogError("Couldn't read player size info");
     std::fclose(file);
     CopyText(out, kDescriptionSize, ok ? stored.st_description : "");
     return ok;

@@ -16,8 +16,10 @@ public:
     // Cut to 255 characters; the rest of the field is zero.
     void SetDescription(const char* text);
 
-    // The record and script 0's variables. The file is written beside the old one and renamed
-    // over it only once it reads back whole, so a failed or cut-off save keeps the previous one.
+    // The record and script 0's variables. The file is written beside the old one under a name of
+    // its own and renamed over it only once it reads back whole, so a failed or cut-off save
+    // keeps the previous one. A save makes a new file or replaces an earlier save, never another
+    // file, and never writes through a link.
     bool Save(const char* path);
     // The live record and script 0's variables change only when the whole file is accepted.
     bool Load(const char* path);

@@ -2,9 +2,8 @@
 
 #include <cctype>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include "platform/file_open.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -124,10 +123,8 @@ Result AudioSystem::Load(AudioVoice id, const char* path) {
     ReleaseClip(*voice);
     const std::string resolved = ResolvePath(path);
     if (LastExtensionIs(resolved, ".sgt")) return Result::NotSupported;
-    if (!PathExists(resolved) || IsDirectory(resolved)) return Result::FileNotFound;
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(resolved, error);
-    if (error) return Result::FileNotFound;
+    uint64_t size = 0;
+    if (!RegularFileSize(resolved, &size)) return Result::FileNotFound;
     if (size > kMaxSoundFileSize) return Result::FileTooLarge;
 
     if (voice->group == AudioGroup::Music) {

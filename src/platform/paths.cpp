@@ -1,35 +1,31 @@
 #include "platform/paths.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+
+#include "platform/dir_scan.h"
+#include "platform/windows1252.h"
 
 namespace platform {
 namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-bool Exists(const std::string& p) {
+bool Exists(const std::string& system_path) {
     struct stat st;
-    return !p.empty() && ::stat(p.c_str(), &st) == 0;
+    return !system_path.empty() && ::stat(system_path.c_str(), &st) == 0;
 }
 
-// The entry of dir whose name equals name without case, or empty.
-std::string FindEntryNoCase(const std::string& dir, const std::string& name) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return {};
-    std::string found;
-    while (dirent* e = ::readdir(d)) {
-        if (EqualNoCase(e->d_name, name)) {
-            found = e->d_name;
-            if (found == name) break;  // an exact match wins over other spellings
-        }
-    }
-    ::closedir(d);
-    return found;
+// '/' for '\' and UTF-8 for Windows-1252: how the system spells the path as written.
+std::string SystemSpelling(std::string_view path) {
+    std::string slashed(path);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    return Windows1252ToUtf8(slashed);
 }
 
 std::vector<std::string> SplitComponents(const std::string& path) {
@@ -44,9 +40,16 @@ std::vector<std::string> SplitComponents(const std::string& path) {
     return parts;
 }
 
-}  // namespace
+// The entry of a directory (system spelling) whose name equals `name` without case, or empty.
+std::string FindEntryNoCase(const std::string& dir, const std::string& name) {
+    const int fd = OpenDirectoryFd(dir);
+    if (fd < 0) return {};
+    std::string found = FindEntryNoCaseAt(fd, name);
+    ::close(fd);
+    return found;
+}
 
-const std::string& ExecutableDir() {
+const std::string& SystemExecutableDir() {
     static const std::string dir = [] {
         char buf[PATH_MAX + 1];
         ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
@@ -58,14 +61,39 @@ const std::string& ExecutableDir() {
     return dir;
 }
 
-std::string ToNativePath(std::string_view path) {
-    std::string out(path);
-    std::replace(out.begin(), out.end(), '\\', '/');
-    return out;
+std::vector<std::string> ListEntries(std::string_view dir, std::string_view pattern, bool directories_only) {
+    std::vector<std::string> names;
+    const int fd = OpenDirectoryFd(SystemPath(dir));
+    if (fd < 0) return names;
+    ForEachEntryAt(fd, [&](const char* entry, EntryKind kind) {
+        if (directories_only && kind != EntryKind::Directory) return;
+        std::string name = Utf8ToWindows1252(entry);
+        if (MatchWildcard(pattern, name)) names.push_back(std::move(name));
+    });
+    ::close(fd);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        int c = CompareNoCase(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
 }
 
-std::string ResolvePath(std::string_view path) {
-    std::string native = ToNativePath(path);
+}  // namespace
+
+const std::string& ExecutableDir() {
+    static const std::string dir = Utf8ToWindows1252(SystemExecutableDir());
+    return dir;
+}
+
+bool ChangeToExecutableDir() { return ::chdir(SystemExecutableDir().c_str()) == 0; }
+
+bool ChangeDirectory(std::string_view path) {
+    const std::string p = SystemPath(path);
+    return !p.empty() && ::chdir(p.c_str()) == 0;
+}
+
+std::string SystemPath(std::string_view path) {
+    std::string native = SystemSpelling(path);
     if (native.empty() || Exists(native)) return native;
 
     const bool absolute = native[0] == '/';
@@ -77,7 +105,7 @@ std::string ResolvePath(std::string_view path) {
         if (part == "." || part == ".." || Exists(candidate)) {
             resolved = candidate;
         } else {
-            std::string match = FindEntryNoCase(resolved.empty() ? "." : resolved, part);
+            std::string match = FindEntryNoCase(resolved, part);
             if (match.empty()) {
                 // Nothing of that name: keep the rest as written.
                 for (size_t j = i; j < parts.size(); ++j) {
@@ -94,26 +122,32 @@ std::string ResolvePath(std::string_view path) {
     return resolved;
 }
 
-bool PathExists(std::string_view path) { return Exists(ResolvePath(path)); }
+std::string ResolvePath(std::string_view path) { return Utf8ToWindows1252(SystemPath(path)); }
+
+bool PathExists(std::string_view path) { return Exists(SystemPath(path)); }
 
 bool IsDirectory(std::string_view path) {
     struct stat st;
-    std::string p = ResolvePath(path);
+    std::string p = SystemPath(path);
     return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-FILE* OpenFile(std::string_view path, const char* mode) {
-    std::string p = ResolvePath(path);
-    if (p.empty()) return nullptr;
-    return std::fopen(p.c_str(), mode);
+bool IsRegularFile(std::string_view path) {
+    struct stat st;
+    std::string p = SystemPath(path);
+    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool RemoveFile(std::string_view path) {
-    std::string p = ResolvePath(path);
+    std::string p = SystemPath(path);
     return !p.empty() && std::remove(p.c_str()) == 0;
 }
 
 bool MatchWildcard(std::string_view pattern, std::string_view name) {
+    if (pattern.size() > 1 && pattern.back() == '.') {
+        if (name.find('.') != std::string_view::npos) return false;
+        pattern.remove_suffix(1);
+    }
     size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
     while (n < name.size()) {
         if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
@@ -134,21 +168,11 @@ bool MatchWildcard(std::string_view pattern, std::string_view name) {
 }
 
 std::vector<std::string> ListDirectory(std::string_view dir, std::string_view pattern) {
-    std::vector<std::string> names;
-    std::string d = ResolvePath(dir);
-    DIR* handle = ::opendir(d.empty() ? "." : d.c_str());
-    if (!handle) return names;
-    while (dirent* e = ::readdir(handle)) {
-        std::string_view name = e->d_name;
-        if (name == "." || name == "..") continue;
-        if (MatchWildcard(pattern, name)) names.emplace_back(name);
-    }
-    ::closedir(handle);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        int c = CompareNoCase(a, b);
-        return c != 0 ? c < 0 : a < b;
-    });
-    return names;
+    return ListEntries(dir, pattern, false);
+}
+
+std::vector<std::string> ListSubDirectories(std::string_view dir, std::string_view pattern) {
+    return ListEntries(dir, pattern, true);
 }
 
 int CompareNoCase(std::string_view a, std::string_view b) {

@@ -11,6 +11,8 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/paths.h"
+
 namespace platform {
 
 namespace {
@@ -45,8 +47,10 @@ bool IsBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 }  // namespace
 
 bool RegisterFontFile(const std::string& path) {
-    if (!FcInit()) return false;
-    return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
+    // fontconfig opens the file by its name: a FIFO or a device must not get that far.
+    if (!IsRegularFile(path) || !FcInit()) return false;
+    const std::string system_path = SystemPath(path);
+    return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(system_path.c_str())) == FcTrue;
 }
 
 std::string FindFontFile(const std::string& face, int32_t weight, bool italic) {

@@ -41,8 +41,8 @@ struct TextTarget {
     uint32_t pitch = 0;
 };
 
-// Makes the fonts' files known to fontconfig for the rest of the run. False when fontconfig
-// cannot read the file as a font.
+// Makes the fonts' files known to fontconfig for the rest of the run. False when the path names
+// no regular file or fontconfig cannot read it as a font.
 bool RegisterFontFile(const std::string& path);
 
 // The font file fontconfig picks for the face, after our own aliases; empty when none.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/dds_reader.h"
-#include "platform/paths.h"
+#include "platform/file_open.h"
 #include "platform/pixel_format.h"
 #include "platform/stb_image_unit.h"
 

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/byte_io.h"
-#include "platform/paths.h"
+#include "platform/file_open.h"
 #include "platform/xfile_check.h"
 
 namespace platform {

@@ -1,7 +1,11 @@
 // Reading the variable file (the variables of a script saved after the player record). The
 // whole block is checked before anything changes: a damaged or hostile file is refused with a
 // log line and the script keeps its variables.
+#include "script/script_vars_file.h"
+
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,39 +27,45 @@ struct VarRecord {
     std::u16string text;
 };
 
+// A refused block is logged for the loader and passes in silence for a caller that only asks.
+bool Refuse(bool report, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool Refuse(bool report, const char* format, ...) {
+    if (!report) return false;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    LogError("%s", text);
+    return false;
+}
+
 // Parses the records; on success `used` is the byte count consumed (the end value included).
-bool ParseRecords(const std::vector<uint8_t>& data, std::vector<VarRecord>& records, size_t* used) {
+bool ParseRecords(const std::vector<uint8_t>& data, std::vector<VarRecord>& records, size_t* used, bool report) {
     size_t pos = 0;
     const size_t size = data.size();
     for (int number = 1;; ++number) {
         if (pos == size) break;  // the end of the file ends the block too
-        if (size - pos < 4) {
-            LogError("Variable file: record %d is cut short; the variables are not loaded.", number);
-            return false;
-        }
+        if (size - pos < 4)
+            return Refuse(report, "Variable file: record %d is cut short; the variables are not loaded.", number);
         VarRecord rec;
         rec.type = platform::LoadU32(&data[pos]);
         pos += 4;
         if (rec.type == kEndValue) break;
-        if (rec.type != 1 && rec.type != 2 && rec.type != 3 && rec.type != 6) {
-            LogError("Variable file: record %d has the type %u; the variables are not loaded.", number, rec.type);
-            return false;
-        }
-        if (size - pos < 32) {
-            LogError("Variable file: record %d is cut short; the variables are not loaded.", number);
-            return false;
-        }
+        if (rec.type != 1 && rec.type != 2 && rec.type != 3 && rec.type != 6)
+            return Refuse(report, "Variable file: record %d has the type %u; the variables are not loaded.", number,
+                          rec.type);
+        if (size - pos < 32)
+            return Refuse(report, "Variable file: record %d is cut short; the variables are not loaded.", number);
         std::memcpy(rec.name, &data[pos], 32);
         pos += 32;
-        if (!std::memchr(rec.name, 0, 32)) {
-            LogError("Variable file: the name of record %d has no end; the variables are not loaded.", number);
-            return false;
-        }
+        if (!std::memchr(rec.name, 0, 32))
+            return Refuse(report, "Variable file: the name of record %d has no end; the variables are not loaded.",
+                          number);
         size_t value_size = rec.type == 6 ? 12 : 4;
-        if (size - pos < value_size) {
-            LogError("Variable file: record %d (%s) is cut short; the variables are not loaded.", number, rec.name);
-            return false;
-        }
+        if (size - pos < value_size)
+            return Refuse(report, "Variable file: record %d (%s) is cut short; the variables are not loaded.", number,
+                          rec.name);
         if (rec.type == 6) {
             for (int k = 0; k < 3; ++k) {
                 const uint32_t bits = platform::LoadU32(&data[pos + 4 * size_t(k)]);
@@ -67,11 +77,9 @@ bool ParseRecords(const std::vector<uint8_t>& data, std::vector<VarRecord>& reco
         pos += value_size;
         if (rec.type == 3) {
             const int32_t n = int32_t(rec.word);
-            if (n < 0 || size_t(n) > (size - pos) / 2) {
-                LogError("Variable file: record %d (%s) claims %d text units; the variables are not loaded.", number,
-                         rec.name, n);
-                return false;
-            }
+            if (n < 0 || size_t(n) > (size - pos) / 2)
+                return Refuse(report, "Variable file: record %d (%s) claims %d text units; the variables are not loaded.",
+                              number, rec.name, n);
             for (int32_t k = 0; k < n; ++k) {
                 const char16_t unit = char16_t(data[pos] | data[pos + 1] << 8);
                 pos += 2;
@@ -105,7 +113,7 @@ bool CScript::LoadVars(FILE* file) {
     }
     std::vector<VarRecord> records;
     size_t used = 0;
-    if (!ParseRecords(data, records, &used)) return false;
+    if (!ParseRecords(data, records, &used, true)) return false;
     // Leave the file just after the block, as a reader that went record by record would.
     if (start >= 0) std::fseek(file, start + long(used), SEEK_SET);
 
@@ -132,4 +140,11 @@ bool CScript::LoadVars(FILE* file) {
         }
     }
     return true;
+}
+
+bool HoldsVariableFile(FILE* file) {
+    std::vector<uint8_t> data;
+    std::vector<VarRecord> records;
+    size_t used = 0;
+    return file && platform::ReadRestOfFile(file, SIZE_MAX, &data) && ParseRecords(data, records, &used, false);
 }

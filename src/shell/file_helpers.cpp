@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/file_open.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "shell/log.h"
@@ -40,8 +41,7 @@ const char* GetExeDirCached() {
 }
 
 void ChdirToExeDir() {
-    if (::chdir(platform::ExecutableDir().c_str()) != 0)
-        std::fprintf(stderr, "Can't change to %s\n", platform::ExecutableDir().c_str());
+    if (!platform::ChangeToExecutableDir()) std::fprintf(stderr, "Can't change to %s\n", platform::ExecutableDir().c_str());
 }
 
 bool FileExistsOnDisk(const char* path) {
@@ -81,7 +81,7 @@ std::string InternetShortcutPath() { return platform::ExecutableDir() + "temp.ur
 
 void WriteInternetShortcut(const char* address) {
     const std::string path = InternetShortcutPath();
-    std::remove(path.c_str());
+    platform::RemoveFile(path);
     AppendTextToFile("[InternetShortcut]\n", path.c_str());
     std::string line = std::string("URL=http://") + (address ? address : "") + "\n";
     AppendTextToFile(line.c_str(), path.c_str());
@@ -105,8 +105,7 @@ bool GetNextFileMatching(const char* dir, const char* pattern, char* out, size_t
             LogError("Error getting working directory.");
             saved_dir[0] = 0;
         }
-        std::string target = platform::ResolvePath(dir);
-        if (target.empty() || ::chdir(target.c_str()) != 0) {
+        if (!dir || !platform::ChangeDirectory(dir)) {
             LogMsg("Error switching to dir %s, can't get files with wildcard.", dir);
             return false;
         }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/file_open.h"
 #include "platform/paths.h"
 #include "shell/app_context.h"
 
@@ -30,7 +31,7 @@ void WriteDebugger(const char* text) {
 // reporting it through the log would write to the same file again.
 void AppendToLog(const char* file_name, const char* line) {
     std::string path = LogDirectory() + file_name;
-    FILE* f = std::fopen(path.c_str(), "ab");
+    FILE* f = platform::OpenFile(path, "ab");
     if (!f) {
         std::fprintf(stderr, "Can't open %s to write\n", path.c_str());
         return;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/byte_io.h"
-#include "platform/paths.h"
+#include "platform/file_open.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/input.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/paths.h"
+#include "platform/file_open.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
 #include "shell/zip_archive.h"

@@ -7,7 +7,7 @@
 
 #include <unzip.h>
 
-#include "platform/paths.h"
+#include "platform/file_open.h"
 #include "shell/log.h"
 
 namespace {

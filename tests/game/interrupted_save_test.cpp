@@ -1,10 +1,13 @@
 // Saves cut off by the end of the process: the game's own save (the script's SaveGame) running in
 // a loop in a child process that is killed at random moments, and the temporary file a kill
 // between writing the new save and putting it in place leaves behind. Whatever the moment, the
-// save file holds either the previous save or the new one, whole, and the next save works.
+// save file holds either the previous save or the new one, whole, and the next save works and
+// clears away what the killed one left.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +25,7 @@
 #include "game/mow_functions.h"
 #include "game/player_data.h"
 #include "game_fixture.h"
+#include "platform/directory_handle.h"
 #include "script/script.h"
 #include "script/script_owner.h"
 #include "support/utf16_file.h"
@@ -100,6 +104,14 @@ bool KillAndReap(pid_t child) {
            WTERMSIG(status) == SIGKILL;
 }
 
+// The files saves killed between writing and renaming left in the directory.
+int LeftoverCount(const TempDir& dir) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (platform::DirectoryHandle::IsReplacementName(entry.path().filename().string())) ++count;
+    return count;
+}
+
 ino_t SaveInode(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -139,7 +151,10 @@ TEST_F(InterruptedSaveTest, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewSaveWho
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
         ASSERT_TRUE(KillAndReap(child)) << "trial " << trial;
 
-        if (std::filesystem::exists(dir.File("slot.sav.tmp"))) ++left_temporary;
+        // At most the one this kill left: each save first clears away those of the saves before.
+        const int leftovers = LeftoverCount(dir);
+        EXPECT_LE(leftovers, 1) << "trial " << trial;
+        left_temporary += leftovers;
         const std::string what = "trial " + std::to_string(trial);
         ExpectWholeSave(what.c_str());
         if (::testing::Test::HasFailure()) break;
@@ -156,7 +171,8 @@ TEST_F(InterruptedSaveTest, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewSaveWho
 }
 
 // Killed after the new save was written beside the old one but before it replaced it: the old
-// one still loads, and the next save goes over the leftover and takes its place.
+// one still loads, and the next save takes its place and clears the leftover away, but not the
+// file of a writer still at work beside it (one that holds its lock).
 TEST_F(InterruptedSaveTest, LeftoverTemporaryFileBreaksNeitherTheLoadNorTheNextSave) {
     SetCount(5);
     Player().i_money = 5;
@@ -174,21 +190,30 @@ TEST_F(InterruptedSaveTest, LeftoverTemporaryFileBreaksNeitherTheLoadNorTheNextS
         {"nothing yet", ""},
         {"a longer older attempt", whole + std::string(5000, 'x')},
     };
+    const std::string leftover = ".pellovar-4194305-00000000000000aa.tmp";
+    const std::string at_work = ".pellovar-4194306-00000000000000bb.tmp";
+    ASSERT_TRUE(platform::DirectoryHandle::IsReplacementName(leftover));
+    dir.Write(at_work, "being written");
+    const int writer = open(dir.File(at_work).c_str(), O_RDONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0);
     for (const auto& c : cases) {
-        dir.Write("slot.sav.tmp", c.leftover);
+        dir.Write(leftover, c.leftover);
         ExpectWholeSave(c.what);
         EXPECT_EQ(Count(), 5) << c.what;
 
         SetCount(7);
         Player().i_money = 7;
         ASSERT_TRUE(Player().Save("slot.sav")) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(dir.File("slot.sav.tmp"))) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.File(leftover))) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(dir.File(at_work))) << c.what;
         ExpectWholeSave(c.what);
         EXPECT_EQ(Count(), 7) << c.what;
         SetCount(5);
         Player().i_money = 5;
         ASSERT_TRUE(Player().Save("slot.sav"));
     }
+    close(writer);
 }
 
 }  // namespace

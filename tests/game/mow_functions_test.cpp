@@ -2,6 +2,7 @@
 // directories and the maker's page, called from scripts and through their call records.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "script/script_owner.h"
 #include "scriptlib/function_index.h"
 #include "shell/file_helpers.h"
+#include "support/special_files.h"
 #include "support/utf16_file.h"
 
 namespace {
@@ -174,6 +176,8 @@ TEST_F(MowFunctionsTest, ModsAreTheSubDirectoriesOfModInNameOrder) {
     dir.Write("mod/alpha/mod_info.txt", "mod_name|Alpha Lawns\r\n");
     dir.Write("mod/notes", "a file, not a mod");
     dir.Write("mod/readme.txt", "a file, not a mod");
+    // "mod\\*." takes the names without a dot, as the sample mod's readme says.
+    dir.Write("mod/a.b/mod_info.txt", "mod_name|Dotted\r\n");
     // What a reader outside "mod\" would find: the directory of that name in the game's own.
     dir.Write("alpha/mod_info.txt", "mod_name|Wrong place\r\n");
     TempDir outside;
@@ -199,6 +203,31 @@ TEST_F(MowFunctionsTest, ModsAreTheSubDirectoriesOfModInNameOrder) {
     EXPECT_EQ(Call("GetModCount").Run().pv.var_return.GetInt(), 0);
     Call("ModRun").Int(0, 1).Run();
     EXPECT_TRUE(log.HasError("ModRun> there is no mod 1."));
+}
+
+// A mod directory named by its maker's system (UTF-8) lists in the game's narrow text and is
+// read back under its own name; a description that is a FIFO does not hold the game up.
+TEST_F(MowFunctionsTest, ModNamesComeFromTheSystemsNamesAndOnlyFromFiles) {
+    dir.Write("mod/gr\xC3\xA4s/mod_info.txt", "mod_name|Gr\xE4ser\r\n");
+    std::filesystem::create_directories(dir.File("mod/pipe"));
+    ASSERT_EQ(mkfifo(dir.File("mod/pipe/mod_info.txt").c_str(), 0600), 0);
+    EXPECT_EQ(Call("GetModCount").Run().pv.var_return.GetInt(), 2);
+    std::string first, second;
+    EXPECT_TRUE(ReturnsWithoutAWriter(dir.File("mod/pipe/mod_info.txt"), [&] {
+        first = NarrowParm(Call("GetModName").Int(0, 1).Run().pv.var_return);
+        second = NarrowParm(Call("GetModName").Int(0, 2).Run().pv.var_return);
+    }));
+    EXPECT_EQ(first, "Gr\xE4ser");
+    EXPECT_EQ(second, "(no mod_name in mod_info.txt?)");
+    EXPECT_TRUE(log.HasError("Error loading mod info for dir pipe."));
+}
+
+TEST_F(MowFunctionsTest, SaveNamesReachTheDiskAsUtf8) {
+    Run("SaveGame(\"Umlaut\", \"s\u00e4v\u00e9.dat\");\nglobal string g_st_desc = \"\";\n"
+        "g_st_desc = GetSaveDescription(\"s\u00e4v\u00e9.dat\");\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.File("s\xC3\xA4v\xC3\xA9.dat")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("s\xE4v\xE9.dat")));
+    EXPECT_EQ(GlobalText("G_ST_DESC"), "Umlaut");
 }
 
 TEST_F(MowFunctionsTest, MakersPageWritesTheInternetShortcut) {

@@ -1,10 +1,12 @@
 // The player record and the save file: its bytes, older and longer records, refused files that
-// change nothing, file names that would leave the game's directory, and a save cut off by the
-// end of the process.
+// change nothing, file names that would leave the game's directory, files a save must not
+// replace or write through, two games saving at once, and a save cut off by the end of the
+// process.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +17,10 @@
 
 #include "game/player_data.h"
 #include "platform/byte_io.h"
+#include "platform/directory_handle.h"
 #include "script/script.h"
 #include "game_fixture.h"
+#include "support/utf16_file.h"
 
 namespace {
 
@@ -226,6 +230,140 @@ TEST_F(PlayerDataTest, NamesOutsideTheGameDirectoryAreRefused) {
     CPlayerData data;
     EXPECT_TRUE(data.Save("saves/one..sav"));
     EXPECT_TRUE(data.Load("saves\\one..sav"));
+}
+
+// The game's own files and whatever else is no save stay as they are, each with a line; a free
+// name and an earlier save, of this version or an older one, take the save.
+TEST_F(PlayerDataTest, SaveReplacesOnlyAnEarlierSave) {
+    std::string settings(4, '\0');
+    settings[0] = char(196);
+    settings += std::string(196 + 4, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+    } others[] = {
+        {"pellovar", std::string("\x7F" "ELF\x02\x01\x01", 7) + std::string(4000, '\0')},
+        {"script\\init.c", Utf16File("void Main()\n{\nSaveGame(\"d\", \"pellovar\");\n}\n")},
+        {"data\\resource.dat", std::string("PK\x03\x04\x14\x00\x00\x00", 8) + std::string(100, 'z')},
+        {"errors.txt", "12-16 5:22 PM:Couldn't open script\\init.c..\r\n"},
+        {"defaults.dat", settings},
+        {"empty.sav", ""},
+    };
+    for (const auto& c : others) {
+        std::string on_disk = c.name;
+        for (char& ch : on_disk)
+            if (ch == '\\') ch = '/';
+        dir.Write(on_disk, c.bytes);
+        CPlayerData data;
+        EXPECT_FALSE(data.Save(c.name)) << c.name;
+        EXPECT_TRUE(log.HasError(std::string("SaveGame> ") + c.name + " is no save file; it is not replaced."))
+            << c.name;
+        EXPECT_EQ(ReadFile(on_disk), c.bytes) << c.name;
+    }
+    // Entries of other kinds: a FIFO would hold a reader up, a directory cannot be a save.
+    ASSERT_EQ(mkfifo(dir.File("pipe.sav").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.File("folder.sav"));
+    for (const char* name : {"pipe.sav", "folder.sav"}) {
+        CPlayerData data;
+        EXPECT_FALSE(data.Save(name)) << name;
+        EXPECT_TRUE(log.HasError(std::string("SaveGame> ") + name + " is no save file; it is not replaced.")) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.File("pipe.sav")));
+
+    const std::vector<uint8_t> save = MakeSave("slot.sav");
+    std::vector<uint8_t> older = {12, 0, 0, 0};
+    older.insert(older.end(), save.begin() + 4, save.begin() + 16);
+    older.insert(older.end(), save.begin() + 272, save.end());
+    WriteBytes("older.sav", older);
+    for (const char* name : {"slot.sav", "older.sav", "new.sav"}) {
+        CPlayerData data;
+        data.i_money = 77;
+        EXPECT_TRUE(data.Save(name)) << name;
+        data.i_money = 0;
+        EXPECT_TRUE(data.Load(name)) << name;
+        EXPECT_EQ(data.i_money, 77) << name;
+    }
+}
+
+TEST_F(PlayerDataTest, SavesNeverWriteThroughALink) {
+    TempDir outside;
+    outside.Write("victim", "not a save");
+    std::filesystem::create_directory_symlink(outside.path(), dir.File("saves"));
+    const std::vector<uint8_t> outside_save = MakeSave("elsewhere.sav");
+    std::filesystem::rename(dir.File("elsewhere.sav"), outside.File("elsewhere.sav"));
+    std::filesystem::create_symlink(outside.File("elsewhere.sav"), dir.File("link.sav"));
+    CPlayerData data;
+    data.i_money = 55;
+
+    EXPECT_FALSE(data.Save("saves/slot.sav"));
+    EXPECT_TRUE(log.HasError("SaveGame> the folder of saves/slot.sav is missing or reached through a link; nothing is "
+                             "saved."));
+    EXPECT_FALSE(std::filesystem::exists(outside.File("slot.sav")));
+    EXPECT_FALSE(data.Save("link.sav"));
+    EXPECT_TRUE(log.HasError("SaveGame> link.sav is no save file; it is not replaced."));
+    EXPECT_EQ(ReadBytes("link.sav"), outside_save);
+
+    // A link where an earlier version of the game put its temporary file is left alone.
+    std::filesystem::create_symlink(outside.File("victim"), dir.File("slot.sav.tmp"));
+    ASSERT_TRUE(data.Save("slot.sav"));
+    EXPECT_EQ(outside.Read("victim"), "not a save");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.File("slot.sav"))));
+    data.i_money = 0;
+    ASSERT_TRUE(data.Load("slot.sav"));
+    EXPECT_EQ(data.i_money, 55);
+}
+
+// Two copies of the game saving into the same slot at once: every save of each works, and the
+// slot ends as one whole save with nothing left beside it.
+TEST_F(PlayerDataTest, TwoGamesSavingAtOnceBothSave) {
+    MakeSave("slot.sav");
+    constexpr int kSaves = 100;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t children[2];
+    for (int game = 0; game < 2; ++game) {
+        children[game] = fork();
+        ASSERT_GE(children[game], 0);
+        if (children[game] == 0) {
+            char token;
+            if (read(go[0], &token, 1) != 1) _exit(255);
+            int failed = 0;
+            CPlayerData data;
+            for (int n = 0; n < kSaves; ++n) {
+                data.i_money = 1000 * game + n;
+                if (!data.Save("slot.sav")) ++failed;
+            }
+            _exit(failed);
+        }
+    }
+    ASSERT_EQ(write(go[1], "gg", 2), 2);
+    close(go[0]);
+    close(go[1]);
+    for (int game = 0; game < 2; ++game) {
+        int status = 0;
+        ASSERT_EQ(waitpid(children[game], &status, 0), children[game]);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed in game " << game;
+    }
+    CPlayerData data;
+    ASSERT_TRUE(data.Load("slot.sav"));
+    EXPECT_TRUE(data.i_money == kSaves - 1 || data.i_money == 1000 + kSaves - 1) << data.i_money;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(platform::DirectoryHandle::IsReplacementName(entry.path().filename().string()))
+            << entry.path();
+}
+
+// The longest names the file system takes still save: the temporary file's name is no longer.
+TEST_F(PlayerDataTest, LongNamesSave) {
+    for (size_t length : {250u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".sav";
+        CPlayerData data;
+        data.i_money = int32_t(length);
+        EXPECT_TRUE(data.Save(name.c_str())) << length;
+        data.i_money = 0;
+        EXPECT_TRUE(data.Load(name.c_str())) << length;
+        EXPECT_EQ(data.i_money, int32_t(length));
+    }
 }
 
 TEST_F(PlayerDataTest, ProcessEndingDuringASaveLeavesTheOldSaveLoadable) {

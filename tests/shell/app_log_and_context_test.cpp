@@ -2,6 +2,11 @@
 // context.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -34,6 +39,34 @@ TEST(LogFiles, MessagesReachDebugLogOnlyInDebugMode) {
     EXPECT_EQ(text.find("quiet"), std::string::npos);
     // Messages never go to the error log.
     EXPECT_EQ(log.dir().Read("errors.txt"), "");
+}
+
+// Scripts choose what the logs say: a log file that is a link, or a FIFO, is not written, and
+// the lines still reach the console.
+TEST(LogFiles, AreNeverWrittenThroughALinkOrIntoAFifo) {
+    LogCapture log;
+    TempDir outside;
+    outside.Write("victim", "outside");
+    std::filesystem::create_symlink(outside.File("victim"), log.dir().File("errors.txt"));
+    std::filesystem::create_symlink(outside.File("victim"), log.dir().File("debug.txt"));
+    struct DebugMode {
+        DebugMode() { SetLogDebugMode(true); }
+        ~DebugMode() { SetLogDebugMode(false); }
+    } debug_mode;
+    LogError("chosen by a script");
+    LogMsg("chosen by a script too");
+    EXPECT_EQ(outside.Read("victim"), "outside");
+    EXPECT_TRUE(log.HasError("chosen by a script"));
+    EXPECT_TRUE(log.HasMessage("chosen by a script too"));
+
+    std::filesystem::remove(log.dir().File("errors.txt"));
+    ASSERT_EQ(mkfifo(log.dir().File("errors.txt").c_str(), 0600), 0);
+    const int reader = open(log.dir().File("errors.txt").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    LogError("into the pipe");
+    char got[64];
+    EXPECT_LE(read(reader, got, sizeof got), 0);
+    close(reader);
 }
 
 TEST(RecentreForScreen, ShiftsByHalfTheDifferenceInWholePixels) {

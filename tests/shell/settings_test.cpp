@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,18 @@ TEST_F(SettingsTest, StoredEntriesAreChecked) {
     input.GetVKKeyString(key, "FORWARD");
     EXPECT_STREQ(key, "c");
     EXPECT_EQ(input.bindings.size(), 11u);
+}
+
+// defaults.dat is written at every exit: a link in its place must not carry that elsewhere.
+TEST_F(SettingsTest, SaveIsNeverWrittenThroughALink) {
+    TempDir outside;
+    outside.Write("victim", "outside");
+    const std::string path = log_.dir().File("defaults.dat");
+    std::filesystem::create_symlink(outside.File("victim"), path);
+    CSettings settings;
+    EXPECT_FALSE(settings.SaveTo(path, nullptr));
+    EXPECT_TRUE(log_.HasError("Error saving CSettings to " + path + "."));
+    EXPECT_EQ(outside.Read("victim"), "outside");
 }
 
 TEST(FileWriteInt, WritesLittleEndian) {

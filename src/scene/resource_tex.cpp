@@ -50,8 +50,7 @@ void CResourceTex::OnDeviceCreated() {
         p_resource = texture;
         FillColour(u_fill_colour);
     } else {
-        std::string path = GetName();
-        if (!FileExistsOnDisk(path.c_str())) path = std::string(GetExeDirCached()) + GetName();
+        const std::string path = ResolveDataFile(GetName());
         platform::TexturePtr texture;
         const platform::Result result = LoadFile(device, path.c_str(), &texture);
         if (platform::Failed(result) || !texture) {

@@ -122,7 +122,7 @@ void CItemManager::RemoveCategory(uint32_t id) {
 
 bool LoadZoneItems(CThingList*, const char* zone_file) {
     const std::string name = WithExtension(zone_file ? zone_file : "", "obj");
-    std::string path = FileExistsOnDisk(name.c_str()) ? name : std::string(GetExeDirCached()) + name;
+    std::string path = ResolveDataFile(name.c_str());
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, CItemManager::kMaxFileSize, &bytes)) {
         LogError("Unable to open %s.", path.c_str());

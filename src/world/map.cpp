@@ -87,7 +87,7 @@ void CMap::RebuildTerrain() {
 
 bool CMap::LoadZone(const char* file_name) {
     if (!file_name) file_name = "";
-    std::string path = FileExistsOnDisk(file_name) ? std::string(file_name) : std::string(GetExeDirCached()) + file_name;
+    std::string path = ResolveDataFile(file_name);
     std::vector<uint8_t> bytes;
     if (!platform::ReadWholeFile(path, kMaxFileSize, &bytes)) {
         LogError("Unable to open zone %s.", path.c_str());

@@ -55,7 +55,7 @@ uint32_t WeatherColour(const platform::Vector3& c) {
 
 bool LoadWeatherFile(WeatherRecord* out, const char* file) {
     if (!file) file = "";
-    const std::string path = FileExistsOnDisk(file) ? std::string(file) : std::string(GetExeDirCached()) + file;
+    const std::string path = ResolveDataFile(file);
     std::vector<uint8_t> bytes;
     if (!platform::ReadWholeFile(path, kMaxWeatherFile, &bytes)) {
         LogError("Error finding file %s to load as weather.", file);

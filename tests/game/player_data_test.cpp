@@ -135,6 +135,7 @@ TEST_F(PlayerDataTest, OlderShorterRecordLoadsWithTheMissingFieldsZero) {
 TEST_F(PlayerDataTest, LongerRecordReadsItsFirst268BytesAndSkipsTheRest) {
     const std::vector<uint8_t> save = MakeSave("new.sav");
     std::vector<uint8_t> longer = {0x2C, 0x01, 0, 0};  // 300
+    longer.reserve(save.size() + 32);
     longer.insert(longer.end(), save.begin() + 4, save.begin() + 272);
     longer.insert(longer.end(), 32, 0xAB);
     longer.insert(longer.end(), save.begin() + 272, save.end());

@@ -55,7 +55,9 @@ TEST(KdlFile, LargerHeaderIsReadAndTheRestSkipped) {
     const CKDLData source = KdlTriangleModel(2, {KdlAnim("IDLE", 0, 1, 1)});
     std::vector<uint8_t> bytes = WriteKdlBytes(source, 136);
     // 24 bytes of a later header's fields between the header and the indices.
-    std::vector<uint8_t> longer(bytes.begin(), bytes.begin() + 4 + 136);
+    std::vector<uint8_t> longer;
+    longer.reserve(bytes.size() + 24);
+    longer.assign(bytes.begin(), bytes.begin() + 4 + 136);
     longer.insert(longer.end(), 24, 0xAB);
     longer.insert(longer.end(), bytes.begin() + 4 + 136, bytes.end());
     platform::ByteWriter w;

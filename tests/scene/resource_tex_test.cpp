@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,9 @@ TEST(CResourceTex, HasAlphaByFormat) {
         const bool block = c.format == Format::DXT1 || c.format == Format::DXT3 || c.format == Format::DXT5;
         const uint32_t bpp = c.format == Format::A8R8G8B8 || c.format == Format::X8R8G8B8 ? 4 : 2;
         const std::string bytes = block ? MakeBlockDds(8, 8, c.format) : MakeDds(8, 8, c.format, std::vector<uint8_t>(64 * bpp, 0));
-        CResourceTex* tex = LoadFileTexture(f, "t" + std::to_string(n++) + ".dds", bytes);
+        char name[16];
+        std::snprintf(name, sizeof name, "t%d.dds", n++);
+        CResourceTex* tex = LoadFileTexture(f, name, bytes);
         ASSERT_TRUE(tex->b_loaded) << uint32_t(c.format);
         EXPECT_EQ(tex->surface_desc.format, c.format);
         EXPECT_EQ(tex->HasAlpha(), c.alpha) << uint32_t(c.format);

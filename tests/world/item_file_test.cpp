@@ -287,6 +287,7 @@ TEST(ZoneItems, ReadsItemsAndSkipsUnknownRecordTypes) {
     std::vector<uint8_t> bytes = WriteZoneItemBytes({a.get(), b.get()});
     std::vector<uint8_t> file;
     // A record of type 5 (unknown), then the items: the 5 is skipped alone.
+    file.reserve(4 + bytes.size());
     file.resize(4);
     StoreI32(file.data(), 5);
     file.insert(file.end(), bytes.begin(), bytes.end());

@@ -1,6 +1,7 @@
 // The zone map's world queries on a small fixture zone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 
 #include "support/log_capture.h"
@@ -112,7 +113,7 @@ TEST(MapHeights, FloorAndCeilingByBuildingKindAndHeightMode) {
     int i = 0;
     for (const auto& c : cases) {
         SubZoneRecord r;
-        CopyText(r.name, sizeof r.name, ("S" + std::to_string(i)).c_str());
+        std::snprintf(r.name, sizeof r.name, "S%d", i);
         r.kind = c.kind;
         r.height_mode = c.mode;
         r.height = 5.0f;

@@ -113,7 +113,8 @@ protected:
         sky_ = "skybox";
         for (int k = 0; k < 6; ++k) {
             files_.Write(faces[k], SolidBmp(colours[k]));
-            sky_ += " " + files_.File(faces[k]);
+            sky_ += ' ';
+            sky_ += files_.File(faces[k]);
         }
         sky_ += "\nskybox_size 12\n";
 

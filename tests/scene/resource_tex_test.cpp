@@ -63,7 +63,7 @@ TEST(CResourceTex, HasAlphaByFormat) {
         const bool block = c.format == Format::DXT1 || c.format == Format::DXT3 || c.format == Format::DXT5;
         const uint32_t bpp = c.format == Format::A8R8G8B8 || c.format == Format::X8R8G8B8 ? 4 : 2;
         const std::string bytes = block ? MakeBlockDds(8, 8, c.format) : MakeDds(8, 8, c.format, std::vector<uint8_t>(64 * bpp, 0));
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "t%d.dds", n++);
         CResourceTex* tex = LoadFileTexture(f, name, bytes);
         ASSERT_TRUE(tex->b_loaded) << uint32_t(c.format);

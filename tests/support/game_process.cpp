@@ -8,7 +8,11 @@
 #include <thread>
 
 pid_t StartGameProcess(const std::vector<std::string>& args, const std::string& audio_file) {
-    const std::string exe = PELLOVAR_GAME_EXE;
+    return StartGameProcessFrom(PELLOVAR_GAME_EXE, args, audio_file);
+}
+
+pid_t StartGameProcessFrom(const std::string& exe, const std::vector<std::string>& args,
+                           const std::string& audio_file) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(exe.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -439,6 +439,31 @@ void CD3DApplication::Pause(bool pause) {
     b_ready = i_pause_count == 0 ? 1 : 0;
 }
 
+void CD3DApplication::PauseUntilFocus() {
+    if (b_paused_until_focus) return;
+    b_paused_until_focus = true;
+    Pause(true);
+}
+
+void CD3DApplication::EndFocusPause(const platform::WindowMessage& message) {
+    using namespace platform;
+    if (!b_paused_until_focus) return;
+    bool back = false;
+    switch (message.message) {
+        case kWmSetFocus: back = true; break;
+        // Only a key going down, not the repeats of one held since before the pause.
+        case kWmKeyDown:
+        case kWmSysKeyDown: back = (message.lparam & kKeyWasDown) == 0; break;
+        case kWmLButtonDown:
+        case kWmRButtonDown:
+        case kWmMButtonDown: back = true; break;
+        default: break;
+    }
+    if (!back) return;
+    b_paused_until_focus = false;
+    Pause(false);
+}
+
 bool CD3DApplication::TranslateAccelerator(const platform::WindowMessage& message) {
     using namespace platform;
     uint32_t command = 0;
@@ -458,7 +483,9 @@ int32_t CD3DApplication::Run() {
         if (b_quit_requested) Close();
         WindowMessage message;
         bool got = false;
-        if (b_active && !b_closed) {
+        // Between frames the loop only looks for messages; while no frame can be drawn
+        // (minimised, paused) it waits for them.
+        if (b_active && b_ready && !b_closed) {
             got = EventPump::Peek(&message);
         } else {
             got = EventPump::Wait(&message);
@@ -588,6 +615,7 @@ uint32_t CD3DApplication::RunMenuLoop() {
 
 intptr_t CD3DApplication::HandleWindowMessage(const platform::WindowMessage& message) {
     using namespace platform;
+    EndFocusPause(message);
     switch (message.message) {
         case kWmSize:
             if (message.wparam == kSizeMinimized || message.wparam == kSizeMaxHide) {

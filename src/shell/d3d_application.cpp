@@ -190,6 +190,19 @@ bool CD3DApplication::ApplyWindowMode() {
     return h_wnd->EnterFullscreen(mode);
 }
 
+void CD3DApplication::StayWindowed() {
+    LogMsg("Full screen %ux%u refused by the display; staying in the window.", present_params.width,
+           present_params.height);
+    DeviceTypeEntry* device = CurrentDevice();
+    b_windowed = 1;
+    if (device) device->b_windowed_choice = true;
+    present_params.windowed = true;
+    present_params.multisample_type = device ? device->multisample_windowed : 0;
+    present_params.width = uint32_t(rc_window_client.Width());
+    present_params.height = uint32_t(rc_window_client.Height());
+    present_params.format = adapters[i_adapter].desktop_mode.format;
+}
+
 void CD3DApplication::ApplyCursorRules() {
     if (!h_wnd) return;
     if (!present_params.windowed) {
@@ -226,7 +239,12 @@ int32_t CD3DApplication::InitDevice() {
     }
 
     int32_t hr = kShellErrFail;
-    if (ApplyWindowMode() && device_factory_) {
+    bool window_ready = ApplyWindowMode();
+    if (!window_ready && !present_params.windowed) {
+        StayWindowed();
+        window_ready = ApplyWindowMode();
+    }
+    if (window_ready && device_factory_) {
         device_ = device_factory_();
         p_d3d_device = device_.get();
     }
@@ -307,16 +325,8 @@ int32_t CD3DApplication::SwitchFullscreen() {
 
     if (!ApplyWindowMode()) {
         if (b_windowed) return kShellErrFail;
-        // The display refuses full screen in this mode: the game stays in its window, with the
-        // device as it was, and the switch counts as done.
-        LogMsg("Full screen %ux%u refused by the display; staying in the window.", present_params.width,
-               present_params.height);
-        b_windowed = 1;
-        device->b_windowed_choice = true;
-        present_params.windowed = true;
-        present_params.width = uint32_t(rc_window_client.Width());
-        present_params.height = uint32_t(rc_window_client.Height());
-        present_params.format = adapters[i_adapter].desktop_mode.format;
+        // The game stays in its window, with the device as it was, and the switch counts as done.
+        StayWindowed();
         b_ready = 1;
         return 0;
     }

@@ -152,6 +152,9 @@ protected:
     void ApplyCursorRules();
     // Puts the window into the state present_params asks for (full screen or the saved bounds).
     bool ApplyWindowMode();
+    // The display did not give the full screen asked for: says so and turns present_params and
+    // the device's choice back to the window.
+    void StayWindowed();
 
 private:
     bool TranslateAccelerator(const platform::WindowMessage& message);

@@ -190,6 +190,14 @@ bool CD3DApplication::ApplyWindowMode() {
     return h_wnd->EnterFullscreen(mode);
 }
 
+void CD3DApplication::KeepPictureForDialog() {
+    if (!imgui_ || !p_d3d_device || device_dialog_runner_) return;
+    // GL keeps no copy of the frame presented last: the scene, which has not stepped since, is
+    // drawn again while the game can still draw itself, and kept.
+    Render();
+    imgui_->KeepBackdrop();
+}
+
 void CD3DApplication::StayWindowed() {
     LogMsg("Full screen %ux%u refused by the display; staying in the window.", present_params.width,
            present_params.height);
@@ -348,11 +356,7 @@ int32_t CD3DApplication::ChooseDevice() {
     if (device_dialog_runner_) {
         changed = device_dialog_runner_(model, &i_adapter);
     } else if (imgui_) {
-        auto backdrop = [this] {
-            imgui_->ClearBackground();
-            if (p_d3d_device) Render();
-        };
-        changed = RunDeviceDialog(model, &i_adapter, *imgui_, backdrop);
+        changed = RunDeviceDialog(model, &i_adapter, *imgui_);
     }
     if (!changed) return 0;
 
@@ -589,6 +593,8 @@ int32_t CD3DApplication::RenderNextFrame() {
         // follows the pointer and Alt.
         imgui_->BeginFrame();
         command = window_menu_.Draw(b_windowed != 0);
+        // An open menu runs its loop after this frame, over the frame as drawn so far.
+        if (!command && window_menu_.Open()) imgui_->KeepBackdrop();
         imgui_->EndFrame();
     }
     p_d3d_device->Present();
@@ -610,14 +616,15 @@ uint32_t CD3DApplication::RunMenuLoop() {
             close = true;
             break;
         }
-        imgui_->ClearBackground();
-        if (p_d3d_device) Render();
+        imgui_->DrawBackdrop();
         imgui_->BeginFrame();
         command = window_menu_.Draw(b_windowed != 0);
         imgui_->EndFrame();
         imgui_->Present();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // The game's frames draw over what the back buffer holds: the picture, not the menu.
+    imgui_->DrawBackdrop();
     HandleWindowMessage({platform::kWmExitMenuLoop, 0, 0});
     if (close) platform::EventPump::Post({platform::kWmClose, 0, 0});
     return command;
@@ -648,6 +655,7 @@ intptr_t CD3DApplication::HandleWindowMessage(const platform::WindowMessage& mes
             switch (LowWord(message.wparam)) {
                 case kCmdConfigDisplay:
                     if (b_active && b_ready) {
+                        KeepPictureForDialog();
                         Pause(true);
                         if (ChooseDevice() >= 0) Pause(false);
                     }

@@ -160,6 +160,8 @@ private:
     bool TranslateAccelerator(const platform::WindowMessage& message);
     // Ends PauseUntilFocus's pause when the message shows the player back in the window.
     void EndFocusPause(const platform::WindowMessage& message);
+    // The game's picture as the backdrop of the "Select Device" dialog.
+    void KeepPictureForDialog();
     // Runs the open File menu until it closes; the command chosen, or 0.
     uint32_t RunMenuLoop();
 

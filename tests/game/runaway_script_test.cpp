@@ -15,6 +15,7 @@
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/x11_window.h"
+#include "support/xwd_image.h"
 
 namespace {
 
@@ -44,12 +45,6 @@ bool WaitForText(const GameCopy& game, const std::string& file, const std::strin
     return true;
 }
 
-std::string Screenshot(unsigned long window, const TempDir& scratch, const std::string& name) {
-    const std::string shot = scratch.File(name);
-    if (std::system(("xwd -silent -id " + std::to_string(window) + " -out " + shot).c_str()) != 0) return {};
-    return scratch.Read(name);
-}
-
 TEST(RunawayScript, TheGameGoesOnAndEndsOnSigtermAndOnWindowClose) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
@@ -73,11 +68,11 @@ TEST(RunawayScript, TheGameGoesOnAndEndsOnSigtermAndOnWindowClose) {
         ASSERT_TRUE(WaitForText(game, "debug.txt", "tick 2\r\n", 120)) << game.Read("debug.txt");
         const unsigned long window = FindXWindow("Pellovar", true);
         ASSERT_NE(window, 0ul);
-        const std::string before = Screenshot(window, scratch, "before.xwd");
+        XwdImage before, after;
+        EXPECT_TRUE(ShootWindow(window, scratch.File("before.xwd"), &before));
         ASSERT_TRUE(WaitForText(game, "debug.txt", "tick 4\r\n", 30)) << game.Read("debug.txt");
-        const std::string after = Screenshot(window, scratch, "after.xwd");
-        EXPECT_FALSE(before.empty());
-        EXPECT_NE(before, after) << "the picture did not change with the count";
+        EXPECT_TRUE(ShootWindow(window, scratch.File("after.xwd"), &after));
+        EXPECT_NE(before.pixels, after.pixels) << "the picture did not change with the count";
         EXPECT_EQ(Count(game.Read("errors.txt"), kOutOfOps), 1u) << game.Read("errors.txt");
 
         if (by_signal)

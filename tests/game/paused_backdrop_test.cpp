@@ -1,0 +1,104 @@
+// The "Select Device" dialog and the File menu hold the game, paused, and show over its last
+// frame, as a dialog over the game's window would: the real game on an X server of the test's
+// own, at its still start (the welcome box waits for OK).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/game_copy.h"
+#include "support/game_process.h"
+#include "support/scoped_state.h"
+#include "support/temp_dir.h"
+#include "support/x11_window.h"
+#include "support/x_server.h"
+#include "support/xwd_image.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool WaitForLog(const GameCopy& game, const std::string& needle, size_t from, int seconds) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (game.Read("debug.txt").find(needle, from) == std::string::npos) {
+        if (Clock::now() > end) return false;
+        Sleep(100);
+    }
+    return true;
+}
+
+// Points of the 800x600 window that neither the centred dialog nor the menu at the top covers.
+struct Point {
+    uint32_t x, y;
+};
+constexpr Point kEdges[] = {{5, 300}, {795, 300}, {5, 595}, {400, 595}, {120, 450}, {680, 450}};
+
+void ExpectTheGamesPicture(const XwdImage& shot, const XwdImage& game, const char* over) {
+    ASSERT_EQ(shot.width, game.width);
+    ASSERT_EQ(shot.height, game.height);
+    for (const Point& p : kEdges)
+        EXPECT_EQ(shot.At(p.x, p.y), game.At(p.x, p.y)) << over << " at " << p.x << ", " << p.y << std::hex
+                                                        << ": 0x" << shot.At(p.x, p.y) << " for 0x"
+                                                        << game.At(p.x, p.y);
+}
+
+// The window's picture once it has stopped changing (the first frames are drawn by then).
+bool ShootStillPicture(unsigned long window, const TempDir& scratch, XwdImage* image) {
+    XwdImage before;
+    if (!ShootWindow(window, scratch.File("still.xwd"), &before)) return false;
+    for (int tries = 0; tries < 40; ++tries) {
+        Sleep(250);
+        if (!ShootWindow(window, scratch.File("still.xwd"), image)) return false;
+        if (image->pixels == before.pixels) return true;
+        before = *image;
+    }
+    return false;
+}
+
+TEST(PausedBackdrop, TheDialogAndTheMenuShowOverTheGamesLastFrame) {
+    PrivateXServer server;
+    if (!server.Started()) GTEST_SKIP() << "needs Xvfb (tools/test runs the tests under it)";
+    ScopedEnv display("DISPLAY", server.Display().c_str());
+    GameCopy game;
+    ASSERT_TRUE(game.Ready()) << game.Error();
+    TempDir scratch;
+    const pid_t pid = StartGameProcessFrom(game.Exe(), {"-WINDOWED", "-DEBUG"}, scratch.File("audio.raw"));
+    ASSERT_GT(pid, 0);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() { kill(pid, SIGKILL), waitpid(pid, nullptr, 0); }
+    } reaper{pid};
+    ASSERT_TRUE(WaitForLog(game, "The start script runs.", 0, 120)) << game.Read("debug.txt");
+    const unsigned long window = FindXWindow("Pellovar", true);
+    ASSERT_NE(window, 0ul);
+    const std::string id = std::to_string(window);
+    XwdImage frame, shot;
+    ASSERT_TRUE(ShootStillPicture(window, scratch, &frame)) << "the picture does not hold still";
+
+    RunCommand("xdotool key --window " + id + " F2");
+    ASSERT_TRUE(WaitForLog(game, "Select Device offers mode", 0, 30)) << game.Read("debug.txt");
+    Sleep(500);
+    ASSERT_TRUE(ShootWindow(window, scratch.File("dialog.xwd"), &shot));
+    ExpectTheGamesPicture(shot, frame, "the dialog");
+    RunCommand("xdotool key --window " + id + " Escape");
+    ASSERT_TRUE(WaitForLog(game, "Select Device closed with Cancel", 0, 30)) << game.Read("debug.txt");
+
+    // Alt shows the bar; a click on File opens the menu, which runs until it closes.
+    ASSERT_TRUE(ShootStillPicture(window, scratch, &frame)) << "the picture does not hold still";
+    RunCommand("xdotool keydown --window " + id + " alt");
+    Sleep(500);
+    RunCommand("xdotool mousemove --window " + id + " 20 9 click 1");
+    Sleep(300);
+    RunCommand("xdotool keyup --window " + id + " alt");
+    Sleep(700);
+    ASSERT_TRUE(ShootWindow(window, scratch.File("menu.xwd"), &shot));
+    ExpectTheGamesPicture(shot, frame, "the menu");
+}
+
+}  // namespace

@@ -3,23 +3,16 @@
 // once, between two readings of the keyboard), and quick typing reaches a text field whole.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "support/game_copy.h"
-#include "support/game_process.h"
 #include "support/scoped_state.h"
-#include "support/temp_dir.h"
 #include "support/x11_window.h"
 #include "support/x_server.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kTaps = 40;
 
@@ -31,21 +24,6 @@ constexpr const char* kStart =
     "EntPicInputSetTrigger(i_field, i_my_id, \"Typed\");\nLogMsg(\"ready\");\n}\n";
 constexpr const char* kTap = "void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\nvoid Main()\n{\nLogMsg(\"tap\");\n}\n";
 
-size_t Count(const std::string& text, const std::string& needle) {
-    size_t count = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
-    return count;
-}
-
-bool WaitForCount(const GameCopy& game, const std::string& needle, size_t count, int seconds) {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Count(game.Read("debug.txt"), needle) < count) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
-
 TEST(KeyTaps, EveryTapRegistersOnceAndTypedTextArrivesWhole) {
     PrivateXServer server;
     if (!server.Started()) GTEST_SKIP() << "needs Xvfb (tools/test runs the tests under it)";
@@ -54,14 +32,8 @@ TEST(KeyTaps, EveryTapRegistersOnceAndTypedTextArrivesWhole) {
     ASSERT_TRUE(game.Ready()) << game.Error();
     game.WriteScript("script/init.c", kStart);
     game.WriteScript("script/tap.c", kTap);
-    TempDir scratch;
-    const pid_t pid = StartGameProcessFrom(game.Exe(), {"-WINDOWED", "-DEBUG"}, scratch.File("audio.raw"));
-    ASSERT_GT(pid, 0);
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() { kill(pid, SIGKILL), waitpid(pid, nullptr, 0); }
-    } reaper{pid};
-    ASSERT_TRUE(WaitForCount(game, ":ready\r\n", 1, 120)) << game.Read("debug.txt");
+    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}));
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":ready\r\n", 120)) << game.Read("debug.txt");
     const unsigned long window = FindXWindow("Pellovar", true);
     ASSERT_NE(window, 0ul);
     const std::string id = std::to_string(window);
@@ -77,15 +49,15 @@ TEST(KeyTaps, EveryTapRegistersOnceAndTypedTextArrivesWhole) {
             taps += " keydown --window " + id + " F5" + held + " keyup --window " + id + " F5 sleep 0.04";
         RunCommand("xdotool" + taps);
         expected += kTaps;
-        WaitForCount(game, ":tap\r\n", expected + 1, 5);  // time for any tap counted twice
-        EXPECT_EQ(Count(game.Read("debug.txt"), ":tap\r\n"), expected);
+        game.WaitFor("debug.txt", ":tap\r\n", 5, expected + 1);  // time for any tap counted twice
+        EXPECT_EQ(game.Count("debug.txt", ":tap\r\n"), expected);
     }
 
     // The field holds fifteen characters.
     RunCommand("xdotool type --window " + id + " --delay 1 'quick brown fox'");
     RunCommand("xdotool key --window " + id + " Return");
-    ASSERT_TRUE(WaitForCount(game, ":typed: ", 1, 10)) << game.Read("debug.txt");
-    EXPECT_EQ(Count(game.Read("debug.txt"), ":typed: quick brown fox\r\n"), 1u) << game.Read("debug.txt");
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":typed: ", 10)) << game.Read("debug.txt");
+    EXPECT_EQ(game.Count("debug.txt", ":typed: quick brown fox\r\n"), 1u) << game.Read("debug.txt");
 }
 
 }  // namespace

@@ -13,15 +13,12 @@
 #include <thread>
 
 #include "support/game_copy.h"
-#include "support/game_process.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
 #include "support/x11_window.h"
 #include "support/x_server.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Counts once a second, and asks for the maker's page after the second count.
 constexpr const char* kTicker =
@@ -31,30 +28,7 @@ constexpr const char* kTicker =
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-size_t Ticks(const GameCopy& game) {
-    const std::string log = game.Read("debug.txt");
-    size_t count = 0;
-    for (size_t at = log.find(":tick "); at != std::string::npos; at = log.find(":tick ", at + 1)) ++count;
-    return count;
-}
-
-bool WaitForText(const GameCopy& game, const std::string& needle, int seconds) {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (game.Read("debug.txt").find(needle) == std::string::npos) {
-        if (Clock::now() > end) return false;
-        Sleep(100);
-    }
-    return true;
-}
-
-bool WaitForTicks(const GameCopy& game, size_t ticks, int seconds) {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Ticks(game) < ticks) {
-        if (Clock::now() > end) return false;
-        Sleep(100);
-    }
-    return true;
-}
+size_t Ticks(const GameCopy& game) { return game.Count("debug.txt", ":tick "); }
 
 class MakersPageTest : public ::testing::Test {
 protected:
@@ -70,30 +44,25 @@ protected:
     void TearDown() override {
         const std::string browser = bin.Read("browser.pid");
         if (!browser.empty()) kill(pid_t(std::atoi(browser.c_str())), SIGTERM);
-        if (pid > 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
     }
-    void Start(const std::vector<std::string>& env) {
-        pid = StartGameProcessFrom(game.Exe(), {"-WINDOWED", "-DEBUG"}, scratch.File("audio.raw"), env);
-        ASSERT_GT(pid, 0);
-    }
+    // The stand-in before the system's xdg-open.
+    std::string Path() const { return "PATH=" + bin.path() + ":" + std::getenv("PATH"); }
     void End() {
-        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
         int status = 0;
-        ASSERT_TRUE(WaitForExit(pid, 30, &status)) << "the game did not end";
-        pid = -1;
+        ASSERT_TRUE(game.WaitForExit(30, &status)) << "the game did not end";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 
     PrivateXServer server;
     ScopedEnv display{"DISPLAY", server.Display().c_str()};
     GameCopy game;
-    TempDir bin, scratch;
-    pid_t pid = -1;
+    TempDir bin;
 };
 
 TEST_F(MakersPageTest, TheGameHoldsStillWhileTheBrowserHasTheFocus) {
-    Start({"PELLOVAR_NO_BROWSER", "PATH=" + bin.path() + ":" + std::getenv("PATH")});
-    ASSERT_TRUE(WaitForText(game, "page asked for", 120)) << game.Read("debug.txt");
+    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}, {"PELLOVAR_NO_BROWSER", Path()}));
+    ASSERT_TRUE(game.WaitFor("debug.txt", "page asked for", 120)) << game.Read("debug.txt");
     unsigned long browser = 0;
     for (int i = 0; i < 100 && !browser; ++i, Sleep(100)) browser = FindXWindow("xlogo", true);
     ASSERT_NE(browser, 0ul) << "the stand-in browser did not open";
@@ -107,15 +76,16 @@ TEST_F(MakersPageTest, TheGameHoldsStillWhileTheBrowserHasTheFocus) {
     Sleep(3000);
     EXPECT_EQ(Ticks(game), paused_at) << game.Read("debug.txt");
     RunCommand("xdotool windowfocus " + std::to_string(window));
-    EXPECT_TRUE(WaitForTicks(game, paused_at + 2, 10)) << game.Read("debug.txt");
+    EXPECT_TRUE(game.WaitFor("debug.txt", ":tick ", 10, paused_at + 2)) << game.Read("debug.txt");
     End();
 }
 
 TEST_F(MakersPageTest, WithTheBrowserTurnedOffTheGameGoesOn) {
-    Start({"PATH=" + bin.path() + ":" + std::getenv("PATH")});  // and PELLOVAR_NO_BROWSER=1
-    ASSERT_TRUE(WaitForText(game, "page asked for", 120)) << game.Read("debug.txt");
+    // The game's environment keeps PELLOVAR_NO_BROWSER=1.
+    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}, {Path()}));
+    ASSERT_TRUE(game.WaitFor("debug.txt", "page asked for", 120)) << game.Read("debug.txt");
     const size_t asked_at = Ticks(game);
-    EXPECT_TRUE(WaitForTicks(game, asked_at + 2, 10)) << game.Read("debug.txt");
+    EXPECT_TRUE(game.WaitFor("debug.txt", ":tick ", 10, asked_at + 2)) << game.Read("debug.txt");
     EXPECT_EQ(bin.Read("asked"), "");
     End();
 }

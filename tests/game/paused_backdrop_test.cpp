@@ -3,15 +3,11 @@
 // own, at its still start (the welcome box waits for OK).
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "support/game_copy.h"
-#include "support/game_process.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
 #include "support/x11_window.h"
@@ -20,18 +16,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool WaitForLog(const GameCopy& game, const std::string& needle, size_t from, int seconds) {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (game.Read("debug.txt").find(needle, from) == std::string::npos) {
-        if (Clock::now() > end) return false;
-        Sleep(100);
-    }
-    return true;
-}
 
 // Points of the 800x600 window that neither the centred dialog nor the menu at the top covers.
 struct Point {
@@ -67,14 +52,9 @@ TEST(PausedBackdrop, TheDialogAndTheMenuShowOverTheGamesLastFrame) {
     ScopedEnv display("DISPLAY", server.Display().c_str());
     GameCopy game;
     ASSERT_TRUE(game.Ready()) << game.Error();
+    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}));
+    ASSERT_TRUE(game.WaitFor("debug.txt", "The start script runs.", 120)) << game.Read("debug.txt");
     TempDir scratch;
-    const pid_t pid = StartGameProcessFrom(game.Exe(), {"-WINDOWED", "-DEBUG"}, scratch.File("audio.raw"));
-    ASSERT_GT(pid, 0);
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() { kill(pid, SIGKILL), waitpid(pid, nullptr, 0); }
-    } reaper{pid};
-    ASSERT_TRUE(WaitForLog(game, "The start script runs.", 0, 120)) << game.Read("debug.txt");
     const unsigned long window = FindXWindow("Pellovar", true);
     ASSERT_NE(window, 0ul);
     const std::string id = std::to_string(window);
@@ -82,12 +62,12 @@ TEST(PausedBackdrop, TheDialogAndTheMenuShowOverTheGamesLastFrame) {
     ASSERT_TRUE(ShootStillPicture(window, scratch, &frame)) << "the picture does not hold still";
 
     RunCommand("xdotool key --window " + id + " F2");
-    ASSERT_TRUE(WaitForLog(game, "Select Device offers mode", 0, 30)) << game.Read("debug.txt");
+    ASSERT_TRUE(game.WaitFor("debug.txt", "Select Device offers mode", 30)) << game.Read("debug.txt");
     Sleep(500);
     ASSERT_TRUE(ShootWindow(window, scratch.File("dialog.xwd"), &shot));
     ExpectTheGamesPicture(shot, frame, "the dialog");
     RunCommand("xdotool key --window " + id + " Escape");
-    ASSERT_TRUE(WaitForLog(game, "Select Device closed with Cancel", 0, 30)) << game.Read("debug.txt");
+    ASSERT_TRUE(game.WaitFor("debug.txt", "Select Device closed with Cancel", 30)) << game.Read("debug.txt");
 
     // Alt shows the bar; a click on File opens the menu, which runs until it closes.
     ASSERT_TRUE(ShootStillPicture(window, scratch, &frame)) << "the picture does not hold still";

@@ -1,9 +1,14 @@
 #include "support/game_copy.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "support/game_process.h"
 #include "support/utf16_file.h"
 
 namespace fs = std::filesystem;
@@ -41,4 +46,35 @@ void GameCopy::WriteScript(const std::string& path, const std::string& text) con
     std::error_code ec;
     fs::remove(Dir() + path, ec);  // a link to the game's own script is replaced, not written through
     dir_.Write(path, Utf16File(text));
+}
+
+GameCopy::~GameCopy() {
+    if (pid_ > 0) kill(pid_, SIGKILL), waitpid(pid_, nullptr, 0);
+}
+
+size_t GameCopy::Count(const std::string& name, const std::string& text) const {
+    const std::string content = Read(name);
+    size_t count = 0;
+    for (size_t at = content.find(text); at != std::string::npos; at = content.find(text, at + 1)) ++count;
+    return count;
+}
+
+bool GameCopy::WaitFor(const std::string& name, const std::string& text, int seconds, size_t count) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (Count(name, text) < count) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+bool GameCopy::Start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    pid_ = StartGameProcessFrom(Exe(), args, dir_.File("audio.raw"), env);
+    return pid_ > 0;
+}
+
+bool GameCopy::WaitForExit(int seconds, int* status) {
+    if (pid_ <= 0 || !::WaitForExit(pid_, seconds, status)) return false;
+    pid_ = -1;
+    return true;
 }

@@ -5,8 +5,10 @@
 #include <lua.hpp>
 
 #include <cctype>
+#include <limits>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "script/script_engine.h"
@@ -55,6 +57,9 @@ int lua_BenchNative(lua_State* L) {
 struct PellovarScript {
     explicit PellovarScript(const std::string& text) {
         RegisterNative(engine.FindScript(0), "BenchNative", func_BenchNative, {VAR_INT}, VAR_INT);
+        // A case runs far more ops in one go than a game script may between two waits: the
+        // budget is lifted (it is still counted down op by op), so each run does all its work.
+        engine.i_op_budget = std::numeric_limits<int32_t>::max();
         slot = engine.NewScript();
         engine.ParseLines(Lines(text), "bench.c", slot);
     }
@@ -87,6 +92,9 @@ template <typename Script>
 void RunCase(benchmark::State& state, const std::string& text, int items) {
     Script script(text);
     for (auto _ : state) script.Run();
+    if constexpr (std::is_same_v<Script, PellovarScript>) {
+        if (script.Int("I") != items) state.SkipWithError("the loop stopped before its end");
+    }
     state.SetItemsProcessed(int64_t(state.iterations()) * items);
 }
 

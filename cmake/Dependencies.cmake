@@ -8,11 +8,14 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(ASSIMP REQUIRED IMPORTED_TARGET assimp)
+# Xlib, under SDL's X11 driver: the window's size as the X server shows it (SDL's record of it
+# can be a full screen no window manager gave).
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
 add_library(pv_deps_platform INTERFACE)
 target_link_libraries(pv_deps_platform INTERFACE
   PkgConfig::SDL2 PkgConfig::SDL2_MIXER PkgConfig::FREETYPE PkgConfig::FONTCONFIG
-  PkgConfig::MINIZIP PkgConfig::ASSIMP OpenGL::GL ZLIB::ZLIB)
+  PkgConfig::MINIZIP PkgConfig::ASSIMP PkgConfig::X11 OpenGL::GL ZLIB::ZLIB)
 target_include_directories(pv_deps_platform INTERFACE /usr/include/stb)
 
 # Dear ImGui (Debian's static library, with its SDL2 and OpenGL2 back ends) for the device

@@ -5,6 +5,7 @@
 
 #include "game/player_data.h"
 #include "platform/paths.h"
+#include "scene/thing_list.h"
 #include "shell/file_helpers.h"
 #include "shell/input.h"
 #include "shell/log.h"
@@ -13,9 +14,10 @@
 #include "sound/sound_manager.h"
 #include "world/map.h"
 
-// The game's static objects, constructed in this order and destroyed in the reverse (the thing
-// list, which comes second, is the scene's own object).
+// The game's static objects, constructed in this order and destroyed in the reverse: only
+// within one source file is the order of construction fixed.
 CInput g_input;
+CThingList g_thing_list;
 CMap g_map;
 CSettings g_settings;
 zfx::SoundManagerDX g_sound_manager_dx;

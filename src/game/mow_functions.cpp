@@ -115,7 +115,10 @@ void func_LaunchKestruneSite(CScriptPassVars*) {
     WriteInternetShortcut(kMakerHomePage);
     const int result = platform::OpenUrl(std::string("http://") + kMakerHomePage);
     ShowShellExecuteError(nullptr, result, "temp.url", kMakerHomePage);
-    if (g_app.p_application) g_app.p_application->Pause(true);
+    // The page takes the screen: the game holds still until the player is back in its window.
+    // Without a page there is nothing to wait for.
+    const bool page_opened = result > 32 && !platform::BrowserDisabled();
+    if (page_opened && g_app.p_application) g_app.p_application->PauseUntilFocus();
 }
 
 void func_GetVersionFloat(CScriptPassVars* pv) { SetFloatResult(pv, g_game_info.f_version); }

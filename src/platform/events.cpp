@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "platform/keyboard_map.h"
 #include "platform/windows1252.h"
 
 namespace platform {
@@ -143,7 +144,7 @@ void Convert(const SDL_Event& e) {
         case SDL_KEYUP: {
             const bool down = e.type == SDL_KEYDOWN;
             const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
-            intptr_t lparam = 1;
+            intptr_t lparam = 1 | intptr_t(KeyMessageScanBits(DikFromScancode(e.key.keysym.scancode)));
             if (alt) lparam |= kKeyAltDown;
             if (!down || e.key.repeat) lparam |= kKeyWasDown;
             if (!down) lparam |= intptr_t(1) << 31;

@@ -1,6 +1,7 @@
 #include "platform/imgui_layer.h"
 
 #include "platform/gl_buffers.h"
+#include "platform/gl_proc.h"
 #include "platform/gl_state_cache.h"
 #include "platform/waiting_draw.h"
 
@@ -70,6 +71,10 @@ std::unique_ptr<ImGuiLayer> ImGuiLayer::Create(Window& window) {
     SDL_AddEventWatch(FeedImGui, context);
     std::unique_ptr<ImGuiLayer> layer(new ImGuiLayer(window));
     layer->stream_ = std::make_unique<GlStreamBuffer>(std::move(buffers));
+    LoadGlProc(&layer->active_texture_, "glActiveTexture");
+    GLint units = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    layer->texture_units_ = units;
     return layer;
 }
 
@@ -79,6 +84,7 @@ ImGuiLayer::~ImGuiLayer() {
     ImGuiContext* context = ImGui::GetCurrentContext();
     SDL_DelEventWatch(FeedImGui, context);
     if (frame_open_) ImGui::EndFrame();
+    if (backdrop_texture_) glDeleteTextures(1, &backdrop_texture_);
     ImGui_ImplOpenGL2_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(context);
@@ -208,10 +214,76 @@ bool ImGuiLayer::DrainEvents() {
     return close;
 }
 
-void ImGuiLayer::ClearBackground() {
+void ImGuiLayer::KeepBackdrop() {
     FlushWaitingDraw();
-    glClearColor(0.55f, 0.55f, 0.55f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window_.NativeHandle(), &width, &height);
+    if (width <= 0 || height <= 0) return;
+    if (!backdrop_texture_) glGenTextures(1, &backdrop_texture_);
+    GLint last_texture = 0, last_read_buffer = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
+    glGetIntegerv(GL_READ_BUFFER, &last_read_buffer);
+    glBindTexture(GL_TEXTURE_2D, backdrop_texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glReadBuffer(GL_BACK);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 0, 0, width, height, 0);
+    glReadBuffer(GLenum(last_read_buffer));
+    glBindTexture(GL_TEXTURE_2D, GLuint(last_texture));
+    NoteForeignGlDrawing();
+}
+
+void ImGuiLayer::DrawBackdrop() {
+    FlushWaitingDraw();
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window_.NativeHandle(), &width, &height);
+    if (backdrop_texture_ && active_texture_ && width > 0 && height > 0) {
+        DrawBackdropTexture(width, height);
+    } else {
+        glClearColor(0.55f, 0.55f, 0.55f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    NoteForeignGlDrawing();
+}
+
+// The device leaves any of its states set, on any stage: all are saved, the ones that would
+// change the picture turned off, and all put back.
+void ImGuiLayer::DrawBackdropTexture(int width, int height) {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (int unit = texture_units_ - 1; unit >= 0; --unit) {
+        active_texture_(GLenum(GL_TEXTURE0 + unit));
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_TEXTURE_3D);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+    }
+    for (GLenum state : {GL_DEPTH_TEST, GL_BLEND, GL_ALPHA_TEST, GL_LIGHTING, GL_FOG, GL_CULL_FACE, GL_SCISSOR_TEST,
+                         GL_STENCIL_TEST, GL_COLOR_MATERIAL, GL_COLOR_SUM})
+        glDisable(state);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glViewport(0, 0, width, height);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, backdrop_texture_);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    for (GLenum matrix : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+        glMatrixMode(matrix);
+        glPushMatrix();
+        glLoadIdentity();
+    }
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex2f(-1, -1);
+    glTexCoord2f(1, 0), glVertex2f(1, -1);
+    glTexCoord2f(1, 1), glVertex2f(1, 1);
+    glTexCoord2f(0, 1), glVertex2f(-1, 1);
+    glEnd();
+    for (GLenum matrix : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+        glMatrixMode(matrix);
+        glPopMatrix();
+    }
+    glPopAttrib();
 }
 
 bool ImGuiLayer::Pressed(Key key) {

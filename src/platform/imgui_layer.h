@@ -25,8 +25,12 @@ public:
     // For a loop of its own (a modal dialog): takes every waiting SDL event off the queue so the
     // game's pump does not see them later; true when the window was asked to close meanwhile.
     bool DrainEvents();
-    // Clears the back buffer to the dialog backdrop and presents after EndFrame.
-    void ClearBackground();
+    // Keeps the picture in the back buffer (a frame drawn and not yet presented: GL keeps no
+    // copy of one presented) as the backdrop of such a loop, as the game, paused meanwhile,
+    // draws nothing.
+    void KeepBackdrop();
+    // Fills the back buffer with the kept picture, scaled to the window; grey when none is kept.
+    void DrawBackdrop();
     void Present();
 
     Window& window() const { return window_; }
@@ -42,9 +46,14 @@ private:
     explicit ImGuiLayer(Window& window);
     // ImGui's draw lists through a buffer object (see EndFrame).
     void RenderDrawData();
+    // The kept picture over the whole viewport, every other texture stage off.
+    void DrawBackdropTexture(int width, int height);
     Window& window_;
     bool frame_open_ = false;
     std::unique_ptr<GlStreamBuffer> stream_;
+    unsigned backdrop_texture_ = 0;  // a GL texture name, 0 while nothing is kept
+    void (*active_texture_)(unsigned) = nullptr;
+    int texture_units_ = 1;
 };
 
 }  // namespace platform

@@ -15,5 +15,9 @@ int ScancodeFromDik(uint8_t dik);
 inline uint32_t KeyMessageScanBits(uint8_t dik) {
     return (uint32_t(dik & 0x7F) << 16) | (dik & 0x80 ? (uint32_t(1) << 24) : 0);
 }
+// The DIK of a window key message, from its lparam bits 16-24.
+inline uint8_t DikFromKeyMessage(intptr_t lparam) {
+    return uint8_t(((uintptr_t(lparam) >> 16) & 0x7F) | ((uintptr_t(lparam) >> 24) & 1 ? 0x80 : 0));
+}
 
 }  // namespace platform

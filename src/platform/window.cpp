@@ -12,6 +12,7 @@
 #include "platform/display_system.h"
 #include "platform/gl_device.h"
 #include "platform/waiting_draw.h"
+#include "platform/x_window_size.h"
 
 namespace platform {
 
@@ -152,8 +153,25 @@ bool Window::EnterFullscreen(const ScreenMode& mode) {
         found = SDL_GetClosestDisplayMode(display, &want, &chosen) != nullptr;
     }
     if (!found) return false;
+    const WindowRect before = Bounds();
     if (SDL_SetWindowDisplayMode(window_, &chosen) != 0) return false;
-    return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0;
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) return false;
+    if (ComesToSize(mode.width, mode.height)) return true;
+    SDL_SetWindowFullscreen(window_, 0);
+    // SDL's record of the window's size is the mode's now; the window's own is the old one.
+    SetBounds(before);
+    return false;
+}
+
+bool Window::ComesToSize(uint32_t width, uint32_t height) const {
+    const Uint64 end = SDL_GetTicks64() + 1000;
+    for (;;) {
+        uint32_t w = 0, h = 0;
+        if (!XWindowSize(window_, &w, &h)) GetClientSize(&w, &h);
+        if (w == width && h == height) return true;
+        if (SDL_GetTicks64() >= end) return false;
+        SDL_Delay(10);
+    }
 }
 
 bool Window::LeaveFullscreen() { return SDL_SetWindowFullscreen(window_, 0) == 0; }

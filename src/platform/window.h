@@ -69,7 +69,8 @@ public:
     bool IsShown() const;
 
     // Full screen on the display mode closest to the one asked for; false when the display
-    // offers none, and the window stays as it was.
+    // offers none or the window does not come to the size asked for (without a window manager
+    // nothing makes it full screen), and the window is then as it was.
     bool EnterFullscreen(const ScreenMode& mode);
     bool LeaveFullscreen();
     bool IsFullscreen() const;
@@ -92,6 +93,10 @@ public:
 
 private:
     Window() = default;
+    // Whether the window is shown at the size within a moment (a window manager takes a little
+    // while to make a window full screen), as the window system has it: SDL's own record takes a
+    // switch to full screen for done once it has asked for it.
+    bool ComesToSize(uint32_t width, uint32_t height) const;
     SDL_Window* window_ = nullptr;
     void* gl_context_ = nullptr;
 };

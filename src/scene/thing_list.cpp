@@ -4,8 +4,6 @@
 #include "scene/thing.h"
 #include "shell/log.h"
 
-CThingList g_thing_list;
-
 CThingList::~CThingList() { DeleteAll(); }
 
 int32_t CThingList::AddThing(CThing* thing) {

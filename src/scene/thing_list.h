@@ -57,4 +57,5 @@ public:
 // everything, nothing when the child is no longer listed.
 void KillThingIfListed(CThingList* list, CThing* child);
 
+// The thing list of the game, defined by the game's source unit with its other static objects.
 extern CThingList g_thing_list;

@@ -77,6 +77,10 @@ public:
     // Runs of this script's functions in progress; a kill asked for meanwhile waits for them.
     int32_t i_run_depth = 0;
     bool b_kill_pending = false;
+    // Ops this resumption may still run (CScriptEngine::i_op_budget at its start), and whether
+    // running out has been logged since the script last waited.
+    int32_t i_ops_left = 0;
+    bool b_out_of_ops_logged = false;
 
 private:
     bool RunWaiting();

@@ -58,6 +58,10 @@ public:
 
     // Nesting of running script functions (see CScriptFunction::kMaxCallDepth).
     int32_t i_call_depth = 0;
+    // Ops one resumption of a script may run before it is stopped until the next step: a
+    // script that never waits must not hold the whole game.
+    static constexpr int32_t kDefaultOpBudget = 100000;
+    int32_t i_op_budget = kDefaultOpBudget;
     // The output buffer of string expansion, reused by every expansion.
     std::u16string expand_buffer;
     // Call records of the calls in progress, one per nesting level, reset after each call:

@@ -137,6 +137,9 @@ bool CScriptFunction::Run(CScriptPassVars* pass_vars, int start) {
         return false;
     }
     CScript* script = p_script;
+    // Every resumption from outside the script starts with a full budget; the script's own
+    // calls and continuations within it spend from that one.
+    if (script->i_run_depth == 0) script->i_ops_left = engine->i_op_budget;
     ++engine->i_call_depth;
     ++script->i_run_depth;
     const bool waited = RunOps(start);
@@ -200,9 +203,24 @@ void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
         return;
     }
     if (record.var_return.i_type == VAR_WAIT) {
-        p_script->SetWait(record.var_return.i_value, i_index, index + 1);  // a wait holds its ms as an int
+        WaitAsAsked(record.var_return.i_value, index + 1);  // a wait holds its ms as an int
         *stop = true;
     }
+}
+
+void CScriptFunction::WaitAsAsked(int ms, int index) {
+    p_script->b_out_of_ops_logged = false;
+    p_script->SetWait(ms, i_index, index);
+}
+
+bool CScriptFunction::StopUntilNextStep(int index) {
+    CScript* script = p_script;
+    if (!script->b_out_of_ops_logged)
+        LogError("Script %s ran %d ops without waiting (in %s); it goes on at its next step.", script->st_path,
+                 g_script_engine_self->i_op_budget, st_name);
+    script->SetWait(0, i_index, index);
+    script->b_out_of_ops_logged = true;
+    return true;
 }
 
 inline bool CScriptFunction::WaitFromOp(CScriptOp& op, int index) {
@@ -210,7 +228,7 @@ inline bool CScriptFunction::WaitFromOp(CScriptOp& op, int index) {
     const CScriptVarBase* ms = op.var_args[0].FastResolve();
     if (!callee || !ms || ms->i_type != VAR_INT || op.var_args[1].i_type != VAR_NONE) return false;
     if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, index + 1);
-    p_script->SetWait(ms->i_value, i_index, index + 1);
+    WaitAsAsked(ms->i_value, index + 1);
     return true;
 }
 
@@ -256,6 +274,9 @@ inline bool FastModify(const CScriptStep& step) {
     return false;
 }
 
+// Takes ops from the budget of the script's resumption; true when it is spent.
+inline bool SpendOps(CScript* script, int32_t ops) { return (script->i_ops_left -= ops) < 0; }
+
 inline bool Holds(const CScriptStep& step) {
     const CScriptVarBase* l = step.a;
     const CScriptVarBase* r = step.b;
@@ -276,6 +297,12 @@ bool CScriptFunction::RunOps(int start) {
     // Steps are never rebuilt while their function runs (ops are added only while parsing).
     CScriptStep* const steps = v_steps.data();
     int i = start < 0 ? 0 : start > count ? count : start;
+    // The budget of ops is spent where ops can repeat, so that the ops in between cost nothing
+    // more: a goto back pays for the pass it repeats, a call for itself (the callee's ops are
+    // its own run's), and a run that ends for the distance it went. A run stops only after a
+    // goto or a call, so never before op 0 (a run continued from op 0 would count as a fresh
+    // one, which owes its caller no continuation).
+    CScript* const script = p_script;
     for (;;) {
         CScriptStep& step = steps[i];
         switch (step.kind) {
@@ -302,6 +329,8 @@ bool CScriptFunction::RunOps(int start) {
                 ++i;
                 continue;
             }
+            if (SpendOps(script, step.jump <= i ? i - step.jump + 1 : 1)) [[unlikely]]
+                return StopUntilNextStep(step.jump);
             i = step.jump;
             continue;
         case ScriptStepKind::Call:
@@ -323,11 +352,15 @@ bool CScriptFunction::RunOps(int start) {
             RunCallStatement(*step.op, i, &stop);
             if (stop) return true;
             ++i;
+            if (SpendOps(script, 1)) [[unlikely]]
+                return StopUntilNextStep(i);
             continue;
         }
         case ScriptStepKind::AssignCall:
             RunAssignCall(*step.op);
             ++i;
+            if (SpendOps(script, 1)) [[unlikely]]
+                return StopUntilNextStep(i);
             continue;
         case ScriptStepKind::Unhandled:
             LogError("Unhandled OP of %d.", step.op->i_op);
@@ -338,6 +371,7 @@ bool CScriptFunction::RunOps(int start) {
         }
         break;
     }
+    if (i > start) SpendOps(script, i - start);
     if (start != 0)
         ResumeCaller();
     else

@@ -62,4 +62,9 @@ private:
     // Inline in the run of the ops (defined beside it).
     [[gnu::always_inline]] inline bool WaitFromOp(CScriptOp& op, int index);
     void RunAssignCall(CScriptOp& op);
+    // The resumption has run all its ops: the run stops before op index and goes on from there
+    // on the script's next step. Always true (the run stopped).
+    [[gnu::cold, gnu::noinline]] bool StopUntilNextStep(int index);
+    // A wait the script asked for (a Wait, or a native that waits for an event).
+    void WaitAsAsked(int ms, int index);
 };

@@ -190,6 +190,27 @@ bool CD3DApplication::ApplyWindowMode() {
     return h_wnd->EnterFullscreen(mode);
 }
 
+void CD3DApplication::KeepPictureForDialog() {
+    if (!imgui_ || !p_d3d_device || device_dialog_runner_) return;
+    // GL keeps no copy of the frame presented last: the scene, which has not stepped since, is
+    // drawn again while the game can still draw itself, and kept.
+    Render();
+    imgui_->KeepBackdrop();
+}
+
+void CD3DApplication::StayWindowed() {
+    LogMsg("Full screen %ux%u refused by the display; staying in the window.", present_params.width,
+           present_params.height);
+    DeviceTypeEntry* device = CurrentDevice();
+    b_windowed = 1;
+    if (device) device->b_windowed_choice = true;
+    present_params.windowed = true;
+    present_params.multisample_type = device ? device->multisample_windowed : 0;
+    present_params.width = uint32_t(rc_window_client.Width());
+    present_params.height = uint32_t(rc_window_client.Height());
+    present_params.format = adapters[i_adapter].desktop_mode.format;
+}
+
 void CD3DApplication::ApplyCursorRules() {
     if (!h_wnd) return;
     if (!present_params.windowed) {
@@ -226,7 +247,12 @@ int32_t CD3DApplication::InitDevice() {
     }
 
     int32_t hr = kShellErrFail;
-    if (ApplyWindowMode() && device_factory_) {
+    bool window_ready = ApplyWindowMode();
+    if (!window_ready && !present_params.windowed) {
+        StayWindowed();
+        window_ready = ApplyWindowMode();
+    }
+    if (window_ready && device_factory_) {
         device_ = device_factory_();
         p_d3d_device = device_.get();
     }
@@ -307,16 +333,8 @@ int32_t CD3DApplication::SwitchFullscreen() {
 
     if (!ApplyWindowMode()) {
         if (b_windowed) return kShellErrFail;
-        // The display refuses full screen in this mode: the game stays in its window, with the
-        // device as it was, and the switch counts as done.
-        LogMsg("Full screen %ux%u refused by the display; staying in the window.", present_params.width,
-               present_params.height);
-        b_windowed = 1;
-        device->b_windowed_choice = true;
-        present_params.windowed = true;
-        present_params.width = uint32_t(rc_window_client.Width());
-        present_params.height = uint32_t(rc_window_client.Height());
-        present_params.format = adapters[i_adapter].desktop_mode.format;
+        // The game stays in its window, with the device as it was, and the switch counts as done.
+        StayWindowed();
         b_ready = 1;
         return 0;
     }
@@ -338,11 +356,7 @@ int32_t CD3DApplication::ChooseDevice() {
     if (device_dialog_runner_) {
         changed = device_dialog_runner_(model, &i_adapter);
     } else if (imgui_) {
-        auto backdrop = [this] {
-            imgui_->ClearBackground();
-            if (p_d3d_device) Render();
-        };
-        changed = RunDeviceDialog(model, &i_adapter, *imgui_, backdrop);
+        changed = RunDeviceDialog(model, &i_adapter, *imgui_);
     }
     if (!changed) return 0;
 
@@ -439,6 +453,31 @@ void CD3DApplication::Pause(bool pause) {
     b_ready = i_pause_count == 0 ? 1 : 0;
 }
 
+void CD3DApplication::PauseUntilFocus() {
+    if (b_paused_until_focus) return;
+    b_paused_until_focus = true;
+    Pause(true);
+}
+
+void CD3DApplication::EndFocusPause(const platform::WindowMessage& message) {
+    using namespace platform;
+    if (!b_paused_until_focus) return;
+    bool back = false;
+    switch (message.message) {
+        case kWmSetFocus: back = true; break;
+        // Only a key going down, not the repeats of one held since before the pause.
+        case kWmKeyDown:
+        case kWmSysKeyDown: back = (message.lparam & kKeyWasDown) == 0; break;
+        case kWmLButtonDown:
+        case kWmRButtonDown:
+        case kWmMButtonDown: back = true; break;
+        default: break;
+    }
+    if (!back) return;
+    b_paused_until_focus = false;
+    Pause(false);
+}
+
 bool CD3DApplication::TranslateAccelerator(const platform::WindowMessage& message) {
     using namespace platform;
     uint32_t command = 0;
@@ -458,7 +497,9 @@ int32_t CD3DApplication::Run() {
         if (b_quit_requested) Close();
         WindowMessage message;
         bool got = false;
-        if (b_active && !b_closed) {
+        // Between frames the loop only looks for messages; while no frame can be drawn
+        // (minimised, paused) it waits for them.
+        if (b_active && b_ready && !b_closed) {
             got = EventPump::Peek(&message);
         } else {
             got = EventPump::Wait(&message);
@@ -552,6 +593,8 @@ int32_t CD3DApplication::RenderNextFrame() {
         // follows the pointer and Alt.
         imgui_->BeginFrame();
         command = window_menu_.Draw(b_windowed != 0);
+        // An open menu runs its loop after this frame, over the frame as drawn so far.
+        if (!command && window_menu_.Open()) imgui_->KeepBackdrop();
         imgui_->EndFrame();
     }
     p_d3d_device->Present();
@@ -573,14 +616,15 @@ uint32_t CD3DApplication::RunMenuLoop() {
             close = true;
             break;
         }
-        imgui_->ClearBackground();
-        if (p_d3d_device) Render();
+        imgui_->DrawBackdrop();
         imgui_->BeginFrame();
         command = window_menu_.Draw(b_windowed != 0);
         imgui_->EndFrame();
         imgui_->Present();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // The game's frames draw over what the back buffer holds: the picture, not the menu.
+    imgui_->DrawBackdrop();
     HandleWindowMessage({platform::kWmExitMenuLoop, 0, 0});
     if (close) platform::EventPump::Post({platform::kWmClose, 0, 0});
     return command;
@@ -588,6 +632,7 @@ uint32_t CD3DApplication::RunMenuLoop() {
 
 intptr_t CD3DApplication::HandleWindowMessage(const platform::WindowMessage& message) {
     using namespace platform;
+    EndFocusPause(message);
     switch (message.message) {
         case kWmSize:
             if (message.wparam == kSizeMinimized || message.wparam == kSizeMaxHide) {
@@ -610,6 +655,7 @@ intptr_t CD3DApplication::HandleWindowMessage(const platform::WindowMessage& mes
             switch (LowWord(message.wparam)) {
                 case kCmdConfigDisplay:
                     if (b_active && b_ready) {
+                        KeepPictureForDialog();
                         Pause(true);
                         if (ChooseDevice() >= 0) Pause(false);
                     }

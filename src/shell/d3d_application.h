@@ -70,6 +70,12 @@ public:
     virtual intptr_t HandleWindowMessage(const platform::WindowMessage& message);
     // Nestable.
     virtual void Pause(bool pause);
+    // Pauses until the window has the focus again, after another program (a browser) has been
+    // given the screen: the focus coming back, or a key pressed or a button clicked in the
+    // window (which then has kept the focus), ends the pause. Asked again meanwhile, it stays
+    // one pause.
+    void PauseUntilFocus();
+    bool PausedUntilFocus() const { return b_paused_until_focus; }
 
     // Without a window: the factory's device stands for the window's (tests and tools). The
     // shell starts windowed with a back buffer of the creation size.
@@ -146,9 +152,16 @@ protected:
     void ApplyCursorRules();
     // Puts the window into the state present_params asks for (full screen or the saved bounds).
     bool ApplyWindowMode();
+    // The display did not give the full screen asked for: says so and turns present_params and
+    // the device's choice back to the window.
+    void StayWindowed();
 
 private:
     bool TranslateAccelerator(const platform::WindowMessage& message);
+    // Ends PauseUntilFocus's pause when the message shows the player back in the window.
+    void EndFocusPause(const platform::WindowMessage& message);
+    // The game's picture as the backdrop of the "Select Device" dialog.
+    void KeepPictureForDialog();
     // Runs the open File menu until it closes; the command chosen, or 0.
     uint32_t RunMenuLoop();
 
@@ -163,6 +176,7 @@ private:
     uint32_t i_frame_count = 0;
     float f_last_fps_time = 0;
     bool b_quit_requested = false;
+    bool b_paused_until_focus = false;
     bool b_global_objects = false;
     bool b_closed = false;
 };

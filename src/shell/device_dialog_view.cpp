@@ -126,6 +126,8 @@ DialogEnd CDeviceDialogView::DrawFrame() {
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
                             ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowFocus();
+    // A dialog box, not a see-through panel over the game.
+    ImGui::SetNextWindowBgAlpha(1.0f);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                                    ImGuiWindowFlags_NoMove;
@@ -164,8 +166,7 @@ DialogEnd CDeviceDialogView::DrawFrame() {
     return end;
 }
 
-bool RunDeviceDialog(CDeviceDialogModel& model, uint32_t* current_adapter, platform::ImGuiLayer& layer,
-                     const std::function<void()>& backdrop) {
+bool RunDeviceDialog(CDeviceDialogModel& model, uint32_t* current_adapter, platform::ImGuiLayer& layer) {
     CDeviceDialogView view(model, current_adapter);
     // What the dialog offers goes to the debug log, so a session can be followed afterwards.
     for (const auto& mode : model.ModeList()) LogMsg("Select Device offers mode %s", mode.c_str());
@@ -175,14 +176,15 @@ bool RunDeviceDialog(CDeviceDialogModel& model, uint32_t* current_adapter, platf
             platform::EventPump::Post({platform::kWmClose, 0, 0});
             return false;
         }
-        if (backdrop) backdrop();
-        else layer.ClearBackground();
+        layer.DrawBackdrop();
         layer.BeginFrame();
         end = view.DrawFrame();
         layer.EndFrame();
         layer.Present();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // The game's frames draw over what the back buffer holds: the picture, not the dialog.
+    layer.DrawBackdrop();
     LogMsg("Select Device closed with %s", end == DialogEnd::Ok ? "OK" : "Cancel");
     return end == DialogEnd::Ok;
 }

@@ -3,7 +3,6 @@
 // loop that runs it while the application waits. The view holds only what is on screen (the
 // radio buttons' state and which list the keyboard steers); every rule is the model's.
 #include <cstdint>
-#include <functional>
 
 #include "shell/device_dialog_model.h"
 
@@ -49,8 +48,7 @@ private:
     int keyboard_list_ = kNone;
 };
 
-// Runs the dialog in its own loop until OK or Cancel; `backdrop` paints what lies behind it each
-// frame. Closing the window meanwhile counts as Cancel and posts WM_CLOSE for the game's loop.
-// True when OK changed the choice.
-bool RunDeviceDialog(CDeviceDialogModel& model, uint32_t* current_adapter, platform::ImGuiLayer& layer,
-                     const std::function<void()>& backdrop);
+// Runs the dialog in its own loop until OK or Cancel, over the layer's backdrop (the caller has
+// kept the game's picture). Closing the window meanwhile counts as Cancel and posts WM_CLOSE for
+// the game's loop. True when OK changed the choice.
+bool RunDeviceDialog(CDeviceDialogModel& model, uint32_t* current_adapter, platform::ImGuiLayer& layer);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/events.h"
+#include "platform/keyboard_map.h"
 #include "platform/paths.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
@@ -93,7 +94,11 @@ void CInput::Poll() {
             for (KeyEdge& edge : key_edge) edge.pressed = 0;
             p_source->AcquireKeyboard();
         } else {
-            for (int code = 0; code < 256; ++code) UpdateEdge(key_edge[code], (key_state[code] & 0x80) != 0);
+            for (int code = 0; code < 256; ++code) {
+                if (key_went_down[code]) key_state[code] = 0x80;
+                UpdateEdge(key_edge[code], (key_state[code] & 0x80) != 0);
+            }
+            std::memset(key_went_down, 0, sizeof key_went_down);
         }
     }
     for (VirtualKey& vk : vkeys) vk.b_pressed = 0;
@@ -143,6 +148,13 @@ int CInput::HandleWindowMessage(void*, uint32_t message, uintptr_t, intptr_t lpa
             LogMsg("Lost focus..");
             SetFocus(false);
             return 0;
+        case platform::kWmKeyDown:
+        case platform::kWmSysKeyDown:
+            // A repeat comes from a key held since before, which every reading sees.
+            if (!(lparam & platform::kKeyWasDown)) {
+                if (const uint8_t dik = platform::DikFromKeyMessage(lparam)) key_went_down[dik] = 1;
+            }
+            return 0;
         case platform::kWmMouseMove:
             set_position();
             return 0;
@@ -168,6 +180,8 @@ int CInput::HandleWindowMessage(void*, uint32_t message, uintptr_t, intptr_t lpa
 
 void CInput::SetFocus(bool focus) {
     b_focus = focus;
+    // What went down before the focus changed belongs to no reading of this window.
+    std::memset(key_went_down, 0, sizeof key_went_down);
     if (focus) {
         b_skip_mouse_delta = true;
     } else {

@@ -58,7 +58,8 @@ public:
     void SetMouseExclusive(bool exclusive);
     // Once per logic step, before the things think.
     void Poll();
-    // 1 for the mouse-button messages, else 0.
+    // 1 for the mouse-button messages, else 0. Key-down messages are kept for the next
+    // reading of the keyboard.
     int HandleWindowMessage(void* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
     void SetFocus(bool focus);
 
@@ -98,6 +99,9 @@ public:
 
     uint8_t key_state[256] = {};
     KeyEdge key_edge[256] = {};
+    // Keys that went down (a key-down message) since the keyboard was last read: a key tapped
+    // between two readings reads as held in the next one.
+    uint8_t key_went_down[256] = {};
     bool b_mouse_exclusive = false;
     int32_t i_mouse_x = 0, i_mouse_y = 0;
     int32_t i_mouse_dx = 0, i_mouse_dy = 0;

@@ -58,9 +58,11 @@ bool CSettings::SaveTo(const std::string& path, CInput* input) {
 bool CSettings::LoadFrom(const std::string& path, CInput* input) {
     FILE* file = platform::OpenFile(path, "rb");
     if (!file) {
-        LogMsg("%s not found, using defaults.", path.c_str());
+        if (path != st_reported_missing) LogMsg("%s not found, using defaults.", path.c_str());
+        st_reported_missing = path;
         return false;
     }
+    st_reported_missing.clear();
     long file_size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) file_size = std::ftell(file);
     if (file_size < 0 || std::fseek(file, 0, SEEK_SET) != 0) file_size = -1;

@@ -26,6 +26,11 @@ public:
 
     // The block exactly as stored.
     uint8_t block[kBlockSize];
+
+private:
+    // The missing file the last load reported: the start reads the settings twice, and a file
+    // that is still missing is not reported again.
+    std::string st_reported_missing;
 };
 
 // One little-endian 32-bit value; false when it could not be written.

@@ -1,7 +1,8 @@
 // The "Select Device" dialog and the File menu in the real game window, driven with xdotool on
-// the X display the test runs under: F2 and Escape change nothing; F2 opens the dialog, whose
-// mode list is the display's modes; full screen and OK give the device a back buffer of the
-// chosen mode; Alt+Enter brings the window back, and the menu's Exit ends the game with status 0.
+// an X display of the test's own: F2 and Escape change nothing; F2 opens the dialog, whose mode
+// list is the display's modes; full screen and OK, or Alt+Enter, keep the game in its window
+// with one line each, as the display has no window manager to make the window full screen; and
+// the menu's Exit ends the game with status 0.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -156,26 +157,35 @@ TEST(DeviceDialogWindow, F2DialogChoosesFullScreenModeAndMenuExitEndsTheGame) {
     }
     EXPECT_EQ(offered, expected_modes);
 
-    // Alt+F picks "Fullscreen mode:", Enter is OK: the device is made again on the mode.
+    // Alt+F picks "Fullscreen mode:", Enter is OK: the device is made again, on the window, as
+    // this display has no window manager to make the window full screen.
     Xdotool("key --window " + window + " alt+f");
     Sleep(500);
     Xdotool("key --window " + window + " Return");
+    const std::string refused = " refused by the display; staying in the window.";
     ASSERT_TRUE(WaitForLog(debug_log, log_start, "Select Device closed with OK", 30, &log)) << log;
-    ASSERT_TRUE(WaitForLog(debug_log, log_start, ", full screen.", 30, &log)) << log;
-    const size_t created = log.find("Device created: back buffer ", log.find("Select Device closed with OK"));
-    ASSERT_NE(created, std::string::npos) << log;
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, refused, 30, &log)) << log;
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Device created: back buffer 800x600, windowed.", 30, &log)) << log;
+    const size_t line = log.find("Full screen ", log.find("Select Device closed with OK"));
+    ASSERT_NE(line, std::string::npos) << log;
     unsigned width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(log.c_str() + created, "Device created: back buffer %ux%u", &width, &height), 2);
+    ASSERT_EQ(std::sscanf(log.c_str() + line, "Full screen %ux%u", &width, &height), 2);
     EXPECT_NE(width * 10000 + height, 800u * 10000 + 600u);
     char chosen[64];
     std::snprintf(chosen, sizeof chosen, "%u x %u x 32", width, height);
     EXPECT_TRUE(offered.count(chosen)) << chosen;
+    EXPECT_EQ(log.find(", full screen."), std::string::npos) << log;
+    const std::string geometry = RunCommand("xdotool getwindowgeometry " + window);
+    EXPECT_NE(geometry.find("800x600"), std::string::npos) << geometry;
     Sleep(1000);
 
-    // Alt+Enter: back into the window, whose back buffer is the window's size again.
+    // Alt+Enter asks for full screen again, and the game stays in its window the same way.
     Xdotool("key --window " + window + " alt+Return");
-    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Device reset: back buffer 800x600, windowed.", 30, &log)) << log;
-    Sleep(1000);
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Toggling fullscreen.", 30, &log)) << log;
+    Sleep(2000);
+    log = ReadFrom(debug_log, log_start);
+    EXPECT_NE(log.find(refused, log.find("Toggling fullscreen.")), std::string::npos) << log;
+    EXPECT_EQ(log.find("Device reset", log.find("Toggling fullscreen.")), std::string::npos) << log;
 
     // The menu bar shows while Alt is held; File, then Exit.
     Xdotool("keydown --window " + window + " alt");

@@ -31,7 +31,7 @@ const char* const kStartScript =
 
 // Runs the game of the directory until it ends; its exit status, or -1.
 int RunGame(const TempDir& game, const TempDir& scratch) {
-    const pid_t pid = StartGameProcessAt(game.File("pellovar"), {"-WINDOWED"}, scratch.File("audio.raw"));
+    const pid_t pid = StartGameProcessFrom(game.File("pellovar"), {"-WINDOWED"}, scratch.File("audio.raw"));
     if (pid < 0) return -1;
     int status = 0;
     if (!WaitForExit(pid, 120, &status)) {

@@ -2,6 +2,7 @@
 // window messages and the main module's hooks, driven through a recording device and the test clock.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -735,12 +736,45 @@ TEST_F(GameModuleTest, VersionAndBannerShowTheirTextsAgainAfterADeviceReset) {
     EXPECT_EQ(banner->p_resource->LevelData(0), banner_shown);
 }
 
-TEST_F(GameModuleTest, MakersPagePausesTheGame) {
-    const uint32_t before = app->PauseCount();
+// With the page opened the game holds still until the player is back in its window; with the
+// browser turned off no page opens and the game goes on.
+TEST_F(GameModuleTest, MakersPagePausesTheGameUntilItsWindowHasTheFocusAgain) {
     CScriptPassVars pv;
-    func_LaunchKestruneSite(&pv);
-    EXPECT_EQ(app->PauseCount(), before + 1);
-    app->Pause(false);
+    Frame(0.02);
+    func_LaunchKestruneSite(&pv);  // the tests' environment turns the browser off
+    EXPECT_EQ(app->PauseCount(), 0u);
+    EXPECT_EQ(Frame(0.02), 2);
+
+    // A stand-in browser that opens nothing.
+    TempDir bin;
+    bin.Write("xdg-open", "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(chmod(bin.File("xdg-open").c_str(), 0755), 0);
+    ScopedEnv env("PELLOVAR_NO_BROWSER", nullptr);
+    env.Set("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
+    using platform::WindowMessage;
+    const WindowMessage not_back[] = {
+        {platform::kWmKillFocus, 0, 0},
+        {platform::kWmMouseMove, 0, 0},
+        {platform::kWmKeyDown, platform::kVkReturn, 1 | platform::kKeyWasDown},  // held from before
+    };
+    const WindowMessage back[] = {
+        {platform::kWmSetFocus, 0, 0},
+        {platform::kWmKeyDown, platform::kVkSpace, 1},  // the window kept the focus
+        {platform::kWmLButtonDown, 0, 0},
+    };
+    for (const WindowMessage& way_back : back) {
+        SCOPED_TRACE(way_back.message);
+        func_LaunchKestruneSite(&pv);
+        func_LaunchKestruneSite(&pv);  // still one pause
+        EXPECT_EQ(app->PauseCount(), 1u);
+        EXPECT_EQ(app->b_ready, 0);
+        for (const WindowMessage& message : not_back) app->HandleWindowMessage(message);
+        EXPECT_EQ(app->PauseCount(), 1u);
+        app->HandleWindowMessage(way_back);
+        EXPECT_EQ(app->PauseCount(), 0u);
+        EXPECT_EQ(app->b_ready, 1);
+        EXPECT_EQ(Frame(0.02), 2);
+    }
     std::remove(InternetShortcutPath().c_str());
 }
 

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "game/game_info.h"
 #include "game/player_data.h"
+#include "scene/thing.h"
+#include "scene/thing_list.h"
+#include "shell/input.h"
 #include "shell/log.h"
 #include "support/log_capture.h"
 
@@ -87,6 +92,27 @@ TEST(GameInfo, OverlongCommandLineIsCut) {
     const std::string line(400, 'x');
     info.ParseCommandLine(line.c_str());
     EXPECT_EQ(std::string(info.st_command_line), std::string(258, 'x'));
+}
+
+// Says, from its destructor, which of the static objects of the game's source unit are gone
+// when the thing list deletes its things at exit: the version record is destroyed before the
+// list (its player record is then deleted), the input object after it (its bindings are then
+// still there).
+class ExitProbe : public CThing {
+public:
+    ~ExitProbe() override {
+        std::fprintf(stderr, "at the thing list's end: version record %s, input %s\n",
+                     g_game_info.p_player_data ? "alive" : "gone", g_input.bindings.empty() ? "gone" : "alive");
+    }
+};
+
+TEST(GameInfoDeathTest, TheThingListEndsBetweenTheVersionRecordAndTheInput) {
+    EXPECT_EXIT(
+        {
+            g_thing_list.AddThing(new ExitProbe);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "at the thing list's end: version record gone, input alive");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/window.h"
+#include "support/scoped_state.h"
+#include "support/x_server.h"
 
 namespace {
 
@@ -45,6 +47,34 @@ TEST(GameWindowLayer, OpensWithTitleSizeAndADeviceOnItsContext) {
     EXPECT_EQ(window->Title(), "Renamed");
     EXPECT_FALSE(window->DisplayModes().empty());
     device.reset();
+}
+
+// With no window manager nothing makes a window full screen, whatever SDL takes the switch for:
+// the switch is refused and the window stays as it was, at its size.
+TEST(GameWindowLayer, AFullScreenTheWindowSystemDoesNotGiveLeavesTheWindowAsItWas) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    const std::string video_display = ProcessVideoDisplay();
+    ASSERT_FALSE(video_display.empty()) << "needs Xvfb";
+    ScopedEnv display("DISPLAY", video_display.c_str());
+    platform::WindowConfig config;
+    config.client_width = 800;
+    config.client_height = 600;
+    std::string error;
+    auto window = platform::Window::Open(config, &error);
+    ASSERT_NE(window, nullptr) << error;
+    platform::ScreenMode mode;
+    for (const platform::ScreenMode& m : window->DisplayModes())
+        if (m.width != 800 || m.height != 600) mode = m;
+    ASSERT_NE(mode.width, 0u) << "the display has no mode of another size";
+    const platform::WindowRect bounds = window->Bounds();
+
+    EXPECT_FALSE(window->EnterFullscreen(mode));
+    EXPECT_FALSE(window->IsFullscreen());
+    EXPECT_EQ(window->Bounds(), bounds);
+    auto device = window->CreateDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetBackBufferDesc().width, 800u);
+    EXPECT_EQ(device->GetBackBufferDesc().height, 600u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/events.h"
+#include "platform/keyboard_map.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -94,6 +95,54 @@ TEST_F(InputTest, LosingTheFocusFreezesVirtualKeysAndReadsKeysAsUp) {
     Step();
     EXPECT_EQ(input_.i_mouse_dx, 3);
     EXPECT_EQ(input_.i_mouse_dy, -4);
+}
+
+// A key that goes down and up between two readings (the keyboard is read as it is at the
+// reading) is held and pressed in the next one, once.
+TEST_F(InputTest, AKeyTappedBetweenTwoReadingsIsHeldAndPressedInTheNextOnly) {
+    BindEntryKeys(input_);
+    const auto key = [&](uint32_t message, uint8_t dik, intptr_t flags = 0) {
+        input_.HandleWindowMessage(nullptr, message, 0, 1 | intptr_t(platform::KeyMessageScanBits(dik)) | flags);
+    };
+    const auto tap = [&](uint8_t dik) {
+        key(platform::kWmKeyDown, dik);
+        key(platform::kWmKeyUp, dik, platform::kKeyWasDown);
+    };
+    tap(kDikUp);
+    tap(kDikUp);  // twice between the same two readings: one press
+    Step();
+    EXPECT_TRUE(input_.KeyHeld(kDikUp));
+    EXPECT_TRUE(input_.KeyPressed(kDikUp));
+    EXPECT_TRUE(input_.VKHeld(kVKForward));
+    EXPECT_TRUE(input_.VKPressed(kVKForward));
+    Step();
+    EXPECT_FALSE(input_.KeyHeld(kDikUp));
+    EXPECT_FALSE(input_.KeyPressed(kDikUp));
+    EXPECT_FALSE(input_.VKHeld(kVKForward));
+
+    // The repeats of a held key add no press.
+    source_->Hold(kDikW);
+    Step();
+    key(platform::kWmKeyDown, kDikW, platform::kKeyWasDown);
+    Step();
+    EXPECT_FALSE(input_.KeyPressed(kDikW));
+    source_->ReleaseAll();
+
+    // A tap before the focus went and came back is no key of this window's.
+    tap(kDikUp);
+    input_.HandleWindowMessage(nullptr, platform::kWmKillFocus, 0, 0);
+    input_.HandleWindowMessage(nullptr, platform::kWmSetFocus, 0, 0);
+    Step();
+    EXPECT_FALSE(input_.KeyHeld(kDikUp));
+
+    // A failed reading is no reading: the tap shows in the next one that succeeds.
+    tap(kDikUp);
+    source_->keyboard_result = platform::Result::DeviceLost;
+    Step();
+    EXPECT_FALSE(input_.KeyHeld(kDikUp));
+    source_->keyboard_result = platform::Result::Ok;
+    Step();
+    EXPECT_TRUE(input_.KeyPressed(kDikUp));
 }
 
 TEST_F(InputTest, FailedKeyboardReadReadsEveryKeyUp) {

@@ -114,6 +114,27 @@ TEST_F(InputWindowTest, HoldingTheUpArrowHoldsForward) {
     input.Release();
 }
 
+// xdotool's key is a press and a release at once: both come between two readings of the
+// keyboard, which then holds the key up again.
+TEST_F(InputWindowTest, AKeyTappedBetweenTwoReadingsIsPressedInTheNextOnce) {
+    CInput input;
+    BindEntryKeys(input);
+    ASSERT_EQ(input.Init(window_.get()), platform::Result::Ok);
+    input.Poll();
+    RunCommand("xdotool key --window " + Id() + " Up");
+    Pump(std::chrono::seconds(3), [&](const platform::WindowMessage& message) {
+        input.HandleWindowMessage(nullptr, message.message, message.wparam, message.lparam);
+        return message.message == platform::kWmKeyUp && message.wparam == platform::kVkUp;
+    });
+    input.Poll();
+    EXPECT_TRUE(input.VKPressed(kVKForward));
+    EXPECT_TRUE(input.KeyHeld(200));
+    input.Poll();
+    EXPECT_FALSE(input.VKHeld(kVKForward));
+    EXPECT_FALSE(input.VKPressed(kVKForward));
+    input.Release();
+}
+
 TEST_F(InputWindowTest, TypedCharactersArriveAsCharMessages) {
     RunCommand("xdotool type --window " + Id() + " --delay 20 'Ab1'");
     RunCommand("xdotool key --window " + Id() + " Return BackSpace");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -91,6 +93,16 @@ TEST_F(SettingsTest, MissingFileKeepsTheDefaults) {
     EXPECT_EQ(settings.ReservedInt(4), 800);
     EXPECT_EQ(settings.ReservedInt(8), 600);
     EXPECT_EQ(settings.ReservedInt(12), 32);
+
+    // The start reads the settings twice: a file still missing is not reported again, one
+    // missing again after it was found is.
+    EXPECT_FALSE(settings.LoadFrom(path, nullptr));
+    EXPECT_EQ(std::count(log_.messages.begin(), log_.messages.end(), path + " not found, using defaults."), 1);
+    log_.dir().Write("absent.dat", Int32(196) + DefaultBlock());
+    EXPECT_TRUE(settings.LoadFrom(path, nullptr));
+    std::remove(path.c_str());
+    EXPECT_FALSE(settings.LoadFrom(path, nullptr));
+    EXPECT_EQ(std::count(log_.messages.begin(), log_.messages.end(), path + " not found, using defaults."), 2);
 
     EXPECT_FALSE(settings.SaveTo(log_.dir().File("no/such/dir/defaults.dat"), nullptr));
     EXPECT_TRUE(log_.HasError("Error saving CSettings to " + log_.dir().File("no/such/dir/defaults.dat") + "."));

@@ -6,22 +6,36 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 pid_t StartGameProcess(const std::vector<std::string>& args, const std::string& audio_file) {
-    return StartGameProcessAt(PELLOVAR_GAME_EXE, args, audio_file);
+    return StartGameProcessFrom(PELLOVAR_GAME_EXE, args, audio_file);
 }
 
-pid_t StartGameProcessAt(const std::string& exe, const std::vector<std::string>& args, const std::string& audio_file) {
+pid_t StartGameProcessFrom(const std::string& exe, const std::vector<std::string>& args,
+                           const std::string& audio_file, const std::vector<std::string>& env) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(exe.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // Split before the fork: the child only calls setenv and unsetenv.
+    std::vector<std::pair<std::string, std::string>> changes;
+    for (const std::string& change : env) {
+        const size_t equals = change.find('=');
+        changes.emplace_back(change.substr(0, equals), equals == std::string::npos ? "" : change.substr(equals + 1));
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("PELLOVAR_MESSAGEBOX", "log", 1);
         setenv("PELLOVAR_NO_BROWSER", "1", 1);
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", audio_file.c_str(), 1);
+        for (size_t k = 0; k < changes.size(); ++k) {
+            if (env[k].find('=') == std::string::npos)
+                unsetenv(changes[k].first.c_str());
+            else
+                setenv(changes[k].first.c_str(), changes[k].second.c_str(), 1);
+        }
         execv(exe.c_str(), argv.data());
         _exit(127);
     }

@@ -10,8 +10,10 @@
 // Starts build/pellovar/pellovar with the arguments; its sound goes to audio_file. The child's
 // pid, or -1.
 pid_t StartGameProcess(const std::vector<std::string>& args, const std::string& audio_file);
-// The same with another copy of the game, in a game directory of the test's own.
-pid_t StartGameProcessAt(const std::string& exe, const std::vector<std::string>& args, const std::string& audio_file);
+// The same with the game executable at `exe` (a GameCopy's), and the environment changed after
+// that: "NAME=VALUE" sets a variable, "NAME" removes it.
+pid_t StartGameProcessFrom(const std::string& exe, const std::vector<std::string>& args,
+                           const std::string& audio_file, const std::vector<std::string>& env = {});
 
 // Waits up to `seconds` for the child to end; false when it is still running.
 bool WaitForExit(pid_t pid, int seconds, int* status);

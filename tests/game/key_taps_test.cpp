@@ -1,0 +1,63 @@
+// Key taps in the real game on an X server of the test's own: every tap of a key bound to a
+// script runs the script once, however short the tap (xdotool's key presses and releases at
+// once, between two readings of the keyboard), and quick typing reaches a text field whole.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/game_copy.h"
+#include "support/scoped_state.h"
+#include "support/x11_window.h"
+#include "support/x_server.h"
+
+namespace {
+
+constexpr int kTaps = 40;
+
+// F5 runs the tap script; typed text goes to a field whose Enter logs it.
+constexpr const char* kStart =
+    "void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\nvoid Typed()\n{\nLogMsg(\"typed: $g_st_last_string$\");\n}\n"
+    "void Main()\n{\nBindKeyToScript(\"f5\", \"script\\\\tap.c\", 0);\n"
+    "int i_field = CreatePicInput(\"Field\", \"\", 0, 0);\nEntSetXY(i_field, 100.0, 100.0);\n"
+    "EntPicInputSetTrigger(i_field, i_my_id, \"Typed\");\nLogMsg(\"ready\");\n}\n";
+constexpr const char* kTap = "void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\nvoid Main()\n{\nLogMsg(\"tap\");\n}\n";
+
+TEST(KeyTaps, EveryTapRegistersOnceAndTypedTextArrivesWhole) {
+    PrivateXServer server;
+    if (!server.Started()) GTEST_SKIP() << "needs Xvfb (tools/test runs the tests under it)";
+    ScopedEnv display("DISPLAY", server.Display().c_str());
+    GameCopy game;
+    ASSERT_TRUE(game.Ready()) << game.Error();
+    game.WriteScript("script/init.c", kStart);
+    game.WriteScript("script/tap.c", kTap);
+    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}));
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":ready\r\n", 120)) << game.Read("debug.txt");
+    const unsigned long window = FindXWindow("Pellovar", true);
+    ASSERT_NE(window, 0ul);
+    const std::string id = std::to_string(window);
+    RunCommand("xdotool windowfocus " + id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    // Taps held down for no time and for 12 ms, 40 ms apart.
+    size_t expected = 0;
+    for (const char* held : {"", " sleep 0.012"}) {
+        SCOPED_TRACE(held);
+        std::string taps;
+        for (int i = 0; i < kTaps; ++i)
+            taps += " keydown --window " + id + " F5" + held + " keyup --window " + id + " F5 sleep 0.04";
+        RunCommand("xdotool" + taps);
+        expected += kTaps;
+        game.WaitFor("debug.txt", ":tap\r\n", 5, expected + 1);  // time for any tap counted twice
+        EXPECT_EQ(game.Count("debug.txt", ":tap\r\n"), expected);
+    }
+
+    // The field holds fifteen characters.
+    RunCommand("xdotool type --window " + id + " --delay 1 'quick brown fox'");
+    RunCommand("xdotool key --window " + id + " Return");
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":typed: ", 10)) << game.Read("debug.txt");
+    EXPECT_EQ(game.Count("debug.txt", ":typed: quick brown fox\r\n"), 1u) << game.Read("debug.txt");
+}
+
+}  // namespace

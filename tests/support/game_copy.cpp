@@ -1,0 +1,80 @@
+#include "support/game_copy.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/game_process.h"
+#include "support/utf16_file.h"
+
+namespace fs = std::filesystem;
+
+GameCopy::GameCopy() {
+    const fs::path exe = PELLOVAR_GAME_EXE;
+    const fs::path game = exe.parent_path();
+    const fs::path dir = Dir();
+    std::error_code ec;
+    // A hard link keeps the executable's path (which the game takes its directory from) without
+    // copying it; another file system needs the copy.
+    if (link(exe.c_str(), Exe().c_str()) != 0 && !fs::copy_file(exe, Exe(), ec)) {
+        error_ = "cannot link or copy " + exe.string() + ": " + ec.message();
+        return;
+    }
+    // The data directories, linked; the scripts one by one, so that a test can add its own.
+    for (const fs::directory_entry& entry : fs::directory_iterator(game, ec)) {
+        if (!entry.is_directory()) continue;
+        const fs::path name = entry.path().filename();
+        if (name != "script") {
+            fs::create_directory_symlink(entry.path(), dir / name, ec);
+        } else {
+            fs::create_directory(dir / name, ec);
+            for (const fs::directory_entry& script : fs::directory_iterator(entry.path(), ec))
+                fs::create_symlink(script.path(), dir / name / script.path().filename(), ec);
+        }
+        if (ec) {
+            error_ = "cannot link " + entry.path().string() + ": " + ec.message();
+            return;
+        }
+    }
+}
+
+void GameCopy::WriteScript(const std::string& path, const std::string& text) const {
+    std::error_code ec;
+    fs::remove(Dir() + path, ec);  // a link to the game's own script is replaced, not written through
+    dir_.Write(path, Utf16File(text));
+}
+
+GameCopy::~GameCopy() {
+    if (pid_ > 0) kill(pid_, SIGKILL), waitpid(pid_, nullptr, 0);
+}
+
+size_t GameCopy::Count(const std::string& name, const std::string& text) const {
+    const std::string content = Read(name);
+    size_t count = 0;
+    for (size_t at = content.find(text); at != std::string::npos; at = content.find(text, at + 1)) ++count;
+    return count;
+}
+
+bool GameCopy::WaitFor(const std::string& name, const std::string& text, int seconds, size_t count) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (Count(name, text) < count) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+bool GameCopy::Start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    pid_ = StartGameProcessFrom(Exe(), args, dir_.File("audio.raw"), env);
+    return pid_ > 0;
+}
+
+bool GameCopy::WaitForExit(int seconds, int* status) {
+    if (pid_ <= 0 || !::WaitForExit(pid_, seconds, status)) return false;
+    pid_ = -1;
+    return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A game directory of a test's own: the built game's executable and data linked into a temporary
+// directory, where the test puts scripts of its own beside (or in place of) the game's and where
+// the game writes its logs and settings. The game finds everything beside its executable, so the
+// copy runs as the game does, without touching the built game's directory. The copy runs as a
+// process of its own, which goes with the object.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+class GameCopy {
+public:
+    GameCopy();
+    ~GameCopy();
+    GameCopy(const GameCopy&) = delete;
+    GameCopy& operator=(const GameCopy&) = delete;
+
+    // False when the game's files could not be linked or copied (the reason is in Error()).
+    bool Ready() const { return error_.empty(); }
+    const std::string& Error() const { return error_; }
+    const std::string& Dir() const { return dir_.path(); }
+    std::string Exe() const { return dir_.File("pellovar"); }
+    // A script as the game reads it (UTF-16), at a path under the game directory ("script/x.c").
+    void WriteScript(const std::string& path, const std::string& text) const;
+    // A file the game wrote ("errors.txt"); empty when there is none.
+    std::string Read(const std::string& name) const { return dir_.Read(name); }
+    // How often the text is in a file the game wrote.
+    size_t Count(const std::string& name, const std::string& text) const;
+    // Waits up to `seconds` for the text to be in the file `count` times; false when it is not.
+    bool WaitFor(const std::string& name, const std::string& text, int seconds, size_t count = 1) const;
+
+    // Starts the game (see StartGameProcessFrom); false when it could not be started.
+    bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    pid_t Pid() const { return pid_; }
+    // Waits up to `seconds` for the game to end, with its exit status; false while it runs.
+    bool WaitForExit(int seconds, int* status);
+
+private:
+    TempDir dir_;
+    std::string error_;
+    pid_t pid_ = -1;
+};

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <SDL2/SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include "scene/thing_list.h"
 #include "shell/input.h"
 #include "shell/log.h"
+#include "sound/sound_manager.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -95,24 +98,32 @@ TEST(GameInfo, OverlongCommandLineIsCut) {
 }
 
 // Says, from its destructor, which of the static objects of the game's source unit are gone
-// when the thing list deletes its things at exit: the version record is destroyed before the
-// list (its player record is then deleted), the input object after it (its bindings are then
-// still there).
+// when the thing list deletes its things at exit. It reads only what is still there: the sound
+// manager, made after the list, shuts the audio down when it goes while it is still started, so
+// SDL's audio tells whether it is gone; the input object, made before the list, still holds its
+// bindings.
 class ExitProbe : public CThing {
 public:
     ~ExitProbe() override {
-        std::fprintf(stderr, "at the thing list's end: version record %s, input %s\n",
-                     g_game_info.p_player_data ? "alive" : "gone", g_input.bindings.empty() ? "gone" : "alive");
+        std::fprintf(stderr, "at the thing list's end: sound manager %s, input %s\n",
+                     SDL_WasInit(SDL_INIT_AUDIO) ? "alive" : "gone", g_input.bindings.empty() ? "gone" : "alive");
     }
 };
 
-TEST(GameInfoDeathTest, TheThingListEndsBetweenTheVersionRecordAndTheInput) {
+TEST(GameInfoDeathTest, TheThingListEndsBetweenTheSoundManagerAndTheInput) {
+    TempDir dir;
     EXPECT_EXIT(
         {
+            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_DISKAUDIOFILE", dir.File("audio.raw").c_str(), 1);
+            if (!g_sound_manager_dx.Init() || !SDL_WasInit(SDL_INIT_AUDIO)) {
+                std::fprintf(stderr, "the sound manager did not start\n");
+                std::exit(1);
+            }
             g_thing_list.AddThing(new ExitProbe);
             std::exit(0);
         },
-        testing::ExitedWithCode(0), "at the thing list's end: version record gone, input alive");
+        testing::ExitedWithCode(0), "at the thing list's end: sound manager gone, input alive");
 }
 
 }  // namespace

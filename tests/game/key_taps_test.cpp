@@ -1,7 +1,9 @@
 // Key taps in the real game on an X server of the test's own: every tap of a key bound to a
-// script runs the script once, however short the tap (xdotool's key presses and releases at
-// once, between two readings of the keyboard), and quick typing reaches a text field whole.
+// script runs the script once, however short the tap (pressed and released between two readings
+// of the keyboard), and quick typing reaches a text field whole.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <chrono>
 #include <string>
@@ -40,18 +42,24 @@ TEST(KeyTaps, EveryTapRegistersOnceAndTypedTextArrivesWhole) {
     RunCommand("xdotool windowfocus " + id);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    // Taps held down for no time and for 12 ms, 40 ms apart.
+    // A tap while the game is stopped (SIGSTOP) reaches it, press and release together, between
+    // two of its readings of the keyboard, every time; taps of 12 ms while it runs fall between
+    // readings by chance. Each tap goes out once the one before has run its script, so two taps
+    // never share the same two readings, however slow the frames.
     size_t expected = 0;
-    for (const char* held : {"", " sleep 0.012"}) {
-        SCOPED_TRACE(held);
-        std::string taps;
-        for (int i = 0; i < kTaps; ++i)
-            taps += " keydown --window " + id + " F5" + held + " keyup --window " + id + " F5 sleep 0.04";
-        RunCommand("xdotool" + taps);
-        expected += kTaps;
-        game.WaitFor("debug.txt", ":tap\r\n", 5, expected + 1);  // time for any tap counted twice
-        EXPECT_EQ(game.Count("debug.txt", ":tap\r\n"), expected);
+    for (const bool held_still : {true, false}) {
+        SCOPED_TRACE(held_still ? "between two readings" : "12 ms taps");
+        for (int i = 0; i < kTaps; ++i) {
+            if (held_still) kill(game.Pid(), SIGSTOP);
+            RunCommand("xdotool keydown --window " + id + " F5" + (held_still ? "" : " sleep 0.012") +
+                       " keyup --window " + id + " F5");
+            if (held_still) kill(game.Pid(), SIGCONT);
+            ++expected;
+            ASSERT_TRUE(game.WaitFor("debug.txt", ":tap\r\n", 10, expected)) << "tap " << i + 1 << " was lost";
+        }
     }
+    game.WaitFor("debug.txt", ":tap\r\n", 2, expected + 1);  // time for any tap counted twice
+    EXPECT_EQ(game.Count("debug.txt", ":tap\r\n"), expected);
 
     // The field holds fifteen characters.
     RunCommand("xdotool type --window " + id + " --delay 1 'quick brown fox'");

@@ -95,7 +95,12 @@ void CInput::Poll() {
             p_source->AcquireKeyboard();
         } else {
             for (int code = 0; code < 256; ++code) {
-                if (key_went_down[code]) key_state[code] = 0x80;
+                if (key_went_down[code]) {
+                    key_state[code] = 0x80;
+                    // A key that went down anew is a press of its own, even when the last
+                    // reading found it held: it was let go in between (a repeat is no key-down).
+                    key_edge[code].latch = 0;
+                }
                 UpdateEdge(key_edge[code], (key_state[code] & 0x80) != 0);
             }
             std::memset(key_went_down, 0, sizeof key_went_down);

@@ -51,8 +51,7 @@ TEST(KeyTaps, EveryTapRegistersOnceAndTypedTextArrivesWhole) {
         SCOPED_TRACE(held_still ? "between two readings" : "12 ms taps");
         for (int i = 0; i < kTaps; ++i) {
             if (held_still) kill(game.Pid(), SIGSTOP);
-            RunCommand("xdotool keydown --window " + id + " F5" + (held_still ? "" : " sleep 0.012") +
-                       " keyup --window " + id + " F5");
+            RunCommand(std::string("xdotool keydown F5") + (held_still ? "" : " sleep 0.012") + " keyup F5");
             if (held_still) kill(game.Pid(), SIGCONT);
             ++expected;
             ASSERT_TRUE(game.WaitFor("debug.txt", ":tap\r\n", 10, expected)) << "tap " << i + 1 << " was lost";

@@ -120,6 +120,24 @@ TEST_F(InputTest, AKeyTappedBetweenTwoReadingsIsHeldAndPressedInTheNextOnly) {
     EXPECT_FALSE(input_.KeyPressed(kDikUp));
     EXPECT_FALSE(input_.VKHeld(kVKForward));
 
+    // A tap between each two readings is a press in each, though the reading before found the
+    // key held (by the tap before it); so is a key let go and pressed again while a reading found it held.
+    for (int i = 0; i < 2; ++i) {
+        tap(kDikUp);
+        Step();
+        EXPECT_TRUE(input_.KeyPressed(kDikUp)) << "tap " << i + 1;
+    }
+    Step();
+    EXPECT_FALSE(input_.KeyHeld(kDikUp));
+    source_->Hold(kDikW);
+    Step();
+    key(platform::kWmKeyUp, kDikW, platform::kKeyWasDown);
+    key(platform::kWmKeyDown, kDikW);
+    Step();
+    EXPECT_TRUE(input_.KeyPressed(kDikW));
+    source_->ReleaseAll();
+    Step();
+
     // The repeats of a held key add no press.
     source_->Hold(kDikW);
     Step();

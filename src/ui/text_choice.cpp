@@ -162,10 +162,11 @@ bool CTextChoice::Shown(int32_t index) const {
 }
 
 void CTextChoice::PageToCurrent() {
-    if (!Choice(i_current)) return;
+    if (!Choice(i_current) || Shown(i_current)) return;
     // Each page move goes at least one choice: both loops end.
     while (i_current < i_first_line) PageBack();
     while (!Shown(i_current)) i_first_line = PageEnd(i_first_line, i_lines_per_page);
+    Redraw();
 }
 
 void CTextChoice::HighlightOnPage(bool first) {
@@ -182,9 +183,7 @@ void CTextChoice::Next() {
             g_app.zfxSound->PlaySoundFromDir(st_move_sound, GetExeDirCached());
         MarkDirty();
     }
-    const int32_t first = i_first_line;
     PageToCurrent();
-    if (i_first_line != first) Redraw();
 }
 
 void CTextChoice::Prev() {
@@ -196,9 +195,7 @@ void CTextChoice::Prev() {
             g_app.zfxSound->PlaySoundFromDir(st_move_sound, GetExeDirCached());
         MarkDirty();
     }
-    const int32_t first = i_first_line;
     PageToCurrent();
-    if (i_first_line != first) Redraw();
 }
 
 void CTextChoice::SelectCurrent() {
@@ -206,7 +203,6 @@ void CTextChoice::SelectCurrent() {
     if (!Shown(i_current)) {
         // Only a choice the player sees is chosen: one set off the page is shown first.
         PageToCurrent();
-        Redraw();
         return;
     }
     Select(i_current);

@@ -82,7 +82,7 @@ private:
     void LayoutUpArrow();
     void ReportSelection();
     void PageBack();
-    // Pages, as the arrows do, until the current choice is shown.
+    // Pages, as the arrows do, until the current choice is shown, and draws the page it comes to.
     void PageToCurrent();
     // After a page move: a highlight the page no longer shows goes to its first choice (paging
     // down) or its last (paging up).

@@ -49,13 +49,15 @@ std::string ReadFrom(const std::string& path, std::streamoff offset) {
     return text.str();
 }
 
-// Waits until the debug log (from `offset` on) holds `needle`; the log after `offset`.
+// Waits until the debug log (from `offset` on) holds `needle`, behind the first `after` when one
+// is given; the log after `offset`.
 bool WaitForLog(const std::string& path, std::streamoff offset, const std::string& needle, int seconds,
-                std::string* log) {
+                std::string* log, const std::string& after = {}) {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     do {
         *log = ReadFrom(path, offset);
-        if (log->find(needle) != std::string::npos) return true;
+        const size_t from = after.empty() ? 0 : log->find(after);
+        if (from != std::string::npos && log->find(needle, from) != std::string::npos) return true;
         Sleep(100);
     } while (Clock::now() < end);
     return false;
@@ -164,8 +166,10 @@ TEST(DeviceDialogWindow, F2DialogChoosesFullScreenModeAndMenuExitEndsTheGame) {
     Xdotool("key --window " + window + " Return");
     const std::string refused = " refused by the display; staying in the window.";
     ASSERT_TRUE(WaitForLog(debug_log, log_start, "Select Device closed with OK", 30, &log)) << log;
-    ASSERT_TRUE(WaitForLog(debug_log, log_start, refused, 30, &log)) << log;
-    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Device created: back buffer 800x600, windowed.", 30, &log)) << log;
+    const std::string ok = "Select Device closed with OK";
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, refused, 60, &log, ok)) << log;
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Device created: back buffer 800x600, windowed.", 60, &log, ok))
+        << log;
     const size_t line = log.find("Full screen ", log.find("Select Device closed with OK"));
     ASSERT_NE(line, std::string::npos) << log;
     unsigned width = 0, height = 0;
@@ -182,9 +186,7 @@ TEST(DeviceDialogWindow, F2DialogChoosesFullScreenModeAndMenuExitEndsTheGame) {
     // Alt+Enter asks for full screen again, and the game stays in its window the same way.
     Xdotool("key --window " + window + " alt+Return");
     ASSERT_TRUE(WaitForLog(debug_log, log_start, "Toggling fullscreen.", 30, &log)) << log;
-    Sleep(2000);
-    log = ReadFrom(debug_log, log_start);
-    EXPECT_NE(log.find(refused, log.find("Toggling fullscreen.")), std::string::npos) << log;
+    EXPECT_TRUE(WaitForLog(debug_log, log_start, refused, 60, &log, "Toggling fullscreen.")) << log;
     EXPECT_EQ(log.find("Device reset", log.find("Toggling fullscreen.")), std::string::npos) << log;
 
     // The menu bar shows while Alt is held; File, then Exit.

@@ -56,17 +56,41 @@ void ExpectTheGamesPicture(const XwdImage& shot, const XwdImage& game, const cha
                                                         << game.At(p.x, p.y);
 }
 
-// The window's picture once it has stopped changing (the first frames are drawn by then).
-bool ShootStillPicture(unsigned long window, const TempDir& scratch, XwdImage* image) {
+// The loading text is drawn on white; the lawn's picture has no white at these points.
+bool ShowsTheScene(const XwdImage& image) {
+    for (const Point& p : kEdges)
+        if (image.At(p.x, p.y) == 0xffffff) return false;
+    return true;
+}
+
+// Shoots the window until a picture passes `done` (given it and the picture before), for as
+// long as a loaded machine may need; false when none does.
+template <typename Done>
+bool ShootUntil(unsigned long window, const TempDir& scratch, XwdImage* image, Done done) {
     XwdImage before;
-    if (!ShootWindow(window, scratch.File("still.xwd"), &before)) return false;
-    for (int tries = 0; tries < 40; ++tries) {
-        Sleep(250);
-        if (!ShootWindow(window, scratch.File("still.xwd"), image)) return false;
-        if (image->pixels == before.pixels) return true;
+    for (int tries = 0; tries < 600; ++tries) {
+        if (tries > 0) Sleep(100);
+        if (!ShootWindow(window, scratch.File("shot.xwd"), image)) return false;
+        if (image->width == 800 && image->height == 600 && done(*image, before)) return true;
         before = *image;
     }
     return false;
+}
+
+// The scene's picture once two shots in a row show it alike: the game draws nothing that
+// moves, so its frames are all the same from the first one that shows the lawn.
+bool ShootTheScene(unsigned long window, const TempDir& scratch, XwdImage* image) {
+    return ShootUntil(window, scratch, image, [](const XwdImage& shot, const XwdImage& before) {
+        return ShowsTheScene(shot) && shot.pixels == before.pixels;
+    });
+}
+
+// A picture in which something has been drawn over `frame` at the given point.
+bool ShootCoveredAt(unsigned long window, const TempDir& scratch, const XwdImage& frame, Point at,
+                    XwdImage* image) {
+    return ShootUntil(window, scratch, image, [&](const XwdImage& shot, const XwdImage&) {
+        return shot.At(at.x, at.y) != frame.At(at.x, at.y);
+    });
 }
 
 TEST(PausedBackdrop, TheDialogAndTheMenuShowOverTheGamesLastFrame) {
@@ -83,25 +107,22 @@ TEST(PausedBackdrop, TheDialogAndTheMenuShowOverTheGamesLastFrame) {
     ASSERT_NE(window, 0ul);
     const std::string id = std::to_string(window);
     XwdImage frame, shot;
-    ASSERT_TRUE(ShootStillPicture(window, scratch, &frame)) << "the picture does not hold still";
+    ASSERT_TRUE(ShootTheScene(window, scratch, &frame)) << "the lawn is never shown still";
 
     RunCommand("xdotool key --window " + id + " F2");
-    ASSERT_TRUE(game.WaitFor("debug.txt", "Select Device offers mode", 30)) << game.Read("debug.txt");
-    Sleep(500);
-    ASSERT_TRUE(ShootWindow(window, scratch.File("dialog.xwd"), &shot));
+    ASSERT_TRUE(game.WaitFor("debug.txt", "Select Device offers mode", 120)) << game.Read("debug.txt");
+    ASSERT_TRUE(ShootCoveredAt(window, scratch, frame, {400, 300}, &shot)) << "the dialog is never drawn";
     ExpectTheGamesPicture(shot, frame, "the dialog");
     RunCommand("xdotool key --window " + id + " Escape");
-    ASSERT_TRUE(game.WaitFor("debug.txt", "Select Device closed with Cancel", 30)) << game.Read("debug.txt");
+    ASSERT_TRUE(game.WaitFor("debug.txt", "Select Device closed with Cancel", 120)) << game.Read("debug.txt");
 
     // Alt shows the bar; a click on File opens the menu, which runs until it closes.
-    ASSERT_TRUE(ShootStillPicture(window, scratch, &frame)) << "the picture does not hold still";
+    ASSERT_TRUE(ShootTheScene(window, scratch, &frame)) << "the lawn is never shown again";
     RunCommand("xdotool keydown --window " + id + " alt");
-    Sleep(500);
+    ASSERT_TRUE(ShootCoveredAt(window, scratch, frame, {20, 9}, &shot)) << "the menu bar is never drawn";
     RunCommand("xdotool mousemove --window " + id + " 20 9 click 1");
-    Sleep(300);
+    ASSERT_TRUE(ShootCoveredAt(window, scratch, frame, {30, 55}, &shot)) << "the File menu never opens";
     RunCommand("xdotool keyup --window " + id + " alt");
-    Sleep(700);
-    ASSERT_TRUE(ShootWindow(window, scratch.File("menu.xwd"), &shot));
     ExpectTheGamesPicture(shot, frame, "the menu");
 }
 

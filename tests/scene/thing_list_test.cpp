@@ -193,6 +193,20 @@ TEST_F(ThingListTest, FlaggedThingsAreNotUsedAsAnchors) {
     EXPECT_EQ(Order(list), (Names{"x", "z", "y"}));
 }
 
+TEST_F(ThingListTest, AThingReSortedInFrontOfAFlaggedOneStillGoesBehindLowerLevels) {
+    Probe* f = Add("f", 0);
+    Probe* t = Add("t", 0);
+    Add("m", 1);
+    Add("z", 3);
+    ASSERT_EQ(Order(list), (Names{"t", "f", "m", "z"}));
+    // t, now of level 2, is re-sorted first and belongs behind m, not in front of f, which still
+    // waits for its own turn with its new level 5.
+    f->SetSortLevel(5);
+    t->SetSortLevel(2);
+    list.Resort();
+    EXPECT_EQ(Order(list), (Names{"m", "t", "z", "f"}));
+}
+
 TEST_F(ThingListTest, BroadcastFiltersByTypeAndReachesKilledThings) {
     Add("other", 0, kThingOther);
     Probe* input = Add("input", 1, kThingPicInput);

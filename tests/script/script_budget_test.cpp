@@ -101,3 +101,16 @@ TEST(ScriptOpBudget, RunningOutIsLoggedOnceUntilTheScriptWaitsAgain) {
         EXPECT_LE(OutOfOpsLines(t).size(), cycles + 1);  // the cycle under way has said so too
     }
 }
+
+// The calls a loop makes to functions of its own script spend from the loop's budget: a callee
+// starts no budget of its own, so the loop still runs out.
+TEST(ScriptOpBudget, CallsWithinTheScriptSpendTheOneBudget) {
+    ScriptTest t;
+    t.engine->i_op_budget = kBudget;
+    t.Load("void Tick()\n{\nint k = 0;\n}\n"
+           "void Main()\n{\nint n = 0;\ntop:\nTick();\nn += 1;\nif (n < 100000)\n{\ngoto top;\n}\nLogMsg(\"done $n$\");\n}\n");
+    t.Step();
+    EXPECT_TRUE(t.Messages().empty());
+    EXPECT_EQ(OutOfOpsLines(t).size(), 1u);
+    EXPECT_TRUE(t.owner->IsWaiting());
+}

@@ -140,6 +140,16 @@ TEST(KeyBinding, ModifiersMustBeHeldAndAreNotSaved) {
     input.Poll();
     EXPECT_TRUE(input.VKHeld(kVKForward));
 
+    // Bound again without them, the key no longer needs the modifiers of its old binding.
+    for (uint8_t key : {29, 17, 46}) source->Hold(key, false);
+    input.BindKeyToVK("c", kVKAction1);
+    input.Poll();
+    EXPECT_FALSE(input.VKHeld(kVKAction1));
+    source->Hold(46);
+    input.Poll();
+    EXPECT_TRUE(input.VKHeld(kVKAction1));
+    input.BindKeyToVK("control,c", kVKAction1);
+
     // Saved and read back, the binding keeps only the key.
     const std::string path = log.dir().File("bindings.bin");
     FILE* f = std::fopen(path.c_str(), "wb");

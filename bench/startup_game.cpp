@@ -95,7 +95,7 @@ bool RunToFirstFrame(FirstFrameApplication& app) {
             app.HandleWindowMessage(message);
         } else if (!app.b_active) {
             return false;
-        } else if (app.b_ready && app.RenderNextFrame() < 0) {
+        } else if (app.b_ready && g_phases.Time("frame", [&] { return app.RenderNextFrame(); }) < 0) {
             return false;
         }
     }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "game/game_info.h"
@@ -38,14 +39,27 @@ public:
         return result;
     }
 
+    // Each step of CreateGlobalObjects, from the end of the step before.
+    void StepDone(const char* step) {
+        const auto now = std::chrono::steady_clock::now();
+        if (on_ && step_start_)
+            std::fprintf(stderr, "  step %-24s %7.1f ms\n", step,
+                         std::chrono::duration<double, std::milli>(now - *step_start_).count());
+        step_start_ = now;
+    }
+    void StartSteps() { step_start_ = std::chrono::steady_clock::now(); }
+
 private:
     bool on_;
+    std::optional<std::chrono::steady_clock::time_point> step_start_;
 };
 PhaseClock g_phases;
 
 class FirstFrameApplication : public CMyD3DApplication {
 public:
     int32_t CreateGlobalObjects() override {
+        on_start_step = [](const char* step) { g_phases.StepDone(step); };
+        g_phases.StartSteps();
         return g_phases.Time("CreateGlobalObjects", [&] { return CMyD3DApplication::CreateGlobalObjects(); });
     }
     int32_t OnDeviceCreated() override {
@@ -81,7 +95,7 @@ bool RunToFirstFrame(FirstFrameApplication& app) {
             app.HandleWindowMessage(message);
         } else if (!app.b_active) {
             return false;
-        } else if (app.b_ready && app.RenderNextFrame() < 0) {
+        } else if (app.b_ready && g_phases.Time("frame", [&] { return app.RenderNextFrame(); }) < 0) {
             return false;
         }
     }

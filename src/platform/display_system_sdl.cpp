@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/display_system.h"
+#include "platform/spare_gl_window.h"
 
 #ifndef GL_MAX_SAMPLES
 #define GL_MAX_SAMPLES 0x8D57
@@ -60,8 +61,35 @@ struct ProbeResult {
     std::string renderer;
 };
 
+void ReadCurrentContext(ProbeResult* out) {
+    GLint value = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+    out->caps.device.max_texture_width = out->caps.device.max_texture_height = uint32_t(std::max(value, 256));
+    value = 0;
+    glGetIntegerv(GL_MAX_LIGHTS, &value);
+    out->caps.device.max_active_lights = uint32_t(std::max(value, 1));
+    value = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &value);
+    out->caps.device.max_simultaneous_textures = uint32_t(std::max(value, 1));
+    value = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &value);
+    if (glGetError() == GL_NO_ERROR) out->max_samples = uint32_t(std::max(value, 0));
+    if (const GLubyte* renderer = glGetString(GL_RENDERER)) out->renderer = reinterpret_cast<const char*>(renderer);
+    out->ok = true;
+}
+
+// Read from the start-up probe's kept context where there is one, else from a hidden window
+// and context of its own, made for the reading.
 ProbeResult ProbeGl() {
     ProbeResult out;
+    SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previous_context = SDL_GL_GetCurrentContext();
+    if (const SpareGlWindow* spare = PeekSpareGlWindow()) {
+        SDL_GL_MakeCurrent(spare->window, static_cast<SDL_GLContext>(spare->context));
+        ReadCurrentContext(&out);
+        SDL_GL_MakeCurrent(previous_window, previous_context);
+        return out;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -69,24 +97,9 @@ ProbeResult ProbeGl() {
         out.error = std::string("no GL window: ") + SDL_GetError();
         return out;
     }
-    SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
-    SDL_GLContext previous_context = SDL_GL_GetCurrentContext();
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context) {
-        GLint value = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
-        out.caps.device.max_texture_width = out.caps.device.max_texture_height = uint32_t(std::max(value, 256));
-        value = 0;
-        glGetIntegerv(GL_MAX_LIGHTS, &value);
-        out.caps.device.max_active_lights = uint32_t(std::max(value, 1));
-        value = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &value);
-        out.caps.device.max_simultaneous_textures = uint32_t(std::max(value, 1));
-        value = 0;
-        glGetIntegerv(GL_MAX_SAMPLES, &value);
-        if (glGetError() == GL_NO_ERROR) out.max_samples = uint32_t(std::max(value, 0));
-        if (const GLubyte* renderer = glGetString(GL_RENDERER)) out.renderer = reinterpret_cast<const char*>(renderer);
-        out.ok = true;
+        ReadCurrentContext(&out);
         SDL_GL_DeleteContext(context);
     } else {
         out.error = std::string("no OpenGL 2.1 context: ") + SDL_GetError();

@@ -1,7 +1,8 @@
 #pragma once
 // Whether this machine can run the game: 0x0801 when SDL video starts and gives an OpenGL 2.1
 // context, lower when it cannot (0 without video at all). The reasons go to stderr only. The
-// probe's window and context are gone afterwards; SDL video stays started for the program.
+// probe's hidden window and its context are kept for the game's window (spare_gl_window.h);
+// SDL video stays started for the program.
 #include <cstdint>
 
 namespace platform {

@@ -11,6 +11,7 @@
 
 #include "platform/display_system.h"
 #include "platform/gl_device.h"
+#include "platform/spare_gl_window.h"
 #include "platform/waiting_draw.h"
 #include "platform/x_window_size.h"
 
@@ -22,6 +23,34 @@ namespace {
 // refuses the connection.
 bool IsWindowlessDriver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// A window and context of its own, for when the start-up probe left none to take; false with
+// the reason (and what was made left in *made for the window's destructor).
+bool MakeOwnWindow(const WindowConfig& config, SpareGlWindow* made, std::string* error) {
+    SetGlWindowAttributes(config.depth_buffer);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    made->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                    int(config.client_width), int(config.client_height), flags);
+    if (!made->window) {
+        if (error) *error = std::string("SDL window: ") + SDL_GetError();
+        return false;
+    }
+    made->context = SDL_GL_CreateContext(made->window);
+    if (!made->context) {
+        if (error) *error = std::string("GL 2.1 context: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+// The start-up probe's hidden window, made into a window of this kind.
+void AdoptSpareWindow(const WindowConfig& config, const SpareGlWindow& spare) {
+    SDL_SetWindowTitle(spare.window, config.title.c_str());
+    SDL_SetWindowSize(spare.window, int(config.client_width), int(config.client_height));
+    SDL_SetWindowPosition(spare.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_SetWindowResizable(spare.window, SDL_TRUE);
+    if (!config.hidden) SDL_ShowWindow(spare.window);
 }
 
 }  // namespace
@@ -52,27 +81,12 @@ bool StartVideo(std::string* error) {
 std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string* error) {
     std::unique_ptr<Window> window(new Window);
     if (!StartVideo(error)) return nullptr;
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, config.depth_buffer ? 24 : 0);
-
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    window->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                       int(config.client_width), int(config.client_height), flags);
-    if (!window->window_) {
-        if (error) *error = std::string("SDL window: ") + SDL_GetError();
-        return nullptr;
-    }
-    window->gl_context_ = SDL_GL_CreateContext(window->window_);
-    if (!window->gl_context_) {
-        if (error) *error = std::string("GL 2.1 context: ") + SDL_GetError();
-        return nullptr;
-    }
+    SpareGlWindow made = TakeSpareGlWindow(config.depth_buffer);
+    if (made.window) AdoptSpareWindow(config, made);
+    const bool ok = made.window || MakeOwnWindow(config, &made, error);
+    window->window_ = made.window;
+    window->gl_context_ = made.context;
+    if (!ok) return nullptr;
     SDL_GL_MakeCurrent(window->window_, static_cast<SDL_GLContext>(window->gl_context_));
     SDL_GL_SetSwapInterval(0);
     SDL_SetWindowMinimumSize(window->window_, int(config.min_width), int(config.min_height));

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include <SDL2/SDL.h>
 
 #include "platform/message_box.h"
 #include "platform/probe.h"
+#include "platform/spare_gl_window.h"
 #include "platform/url.h"
+#include "platform/window.h"
 #include "support/scoped_state.h"
 
 namespace {
@@ -20,9 +24,66 @@ TEST(StartupProbe, ReportsTheRequiredVersionWhereGlRuns) {
     // closing it could reset an X server the game is the only client of.
     EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
-    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);  // the probe's context is gone
-    // It can run again.
+    // Its window stays, hidden, for the game's window; probing again keeps that one.
+    const platform::SpareGlWindow* spare = platform::PeekSpareGlWindow();
+    ASSERT_NE(spare, nullptr);
+    const Uint32 probed = SDL_GetWindowID(spare->window);
+    EXPECT_EQ(SDL_GetWindowFlags(spare->window) & SDL_WINDOW_SHOWN, 0u);
     EXPECT_EQ(platform::ProbeDirectXVersion(), platform::kDirectXVersionRequired);
+    ASSERT_NE(platform::PeekSpareGlWindow(), nullptr);
+    EXPECT_EQ(SDL_GetWindowID(platform::PeekSpareGlWindow()->window), probed);
+}
+
+class ProbedWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+        ASSERT_EQ(platform::ProbeDirectXVersion(), platform::kDirectXVersionRequired);
+        ASSERT_NE(platform::PeekSpareGlWindow(), nullptr);
+        probed = SDL_GetWindowID(platform::PeekSpareGlWindow()->window);
+    }
+    std::unique_ptr<platform::Window> Open(bool depth_buffer) {
+        platform::WindowConfig config;
+        config.title = "Probed";
+        config.client_width = 320;
+        config.client_height = 240;
+        config.depth_buffer = depth_buffer;
+        std::string error;
+        auto window = platform::Window::Open(config, &error);
+        EXPECT_TRUE(window) << error;
+        return window;
+    }
+    Uint32 probed = 0;
+};
+
+// The game's window is the probe's, shown as asked, with the depth buffer it asked for.
+TEST_F(ProbedWindow, TheGameWindowIsTheProbesShown) {
+    auto window = Open(true);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(SDL_GetWindowID(window->NativeHandle()), probed);
+    EXPECT_EQ(platform::PeekSpareGlWindow(), nullptr);
+    EXPECT_TRUE(window->IsShown());
+    EXPECT_EQ(window->Title(), "Probed");
+    uint32_t width = 0, height = 0;
+    window->GetClientSize(&width, &height);
+    EXPECT_EQ(width, 320u);
+    EXPECT_EQ(height, 240u);
+    EXPECT_EQ(SDL_GL_GetCurrentWindow(), window->NativeHandle());
+    int depth = 0;
+    EXPECT_EQ(SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth), 0);
+    EXPECT_GE(depth, 24);
+    EXPECT_TRUE(window->CreateDevice());
+}
+
+// A window without a depth buffer cannot be the probe's: it is made afresh and the probe's goes.
+TEST_F(ProbedWindow, AWindowOfAnotherKindIsMadeAfresh) {
+    auto window = Open(false);
+    ASSERT_TRUE(window);
+    EXPECT_NE(SDL_GetWindowID(window->NativeHandle()), probed);
+    EXPECT_EQ(SDL_GetWindowFromID(probed), nullptr);
+    EXPECT_EQ(platform::PeekSpareGlWindow(), nullptr);
+    EXPECT_TRUE(window->IsShown());
 }
 
 TEST(Browser, SwitchedOffOpeningCountsAsDone) {

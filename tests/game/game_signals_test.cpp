@@ -3,6 +3,7 @@
 // game (or not) with its settings saved.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,8 +49,9 @@ protected:
 
 // As `pellovar -DEBUG | head -2`: the reader takes two lines and goes; the game goes on.
 TEST_F(GameSignalsTest, OutputIntoAPipeNobodyReadsAnyMoreIsNoReasonToEnd) {
+    // Close-on-exec: the game gets the writing end only, so the pipe breaks when the reader goes.
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     const bool started = game.Start({"-WINDOWED", "-DEBUG"}, {}, fds[1]);
     close(fds[1]);
     ASSERT_TRUE(started);

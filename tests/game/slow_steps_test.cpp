@@ -24,10 +24,10 @@ constexpr const char* kNoHooks = "void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\n";
 constexpr const char* kBurner =
     "void Main()\n{\nint i = 0;\nburn:\ni = 0;\nspin:\ni += 1;\nif (i < 15000)\n{\ngoto spin;\n}\n"
     "Wait(0);\ngoto burn;\n}\n";
-// Starts twenty of them, then asks for the quit three seconds later.
+// Starts 600 of them, then asks for the quit three seconds later.
 constexpr const char* kBurnersThenQuit =
     "void Main()\n{\nint i = 0;\nmore:\nCreateEntScript(\"Burner\", \"script\\\\burn.c\");\ni += 1;\n"
-    "if (i < 20)\n{\ngoto more;\n}\nLogMsg(\"burners started\");\nWait(3000);\nLogMsg(\"quit asked for\");\n"
+    "if (i < 600)\n{\ngoto more;\n}\nLogMsg(\"burners started\");\nWait(3000);\nLogMsg(\"quit asked for\");\n"
     "PostQuitMessage();\nidle:\nWait(1000);\ngoto idle;\n}\n";
 
 // Logs as fast as its budget of ops lets it, every step.

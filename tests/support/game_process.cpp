@@ -1,5 +1,6 @@
 #include "support/game_process.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,10 @@ pid_t StartGameProcessFrom(const std::string& exe, const std::vector<std::string
             else
                 setenv(changes[k].first.c_str(), changes[k].second.c_str(), 1);
         }
+        // As a terminal starts it: ignored signals would stay ignored across exec, whatever the
+        // test runner ignores.
+        signal(SIGPIPE, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
         if (output_fd >= 0) {
             dup2(output_fd, STDOUT_FILENO);
             dup2(output_fd, STDERR_FILENO);

@@ -6,13 +6,16 @@
 
 #include "game/game_info.h"
 #include "game/my_d3d_application.h"
+#include "platform/display_loss.h"
 #include "platform/message_box.h"
 #include "platform/probe.h"
+#include "platform/process_signals.h"
 #include "platform/url.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/input.h"
 #include "shell/key_binding.h"
+#include "shell/log.h"
 #include "shell/settings.h"
 
 namespace {
@@ -20,9 +23,18 @@ namespace {
 // Where the message box below sends the player when the system cannot run the game.
 constexpr const char* kPlatformHelpAddress = "www.libsdl.org/";
 
+// The process ends inside Xlib, past the release of the global objects that saves the settings
+// on every other way out.
+void EndWithoutDisplay(const char* display_name) {
+    LogError("The display %s went away; the game ends.", display_name);
+    g_settings.Save("defaults.dat");
+}
+
 }  // namespace
 
 int GameMain(const char* command_line) {
+    platform::InstallProcessSignals();
+    platform::SetDisplayLostHandler(EndWithoutDisplay);
     CMyD3DApplication app;
     g_app.p_input = &g_input;
     BindEntryKeys(g_input);

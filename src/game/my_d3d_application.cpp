@@ -1,8 +1,11 @@
 #include "game/my_d3d_application.h"
 
+#include <cmath>
+
 #include "game/game_info.h"
 #include "game/game_module.h"
 #include "game/mow_functions.h"
+#include "platform/clock.h"
 #include "platform/device.h"
 #include "scene/thing.h"
 #include "scene/thing_list.h"
@@ -248,19 +251,55 @@ int32_t CMyD3DApplication::StepFrame() {
     g_ring_position = (g_ring_position + 1) % g_frame_time_count;
 
     g_app.f_step_accumulator += g_smoothed_frame_time;
+    // The steps of one frame end once they have taken kStepTimeBudget: steps that cost more than
+    // the time they stand for would otherwise make each frame longer and owe more steps than
+    // the last, and the message loop would never be reached again. The steps still owed are
+    // dropped, and the game runs slower than real time until the steps are cheap again.
+    // A step that loads a zone (or resets the frame timer otherwise) owes the catch-up that
+    // follows it: the budget starts over for it, once a frame.
+    platform::Clock& clock = platform::CurrentClock();
+    int64_t started = clock.CounterTicks();
+    const int64_t budget = int64_t(kStepTimeBudget * double(clock.CounterFrequency()));
+    bool budget_restarted = false;
+    int32_t steps = 0;
     while (g_step <= g_app.f_step_accumulator) {
         g_app.f_step_accumulator -= g_step;
-        g_app.i_step_count += 1;
-        StartMainModuleIfNeeded();
-        if (g_app.p_input) g_app.p_input->Poll();
-        if (g_app.p_thing_list) {
-            g_app.p_thing_list->ThinkAll();
-            g_app.p_thing_list->Resort();
+        RunStep();
+        ++steps;
+        if (g_app.b_reset_frame_timer && !budget_restarted) {
+            budget_restarted = true;
+            started = clock.CounterTicks();
         }
-        if (g_app.zfxSound) g_app.zfxSound->Update();
-        StepMainModule();
+        if (g_step <= g_app.f_step_accumulator && clock.CounterTicks() - started >= budget) {
+            DropOwedSteps(steps);
+            return 0;
+        }
     }
+    if (i_frames_since_drop < g_frame_time_count) ++i_frames_since_drop;
     return 0;
+}
+
+void CMyD3DApplication::RunStep() {
+    g_app.i_step_count += 1;
+    StartMainModuleIfNeeded();
+    if (g_app.p_input) g_app.p_input->Poll();
+    if (g_app.p_thing_list) {
+        g_app.p_thing_list->ThinkAll();
+        g_app.p_thing_list->Resort();
+    }
+    if (g_app.zfxSound) g_app.zfxSound->Update();
+    StepMainModule();
+}
+
+void CMyD3DApplication::DropOwedSteps(int32_t steps_run) {
+    const float owed = g_app.f_step_accumulator;
+    g_app.f_step_accumulator = std::fmod(owed, g_step);
+    // Once for a stretch of such frames, not for every frame of it.
+    const bool first_of_stretch = i_frames_since_drop >= g_frame_time_count;
+    i_frames_since_drop = 0;
+    if (!first_of_stretch) return;
+    LogMsg("A frame's %d steps took more than %.2f s; the %.0f steps still owed are dropped and the game runs slower.",
+           steps_run, kStepTimeBudget, std::floor(double(owed / g_step)));
 }
 
 int32_t CMyD3DApplication::Render() {

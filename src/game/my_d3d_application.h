@@ -6,6 +6,12 @@
 
 #include "shell/d3d_application.h"
 
+// The real time one frame's steps may take before the steps still owed are dropped: enough for
+// the 101 steps of the catch-up after a restore and for the 10 steps a frame owes at 10 frames a
+// second on any machine that runs a step in a fraction of its 0.01 s, short enough that the
+// window and the signals are served several times a second whatever the steps cost.
+inline constexpr double kStepTimeBudget = 0.25;
+
 // The frame-time ring that smooths the steps: the last 20 frame times.
 inline constexpr int32_t g_frame_time_count = 20;
 extern float* g_frame_times;
@@ -37,4 +43,14 @@ public:
     // The ring's bookkeeping, readable by tests.
     int32_t RingPosition() const;
     float SmoothedFrameTime() const;
+
+private:
+    // One fixed step: input, every thing's think, sound, the main module.
+    void RunStep();
+    // Keeps only the remainder below one step once a frame's steps have used their time.
+    void DropOwedSteps(int32_t steps_run);
+
+    // Frames since the last that dropped steps, up to a ring's length: a drop is logged only
+    // after that many frames without one.
+    int32_t i_frames_since_drop = g_frame_time_count;
 };

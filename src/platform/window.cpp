@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/display_loss.h"
 #include "platform/display_system.h"
 #include "platform/gl_device.h"
 #include "platform/spare_gl_window.h"
@@ -65,6 +66,7 @@ bool StartVideo(std::string* error) {
         const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         const bool give_up = !wait_for_display || std::chrono::steady_clock::now() >= end;
         if (started && (!IsWindowlessDriver(SDL_GetCurrentVideoDriver()) || give_up)) {
+            WatchDisplayLoss();
             if (waited) std::fprintf(stderr, "Display %s accepted the connection after a wait.\r\n", display);
             return true;
         }

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/file_open.h"
+#include <unistd.h>
+
 #include "platform/paths.h"
 #include "shell/app_context.h"
+#include "shell/log_file.h"
 
 namespace {
 
@@ -22,22 +24,31 @@ std::string& LogDir() {
     return *dir;
 }
 
-void WriteDebugger(const char* text) {
-    std::fputs(text, stderr);
-    std::fflush(stderr);
+// Never destroyed, as the directory above.
+CLogFile& DebuggerOutput() {
+    static CLogFile* file = new CLogFile(CLogFile::Stream(STDERR_FILENO, "stderr"));
+    return *file;
+}
+CLogFile& ErrorLog() {
+    static CLogFile* file = new CLogFile(CLogFile::Named("errors.txt"));
+    return *file;
+}
+CLogFile& DebugLog() {
+    static CLogFile* file = new CLogFile(CLogFile::Named("debug.txt"));
+    return *file;
 }
 
-// Appends to a log file; a log file that cannot be opened is reported on stderr only, since
-// reporting it through the log would write to the same file again.
-void AppendToLog(const char* file_name, const char* line) {
-    std::string path = LogDirectory() + file_name;
-    FILE* f = platform::OpenFile(path, "ab");
-    if (!f) {
-        std::fprintf(stderr, "Can't open %s to write\n", path.c_str());
-        return;
-    }
-    std::fputs(line, f);
-    std::fclose(f);
+// stderr stands for the debugger output: nobody may be reading it, so a failed write there is
+// no failure of the game's.
+void WriteDebugger(const char* text) { DebuggerOutput().Append(text); }
+
+// A log file that cannot be opened is reported on stderr only, since reporting it through the
+// log would write to the same file again.
+void AppendToLog(CLogFile& file, const char* line) {
+    if (file.Append(line) != CLogFile::Result::CannotOpen) return;
+    char report[kTextSize + 64];
+    std::snprintf(report, sizeof report, "Can't open %s%s to write\n", LogDirectory().c_str(), file.Name());
+    WriteDebugger(report);
 }
 
 void WriteLogLine(LogKind kind, const char* format, va_list args) {
@@ -49,9 +60,9 @@ void WriteLogLine(LogKind kind, const char* format, va_list args) {
     std::snprintf(line, sizeof line, "%s %s:%s\r\n", date ? date : "", time ? time : "", text);
     WriteDebugger(line);
     if (kind == LogKind::Error)
-        AppendToLog("errors.txt", line);
+        AppendToLog(ErrorLog(), line);
     else if (g_debug_mode)
-        AppendToLog("debug.txt", line);
+        AppendToLog(DebugLog(), line);
     if (g_app.p_log_listener) g_app.p_log_listener->OnLogLine(kind, text, line);
 }
 
@@ -114,6 +125,8 @@ void SetLogDirectory(const std::string& dir) {
     std::string& log_dir = LogDir();
     log_dir = dir;
     if (!log_dir.empty() && log_dir.back() != '/') log_dir += '/';
+    ErrorLog().Reset();
+    DebugLog().Reset();
 }
 
 const std::string& LogDirectory() {

@@ -174,6 +174,84 @@ TEST_F(GameFrameTest, LongFrameIsSpreadOverTheRingWithoutCap) {
     EXPECT_EQ(Frame(0.02), 2);
 }
 
+// A thing whose thinking takes time on the test clock: `cost` seconds a think for its first
+// `slow_thinks` thinks, nothing after (so that a frame loop with no bound still comes to an end
+// in the test). With `resets_timer` every slow think also resets the frame timer, as a zone load
+// (or a script calling ResetFrameTimer) does.
+class CostlyThing : public CThing {
+public:
+    CostlyThing(platform::TestClock* clock, double cost, int slow_thinks, bool resets_timer)
+        : clock_(clock), cost_(cost), slow_thinks_left_(slow_thinks), resets_timer_(resets_timer) {}
+    void Think() override {
+        if (slow_thinks_left_ <= 0) return;
+        --slow_thinks_left_;
+        clock_->AdvanceSeconds(cost_);
+        if (!resets_timer_) return;
+        g_app.b_reset_frame_timer = true;
+        g_app.f_step_accumulator = g_step + 1.0f;
+    }
+
+private:
+    platform::TestClock* clock_;
+    double cost_;
+    int slow_thinks_left_;
+    bool resets_timer_;
+};
+
+size_t CountMessagesWith(const LogCapture& log, const std::string& part) {
+    return size_t(std::count_if(log.messages.begin(), log.messages.end(),
+                                [&](const std::string& m) { return m.find(part) != std::string::npos; }));
+}
+
+constexpr const char* kStepsDropped = "steps still owed are dropped";
+
+// Steps that cost twice the time they stand for: every frame would owe more steps than the one
+// before, and never end. A frame's steps stop after a quarter of a second (13 steps of 0.02 s),
+// the first frame's 101 included, and the rest owed is dropped: the game slows down.
+TEST_F(GameFrameTest, StepsCostlierThanTheirTimeSlowTheGameDownInsteadOfFreezingIt) {
+    g_thing_list.AddThing(new CostlyThing(&clock, 0.02, 20000, false));
+    std::vector<int> steps;
+    for (int i = 0; i < 40; ++i) steps.push_back(Frame(0.01));
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_GE(steps[i], 1) << "frame " << i;
+        EXPECT_LE(steps[i], 13) << "frame " << i;
+    }
+    EXPECT_LT(g_app.f_step_accumulator, g_step);
+    // Said once for the whole stretch of slow frames.
+    EXPECT_EQ(CountMessagesWith(log, kStepsDropped), 1u);
+}
+
+TEST_F(GameFrameTest, FramesOwingWhatTheirStepsCanRunStayExact) {
+    // A slow machine at 10 frames a second owes 10 steps a frame (a few more here, as each frame
+    // also takes its steps' time); steps of a fifth of their time run them all, as do the 101 of
+    // the first frame.
+    g_thing_list.AddThing(new CostlyThing(&clock, 0.002, 1000000, false));
+    EXPECT_EQ(Frame(0.1), 101);
+    int steps = 0;
+    double owed = 0;
+    for (int i = 0; i < 40; ++i) {
+        steps += Frame(0.1);
+        owed += app->SmoothedFrameTime();
+    }
+    EXPECT_NEAR(steps, owed / g_step, 1.0);
+    EXPECT_EQ(CountMessagesWith(log, kStepsDropped), 0u);
+}
+
+TEST_F(GameFrameTest, ACatchUpAfterAZoneLoadRunsInFullOnceAFrame) {
+    // The first step loads a zone for a second; the 101 steps owed after it run in the same frame.
+    g_thing_list.AddThing(new CostlyThing(&clock, 1.0, 1, true));
+    EXPECT_EQ(Frame(0.01), 102);
+    // A script that resets the frame timer at every step, and takes time doing it, gets its
+    // catch-up once a frame; then the frame ends.
+    g_thing_list.AddThing(new CostlyThing(&clock, 0.02, 5000, true));
+    const int first = Frame(0.01);
+    const int second = Frame(0.01);
+    EXPECT_GE(first + second, 1);
+    // 13 steps of 0.02 s before the restart and 13 after.
+    EXPECT_LE(first, 26);
+    EXPECT_LE(second, 26);
+}
+
 TEST_F(GameFrameTest, NothingStepsBeforeTheEngineRuns) {
     g_app.b_engine_running = false;
     EXPECT_EQ(Frame(0.02), 0);

@@ -13,10 +13,44 @@
 #include "shell/app_context.h"
 #include "shell/d3d_application.h"
 #include "shell/log.h"
+#include "shell/log_file.h"
 #include "support/log_capture.h"
 #include "support/scoped_state.h"
 
 namespace {
+
+class ScopedDebugMode {
+public:
+    ScopedDebugMode() { SetLogDebugMode(true); }
+    ~ScopedDebugMode() { SetLogDebugMode(false); }
+};
+
+// A limit of the log's bytes for the life of a test; the counts start over with it and after it.
+class ScopedLogFileLimit {
+public:
+    explicit ScopedLogFileLimit(uint64_t bytes) : previous_(LogFileLimit()) { SetLogFileLimit(bytes); }
+    ~ScopedLogFileLimit() { SetLogFileLimit(previous_); }
+
+private:
+    uint64_t previous_;
+};
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Whether a descriptor of this process is open on the file.
+bool HeldOpen(const std::string& path) {
+    std::error_code ec;
+    const auto wanted = std::filesystem::canonical(path, ec);
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code link_ec;
+        if (std::filesystem::read_symlink(fd.path(), link_ec) == wanted) return true;
+    }
+    return false;
+}
 
 TEST(LogFiles, ErrorLineHasDateAndTwelveHourTime) {
     LogCapture log;
@@ -49,10 +83,7 @@ TEST(LogFiles, AreNeverWrittenThroughALinkOrIntoAFifo) {
     outside.Write("victim", "outside");
     std::filesystem::create_symlink(outside.File("victim"), log.dir().File("errors.txt"));
     std::filesystem::create_symlink(outside.File("victim"), log.dir().File("debug.txt"));
-    struct DebugMode {
-        DebugMode() { SetLogDebugMode(true); }
-        ~DebugMode() { SetLogDebugMode(false); }
-    } debug_mode;
+    ScopedDebugMode debug_mode;
     LogError("chosen by a script");
     LogMsg("chosen by a script too");
     EXPECT_EQ(outside.Read("victim"), "outside");
@@ -67,6 +98,57 @@ TEST(LogFiles, AreNeverWrittenThroughALinkOrIntoAFifo) {
     char got[64];
     EXPECT_LE(read(reader, got, sizeof got), 0);
     close(reader);
+}
+
+// A script logging in a loop pays a write a line, not an open and a close: the files stay open.
+// A file deleted meanwhile is made again by the next line.
+TEST(LogFiles, StayOpenBetweenLinesAndAreMadeAgainWhenDeleted) {
+    LogCapture log;
+    ScopedDebugMode debug_mode;
+    LogError("first error");
+    LogMsg("first message");
+    EXPECT_TRUE(HeldOpen(log.dir().File("errors.txt")));
+    EXPECT_TRUE(HeldOpen(log.dir().File("debug.txt")));
+    std::filesystem::remove(log.dir().File("errors.txt"));
+    LogError("second error");
+    const std::string text = log.dir().Read("errors.txt");
+    EXPECT_EQ(text.find("first error"), std::string::npos) << text;
+    EXPECT_NE(text.find(":second error\r\n"), std::string::npos) << text;
+}
+
+// Each log file, and stderr, take a limited number of bytes a run; then one line says that the
+// rest is dropped, and nothing more is written. The console still gets every line.
+TEST(LogFiles, TakeALimitedAmountARunThenOneLineSaysTheRestIsDropped) {
+    LogCapture log;
+    ScopedDebugMode debug_mode;
+    constexpr uint64_t kLimit = 1000;
+    ScopedLogFileLimit limit(kLimit);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 100; ++i) {
+        LogError("error line %d", i);
+        LogMsg("message line %d", i);
+    }
+    const std::string stderr_text = testing::internal::GetCapturedStderr();
+    const struct {
+        const char* name;
+        std::string text;
+    } outputs[] = {
+        {"errors.txt", log.dir().Read("errors.txt")},
+        {"debug.txt", log.dir().Read("debug.txt")},
+        {"stderr", stderr_text},
+    };
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.name);
+        EXPECT_GT(output.text.size(), kLimit / 2);
+        EXPECT_LE(output.text.size(), kLimit + 200);
+        EXPECT_NE(output.text.find(" line 0\r\n"), std::string::npos) << output.text;
+        EXPECT_EQ(output.text.find(" line 99\r\n"), std::string::npos) << output.text;
+        EXPECT_EQ(CountOf(output.text, "further lines are dropped.\r\n"), 1u) << output.text;
+        const size_t last_line = output.text.rfind('\n', output.text.size() - 2);
+        EXPECT_NE(output.text.find("further lines are dropped", last_line), std::string::npos) << output.text;
+    }
+    EXPECT_EQ(log.errors.size(), 100u);
+    EXPECT_EQ(log.messages.size(), 100u);
 }
 
 TEST(RecentreForScreen, ShiftsByHalfTheDifferenceInWholePixels) {

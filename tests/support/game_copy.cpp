@@ -68,8 +68,8 @@ bool GameCopy::WaitFor(const std::string& name, const std::string& text, int sec
     return true;
 }
 
-bool GameCopy::Start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    pid_ = StartGameProcessFrom(Exe(), args, dir_.File("audio.raw"), env);
+bool GameCopy::Start(const std::vector<std::string>& args, const std::vector<std::string>& env, int output_fd) {
+    pid_ = StartGameProcessFrom(Exe(), args, dir_.File("audio.raw"), env, output_fd);
     return pid_ > 0;
 }
 

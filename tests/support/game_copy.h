@@ -33,7 +33,8 @@ public:
     bool WaitFor(const std::string& name, const std::string& text, int seconds, size_t count = 1) const;
 
     // Starts the game (see StartGameProcessFrom); false when it could not be started.
-    bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+               int output_fd = -1);
     pid_t Pid() const { return pid_; }
     // Waits up to `seconds` for the game to end, with its exit status; false while it runs.
     bool WaitForExit(int seconds, int* status);

@@ -1,5 +1,6 @@
 #include "support/game_process.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +14,8 @@ pid_t StartGameProcess(const std::vector<std::string>& args, const std::string& 
 }
 
 pid_t StartGameProcessFrom(const std::string& exe, const std::vector<std::string>& args,
-                           const std::string& audio_file, const std::vector<std::string>& env) {
+                           const std::string& audio_file, const std::vector<std::string>& env,
+                           int output_fd) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(exe.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -35,6 +37,15 @@ pid_t StartGameProcessFrom(const std::string& exe, const std::vector<std::string
                 unsetenv(changes[k].first.c_str());
             else
                 setenv(changes[k].first.c_str(), changes[k].second.c_str(), 1);
+        }
+        // As a terminal starts it: ignored signals would stay ignored across exec, whatever the
+        // test runner ignores.
+        signal(SIGPIPE, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
+        if (output_fd >= 0) {
+            dup2(output_fd, STDOUT_FILENO);
+            dup2(output_fd, STDERR_FILENO);
+            if (output_fd > STDERR_FILENO) close(output_fd);
         }
         execv(exe.c_str(), argv.data());
         _exit(127);

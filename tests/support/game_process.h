@@ -11,9 +11,11 @@
 // pid, or -1.
 pid_t StartGameProcess(const std::vector<std::string>& args, const std::string& audio_file);
 // The same with the game executable at `exe` (a GameCopy's), and the environment changed after
-// that: "NAME=VALUE" sets a variable, "NAME" removes it.
+// that: "NAME=VALUE" sets a variable, "NAME" removes it. With an `output_fd`, the game's stdout
+// and stderr go there.
 pid_t StartGameProcessFrom(const std::string& exe, const std::vector<std::string>& args,
-                           const std::string& audio_file, const std::vector<std::string>& env = {});
+                           const std::string& audio_file, const std::vector<std::string>& env = {},
+                           int output_fd = -1);
 
 // Waits up to `seconds` for the child to end; false when it is still running.
 bool WaitForExit(pid_t pid, int seconds, int* status);

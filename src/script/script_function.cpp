@@ -1,7 +1,6 @@
 #include "script/script_function.h"
 
 #include <string>
-#include <utility>
 
 #include "script/script.h"
 #include "script/script_engine.h"
@@ -248,13 +247,13 @@ void CScriptFunction::RunAssignCall(CScriptOp& op) {
     lease.Filled(FillCallRecord(op, record), *callee);
     callee->Run(&record, 0);
     const int code = op.i_op;
-    CScriptVarBase* t = code == OP_SET ? op.Target().FastResolve() : nullptr;
+    CScriptVarBase* t = code == OP_SET ? op.WritableTarget().FastResolve() : nullptr;
     if (t && t->i_type == record.var_return.i_type && (t->i_type == VAR_INT || t->i_type == VAR_FLOAT))
         t->i_value = record.var_return.i_value;
     else if (code == OP_SET)
-        op.Target().SetFrom(record.var_return);
+        op.WritableTarget().SetFrom(record.var_return);
     else
-        op.Target().Modify(record.var_return, code);
+        op.WritableTarget().Modify(record.var_return, code);
 }
 
 namespace {
@@ -317,11 +316,11 @@ bool CScriptFunction::RunOps(int start) {
         switch (step.kind) {
         case ScriptStepKind::Nothing: ++i; continue;
         case ScriptStepKind::Set:
-            if (!FastSet(step)) step.op->Target().SetFrom(std::as_const(*step.op).Arg(0));
+            if (!FastSet(step)) step.op->WritableTarget().SetFrom(step.op->Arg(0));
             ++i;
             continue;
         case ScriptStepKind::Modify:
-            if (!FastModify(step)) step.op->Target().Modify(std::as_const(*step.op).Arg(0), step.op->i_op);
+            if (!FastModify(step)) step.op->WritableTarget().Modify(step.op->Arg(0), step.op->i_op);
             ++i;
             continue;
         case ScriptStepKind::If: i = Holds(step) ? i + 1 : step.jump; continue;
@@ -330,7 +329,7 @@ bool CScriptFunction::RunOps(int start) {
                 CScriptOp& op = *step.op;
                 const int label = FindLabel(op.Arg(0));
                 op.i_kind = OPKIND_GOTO_RESOLVED;
-                op.Arg(0).SetValue(VAR_INT, label);
+                op.WritableArg(0).SetValue(VAR_INT, label);
                 step.jump = GotoJump(v_steps, label);
             }
             if (step.jump == -1) {

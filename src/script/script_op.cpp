@@ -5,12 +5,12 @@ const CScriptVarBase& CScriptOp::NoValue() {
     return none;
 }
 
-CScriptVarBase& CScriptOp::Target() {
+CScriptVarBase& CScriptOp::WritableTarget() {
     if (!b_has_target) Grow(true, ArgCount());
     return p_values[0];
 }
 
-CScriptVarBase& CScriptOp::Arg(int k) {
+CScriptVarBase& CScriptOp::WritableArg(int k) {
     if (k >= ArgCount()) Grow(b_has_target, k + 1);
     return p_values[FirstArg() + k];
 }

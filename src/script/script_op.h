@@ -66,9 +66,10 @@ struct CScriptOp {
     bool HasTarget() const { return b_has_target; }
     // The same for writing: a value the op does not have yet is made (of type none). Making one
     // moves the op's values, so it is done before anything keeps a pointer to them: while
-    // parsing, and when the interpreter first decodes the op (BuildScriptSteps).
-    CScriptVarBase& Target();
-    CScriptVarBase& Arg(int k);
+    // parsing, and when the interpreter first decodes the op (BuildScriptSteps), which makes
+    // every value the interpreter reads or writes.
+    CScriptVarBase& WritableTarget();
+    CScriptVarBase& WritableArg(int k);
 
     int32_t i_op = OP_NOTHING;
     int32_t i_callee_script = -1;

@@ -1,7 +1,5 @@
 #include "script/script_step.h"
 
-#include <utility>
-
 namespace {
 
 // One level only: the variable a reference names lives as long as the op (see p_ref), while
@@ -62,26 +60,26 @@ void BuildScriptSteps(const std::vector<std::unique_ptr<CScriptOp>>& ops, std::v
         step.op = &op;
         // The values a step points at are made first: making one moves the op's others.
         if (step.kind == ScriptStepKind::If) {
-            op.Arg(1);
-            step.a = StepValue(op.Arg(0));
-            step.b = StepValue(op.Arg(1));
+            op.WritableArg(1);
+            step.a = StepValue(op.WritableArg(0));
+            step.b = StepValue(op.WritableArg(1));
             step.accepts = OrderingsAccepted(op.i_op);
             step.jump = SkipTarget(ops, k);
         } else if (step.kind == ScriptStepKind::Set || step.kind == ScriptStepKind::Modify) {
-            op.Target();
-            op.Arg(0);
-            step.a = StepValue(op.Target());
-            step.b = StepValue(op.Arg(0));
+            op.WritableTarget();
+            op.WritableArg(0);
+            step.a = StepValue(op.WritableTarget());
+            step.b = StepValue(op.WritableArg(0));
         } else if (step.kind == ScriptStepKind::AssignCall) {
-            op.Target();
+            op.WritableTarget();
         } else if (step.kind == ScriptStepKind::Goto) {
-            op.Arg(0);
+            op.WritableArg(0);
         }
     }
     // Jumps after the kinds: a goto continues at the first op after its label that does something.
     for (size_t k = 0; k < ops.size(); ++k) {
         if (steps[k].kind != ScriptStepKind::Goto) continue;
-        steps[k].jump = ops[k]->i_kind == OPKIND_GOTO_RESOLVED ? GotoJump(steps, std::as_const(*ops[k]).Arg(0).GetInt())
+        steps[k].jump = ops[k]->i_kind == OPKIND_GOTO_RESOLVED ? GotoJump(steps, ops[k]->Arg(0).GetInt())
                                                               : kStepUnresolved;
     }
 }

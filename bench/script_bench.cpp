@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
+#include <malloc.h>
 
 #include <cctype>
 #include <limits>
@@ -225,6 +226,31 @@ void BM_Parse500Lines_Lua(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * 500);
 }
 
+// The memory a parsed script holds per line, for a script of a million one-line statements
+// (the heap in use after the parse and the first run's decoding, less what it was before), and
+// the time the parse takes.
+void BM_ParseMillionLines_Pellovar(benchmark::State& state) {
+    constexpr int kLines = 1000000;
+    std::vector<std::u16string> lines = {u"void Main()", u"{", u"int i = 0;"};
+    for (int k = 0; k < kLines; ++k) lines.emplace_back(u"i += 1;");
+    lines.emplace_back(u"}");
+    double bytes_per_line = 0;
+    for (auto _ : state) {
+        CScriptEngine engine;
+        const size_t before = mallinfo2().uordblks;
+        const int slot = engine.NewScript();
+        engine.ParseLines(lines, "million.c", slot);
+        state.PauseTiming();
+        CScriptFunction* main = engine.FindScript(slot)->GetFunction(0);
+        BuildScriptSteps(main->v_ops, main->v_steps);
+        bytes_per_line = double(mallinfo2().uordblks - before) / kLines;
+        engine.KillScript(slot);
+        state.ResumeTiming();
+    }
+    state.counters["heap_bytes_per_line"] = bytes_per_line;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLines);
+}
+
 BENCHMARK(BM_GotoLoop_Pellovar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GotoLoop_Lua)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeCallLoop_Pellovar)->Unit(benchmark::kMillisecond);
@@ -235,6 +261,7 @@ BENCHMARK(BM_ScriptCallLoop_Pellovar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptCallLoop_Lua)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse500Lines_Pellovar)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parse500Lines_Lua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseMillionLines_Pellovar)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr size_t kMaxSaveFileSize = size_t(64) << 20;
-
 // The record of an open save file into `record` (zeroed first, so a shorter record from an
 // older version keeps its missing fields zero); on success the file stands at the variable
 // block, 4 + N bytes in, wherever the stored record ends. Callers say why a file is refused.
@@ -40,12 +38,25 @@ bool ReadStoredRecord(FILE* file, CPlayerData* record) {
     return ok;
 }
 
-// A save holds a few hundred variables at most; anything far beyond is not a save.
+// No file larger than the game writes is a save.
 bool SizeFitsASave(FILE* file) {
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     std::rewind(file);
-    return size >= 0 && size_t(size) <= kMaxSaveFileSize;
+    return size >= 0 && size_t(size) <= CPlayerData::kMaxFileSize;
+}
+
+// Whether a save of script 0's variables after record_bytes of record stays within the bound.
+// Measured before anything is written: a save too large to load again must not replace the
+// one that can be.
+bool SaveFitsTheBound(const char* path, size_t record_bytes) {
+    CScriptEngine* engine = g_app.p_script_engine;
+    const CScript* global = engine ? engine->FindScript(0) : nullptr;
+    const size_t size = record_bytes + (global ? global->SavedVarsSize() : 0);
+    if (size <= CPlayerData::kMaxFileSize) return true;
+    LogError("SaveGame> the save would take %zu bytes, more than the %zu a save file may hold; %s stays as it was.",
+             size, CPlayerData::kMaxFileSize, path);
+    return false;
 }
 
 // Script 0's variable file as SaveVars writes it.
@@ -156,6 +167,7 @@ bool CPlayerData::Save(const char* path) {
     uint8_t record[kRecordSize];
     Encode(record);
     image.Write(record, sizeof record);
+    if (!SaveFitsTheBound(path, image.bytes.size())) return false;
     std::vector<uint8_t> vars;
     bool ok = GlobalVarBytes(&vars);
     if (ok) {

@@ -1,6 +1,7 @@
 #pragma once
 // The player's standing (money, reputation) and the description of a saved game, and the save
 // file: this record, size-prefixed, followed by the variables of the global script.
+#include <cstddef>
 #include <cstdint>
 
 class CPlayerData {
@@ -8,6 +9,10 @@ public:
     static constexpr int32_t kRecordSize = 268;
     static constexpr int32_t kDescriptionSize = 256;
     static constexpr int32_t kMaxMoney = 2000000000;
+    // The largest save file, for the saver and the loader alike: what the game writes it can
+    // read back. A save is the record and a few hundred variables, kilobytes; this leaves room
+    // for hundreds of strings of the longest a script string may be.
+    static constexpr size_t kMaxFileSize = size_t(64) << 20;
 
     CPlayerData();
 
@@ -19,7 +24,8 @@ public:
     // The record and script 0's variables. The file is written beside the old one under a name of
     // its own and renamed over it only once it reads back whole, so a failed or cut-off save
     // keeps the previous one. A save makes a new file or replaces an earlier save, never another
-    // file, and never writes through a link.
+    // file, and never writes through a link. A save larger than kMaxFileSize is refused with a
+    // line, and the earlier save stays as it was.
     bool Save(const char* path);
     // The live record and script 0's variables change only when the whole file is accepted.
     bool Load(const char* path);

@@ -140,6 +140,12 @@ bool CScript::RunPendingNow(uint64_t wait_serial) {
     return RunWaiting();
 }
 
+size_t CScript::SavedVarsSize() const {
+    size_t size = 4;  // the end value
+    for (const auto& var : v_vars) size += var->SavedSize();
+    return size;
+}
+
 bool CScript::SaveVars(FILE* file) const {
     for (const auto& var : v_vars) var->Save(file);
     const uint8_t end[4] = {0xE8, 0x03, 0, 0};

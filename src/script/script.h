@@ -41,6 +41,8 @@ public:
     void Clear();
 
     bool SaveVars(FILE* file) const;
+    // The bytes SaveVars writes.
+    size_t SavedVarsSize() const;
     // Refuses a damaged file with a log line and changes nothing then.
     bool LoadVars(FILE* file);
 

@@ -27,6 +27,14 @@ CScriptVarBase* ScriptFindReferenced(int32_t script, int32_t var) {
     return s ? s->GetVar(var) : nullptr;
 }
 
+void ScriptReportTextCut() {
+    constexpr const char* kLine = "A script string was cut to %u characters, the longest a script string may be.";
+    if (g_script_engine_self)
+        g_script_engine_self->text_cut_log.Error(kLine, kScriptMaxTextUnits);
+    else
+        LogError(kLine, kScriptMaxTextUnits);
+}
+
 CScriptEngine::CScriptEngine() {
     g_script_engine_self = this;
     AddBuiltinFunctions();
@@ -150,25 +158,37 @@ void CScriptEngine::LogScripts() const {
         if (s) LogMsg("Script %d is %s.", ++n, s->st_path);
 }
 
-void CScriptEngine::ParseLines(const std::vector<std::u16string>& lines, const char* path, int index) {
+namespace {
+
+// One line of a script file as the parser takes it: cut after its statement.
+void ParseScriptLine(CScriptParse& parse, std::u16string& buffer, const char16_t* text) {
+    buffer.assign(text);
+    CutScriptLine(buffer);
+    parse.ParseLine(buffer.data());
+}
+
+}  // namespace
+
+bool CScriptEngine::StartParse(CScriptParse& parse, const char* path, int index) {
     CScript* script = GetScript(index);
-    if (!script) return;
+    if (!script) return false;
     CopyText(script->st_path, sizeof script->st_path, path);
-    CScriptParse parse;
     parse.Init();
     parse.i_parse_script = index;
     parse.p_engine = this;
+    return true;
+}
+
+void CScriptEngine::ParseLines(const std::vector<std::u16string>& lines, const char* path, int index) {
+    CScriptParse parse;
+    if (!StartParse(parse, path, index)) return;
     std::u16string line;
-    for (const auto& text : lines) {
-        line = text;
-        CutScriptLine(line);
-        parse.ParseLine(line.data());
-    }
+    for (const auto& text : lines) ParseScriptLine(parse, line, text.c_str());
 }
 
 int CScriptEngine::LoadScript(const char* path, int index) {
     if (!path || !GetScript(index)) return -1;
-    CTextParse reader;
+    CTextParse reader(kMaxScriptFileBytes);
     bool read = false;
     if (FileExistsOnDisk(path)) {
         if (!reader.Open(path)) {
@@ -199,9 +219,11 @@ int CScriptEngine::LoadScript(const char* path, int index) {
         LogError("Error in %s. File not found or file is not unicode.", path);
         return -1;
     }
-    std::vector<std::u16string> lines;
+    // Line by line from the reader: the file is in memory once, as the reader holds it.
+    CScriptParse parse;
+    if (!StartParse(parse, path, index)) return -1;
+    std::u16string buffer;
     const char16_t* line = nullptr;
-    while (reader.GetLineW(&line) && line) lines.emplace_back(line);
-    ParseLines(lines, path, index);
+    while (reader.GetLineW(&line) && line) ParseScriptLine(parse, buffer, line);
     return index;
 }

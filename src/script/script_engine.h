@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "script/script.h"
+#include "shell/log_once.h"
 #include "shell/zip_archive.h"
+
+class CScriptParse;
 
 class CScriptEngine {
 public:
@@ -22,6 +25,8 @@ public:
     int LoadScript(const char* path, int index);
     // Parses text already in memory (the lines of a UTF-16 file) into the slot.
     void ParseLines(const std::vector<std::u16string>& lines, const char* path, int index);
+    // The largest script file read, in bytes: a script is a few thousand lines at most.
+    static constexpr uint32_t kMaxScriptFileBytes = 4u << 20;
     CScript* GetScript(int index);
     bool CheckScript(int index);
     bool IsScriptActive(int index) const {
@@ -64,6 +69,9 @@ public:
     int32_t i_op_budget = kDefaultOpBudget;
     // The output buffer of string expansion, reused by every expansion.
     std::u16string expand_buffer;
+    // Strings cut to the longest a script string may be: a script that meets the bound once
+    // usually meets it on every pass, and one line says so.
+    CLogOnce text_cut_log;
     // Call records of the calls in progress, one per nesting level, reset after each call:
     // a call builds no record of its own on the hot path.
     std::vector<std::unique_ptr<CScriptPassVars>> v_record_pool;
@@ -80,7 +88,8 @@ public:
 private:
     friend class CScriptFunction;
     void DeleteScript(int index);
-    bool ReadScriptLines(const char* path, std::vector<std::u16string>& lines);
+    // Points the parse at the slot, which takes the path; false when the slot holds no script.
+    bool StartParse(CScriptParse& parse, const char* path, int index);
 };
 
 extern CScriptEngine* g_script_engine_self;

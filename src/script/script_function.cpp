@@ -23,8 +23,7 @@ int CScriptFunction::FindLabel(const CScriptVarBase& name) const {
     if (!wanted) return -1;
     for (size_t k = 0; k < v_ops.size(); ++k) {
         const CScriptOp& op = *v_ops[k];
-        if (op.i_kind == OPKIND_LABEL && op.var_args[0].i_type == VAR_WCHAR &&
-            ScriptTextEqual(op.var_args[0].GetWString(), wanted))
+        if (op.i_kind == OPKIND_LABEL && op.Arg(0).i_type == VAR_WCHAR && ScriptTextEqual(op.Arg(0).GetWString(), wanted))
             return int(k);
     }
     return -1;
@@ -48,7 +47,8 @@ void CScriptFunction::ExpandString(CScriptVarBase& value) {
     std::u16string& out = g_script_engine_self->expand_buffer;
     out.clear();
     out.append(text, size_t(p - text));
-    while (*p) {
+    // Past the longest a string may be the rest cannot be kept: the expansion stops there.
+    while (*p && out.size() <= kScriptMaxTextUnits) {
         const char16_t c = *p;
         if (c == u'\\') {
             const char16_t next = p[1];
@@ -90,13 +90,20 @@ void CScriptFunction::ExpandString(CScriptVarBase& value) {
             ++p;
         }
     }
+    if (out.size() > kScriptMaxTextUnits) {
+        out.resize(ScriptCutLength(out.data(), out.size(), kScriptMaxTextUnits));
+        g_script_engine_self->text_cut_log.Error(
+            "A string expansion in %s was cut at %u characters, the longest a script string may be.",
+            p_script->st_path, kScriptMaxTextUnits);
+    }
     value.SetText(out.data(), out.size());
 }
 
-int CScriptFunction::FillCallRecord(CScriptOp& op, CScriptPassVars& record) {
+int CScriptFunction::FillCallRecord(const CScriptOp& op, CScriptPassVars& record) {
+    const int count = op.ArgCount() < kScriptMaxArgs ? op.ArgCount() : kScriptMaxArgs;
     int k = 0;
-    for (; k < kScriptMaxArgs; ++k) {
-        CScriptVarBase& arg = op.var_args[k];
+    for (; k < count; ++k) {
+        const CScriptVarBase& arg = op.Arg(k);
         if (arg.i_type == VAR_NONE) break;
         CScriptVarBase& parm = record.var[k];
         // The parameter takes the argument's current type and value (a fresh record holds
@@ -225,8 +232,8 @@ bool CScriptFunction::StopUntilNextStep(int index) {
 
 inline bool CScriptFunction::WaitFromOp(CScriptOp& op, int index) {
     CScriptFunction* callee = op.p_callee;
-    const CScriptVarBase* ms = op.var_args[0].FastResolve();
-    if (!callee || !ms || ms->i_type != VAR_INT || op.var_args[1].i_type != VAR_NONE) return false;
+    const CScriptVarBase* ms = op.Arg(0).FastResolve();
+    if (!callee || !ms || ms->i_type != VAR_INT || op.Arg(1).i_type != VAR_NONE) return false;
     if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, index + 1);
     WaitAsAsked(ms->i_value, index + 1);
     return true;
@@ -240,13 +247,13 @@ void CScriptFunction::RunAssignCall(CScriptOp& op) {
     lease.Filled(FillCallRecord(op, record), *callee);
     callee->Run(&record, 0);
     const int code = op.i_op;
-    CScriptVarBase* t = code == OP_SET ? op.var_target.FastResolve() : nullptr;
+    CScriptVarBase* t = code == OP_SET ? op.WritableTarget().FastResolve() : nullptr;
     if (t && t->i_type == record.var_return.i_type && (t->i_type == VAR_INT || t->i_type == VAR_FLOAT))
         t->i_value = record.var_return.i_value;
     else if (code == OP_SET)
-        op.var_target.SetFrom(record.var_return);
+        op.WritableTarget().SetFrom(record.var_return);
     else
-        op.var_target.Modify(record.var_return, code);
+        op.WritableTarget().Modify(record.var_return, code);
 }
 
 namespace {
@@ -285,7 +292,8 @@ inline bool Holds(const CScriptStep& step) {
         const uint8_t order = x < y ? kOrderLess : x == y ? kOrderEqual : kOrderGreater;
         return (step.accepts & order) != 0;
     }
-    return step.op->var_args[0].Compare(step.op->var_args[1], step.op->i_op);
+    const CScriptOp& op = *step.op;
+    return op.Arg(0).Compare(op.Arg(1), op.i_op);
 }
 
 }  // namespace
@@ -308,20 +316,20 @@ bool CScriptFunction::RunOps(int start) {
         switch (step.kind) {
         case ScriptStepKind::Nothing: ++i; continue;
         case ScriptStepKind::Set:
-            if (!FastSet(step)) step.op->var_target.SetFrom(step.op->var_args[0]);
+            if (!FastSet(step)) step.op->WritableTarget().SetFrom(step.op->Arg(0));
             ++i;
             continue;
         case ScriptStepKind::Modify:
-            if (!FastModify(step)) step.op->var_target.Modify(step.op->var_args[0], step.op->i_op);
+            if (!FastModify(step)) step.op->WritableTarget().Modify(step.op->Arg(0), step.op->i_op);
             ++i;
             continue;
         case ScriptStepKind::If: i = Holds(step) ? i + 1 : step.jump; continue;
         case ScriptStepKind::Goto:
             if (step.jump == kStepUnresolved) {
                 CScriptOp& op = *step.op;
-                const int label = FindLabel(op.var_args[0]);
+                const int label = FindLabel(op.Arg(0));
                 op.i_kind = OPKIND_GOTO_RESOLVED;
-                op.var_args[0].SetValue(VAR_INT, label);
+                op.WritableArg(0).SetValue(VAR_INT, label);
                 step.jump = GotoJump(v_steps, label);
             }
             if (step.jump == -1) {

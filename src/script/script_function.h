@@ -54,7 +54,7 @@ private:
     bool RunOps(int start);
     static CScriptFunction* Callee(CScriptOp& op);
     // The number of leading parameters it filled.
-    int FillCallRecord(CScriptOp& op, CScriptPassVars& record);
+    int FillCallRecord(const CScriptOp& op, CScriptPassVars& record);
     // The call statement at op index; stop is set when the run must stop for a wait.
     void RunCallStatement(CScriptOp& op, int index, bool* stop);
     // A call statement of Wait whose argument is an int: sets the wait as the call would and is

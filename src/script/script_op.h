@@ -1,6 +1,7 @@
 #pragma once
 // One parsed statement of a script function.
 #include <cstdint>
+#include <memory>
 
 #include "script/script_var.h"
 
@@ -33,11 +34,15 @@ enum ScriptOpKind : int32_t {
 
 constexpr int kScriptMaxArgs = 9;
 
+// An op keeps only the values it has: the target of an assignment and the arguments given.
+// Scripts run to hundreds of thousands of lines, and most lines name one or two values, so a
+// full set of nine arguments and a target in every op would be most of a script's memory.
 struct CScriptOp {
     // Back to the state of a new op, for reuse (see CScriptEngine::v_spare_ops).
     void Reset() {
-        ResetValue(var_target);
-        for (auto& arg : var_args) ResetValue(arg);
+        p_values.reset();
+        i_value_count = 0;
+        b_has_target = false;
         i_op = OP_NOTHING;
         i_callee_script = -1;
         i_callee_function = 0;
@@ -51,8 +56,21 @@ struct CScriptOp {
         p_callee = nullptr;
     }
 
-    CScriptVarBase var_target;
-    CScriptVarBase var_args[kScriptMaxArgs];
+    // The variable an assignment assigns (a reference), and the arguments in order: a call's,
+    // the value of an assignment without a call in 0, an if's two operands in 0 and 1, the
+    // label name of a label or goto in 0 (then the target's op index once the goto is
+    // resolved). Reading one the op does not have gives a value of type none.
+    const CScriptVarBase& Target() const { return b_has_target ? p_values[0] : NoValue(); }
+    const CScriptVarBase& Arg(int k) const { return k < ArgCount() ? p_values[FirstArg() + k] : NoValue(); }
+    int ArgCount() const { return i_value_count - FirstArg(); }
+    bool HasTarget() const { return b_has_target; }
+    // The same for writing: a value the op does not have yet is made (of type none). Making one
+    // moves the op's values, so it is done before anything keeps a pointer to them: while
+    // parsing, and when the interpreter first decodes the op (BuildScriptSteps), which makes
+    // every value the interpreter reads or writes.
+    CScriptVarBase& WritableTarget();
+    CScriptVarBase& WritableArg(int k);
+
     int32_t i_op = OP_NOTHING;
     int32_t i_callee_script = -1;
     int32_t i_callee_function = 0;
@@ -63,9 +81,12 @@ struct CScriptOp {
     class CScriptFunction* p_callee = nullptr;
 
 private:
-    static void ResetValue(CScriptVarBase& v) {
-        if (v.i_type != VAR_NONE) v.Clear();
-        v.i_value = 0;
-        v.i_ref_var = 0;
-    }
+    static const CScriptVarBase& NoValue();
+    int FirstArg() const { return b_has_target ? 1 : 0; }
+    // Makes room for the target (when asked) and that many arguments, keeping what is there.
+    void Grow(bool target, int args);
+
+    std::unique_ptr<CScriptVarBase[]> p_values;
+    uint8_t i_value_count = 0;
+    bool b_has_target = false;
 };

@@ -197,7 +197,7 @@ void CScriptParse::ParseLine(char16_t* line) {
         if (!op) return;
         op->i_op = OP_GOTO;
         op->i_kind = OPKIND_GOTO;
-        op->var_args[0].SetText(name, length);
+        op->WritableArg(0).SetText(name, length);
         return;
     }
     if (ScriptTextStartsNoCase(p, "return")) {
@@ -220,7 +220,7 @@ void CScriptParse::ParseLine(char16_t* line) {
         CScriptOp* op = NewOp();
         if (!op) return;
         op->i_kind = OPKIND_LABEL;
-        op->var_args[0].SetText(p, size_t(end - p));
+        op->WritableArg(0).SetText(p, size_t(end - p));
         return;
     }
     if (!ParseDeclaration(p)) ParseStatement(p);
@@ -264,7 +264,9 @@ void CScriptParse::ParseIf(const char16_t* text) {
         LogError("Error in if statement. %s", GetFileLine());
         return;
     }
-    ParseValue(op->var_args[0], left, size_t(left_end - left));
+    // Both operands have their place from here on, whatever their parse gives.
+    op->WritableArg(1);
+    ParseValue(op->WritableArg(0), left, size_t(left_end - left));
     const char16_t* cmp = ScriptSkipBlanks(left_end);
     static const struct {
         const char16_t* text;
@@ -293,7 +295,7 @@ void CScriptParse::ParseIf(const char16_t* text) {
         LogError("Error in if statement. %s", GetFileLine());
         return;
     }
-    ParseValue(op->var_args[1], right, size_t(right_end - right));
+    ParseValue(op->WritableArg(1), right, size_t(right_end - right));
 }
 
 bool CScriptParse::ParseDeclaration(const char16_t* text) {
@@ -374,7 +376,7 @@ void CScriptParse::ParseStatement(const char16_t* text) {
             LogError("%s is an undeclared variable. %s", Narrow(text, name_length).c_str(), GetFileLine());
             return;
         }
-        op->var_target.SetValue(VAR_DYNAMIC, script, var);
+        op->WritableTarget().SetValue(VAR_DYNAMIC, script, var);
         ParseRightSide(*op, ScriptSkipBlanks(first + op_length));
         return;
     }
@@ -421,7 +423,7 @@ void CScriptParse::ParseRightSide(CScriptOp& op, const char16_t* text) {
     }
     const char16_t* end = ScanOutsideQuotes(text, kValueEnd);
     const size_t length = end ? size_t(end - text) : ScriptTextLength(text);
-    if (!ParseValue(op.var_args[0], text, length)) op.i_op = OP_NOTHING;
+    if (!ParseValue(op.WritableArg(0), text, length)) op.i_op = OP_NOTHING;
 }
 
 bool CScriptParse::ParseArguments(CScriptOp& op, const char16_t* text, const CScriptFunction& callee) {
@@ -439,7 +441,7 @@ bool CScriptParse::ParseArguments(CScriptOp& op, const char16_t* text, const CSc
         p = cut + 1;
         if (length == 0) continue;
         // A tenth argument has no place in the op; it only counts toward the refusal below.
-        if (given < kScriptMaxArgs && !ParseValue(op.var_args[given], piece, length)) return false;
+        if (given < kScriptMaxArgs && !ParseValue(op.WritableArg(given), piece, length)) return false;
         ++given;
     }
     const int count = callee.GetParmCount();
@@ -449,7 +451,7 @@ bool CScriptParse::ParseArguments(CScriptOp& op, const char16_t* text, const CSc
     }
     for (int k = 0; k < given; ++k) {
         const int declared = callee.p_pass_vars->var[k].i_type;
-        const int actual = op.var_args[k].GetResolvedType();
+        const int actual = op.Arg(k).GetResolvedType();
         if (declared != actual)
             LogError("Parm %d expecting a %s, not a %s in function %s. %s", k, GetVarTypeName(declared),
                      GetVarTypeName(actual), callee.st_name, GetFileLine());

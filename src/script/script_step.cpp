@@ -58,20 +58,28 @@ void BuildScriptSteps(const std::vector<std::unique_ptr<CScriptOp>>& ops, std::v
         step.kind = KindOf(op);
         step.code = uint8_t(op.i_op);
         step.op = &op;
+        // The values a step points at are made first: making one moves the op's others.
         if (step.kind == ScriptStepKind::If) {
-            step.a = StepValue(op.var_args[0]);
-            step.b = StepValue(op.var_args[1]);
+            op.WritableArg(1);
+            step.a = StepValue(op.WritableArg(0));
+            step.b = StepValue(op.WritableArg(1));
             step.accepts = OrderingsAccepted(op.i_op);
             step.jump = SkipTarget(ops, k);
         } else if (step.kind == ScriptStepKind::Set || step.kind == ScriptStepKind::Modify) {
-            step.a = StepValue(op.var_target);
-            step.b = StepValue(op.var_args[0]);
+            op.WritableTarget();
+            op.WritableArg(0);
+            step.a = StepValue(op.WritableTarget());
+            step.b = StepValue(op.WritableArg(0));
+        } else if (step.kind == ScriptStepKind::AssignCall) {
+            op.WritableTarget();
+        } else if (step.kind == ScriptStepKind::Goto) {
+            op.WritableArg(0);
         }
     }
     // Jumps after the kinds: a goto continues at the first op after its label that does something.
     for (size_t k = 0; k < ops.size(); ++k) {
         if (steps[k].kind != ScriptStepKind::Goto) continue;
-        steps[k].jump = ops[k]->i_kind == OPKIND_GOTO_RESOLVED ? GotoJump(steps, ops[k]->var_args[0].GetInt())
+        steps[k].jump = ops[k]->i_kind == OPKIND_GOTO_RESOLVED ? GotoJump(steps, ops[k]->Arg(0).GetInt())
                                                               : kStepUnresolved;
     }
 }

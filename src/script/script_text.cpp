@@ -12,6 +12,12 @@ size_t ScriptTextLength(const char16_t* text) {
     return size_t(p - text);
 }
 
+size_t ScriptCutLength(const char16_t* text, size_t length, size_t max) {
+    if (length <= max) return length;
+    if (max > 0 && text[max - 1] >= 0xD800 && text[max - 1] <= 0xDBFF) return max - 1;
+    return max;
+}
+
 bool ScriptTextEqual(const char16_t* a, const char16_t* b) {
     if (!a) a = u"";
     if (!b) b = u"";

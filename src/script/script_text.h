@@ -12,6 +12,9 @@ bool ScriptTextEqual(const char16_t* a, const char16_t* b);
 const char16_t* ScriptTextFind(const char16_t* text, char16_t c);
 // The first occurrence of needle in text, or null.
 const char16_t* ScriptTextFindText(const char16_t* text, const char16_t* needle);
+// The length text is cut to so that it holds at most max units: max, one less when that would
+// part a surrogate pair; length itself when it fits.
+size_t ScriptCutLength(const char16_t* text, size_t length, size_t max);
 // Whether text begins with the ASCII word, compared without case. Inline: the parser tries
 // its keywords on every line, and most fail at the first unit.
 inline bool ScriptTextStartsNoCase(const char16_t* text, const char* word) {

@@ -12,6 +12,8 @@
 // nothing for a reference that names nothing.
 CScriptVarBase* ScriptResolveReference(int32_t script, int32_t var);
 CScriptVarBase* ScriptFindReferenced(int32_t script, int32_t var);
+// Writes the line for a string cut to the longest a script string may be (once per engine).
+void ScriptReportTextCut();
 
 namespace {
 
@@ -71,6 +73,10 @@ void CScriptVarBase::SetType(int type) {
 
 void CScriptVarBase::SetText(const char16_t* text, size_t length) {
     if (i_type != VAR_WCHAR) SetType(VAR_WCHAR);
+    if (length > kScriptMaxTextUnits) {
+        length = ScriptCutLength(text, length, kScriptMaxTextUnits);
+        ScriptReportTextCut();
+    }
     const size_t needed = length + 1;
     char16_t* dest;
     if (needed <= kInlineUnits) {
@@ -105,6 +111,28 @@ void CScriptVarBase::SetText(const char16_t* text, size_t length) {
         i_capacity = uint32_t(needed);
     }
     dest[length] = 0;
+}
+
+void CScriptVarBase::TakeFrom(CScriptVarBase& other) {
+    if (&other == this) return;
+    Clear();
+    i_type = other.i_type;
+    i_value = other.i_value;
+    i_ref_var = other.i_ref_var;
+    p_ref = other.p_ref;
+    if (other.i_capacity) {
+        p_data = other.p_data;
+        i_capacity = other.i_capacity;
+        other.i_capacity = 0;
+        other.p_data = nullptr;
+    } else if (other.p_data) {
+        // Inline data: the copy points at its own.
+        std::memcpy(&inline_data, &other.inline_data, sizeof inline_data);
+        p_data = i_type == VAR_VECTOR3 ? static_cast<void*>(inline_data.floats) : static_cast<void*>(inline_data.units);
+    }
+    other.Clear();
+    other.i_value = 0;
+    other.i_ref_var = 0;
 }
 
 void CScriptVarBase::SetVector(float x, float y, float z) {
@@ -348,6 +376,17 @@ int CScriptVarBase::ToString(std::u16string& out) const {
         return 0;
     }
     return int(out.size() - before);
+}
+
+size_t CScriptVar::SavedSize() const {
+    constexpr size_t kHeader = 4 + 32;
+    switch (i_type) {
+    case VAR_INT:
+    case VAR_FLOAT: return kHeader + 4;
+    case VAR_WCHAR: return kHeader + 4 + 2 * (ScriptTextLength(GetText()) + 1);
+    case VAR_VECTOR3: return kHeader + 12;
+    default: return 0;
+    }
 }
 
 bool CScriptVar::Save(FILE* file) const {

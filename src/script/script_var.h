@@ -17,6 +17,11 @@ enum ScriptVarType : int32_t {
 
 const char* GetVarTypeName(int type);
 
+// The longest text a script string holds, in UTF-16 units. A dialog's text or a saved
+// description is a few hundred characters; this leaves room for whole pages while a string
+// that keeps doubling itself stops at 128 KiB. Longer text is cut to it (see SetText).
+constexpr uint32_t kScriptMaxTextUnits = 65535;
+
 class CScriptVarBase {
 public:
     CScriptVarBase() = default;
@@ -46,7 +51,8 @@ public:
     // Appends the text form to out; the number of units appended.
     int ToString(std::u16string& out) const;
 
-    // Replaces the text of a string value (or makes the value a string) with length units.
+    // Replaces the text of a string value (or makes the value a string) with length units;
+    // text beyond kScriptMaxTextUnits is cut off, with one line in errors.txt.
     void SetText(const char16_t* text, size_t length);
     void SetVector(float x, float y, float z);
     // Resets to type none, freeing any data (SetType(VAR_NONE), kept inline: every call record
@@ -64,6 +70,9 @@ public:
         i_value = value;
     }
 
+    // Takes other's type and value, leaving other of type none; this value is given up first.
+    void TakeFrom(CScriptVarBase& other);
+
     // The value a reference names (as many levels as there are), itself for any other value;
     // null for a reference to a script or variable that does not exist.
     CScriptVarBase* Resolve();
@@ -74,6 +83,7 @@ public:
         if (p_ref && p_ref->i_type != VAR_DYNAMIC) return p_ref;
         return Resolve();
     }
+    const CScriptVarBase* FastResolve() const { return const_cast<CScriptVarBase*>(this)->FastResolve(); }
 
     int32_t i_type = VAR_NONE;
     int32_t i_value = 0;
@@ -109,6 +119,8 @@ public:
     ~CScriptVar() override = default;
     // Writes the variable-file record; false (nothing written) for none, dynamic and wait.
     bool Save(FILE* file) const;
+    // The bytes Save writes.
+    size_t SavedSize() const;
 
     char st_name[32] = {};
 };

@@ -80,14 +80,15 @@ bool ParseRecords(const std::vector<uint8_t>& data, std::vector<VarRecord>& reco
             if (n < 0 || size_t(n) > (size - pos) / 2)
                 return Refuse(report, "Variable file: record %d (%s) claims %d text units; the variables are not loaded.",
                               number, rec.name, n);
+            // The text ends at its first NUL, or after its n units when it has none. A unit past
+            // the longest a string may hold is not kept (LoadVars cuts the text to it).
+            bool ended = false;
             for (int32_t k = 0; k < n; ++k) {
                 const char16_t unit = char16_t(data[pos] | data[pos + 1] << 8);
                 pos += 2;
-                rec.text.push_back(unit);
+                ended = ended || unit == 0 || rec.text.size() > kScriptMaxTextUnits;
+                if (!ended) rec.text.push_back(unit);
             }
-            // The text ends at its first NUL, or after its n units when it has none.
-            const size_t nul = rec.text.find(u'\0');
-            if (nul != std::u16string::npos) rec.text.resize(nul);
         }
         records.push_back(std::move(rec));
     }
@@ -135,7 +136,16 @@ bool CScript::LoadVars(FILE* file) {
             var->SetFloat(f);
             break;
         }
-        case 3: var->SetText(rec.text.data(), rec.text.size()); break;
+        case 3: {
+            size_t length = rec.text.size();
+            if (length > kScriptMaxTextUnits) {
+                length = ScriptCutLength(rec.text.data(), length, kScriptMaxTextUnits);
+                LogError("Variable file: the string %s is cut to %u characters, the longest a script string may be.",
+                         var->st_name, kScriptMaxTextUnits);
+            }
+            var->SetText(rec.text.data(), length);
+            break;
+        }
         case 6: var->SetVector(rec.vec[0], rec.vec[1], rec.vec[2]); break;
         }
     }

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int32_t kInitialBufferSize = 4048;
-// Text files of the program are small; anything near 2 GB is not text it can use.
-constexpr long kMaxTextFileSize = 0x7FFFFF00L;
+// Whatever bound a user sets, the reader's positions are 32-bit.
+constexpr uint32_t kMaxTextFileSize = 0x7FFFFF00u;
 
 char* AllocEmptyText(int32_t size) {
     char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
@@ -24,7 +24,7 @@ char* AllocEmptyText(int32_t size) {
 
 }  // namespace
 
-CTextParse::CTextParse() {
+CTextParse::CTextParse(uint32_t max_bytes) : u_max_bytes(max_bytes < kMaxTextFileSize ? max_bytes : kMaxTextFileSize) {
     p_line = AllocEmptyText(kInitialBufferSize);
     p_field = AllocEmptyText(kInitialBufferSize);
     if (!p_line || !p_field) LogError("Out of memory in CTextParse");
@@ -70,8 +70,12 @@ bool CTextParse::Open(const char* name) {
     }
     long size = -1;
     if (std::fseek(p_file, 0, SEEK_END) == 0) size = std::ftell(p_file);
-    if (size < 0 || size > kMaxTextFileSize || std::fseek(p_file, 0, SEEK_SET) != 0) {
+    if (size < 0 || std::fseek(p_file, 0, SEEK_SET) != 0) {
         LogError("Couldn't read the size of %s.", path.c_str());
+        CloseFile();
+        return false;
+    }
+    if (!SizeAccepted(path.c_str(), uint64_t(size))) {
         CloseFile();
         return false;
     }
@@ -95,6 +99,8 @@ bool CTextParse::Open(const char* name) {
 bool CTextParse::OpenFromArchive(CZipArchive* archive, const char* name) {
     CloseFile();
     if (!archive || !name) return false;
+    uint64_t size = 0;
+    if (!archive->MemberSize(name, &size) || !SizeAccepted(name, size)) return false;
     uint8_t* data = nullptr;
     uint32_t length = 0;
     if (!archive->LoadFile(name, &data, 0, &length)) {
@@ -103,6 +109,13 @@ bool CTextParse::OpenFromArchive(CZipArchive* archive, const char* name) {
     }
     Adopt(data, length);
     return true;
+}
+
+bool CTextParse::SizeAccepted(const char* name, uint64_t size) const {
+    if (size <= u_max_bytes) return true;
+    LogError("%s is %llu bytes, more than the %u bytes such a file may hold; it is not read.", name,
+             static_cast<unsigned long long>(size), u_max_bytes);
+    return false;
 }
 
 bool CTextParse::GrowLine(size_t needed_bytes) {

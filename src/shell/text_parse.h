@@ -11,7 +11,13 @@ class CZipArchive;
 
 class CTextParse {
 public:
-    CTextParse();
+    // The largest file a reader takes unless its user sets its own bound: the program's text
+    // files (scripts, the resource list) are a few hundred kilobytes at the very most.
+    static constexpr uint32_t kDefaultMaxBytes = 4u << 20;
+
+    // A file larger than max_bytes is refused with a line in errors.txt, before any of it is
+    // held in memory.
+    explicit CTextParse(uint32_t max_bytes = kDefaultMaxBytes);
     ~CTextParse();
     CTextParse(const CTextParse&) = delete;
     CTextParse& operator=(const CTextParse&) = delete;
@@ -51,7 +57,10 @@ public:
     int32_t i_line_size = 0;
 
 private:
+    uint32_t u_max_bytes;
     int32_t i_field_size = 0;
+    // False (with the line) when a file of size bytes exceeds the bound.
+    bool SizeAccepted(const char* name, uint64_t size) const;
     bool b_error = false;
     // Replaces the loaded text by a buffer of byte_count bytes (+ room for terminators).
     void Adopt(uint8_t* data, uint32_t byte_count);

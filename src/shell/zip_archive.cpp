@@ -119,6 +119,15 @@ bool CZipArchive::Locate(const char* name) {
 
 bool CZipArchive::FileExists(const char* name) { return Locate(name); }
 
+bool CZipArchive::MemberSize(const char* name, uint64_t* size) {
+    if (!size || !Locate(name)) return false;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(static_cast<unzFile>(h_zip), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    *size = info.uncompressed_size;
+    return true;
+}
+
 bool CZipArchive::LoadFile(const char* name, uint8_t** buffer, uint32_t size, uint32_t* length) {
     if (!h_zip || !buffer || !length) return false;
     if (!Locate(name)) return false;

@@ -21,6 +21,8 @@ public:
     bool IsOpen() const { return h_zip != nullptr; }
 
     bool FileExists(const char* name);
+    // The uncompressed size the member's header gives; false when there is no such member.
+    bool MemberSize(const char* name, uint64_t* size);
     bool IsFileInArchive(const char* name) { return FileExists(name); }
     // The stored member names, in archive order (for tools and tests).
     std::vector<std::string> ListMembers();

@@ -286,6 +286,41 @@ TEST_F(PlayerDataTest, SaveReplacesOnlyAnEarlierSave) {
     }
 }
 
+// The saver and the loader share one bound: a save that would be too large to load again is
+// refused with a line before anything is written, the earlier save stays and still loads, and
+// once the globals fit again the next save replaces it.
+TEST_F(PlayerDataTest, SaveLargerThanTheLoaderTakesIsRefusedAndTheEarlierSaveStays) {
+    const std::vector<uint8_t> earlier = MakeSave("save1.dat");
+    CScript* global = engine.Global();
+    const std::u16string longest(kScriptMaxTextUnits, u'w');
+    const size_t count = CPlayerData::kMaxFileSize / (2 * longest.size()) + 1;
+    std::vector<CScriptVar*> bulky;
+    for (size_t k = 0; k < count; ++k) {
+        const std::string name = "G_ST_BULK_" + std::to_string(k);
+        bulky.push_back(global->GetVar(global->AddVar(name.c_str(), VAR_WCHAR)));
+        bulky.back()->SetText(longest.data(), longest.size());
+    }
+    log.errors.clear();
+    CPlayerData data;
+    data.i_money = 99;
+    EXPECT_FALSE(data.Save("save1.dat"));
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0].rfind("SaveGame> the save would take ", 0), 0u) << log.errors[0];
+    EXPECT_NE(log.errors[0].find("more than the 67108864 a save file may hold; save1.dat stays as it was."),
+              std::string::npos)
+        << log.errors[0];
+    EXPECT_EQ(ReadBytes("save1.dat"), earlier);
+    EXPECT_TRUE(data.Load("save1.dat"));
+    EXPECT_EQ(data.i_money, 1234);
+
+    for (CScriptVar* var : bulky) var->SetText(u"", 0);
+    data.i_money = 99;
+    EXPECT_TRUE(data.Save("save1.dat"));
+    data.i_money = 0;
+    EXPECT_TRUE(data.Load("save1.dat"));
+    EXPECT_EQ(data.i_money, 99);
+}
+
 TEST_F(PlayerDataTest, SavesNeverWriteThroughALink) {
     TempDir outside;
     outside.Write("victim", "not a save");

@@ -12,6 +12,21 @@
 
 using Lines = std::vector<std::string>;
 
+namespace {
+
+// A resource archive of one member, deflated.
+bool WriteZip(const std::string& path, const char* member, const std::string& bytes) {
+    zipFile zf = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zf) return false;
+    const bool ok = zipOpenNewFileInZip(zf, member, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                        Z_DEFAULT_COMPRESSION) == ZIP_OK &&
+                    zipWriteInFileInZip(zf, bytes.data(), unsigned(bytes.size())) == ZIP_OK &&
+                    zipCloseFileInZip(zf) == ZIP_OK;
+    return zipClose(zf, nullptr) == ZIP_OK && ok;
+}
+
+}  // namespace
+
 TEST(ScriptEngine, SlotsAreReusedLowestFirst) {
     ScriptTest t;
     EXPECT_EQ(t.engine->NewScript(), 1);
@@ -86,7 +101,10 @@ TEST(ScriptEngine, OpsOfAKilledScriptComeBackAsNewOps) {
         EXPECT_EQ(op->i_callee_script, -1);
         EXPECT_EQ(op->i_callee_function, 0);
         EXPECT_EQ(op->p_callee, nullptr);
-        const CScriptVarBase* values[] = {&op->var_target, &op->var_args[0], &op->var_args[1], &op->var_args[8]};
+        const CScriptOp& reset = *op;
+        EXPECT_FALSE(reset.HasTarget());
+        EXPECT_EQ(reset.ArgCount(), 0);
+        const CScriptVarBase* values[] = {&reset.Target(), &reset.Arg(0), &reset.Arg(1), &reset.Arg(8)};
         for (const CScriptVarBase* v : values) {
             EXPECT_EQ(v->i_type, VAR_NONE);
             EXPECT_EQ(v->i_value, 0);
@@ -116,21 +134,36 @@ TEST(ScriptEngine, AnsiFileIsRefused) {
 TEST(ScriptEngine, LoadsFromTheResourceArchive) {
     ScriptTest t;
     const std::string zip_path = t.log.dir().File("resource.dat");
-    zipFile zf = zipOpen(zip_path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zf, nullptr);
-    const std::string bytes = Utf16File("void Main()\n{\nLogMsg(\"from the archive\");\n}\n");
-    ASSERT_EQ(zipOpenNewFileInZip(zf, "script/zipped.c", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                  Z_DEFAULT_COMPRESSION),
-              ZIP_OK);
-    zipWriteInFileInZip(zf, bytes.data(), unsigned(bytes.size()));
-    zipCloseFileInZip(zf);
-    zipClose(zf, nullptr);
+    ASSERT_TRUE(WriteZip(zip_path, "script/zipped.c", Utf16File("void Main()\n{\nLogMsg(\"from the archive\");\n}\n")));
     ASSERT_TRUE(t.engine->OpenResourceZip(zip_path.c_str()));
     CScriptOwner owner(t.engine.get(), 3);
     ASSERT_TRUE(owner.Load("script\\zipped.c"));
     EXPECT_STREQ(t.engine->GetScript(owner.i_script)->st_path, "script\\zipped.c");
     owner.Step();
     EXPECT_EQ(t.Log(), Lines{"MSG: from the archive"});
+}
+
+// A script file larger than a script can be is not read, from the disk or from the archive: a
+// script of a million one-line statements took a gigabyte.
+TEST(ScriptEngine, ScriptFileOverItsBoundIsRefused) {
+    ScriptTest t;
+    std::string text = "void Main()\n{\n";
+    while (text.size() * 2 <= CScriptEngine::kMaxScriptFileBytes) text += "LogMsg(\"a line of the script\");\n";
+    text += "}\n";
+    const std::string bytes = Utf16File(text);
+    t.log.dir().Write("big.c", bytes);
+    const std::string zip_path = t.log.dir().File("resource.dat");
+    ASSERT_TRUE(WriteZip(zip_path, "script/big.c", bytes));
+    ASSERT_TRUE(t.engine->OpenResourceZip(zip_path.c_str()));
+
+    const std::string path = t.log.dir().File("big.c");
+    const std::string bound = " is " + std::to_string(bytes.size()) + " bytes, more than the " +
+                              std::to_string(CScriptEngine::kMaxScriptFileBytes) +
+                              " bytes such a file may hold; it is not read.";
+    EXPECT_EQ(t.engine->LoadScript(path.c_str(), t.engine->NewScript()), -1);
+    EXPECT_EQ(t.engine->LoadScript("script\\big.c", t.engine->NewScript()), -1);
+    EXPECT_EQ(t.log.errors, (Lines{path + bound, "Unable to parse file " + path + ".", "script\\big.c" + bound,
+                                   "Error in script\\big.c. File not found or file is not unicode."}));
 }
 
 namespace {

@@ -89,15 +89,15 @@ TEST(ScriptParse, OpsOfTheCountingExample) {
         EXPECT_EQ(main->v_ops[k]->i_depth, expect[k].depth) << k;
     }
     const int i_index = script->FindVar("I");
-    EXPECT_EQ(main->v_ops[0]->var_target.i_type, VAR_DYNAMIC);
-    EXPECT_EQ(main->v_ops[0]->var_target.i_ref_var, i_index);
+    EXPECT_EQ(main->v_ops[0]->Target().i_type, VAR_DYNAMIC);
+    EXPECT_EQ(main->v_ops[0]->Target().i_ref_var, i_index);
     EXPECT_EQ(main->v_ops[5]->i_callee_script, 0);
-    EXPECT_EQ(main->v_ops[5]->var_args[0].GetInt(), 500);
+    EXPECT_EQ(main->v_ops[5]->Arg(0).GetInt(), 500);
     // The backslash stays in a stored literal; the call resolves it.
     t.Load("void Main()\n{\nstring s = \"a\\\"b\";\n}\n");
     CScript* second = t.engine->GetScript(t.owner->i_script);
     CScriptFunction* f = second->GetFunction(0);
-    EXPECT_EQ(std::u16string(f->v_ops[0]->var_args[0].GetWString()), u"a\\\"b");
+    EXPECT_EQ(std::u16string(f->v_ops[0]->Arg(0).GetWString()), u"a\\\"b");
 }
 
 // The scan every cut of the parser goes through, at the edges of its quote rule and of its

@@ -211,3 +211,35 @@ TEST(ModInfo, ReadsTheModNameLine) {
 }
 
 }  // namespace
+
+// A reader takes files up to its bound: a larger one is refused with one line before any of it is
+// read, and the text loaded before stays.
+TEST(TextParse, FileOverTheReadersBoundIsRefused) {
+    LogCapture log;
+    log.dir().Write("fits.txt", "abc|def\r\n");  // 9 bytes
+    log.dir().Write("over.txt", "abc|defg\r\n");
+    CTextParse parse(9);
+    ASSERT_TRUE(parse.Open(log.dir().File("fits.txt").c_str()));
+    EXPECT_FALSE(parse.Open(log.dir().File("over.txt").c_str()));
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0], log.dir().File("over.txt") + " is 10 bytes, more than the 9 bytes such a file may hold; it is not read.");
+    EXPECT_EQ(ReadLines(parse), (std::vector<std::string>{"abc|def", ""}));
+}
+
+// A mod's information file is a few lines; one far larger is not read (it took memory of its
+// own size, twice over for a single line), and the mod keeps the default name.
+TEST(TextParse, ModInfoOverItsBoundIsNotRead) {
+    LogCapture log;
+    std::string big = "mod_name|Big Mod\r\n";
+    big += std::string(CModInfo::kMaxFileBytes, 'x');
+    log.dir().Write("big/mod_info.txt", big);
+    log.dir().Write("small/mod_info.txt", "mod_name|Small Mod\r\n");
+    CModInfo small;
+    ASSERT_TRUE(small.Load(log.dir().File("small").c_str()));
+    EXPECT_STREQ(small.st_mod_name, "Small Mod");
+    CModInfo info;
+    EXPECT_FALSE(info.Load(log.dir().File("big").c_str()));
+    EXPECT_STREQ(info.st_mod_name, "(no mod_name in mod_info.txt?)");
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_NE(log.errors[0].find("more than the 65536 bytes such a file may hold; it is not read."), std::string::npos);
+}

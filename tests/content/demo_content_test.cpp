@@ -767,6 +767,9 @@ TEST(DemoScripts, EveryScriptParsesCleanly) {
     for (const char* member : {"script\\gnome.c", "script\\sign.c", "script\\neighbour.c", "script\\damage_mod.c"})
         scripts.push_back(member);
     EXPECT_GE(scripts.size(), 6u);
+    // The start script first: the others read the globals it declares.
+    std::stable_partition(scripts.begin(), scripts.end(),
+                          [](const std::string& path) { return fs::path(path).filename() == "init.c"; });
     for (const std::string& path : scripts) {
         SCOPED_TRACE(path);
         const int slot = engine.NewScript();

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,23 +24,15 @@
 #include "ui/text_choice.h"
 #include "world/ent_fixture.h"
 #include "world/ent_item.h"
+#include "demo_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGame = PELLOVAR_CONTENT_DIR;
+using demo_files::kGame;
 
-// UTF-16 LE script text (with its mark) to 8-bit text; the demo's scripts are ASCII.
-std::string ScriptText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string bytes = s.str();
-    std::string out;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) out.push_back(bytes[i]);
-    return out;
-}
+std::string ScriptText(const fs::path& path) { return demo_files::Narrow(demo_files::ReadBytes(path)); }
 
 // The heights of the font slots as the game makes them: slot 0 at 16 (the game module's start),
 // slots 1 to 4 at 36, 24, 24 and 24, all "Arial".

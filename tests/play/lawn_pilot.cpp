@@ -2,7 +2,6 @@
 
 #include <X11/keysym.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -128,15 +127,20 @@ LawnPilot::LawnPilot(XTestKeyboard& keys, std::vector<std::string> plan, PlayRec
 void LawnPilot::Shoot(int number) {
     if (shots_dir_.empty() || shots_taken_ >= number || shot_due_) return;
     shot_due_ = number;
-    shot_countdown_ = 60;
-    shot_due_at_ = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    shot_frame_ = frames_ + 3;
 }
 
 void LawnPilot::TakeDueShot() {
-    // The first frames of a lawn come a while after its steps: the shot waits for both.
-    if (!shot_due_ || --shot_countdown_ > 0 || std::chrono::steady_clock::now() < shot_due_at_) return;
+    // A frame runs its steps one after another, each taking its time off the frame's share; a
+    // share larger than the step before's is a new frame. The shot waits until the moment has
+    // been drawn: the first frame of a lawn runs many steps before it draws.
+    if (g_app.f_step_accumulator > last_accumulator_) ++frames_;
+    last_accumulator_ = g_app.f_step_accumulator;
+    if (!shot_due_ || frames_ < shot_frame_) return;
+    // In the background: a game thread held up for the dump would make up the time in long runs
+    // of steps with the keys of before, and the mower would leave its lanes.
     const std::string command = "xwd -silent -name Pellovar > '" + shots_dir_ + "/screenshot-" +
-                                std::to_string(shot_due_) + ".xwd'";
+                                std::to_string(shot_due_) + ".xwd' &";
     if (std::system(command.c_str()) != 0) Note("the screenshot could not be taken: " + command);
     shots_taken_ = shot_due_;
     shot_due_ = 0;
@@ -246,6 +250,7 @@ void LawnPilot::Drive(bool forward, int turn, bool fast_turn) {
 void LawnPilot::Think() {
     if (!record_->failure.empty()) return;
     ++record_->steps;
+    TakeDueShot();
     if (record_->steps > kStepBudget) {
         GiveUp("the play took too long");
         return;
@@ -263,7 +268,6 @@ void LawnPilot::Think() {
         act_step_ = tap_act_step_;
         Note("the game did not see the key; it is pressed again");
     }
-    TakeDueShot();
     // A dialog comes up only between the lawns or for a plan step (looking costs a walk over
     // the thing list, too slow for every step of the mowing).
     if (phase_ != Phase::kMowing && !MowerHeld()) {

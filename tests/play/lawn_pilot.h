@@ -6,7 +6,6 @@
 // area, answer the closing dialog and pick the next choice of its plan. It reads the game; it
 // changes nothing in it but what the keys change. Whenever a dialog or a choice list waits, the
 // mower must be held (the pause level above the mower's), or the pilot gives up.
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string>
@@ -166,13 +165,14 @@ private:
     int32_t pause_before_ = 0;
     // With PELLOVAR_PLAY_SHOTS naming a directory, the window is dumped there (xwd) as
     // screenshot-1.xwd (the opening dialog), -2 (the front lawn half mown) and -3 (the storm
-    // paddock), a few steps after each moment so that its frame has been drawn.
+    // paddock), a few frames after each moment so that it has been drawn.
     void Shoot(int number);
     void TakeDueShot();
     std::string shots_dir_;
     int shot_due_ = 0;
-    int shot_countdown_ = 0;
-    std::chrono::steady_clock::time_point shot_due_at_;
+    int shot_frame_ = 0;
+    int frames_ = 0;
+    float last_accumulator_ = 0;
     int shots_taken_ = 0;
     // The squares left at the last step and the display's line they called for (0: a new lawn).
     int32_t last_left_ = 0;

@@ -29,6 +29,7 @@
 #include "script/script.h"
 #include "script/script_engine.h"
 #include "shell/app_context.h"
+#include "shell/input.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
 #include "support/x_keyboard.h"
@@ -152,8 +153,12 @@ TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
     // the save, goes on from it, and Esc asks whether to quit.
     ResetMainModule();
     *g_game_info.p_player_data = CPlayerData();
-    // A new process starts unpaused; the first play ended in its closing choice, paused.
+    // A new process starts unpaused, with the input's own bindings only: the first play ended
+    // in its closing choice, paused, and its scripts' key bindings name scripts of an engine
+    // that is gone.
     g_app.i_pause_level = 0;
+    g_input.ClearBindings();
+    g_input.SetDefaultBindings();
     PlayRecord again;
     ASSERT_NE(g_thing_list.AddThing(new LawnPilot(keys,
                                                   {"Go on from the save", LawnPilot::kEngineKey, LawnPilot::kEscapeTwice,

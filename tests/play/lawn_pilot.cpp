@@ -2,6 +2,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,8 @@ constexpr float kTurnInPlace = 0.6f;
 constexpr float kHeadingSlack = 0.1f;
 // A turn is worth this much distance when the next tile is chosen: straight lanes win.
 constexpr float kTurnCost = 4.0f;
+// The mower's turn without V, radians a second.
+constexpr float kTurnRate = 2.3f;
 
 constexpr float kPi = 3.14159265f;
 
@@ -130,12 +133,21 @@ void LawnPilot::Shoot(int number) {
     shot_frame_ = frames_ + 3;
 }
 
-void LawnPilot::TakeDueShot() {
+void LawnPilot::CountFrame() {
     // A frame runs its steps one after another, each taking its time off the frame's share; a
-    // share larger than the step before's is a new frame. The shot waits until the moment has
-    // been drawn: the first frame of a lawn runs many steps before it draws.
-    if (g_app.f_step_accumulator > last_accumulator_) ++frames_;
+    // share larger than the step before's is a new frame.
+    ++steps_in_frame_;
+    if (g_app.f_step_accumulator > last_accumulator_) {
+        ++frames_;
+        frame_steps_ = steps_in_frame_;
+        steps_in_frame_ = 0;
+    }
     last_accumulator_ = g_app.f_step_accumulator;
+}
+
+void LawnPilot::TakeDueShot() {
+    // The shot waits until the moment has been drawn: the first frame of a lawn runs many steps
+    // before it draws.
     if (!shot_due_ || frames_ < shot_frame_) return;
     // In the background: a game thread held up for the dump would make up the time in long runs
     // of steps with the keys of before, and the mower would leave its lanes.
@@ -250,6 +262,7 @@ void LawnPilot::Drive(bool forward, int turn, bool fast_turn) {
 void LawnPilot::Think() {
     if (!record_->failure.empty()) return;
     ++record_->steps;
+    CountFrame();
     TakeDueShot();
     if (record_->steps > kStepBudget) {
         GiveUp("the play took too long");
@@ -491,10 +504,15 @@ void LawnPilot::Mow(CEntMower& mower) {
     const float dx = (float(target_.column) + 0.5f) * size - mower.v_pos.x;
     const float dz = (float(target_.row) + 0.5f) * size - mower.v_pos.z;
     const float error = WrapAngle(std::atan2(dx, dz) - mower.f_target_dir);
-    const int turn = error > kHeadingSlack ? 1 : error < -kHeadingSlack ? -1 : 0;
-    // V doubles the turn where the mower stands: half the time in the lanes' ends.
-    const bool in_place = std::fabs(error) >= kTurnInPlace;
-    Drive(!in_place, turn, in_place);
+    // The keys hold for a whole frame: on a slow machine a frame runs many steps, and a turn
+    // smaller than half a frame's worth would only swing past the heading.
+    const float frame_turn = float(std::max(frame_steps_, 1)) * 0.01f * kTurnRate;
+    const float slack = std::max(kHeadingSlack, 0.5f * frame_turn);
+    const int turn = error > slack ? 1 : error < -slack ? -1 : 0;
+    // V doubles the turn where the mower stands: half the time in the lanes' ends, unless a
+    // frame of it would swing further past the heading than the turn is short of it.
+    const bool in_place = std::fabs(error) >= std::max(kTurnInPlace, slack);
+    Drive(!in_place, turn, in_place && std::fabs(error) >= 2.0f * frame_turn);
 }
 
 void LawnPilot::Close() {

@@ -168,10 +168,14 @@ private:
     // paddock), a few frames after each moment so that it has been drawn.
     void Shoot(int number);
     void TakeDueShot();
+    void CountFrame();
     std::string shots_dir_;
     int shot_due_ = 0;
     int shot_frame_ = 0;
     int frames_ = 0;
+    // Steps of the frame under way, and of the last whole frame.
+    int steps_in_frame_ = 0;
+    int frame_steps_ = 1;
     float last_accumulator_ = 0;
     int shots_taken_ = 0;
     // The squares left at the last step and the display's line they called for (0: a new lawn).

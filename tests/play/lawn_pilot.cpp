@@ -351,7 +351,10 @@ void LawnPilot::Act() {
     }
     const std::string action = plan_[record_->chosen.size()];
     if (act_step_ > 0 && ++act_wait_ > kShowBudget) {
-        GiveUp(action + ": the game did not show what it should at step " + std::to_string(act_step_));
+        const CEntMower* mower = g_app.p_player_mower;
+        GiveUp(action + ": the game did not show what it should at step " + std::to_string(act_step_) +
+               " (the engine's state " + std::to_string(mower ? mower->i_engine_state : -1) + ", the panel " +
+               HudText("EngineState") + " / " + HudText("EngineKey") + ")");
         return;
     }
     if (action == kEscapeTwice || action == kEscapeEnter) {

@@ -48,19 +48,15 @@
 #include "world/weather_record.h"
 #include "world/zone_item_file.h"
 #include "world/world_fixture.h"
+#include "demo_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGame = PELLOVAR_CONTENT_DIR;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using demo_files::kGame;
+using demo_files::Narrow;
+using demo_files::ReadBytes;
 
 std::string Lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -72,13 +68,6 @@ fs::path OnDisk(const std::string& game_path) {
     std::string p = game_path;
     std::replace(p.begin(), p.end(), '\\', '/');
     return kGame / p;
-}
-
-// UTF-16 LE script text (with its mark) to 8-bit text; the demo's scripts are ASCII.
-std::string Narrow(const std::string& utf16) {
-    std::string out;
-    for (size_t i = 2; i + 1 < utf16.size(); i += 2) out.push_back(utf16[i]);
-    return out;
 }
 
 // The first group of every match of the pattern, a game path: script strings write a
@@ -767,6 +756,9 @@ TEST(DemoScripts, EveryScriptParsesCleanly) {
     for (const char* member : {"script\\gnome.c", "script\\sign.c", "script\\neighbour.c", "script\\damage_mod.c"})
         scripts.push_back(member);
     EXPECT_GE(scripts.size(), 6u);
+    // The start script first: the others read the globals it declares.
+    std::stable_partition(scripts.begin(), scripts.end(),
+                          [](const std::string& path) { return fs::path(path).filename() == "init.c"; });
     for (const std::string& path : scripts) {
         SCOPED_TRACE(path);
         const int slot = engine.NewScript();

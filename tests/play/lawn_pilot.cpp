@@ -2,8 +2,10 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "shell/app_context.h"
 #include "shell/input.h"
 #include "support/x_keyboard.h"
+#include "ui/pic.h"
 #include "ui/text_box.h"
 #include "ui/text_choice.h"
 #include "world/map.h"
@@ -27,6 +30,7 @@ namespace {
 // DirectInput codes of the keys the pilot uses, as the game reads them.
 constexpr uint8_t kDikEscape = 1;
 constexpr uint8_t kDikReturn = 28;
+constexpr uint8_t kDikS = 31;
 constexpr uint8_t kDikV = 47;
 constexpr uint8_t kDikUp = 200;
 constexpr uint8_t kDikLeft = 203;
@@ -39,6 +43,8 @@ constexpr float kTurnInPlace = 0.6f;
 constexpr float kHeadingSlack = 0.1f;
 // A turn is worth this much distance when the next tile is chosen: straight lanes win.
 constexpr float kTurnCost = 4.0f;
+// The mower's turn without V, radians a second.
+constexpr float kTurnRate = 2.3f;
 
 constexpr float kPi = 3.14159265f;
 
@@ -75,12 +81,81 @@ Box* WaitingBox() {
     return nullptr;
 }
 
+// The text a picture of the heads-up display shows, by the picture's name; "" without one.
+// The pictures live as long as the game: each is looked for once and then found by its id.
+std::string HudText(const char* name) {
+    static std::vector<std::pair<std::string, int32_t>> known;
+    CThingList* list = g_app.p_thing_list;
+    if (!list) return "";
+    for (const auto& [known_name, id] : known)
+        if (known_name == name) {
+            const auto* pic = dynamic_cast<const CPic*>(list->FindById(id));
+            if (pic && !pic->b_kill && known_name == pic->st_name) return pic->st_text;
+        }
+    for (ThingNode* node = list->p_first; node; node = node->p_next) {
+        const auto* pic = dynamic_cast<const CPic*>(node->p_thing);
+        if (pic && !pic->b_kill && std::string(pic->st_name) == name) {
+            known.push_back({name, pic->i_id});
+            return pic->st_text;
+        }
+    }
+    return "";
+}
+
+// How the display names the two parts of each lawn's long grass: west and east of an x.
+struct LawnParts {
+    const char* zone;
+    float split;
+    const char* west;
+    const char* east;
+};
+constexpr LawnParts kParts[] = {{"The Front Lawn", 27.5f, "by the hedge", "on the hill"},
+                                {"The Storm Paddock", 25.0f, "west of the ridge", "on the ridge"}};
+
+void AddOnce(std::vector<int32_t>* values, int32_t value) {
+    for (int32_t v : *values)
+        if (v == value) return;
+    values->push_back(value);
+}
+
 }  // namespace
 
 LawnPilot::LawnPilot(XTestKeyboard& keys, std::vector<std::string> plan, PlayRecord* record)
     : keys_(keys), plan_(std::move(plan)), record_(record) {
     i_pause_level = kPauseLevel;
     SetName("LawnPilot");
+    if (const char* dir = std::getenv("PELLOVAR_PLAY_SHOTS")) shots_dir_ = dir;
+}
+
+void LawnPilot::Shoot(int number) {
+    if (shots_dir_.empty() || shots_taken_ >= number || shot_due_) return;
+    shot_due_ = number;
+    shot_frame_ = frames_ + 3;
+}
+
+void LawnPilot::CountFrame() {
+    // A frame runs its steps one after another, each taking its time off the frame's share; a
+    // share larger than the step before's is a new frame.
+    ++steps_in_frame_;
+    if (g_app.f_step_accumulator > last_accumulator_) {
+        ++frames_;
+        frame_steps_ = steps_in_frame_;
+        steps_in_frame_ = 0;
+    }
+    last_accumulator_ = g_app.f_step_accumulator;
+}
+
+void LawnPilot::TakeDueShot() {
+    // The shot waits until the moment has been drawn: the first frame of a lawn runs many steps
+    // before it draws.
+    if (!shot_due_ || frames_ < shot_frame_) return;
+    // In the background: a game thread held up for the dump would make up the time in long runs
+    // of steps with the keys of before, and the mower would leave its lanes.
+    const std::string command = "xwd -silent -name Pellovar > '" + shots_dir_ + "/screenshot-" +
+                                std::to_string(shot_due_) + ".xwd' &";
+    if (std::system(command.c_str()) != 0) Note("the screenshot could not be taken: " + command);
+    shots_taken_ = shot_due_;
+    shot_due_ = 0;
 }
 
 void LawnPilot::Note(const std::string& what) {
@@ -135,6 +210,46 @@ void LawnPilot::Tap(unsigned long keysym, uint8_t dik) {
     tap_missed_ = 0;
     tap_steps_ = 0;
     tap_phase_ = phase_;
+    tap_act_step_ = act_step_;
+}
+
+bool LawnPilot::MowerHeld() const {
+    const CEntMower* mower = g_app.p_player_mower;
+    if (!mower || (!WaitingBox<CTextBox>() && !WaitingBox<CTextChoice>())) return true;
+    return g_app.i_pause_level > mower->i_pause_level;
+}
+
+void LawnPilot::CheckGrassLine(const CEntMower& mower) {
+    const LawnParts* parts = nullptr;
+    for (const LawnParts& p : kParts)
+        if (Lawn().zone == p.zone) parts = &p;
+    if (!parts) return;
+    const float size = g_app.p_map->TileSize();
+    int32_t west = 0, east = 0;
+    for (const Tile& tile : tiles_)
+        if (!Mown(mower, tile)) ((float(tile.column) + 0.5f) * size < parts->split ? west : east) += 1;
+    const int32_t left = west + east;
+    if (left * 2 <= Lawn().tiles_to_mow) Shoot(parts == &kParts[0] ? 2 : 3);
+    AddOnce(&Lawn().squares_left, left);
+    char expected[160];
+    if (left >= 4) {
+        float percent = mower.f_progress;
+        percent *= 100.0f;
+        std::snprintf(expected, sizeof expected, "%d%% mown - %d of %d squares of long grass left", int(percent), left,
+                      Lawn().tiles_to_mow);
+    } else if (west > 0 && east > 0) {
+        std::snprintf(expected, sizeof expected, "Left to mow: %d %s, %d %s", west, parts->west, east, parts->east);
+    } else if (west > 0) {
+        std::snprintf(expected, sizeof expected, "Left to mow: %d %s", west, parts->west);
+    } else {
+        std::snprintf(expected, sizeof expected, "Left to mow: %d %s", east, parts->east);
+    }
+    // The display looks once a step, before or after the mower: its line may be a step behind.
+    const std::string line = HudText("GrassLeft");
+    if (left > 0 && line == expected) AddOnce(&Lawn().squares_left_shown, left);
+    if (last_left_ > 0 && line == last_expected_) AddOnce(&Lawn().squares_left_shown, last_left_);
+    last_left_ = left;
+    last_expected_ = expected;
 }
 
 void LawnPilot::Drive(bool forward, int turn, bool fast_turn) {
@@ -147,6 +262,8 @@ void LawnPilot::Drive(bool forward, int turn, bool fast_turn) {
 void LawnPilot::Think() {
     if (!record_->failure.empty()) return;
     ++record_->steps;
+    CountFrame();
+    TakeDueShot();
     if (record_->steps > kStepBudget) {
         GiveUp("the play took too long");
         return;
@@ -155,12 +272,20 @@ void LawnPilot::Think() {
     if (tap_missed_) {
         // Pressed while the window was not taking keys: the same answer again.
         if ((tap_phase_ == Phase::kChoosing && tap_missed_ == XK_Return) ||
-            (tap_phase_ == Phase::kEscaping && tap_missed_ == XK_Escape))
+            (tap_phase_ == Phase::kActing && tap_missed_ == XK_Escape && !record_->chosen.empty() &&
+             record_->chosen.back() == kEscape))
             record_->chosen.pop_back();
         tap_missed_ = 0;
         answered_box_ = 0;
         phase_ = tap_phase_;
+        act_step_ = tap_act_step_;
         Note("the game did not see the key; it is pressed again");
+    }
+    // A dialog comes up only between the lawns or for a plan step (looking costs a walk over
+    // the thing list, too slow for every step of the mowing).
+    if (phase_ != Phase::kMowing && !MowerHeld()) {
+        GiveUp("a dialog or a choice list waits while the mower can be driven");
+        return;
     }
     switch (phase_) {
     case Phase::kAwaitingLawn: AwaitLawn(); break;
@@ -170,7 +295,7 @@ void LawnPilot::Think() {
         else
             GiveUp("the mower went while the lawn was mown");
         break;
-    case Phase::kEscaping: Escape(); break;
+    case Phase::kActing: Act(); break;
     case Phase::kClosing: Close(); break;
     case Phase::kChoosing:
         if (CTextChoice* choice = WaitingBox<CTextChoice>()) Choose(*choice);
@@ -181,6 +306,9 @@ void LawnPilot::Think() {
 
 void LawnPilot::AwaitLawn() {
     if (CTextBox* box = WaitingBox<CTextBox>(); box && box->i_id != answered_box_) {
+        // The opening dialog over the first lawn, shot before it is answered.
+        if (record_->lawns.empty() && record_->opening_choices.empty()) Shoot(1);
+        if (shot_due_) return;
         Note("answers a dialog: " + Narrow(box->Text()));
         answered_box_ = box->i_id;
         Tap(XK_Return, kDikReturn);
@@ -205,10 +333,91 @@ void LawnPilot::AwaitLawn() {
     Lawn().tiles_to_mow = int32_t(tiles_.size());
     Lawn().money_before = Money();
     has_target_ = false;
+    last_left_ = 0;
     Note("the mower is on " + Lawn().zone + "; tiles to mow: " + std::to_string(tiles_.size()));
     lawn_steps_ = 0;
-    const bool escape = record_->chosen.size() < plan_.size() && plan_[record_->chosen.size()] == kEscape;
-    phase_ = escape ? Phase::kEscaping : Phase::kMowing;
+    const bool act = record_->chosen.size() < plan_.size() &&
+                     (plan_[record_->chosen.size()] == kEscape || plan_[record_->chosen.size()] == kEscapeTwice ||
+                      plan_[record_->chosen.size()] == kEscapeEnter || plan_[record_->chosen.size()] == kEngineKey);
+    act_step_ = 0;
+    act_wait_ = 0;
+    phase_ = act ? Phase::kActing : Phase::kMowing;
+}
+
+void LawnPilot::Act() {
+    if (record_->chosen.size() >= plan_.size()) {
+        GiveUp("the plan has no step left");
+        return;
+    }
+    const std::string action = plan_[record_->chosen.size()];
+    if (act_step_ > 0 && ++act_wait_ > kShowBudget) {
+        const CEntMower* mower = g_app.p_player_mower;
+        GiveUp(action + ": the game did not show what it should at step " + std::to_string(act_step_) +
+               " (the engine's state " + std::to_string(mower ? mower->i_engine_state : -1) + ", the panel " +
+               HudText("EngineState") + " / " + HudText("EngineKey") + ")");
+        return;
+    }
+    if (action == kEscapeTwice || action == kEscapeEnter) {
+        EscapeAndGoOn(action);
+    } else if (action == kEngineKey) {
+        if (CEntMower* mower = g_app.p_player_mower) ToggleEngine(*mower);
+    } else if (action == kEscape) {
+        Escape();
+    } else {
+        GiveUp("the plan's step " + action + " is not one to do on a lawn");
+    }
+}
+
+void LawnPilot::ActionDone(const std::string& action) {
+    Note(action + ": the game goes on");
+    Lawn().went_on.push_back(action);
+    record_->chosen.push_back(action);
+    lawn_steps_ = 0;
+    act_step_ = 0;
+    act_wait_ = 0;
+    const bool more = record_->chosen.size() < plan_.size();
+    if (!more) phase_ = Phase::kDone;
+}
+
+void LawnPilot::EscapeAndGoOn(const std::string& action) {
+    if (act_step_ == 0) {
+        if (++lawn_steps_ < kEscapeDelay) return;
+        pause_before_ = g_app.i_pause_level;
+        Note("presses Esc for " + action);
+        act_step_ = 1;
+        Tap(XK_Escape, kDikEscape);
+    } else if (act_step_ == 1) {
+        CTextChoice* choice = WaitingBox<CTextChoice>();
+        if (!choice || choice->i_current < 0 || choice->i_current >= choice->ChoiceCount()) return;
+        Lawn().first_answers.push_back(Narrow(choice->Choice(choice->i_current)->st_text));
+        act_step_ = 2;
+        if (action == kEscapeTwice) {
+            Tap(XK_Escape, kDikEscape);
+        } else {
+            Tap(XK_Return, kDikReturn);
+        }
+    } else if (!WaitingBox<CTextChoice>() && g_app.i_pause_level == pause_before_) {
+        ActionDone(action);
+    }
+}
+
+void LawnPilot::ToggleEngine(CEntMower& mower) {
+    const std::string shown = HudText("EngineState") + " / " + HudText("EngineKey");
+    if (act_step_ == 0) {
+        if (++lawn_steps_ < kEscapeDelay || mower.i_engine_state != kEngineRunning) return;
+        Note("presses S to stop the engine");
+        act_step_ = 1;
+        Tap(XK_s, kDikS);
+    } else if (act_step_ == 1) {
+        if (mower.i_engine_state != kEngineOff || shown != "Engine OFF / S: start") return;
+        Lawn().engine_lines.push_back(shown);
+        Note("presses S to start the engine");
+        act_step_ = 2;
+        Tap(XK_s, kDikS);
+    } else if (mower.i_engine_state == kEngineRunning && shown == "Engine on / S: stop") {
+        Lawn().engine_lines.push_back(shown);
+        ActionDone(kEngineKey);
+    }
 }
 
 void LawnPilot::Escape() {
@@ -263,6 +472,7 @@ bool LawnPilot::NextTarget(const CEntMower& mower) {
 
 void LawnPilot::Mow(CEntMower& mower) {
     Lawn().progress = mower.f_progress;
+    CheckGrassLine(mower);
     if (mower.f_progress >= 1.0f) {
         Drive(false, 0, false);
         Note("the lawn is mown");
@@ -297,10 +507,15 @@ void LawnPilot::Mow(CEntMower& mower) {
     const float dx = (float(target_.column) + 0.5f) * size - mower.v_pos.x;
     const float dz = (float(target_.row) + 0.5f) * size - mower.v_pos.z;
     const float error = WrapAngle(std::atan2(dx, dz) - mower.f_target_dir);
-    const int turn = error > kHeadingSlack ? 1 : error < -kHeadingSlack ? -1 : 0;
-    // V doubles the turn where the mower stands: half the time in the lanes' ends.
-    const bool in_place = std::fabs(error) >= kTurnInPlace;
-    Drive(!in_place, turn, in_place);
+    // The keys hold for a whole frame: on a slow machine a frame runs many steps, and a turn
+    // smaller than half a frame's worth would only swing past the heading.
+    const float frame_turn = float(std::max(frame_steps_, 1)) * 0.01f * kTurnRate;
+    const float slack = std::max(kHeadingSlack, 0.5f * frame_turn);
+    const int turn = error > slack ? 1 : error < -slack ? -1 : 0;
+    // V doubles the turn where the mower stands: half the time in the lanes' ends, unless a
+    // frame of it would swing further past the heading than the turn is short of it.
+    const bool in_place = std::fabs(error) >= std::max(kTurnInPlace, slack);
+    Drive(!in_place, turn, in_place && std::fabs(error) >= 2.0f * frame_turn);
 }
 
 void LawnPilot::Close() {
@@ -308,6 +523,9 @@ void LawnPilot::Close() {
     if (box && box->i_id != answered_box_) {
         Lawn().finish_text = Narrow(box->Text());
         Lawn().money_after = Money();
+        Lawn().grass_line_at_finish = HudText("GrassLeft");
+        Lawn().money_line_at_finish = HudText("Money");
+        Lawn().reputation_line_at_finish = HudText("Reputation");
         Note("answers the closing dialog: " + Lawn().finish_text);
         answered_box_ = box->i_id;
         Tap(XK_Return, kDikReturn);

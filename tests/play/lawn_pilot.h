@@ -1,11 +1,13 @@
 #pragma once
 // A player at the keyboard, for a play-through of the demo's lawns: a thing in the running
 // game's list that looks at the game between its steps (the dialogs, the mower's place and
-// heading, which tiles are mown) and holds keys on the X server's keyboard, through XTest, to
-// answer the opening dialog, mow every tile of each lawn's "Mow" area, answer the closing
-// dialog and pick the next choice of its plan. It reads the game; it changes nothing in it but
-// what the keys change.
+// heading, which tiles are mown, the heads-up display's texts) and holds keys on the X server's
+// keyboard, through XTest, to answer the opening dialog, mow every tile of each lawn's "Mow"
+// area, answer the closing dialog and pick the next choice of its plan. It reads the game; it
+// changes nothing in it but what the keys change. Whenever a dialog or a choice list waits, the
+// mower must be held (the pause level above the mower's), or the pilot gives up.
 #include <cstdint>
+#include <string>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,22 @@ struct LawnRecord {
     // The money and the script's count of lawns mown when Esc was pressed on the lawn (-1: not).
     int32_t money_at_escape = -1;
     int32_t lawns_at_escape = -1;
+    // The heads-up display: the squares of long grass left as the pilot counted them, each
+    // once, and those the display's line showed rightly (the share mown and the squares left,
+    // or where they lie once three or fewer are left) while they were left.
+    std::vector<int32_t> squares_left;
+    std::vector<int32_t> squares_left_shown;
+    // The display's line when the closing dialog came, and its money and reputation then.
+    std::string grass_line_at_finish;
+    std::string money_line_at_finish;
+    std::string reputation_line_at_finish;
+    // The answer highlighted when the quit question came up, for each Esc on the lawn.
+    std::vector<std::string> first_answers;
+    // Plan steps done on the lawn after which the game went on, the question gone and the pause
+    // back where it was ("Esc Esc", "Esc Enter"), or the engine shown off and on again ("S").
+    std::vector<std::string> went_on;
+    // The display's engine texts the pilot waited for, as "state / key".
+    std::vector<std::string> engine_lines;
 };
 
 // What the pilot saw, kept by the test past the game's end.
@@ -62,9 +80,16 @@ public:
     // Above every pause level a script sets: no mass kill takes the pilot out.
     static constexpr int32_t kPauseLevel = 1000000;
 
-    // A plan step that is not a choice: on the next lawn, press Esc (once the lawn has run a
-    // while) instead of mowing; the quit question's answer is the plan's next step.
+    // Plan steps that are not choices, done on the next lawn (once it has run a while) in place
+    // of mowing it. Esc: the quit question's answer is the plan's next step. Esc Esc and
+    // Esc Enter: the question is answered by Esc again or by Enter as it comes up. S: the engine
+    // is stopped and started again with its key.
     static constexpr const char* kEscape = "Esc";
+    static constexpr const char* kEscapeTwice = "Esc Esc";
+    static constexpr const char* kEscapeEnter = "Esc Enter";
+    static constexpr const char* kEngineKey = "S";
+    // Steps a plan step may wait for the game to show what it should.
+    static constexpr int32_t kShowBudget = 3000;
     // Steps the pilot lets a lawn run before it presses Esc.
     static constexpr int32_t kEscapeDelay = 200;
 
@@ -74,7 +99,7 @@ public:
     void Think() override;
 
 private:
-    enum class Phase { kAwaitingLawn, kMowing, kEscaping, kClosing, kChoosing, kDone };
+    enum class Phase { kAwaitingLawn, kMowing, kActing, kClosing, kChoosing, kDone };
     struct Tile {
         int column = 0;
         int row = 0;
@@ -95,7 +120,15 @@ private:
 
     void AwaitLawn();
     void Mow(CEntMower& mower);
+    void Act();
     void Escape();
+    void EscapeAndGoOn(const std::string& action);
+    void ToggleEngine(CEntMower& mower);
+    // The plan step done: the next one is taken on the same lawn.
+    void ActionDone(const std::string& action);
+    // Held mower while a box waits; the display's grass line against the tiles left.
+    bool MowerHeld() const;
+    void CheckGrassLine(const CEntMower& mower);
     void Close();
     void Choose(CTextChoice& choice);
     void FindTiles(const CEntMower& mower);
@@ -124,4 +157,28 @@ private:
     bool has_target_ = false;
     int32_t target_steps_ = 0;
     int32_t lawn_steps_ = 0;
+    // Where the current plan step is, the step a tap was made at (gone back to when the game
+    // missed it), the steps it has waited, and the pause level before the quit question.
+    int32_t act_step_ = 0;
+    int32_t tap_act_step_ = 0;
+    int32_t act_wait_ = 0;
+    int32_t pause_before_ = 0;
+    // With PELLOVAR_PLAY_SHOTS naming a directory, the window is dumped there (xwd) as
+    // screenshot-1.xwd (the opening dialog), -2 (the front lawn half mown) and -3 (the storm
+    // paddock), a few frames after each moment so that it has been drawn.
+    void Shoot(int number);
+    void TakeDueShot();
+    void CountFrame();
+    std::string shots_dir_;
+    int shot_due_ = 0;
+    int shot_frame_ = 0;
+    int frames_ = 0;
+    // Steps of the frame under way, and of the last whole frame.
+    int steps_in_frame_ = 0;
+    int frame_steps_ = 1;
+    float last_accumulator_ = 0;
+    int shots_taken_ = 0;
+    // The squares left at the last step and the display's line they called for (0: a new lawn).
+    int32_t last_left_ = 0;
+    std::string last_expected_;
 };

@@ -5,8 +5,12 @@
 // opening dialog is answered, the front lawn's "Mow" area is mown to 1.0, the pay shows in the
 // money and in the closing dialog, the pilot goes on to the storm paddock and mows it too, the
 // save file is written and loads, the script's own "Quit" ends the game with 0, and
-// "errors.txt" stays empty throughout. A second start then finds the save, goes on from it with
-// the money and the count of lawns it held, and Esc's question ends the game.
+// "errors.txt" stays empty throughout. Whenever a dialog or a choice list waits the mower is
+// held, and the heads-up display shows the long grass left (and where, once little is left),
+// the money and the reputation as they are. A second start then finds the save, goes on from
+// it with the money and the count of lawns it held; the engine's key stops the engine and
+// starts it again as the display says; Esc twice, and Esc then Enter, each leave the game
+// going on; and Esc's question ends the game.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,6 +29,7 @@
 #include "script/script.h"
 #include "script/script_engine.h"
 #include "shell/app_context.h"
+#include "shell/input.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
 #include "support/x_keyboard.h"
@@ -102,18 +107,29 @@ TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
     // dialog says so.
     EXPECT_EQ(front.money_before, 1);
     EXPECT_EQ(front.money_after, 51);
-    EXPECT_NE(front.finish_text.find("You had 1 and were paid 50: you now have 51 in the bank."), std::string::npos)
+    EXPECT_NE(front.finish_text.find("You had $1 and were paid $50: you now have $51 in the bank."), std::string::npos)
         << front.finish_text;
     EXPECT_NE(front.finish_text.find("Reputation: 5 of 100."), std::string::npos) << front.finish_text;
     EXPECT_EQ(storm.money_before, 51);
     EXPECT_EQ(storm.money_after, 131);
-    EXPECT_NE(storm.finish_text.find("You had 51 and were paid 80: you now have 131 in the bank."), std::string::npos)
+    EXPECT_NE(storm.finish_text.find("You had $51 and were paid $80: you now have $131 in the bank."), std::string::npos)
         << storm.finish_text;
     EXPECT_NE(storm.finish_text.find("Lawns mown: 2."), std::string::npos) << storm.finish_text;
     // A first play has no save to offer.
     EXPECT_TRUE(play.opening_choices.empty());
     EXPECT_EQ(front.choices, (std::vector<std::string>{"Mow this lawn again", "Go on to the storm paddock", "Quit"}));
     EXPECT_EQ(storm.choices, (std::vector<std::string>{"Mow this lawn again", "Back to the front lawn", "Quit"}));
+    // The display showed every count of squares left, rightly, while it was left; at the end
+    // it says the grass is mown, and it shows the pay and the reputation.
+    for (const LawnRecord* lawn : {&front, &storm}) {
+        EXPECT_EQ(lawn->squares_left_shown.size() + 1, lawn->squares_left.size()) << lawn->zone;
+        EXPECT_EQ(lawn->squares_left.size(), size_t(lawn->tiles_to_mow) + 1) << lawn->zone;
+        EXPECT_EQ(lawn->grass_line_at_finish, "All the long grass is mown!") << lawn->zone;
+    }
+    EXPECT_EQ(front.money_line_at_finish, "Money: $51");
+    EXPECT_EQ(front.reputation_line_at_finish, "Reputation: 5 of 100");
+    EXPECT_EQ(storm.money_line_at_finish, "Money: $131");
+    EXPECT_EQ(storm.reputation_line_at_finish, "Reputation: 10 of 100");
     EXPECT_EQ(ReadText(game_dir + "errors.txt"), "");
 
     // The save holds the pay, the reputation and the script's own count of lawns.
@@ -137,8 +153,17 @@ TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
     // the save, goes on from it, and Esc asks whether to quit.
     ResetMainModule();
     *g_game_info.p_player_data = CPlayerData();
+    // A new process starts unpaused, with the input's own bindings only: the first play ended
+    // in its closing choice, paused, and its scripts' key bindings name scripts of an engine
+    // that is gone.
+    g_app.i_pause_level = 0;
+    g_input.ClearBindings();
+    g_input.SetDefaultBindings();
     PlayRecord again;
-    ASSERT_NE(g_thing_list.AddThing(new LawnPilot(keys, {"Go on from the save", LawnPilot::kEscape, "Yes, quit"}, &again)),
+    ASSERT_NE(g_thing_list.AddThing(new LawnPilot(keys,
+                                                  {"Go on from the save", LawnPilot::kEngineKey, LawnPilot::kEscapeTwice,
+                                                   LawnPilot::kEscapeEnter, LawnPilot::kEscape, "Yes, quit"},
+                                                  &again)),
               -1);
     const int again_status = GameMain("-WINDOWED");
     const std::string again_log = Joined(again.log);
@@ -150,7 +175,12 @@ TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
     EXPECT_EQ(again.lawns[0].zone, "The Front Lawn");
     EXPECT_EQ(again.lawns[0].money_at_escape, 131);
     EXPECT_EQ(again.lawns[0].lawns_at_escape, 2);
-    EXPECT_EQ(again.lawns[0].choices, (std::vector<std::string>{"Yes, quit", "No, go on mowing"}));
+    EXPECT_EQ(again.lawns[0].engine_lines, (std::vector<std::string>{"Engine OFF / S: start", "Engine on / S: stop"}));
+    EXPECT_EQ(again.lawns[0].went_on,
+              (std::vector<std::string>{LawnPilot::kEngineKey, LawnPilot::kEscapeTwice, LawnPilot::kEscapeEnter}));
+    // "No" comes first, so Enter at once goes on.
+    EXPECT_EQ(again.lawns[0].first_answers, (std::vector<std::string>{"No, go on mowing", "No, go on mowing"}));
+    EXPECT_EQ(again.lawns[0].choices, (std::vector<std::string>{"No, go on mowing", "Yes, quit"}));
     EXPECT_EQ(ReadText(game_dir + "errors.txt"), "");
     for (const char* name : {"save1.dat", "defaults.dat"}) std::remove((game_dir + name).c_str());
 }

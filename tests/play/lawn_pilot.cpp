@@ -193,7 +193,8 @@ void LawnPilot::AwaitLawn() {
     }
     // The last lawn's mower goes only when the next lawn is set up.
     CEntMower* mower = g_app.p_player_mower;
-    if (!mower || mower->i_id == mower_id_) return;
+    // A mower killed with its lawn is not the next lawn's, though it stands until the next step.
+    if (!mower || mower->b_kill || mower->i_id == mower_id_) return;
     mower_id_ = mower->i_id;
     FindTiles(*mower);
     if (tiles_.empty()) {

@@ -213,7 +213,7 @@ TEST_F(MowFunctionsTest, ModsAreTheSubDirectoriesOfModInNameOrder) {
 TEST_F(MowFunctionsTest, ModRunStartsTheModsStartScriptOrSaysWhyNot) {
     dir.Write("mod/ansi/script/init.c", "void Main()\r\n{\r\n}\r\n");
     dir.Write("mod/bare/mod_info.txt", "mod_name|Bare\r\n");
-    dir.Write("mod/good/script/init.c", Utf16File("void OnCreate()\n{\n}\nvoid Main()\n{\nLogMsg(\"the mod runs as $i_my_id$\");\n}\n"));
+    dir.Write("mod/good/script/init.c", Utf16File("void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\nvoid Main()\n{\nLogMsg(\"the mod runs as $i_my_id$\");\n}\n"));
     CThingList things;
     ScopedValue<CThingList*> use_things(g_app.p_thing_list, &things);
     struct Case {

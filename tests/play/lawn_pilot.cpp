@@ -39,6 +39,9 @@ constexpr float kTurnInPlace = 0.6f;
 constexpr float kHeadingSlack = 0.1f;
 // A turn is worth this much distance when the next tile is chosen: straight lanes win.
 constexpr float kTurnCost = 4.0f;
+// Steps a frame may run while the pilot steers. The keys it sends reach the game between two
+// frames, and a loaded machine's long frame would run the mower on past its tile meanwhile.
+constexpr int32_t kStepsPerFrameWhileSteering = 8;
 
 constexpr float kPi = 3.14159265f;
 
@@ -292,6 +295,9 @@ void LawnPilot::Mow(CEntMower& mower) {
         GiveUp(text);
         return;
     }
+    // The frame's other steps wait for the next frame, so the next decision comes soon enough.
+    const float most = float(kStepsPerFrameWhileSteering) * g_step;
+    if (g_app.f_step_accumulator > most) g_app.f_step_accumulator = most;
     // One decision a message pump: the keys last sent must have reached the game first.
     if (!GameSeesKeys()) return;
     const float size = g_app.p_map->TileSize();

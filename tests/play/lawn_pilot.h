@@ -4,7 +4,8 @@
 // heading, which tiles are mown) and holds keys on the X server's keyboard, through XTest, to
 // answer the opening dialog, mow every tile of each lawn's "Mow" area, answer the closing
 // dialog and pick the next choice of its plan. It reads the game; it changes nothing in it but
-// what the keys change.
+// what the keys change, except that while it steers it lets a frame run only a few steps, so
+// that a loaded machine's long frames do not drive the mower on between two of its decisions.
 #include <cstdint>
 #include <string>
 #include <vector>

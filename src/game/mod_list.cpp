@@ -17,3 +17,5 @@ std::string ModNameOf(const std::vector<std::string>& mods, int n) {
     }
     return info.st_mod_name;
 }
+
+std::string ModStartScript(const std::string& dir) { return "mod\\" + dir + "\\script\\init.c"; }

@@ -8,3 +8,7 @@ std::vector<std::string> ListModDirectories();
 // The "mod_name" of the n-th mod of a listing, or the description's default when n names no
 // mod or its "mod_info.txt" is missing or has no such line.
 std::string ModNameOf(const std::vector<std::string>& mods, int n);
+// A mod's start script, "mod\<dir>\script\init.c": laid out like the game's own.
+std::string ModStartScript(const std::string& dir);
+// The name of the scripted item that runs a started mod's start script.
+inline constexpr const char* kModStartItem = "ModStart";

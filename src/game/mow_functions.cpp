@@ -18,6 +18,7 @@
 #include "ui/pic.h"
 #include "ui/text_box.h"
 #include "ui/text_box_style.h"
+#include "world/ent_item.h"
 
 namespace {
 
@@ -148,14 +149,28 @@ void func_GetModName(CScriptPassVars* pv) {
 }
 
 void func_ModRun(CScriptPassVars* pv) {
-    // Mods are listed and named, not started: this build has no way to switch its data over
-    // while it runs, so the call says so and changes nothing.
+    // A mod starts as the game does: its start script in a scripted item of its own. Only an
+    // item whose script loaded bears the name, so the script that called can tell whether the
+    // mod came up.
     const int32_t n = pv->var[0].GetInt();
     const std::vector<std::string> mods = ListModDirectories();
-    if (n < 1 || size_t(n) > mods.size())
+    if (n < 1 || size_t(n) > mods.size()) {
         LogError("ModRun> there is no mod %d.", n);
-    else
-        LogError("ModRun> mod %d (%s) can't be started from a script; nothing changes.", n, ModNameOf(mods, n).c_str());
+        return;
+    }
+    CThingList* list = g_app.p_thing_list;
+    auto* item = new CEntItem;
+    if (!list || list->AddThing(item) == -1) {
+        delete item;
+        return;
+    }
+    const std::string script = ModStartScript(mods[size_t(n) - 1]);
+    if (item->LoadScript(script.c_str()) == -1) {
+        item->b_kill = 1;
+        LogError("ModRun> mod %d did not start: its start script %s did not load.", n, script.c_str());
+        return;
+    }
+    item->SetName(kModStartItem);
 }
 
 void func_MowNothing(CScriptPassVars*) {}

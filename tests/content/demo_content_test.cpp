@@ -648,6 +648,16 @@ TEST(DemoCamera, TheStartingChaseCameraSeesTheMowerOverTheWholeMowArea) {
     EXPECT_GT(views, 200);
 }
 
+// The files of the game's "script" folder and of every mod's.
+std::vector<fs::path> GameScriptFiles() {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "script")) files.push_back(e.path());
+    for (const fs::directory_entry& mod : fs::directory_iterator(kGame / "mod"))
+        if (fs::is_directory(mod.path() / "script"))
+            for (const fs::directory_entry& e : fs::directory_iterator(mod.path() / "script")) files.push_back(e.path());
+    return files;
+}
+
 // Quoted game paths of a text: names with a folder and a file extension the game loads.
 std::vector<std::string> QuotedPaths(const std::string& text) {
     static const std::regex quoted("\"([A-Za-z0-9_]+(\\\\\\\\|\\\\)[A-Za-z0-9_\\\\]+\\.(dds|wav|mid|x|md2|kdl|pss|c|zon|wth|dat))\"");
@@ -697,8 +707,9 @@ TEST_F(DemoContent, EveryFileTheDataNamesIsInTheBuild) {
         line.pop_back();
         named.push_back({"textures.txt", line.substr(line.rfind('|') + 1)});
     }
-    // Scripts (on disk and in the archive) and particle scripts.
-    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "script")) {
+    // Scripts (on disk, the mods' among them, and in the archive) and particle scripts.
+    for (const fs::path& file : GameScriptFiles()) {
+        const fs::directory_entry e(file);
         const std::string bytes = ReadBytes(e.path());
         const std::string text = e.path().extension() == ".c" ? Narrow(bytes) : bytes;
         for (const std::string& path : QuotedPaths(text)) named.push_back({e.path().filename().string(), path});
@@ -751,11 +762,11 @@ TEST(DemoScripts, EveryScriptParsesCleanly) {
     global->AddVar("g_st_last_string", VAR_WCHAR);
     ASSERT_TRUE(engine.OpenResourceZip((kGame / "data/resource.dat").string().c_str()));
     std::vector<std::string> scripts;
-    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "script"))
-        if (e.path().extension() == ".c") scripts.push_back(e.path().string());
+    for (const fs::path& file : GameScriptFiles())
+        if (file.extension() == ".c") scripts.push_back(file.string());
     for (const char* member : {"script\\gnome.c", "script\\sign.c", "script\\neighbour.c", "script\\damage_mod.c"})
         scripts.push_back(member);
-    EXPECT_GE(scripts.size(), 6u);
+    EXPECT_GE(scripts.size(), 7u);
     // The start script first: the others read the globals it declares.
     std::stable_partition(scripts.begin(), scripts.end(),
                           [](const std::string& path) { return fs::path(path).filename() == "init.c"; });

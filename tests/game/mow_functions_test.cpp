@@ -12,9 +12,11 @@
 #include "game/game_info.h"
 #include "game/mow_functions.h"
 #include "game/player_data.h"
+#include "scene/thing_list.h"
 #include "game_fixture.h"
 #include "script/script_native.h"
 #include "script/script_owner.h"
+#include "shell/app_context.h"
 #include "scriptlib/function_index.h"
 #include "shell/file_helpers.h"
 #include "support/special_files.h"
@@ -203,6 +205,46 @@ TEST_F(MowFunctionsTest, ModsAreTheSubDirectoriesOfModInNameOrder) {
     EXPECT_EQ(Call("GetModCount").Run().pv.var_return.GetInt(), 0);
     Call("ModRun").Int(0, 1).Run();
     EXPECT_TRUE(log.HasError("ModRun> there is no mod 1."));
+}
+
+// ModRun starts a mod as the game starts itself: the mod's "script\\init.c" in a scripted item,
+// named for the caller to find only when the script loaded; a mod without one, or with one
+// the engine cannot read, starts nothing and says which.
+TEST_F(MowFunctionsTest, ModRunStartsTheModsStartScriptOrSaysWhyNot) {
+    dir.Write("mod/ansi/script/init.c", "void Main()\r\n{\r\n}\r\n");
+    dir.Write("mod/bare/mod_info.txt", "mod_name|Bare\r\n");
+    dir.Write("mod/good/script/init.c", Utf16File("void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\nvoid Main()\n{\nLogMsg(\"the mod runs as $i_my_id$\");\n}\n"));
+    CThingList things;
+    ScopedValue<CThingList*> use_things(g_app.p_thing_list, &things);
+    struct Case {
+        int n;
+        const char* error;  // "" when the mod starts
+    };
+    const Case cases[] = {
+        {1, "ModRun> mod 1 did not start: its start script mod\\ansi\\script\\init.c did not load."},
+        {2, "ModRun> mod 2 did not start: its start script mod\\bare\\script\\init.c did not load."},
+        {3, ""},
+        {0, "ModRun> there is no mod 0."},
+        {4, "ModRun> there is no mod 4."},
+    };
+    for (const Case& c : cases) {
+        log.errors.clear();
+        log.messages.clear();
+        Call("ModRun").Int(0, c.n).Run();
+        CThing* started = things.FindByName("ModStart");
+        const bool live = started && !started->b_kill;
+        things.ThinkAll();
+        if (*c.error) {
+            EXPECT_FALSE(live) << c.n;
+            EXPECT_TRUE(log.HasError(c.error)) << c.n;
+            continue;
+        }
+        ASSERT_TRUE(live) << c.n;
+        EXPECT_TRUE(log.errors.empty()) << log.errors[0];
+        EXPECT_TRUE(log.HasMessage("the mod runs as " + std::to_string(started->i_id)));
+        started->b_kill = 1;
+        things.ThinkAll();
+    }
 }
 
 // A mod directory named by its maker's system (UTF-8) lists in the game's narrow text and is

@@ -45,6 +45,9 @@ constexpr float kHeadingSlack = 0.1f;
 constexpr float kTurnCost = 4.0f;
 // The mower's turn without V, radians a second.
 constexpr float kTurnRate = 2.3f;
+// Steps a frame may run while the pilot steers. The keys it sends reach the game between two
+// frames, and a loaded machine's long frame would run the mower on past its tile meanwhile.
+constexpr int32_t kStepsPerFrameWhileSteering = 8;
 
 constexpr float kPi = 3.14159265f;
 
@@ -321,7 +324,8 @@ void LawnPilot::AwaitLawn() {
     }
     // The last lawn's mower goes only when the next lawn is set up.
     CEntMower* mower = g_app.p_player_mower;
-    if (!mower || mower->i_id == mower_id_) return;
+    // A mower killed with its lawn is not the next lawn's, though it stands until the next step.
+    if (!mower || mower->b_kill || mower->i_id == mower_id_) return;
     mower_id_ = mower->i_id;
     FindTiles(*mower);
     if (tiles_.empty()) {
@@ -501,6 +505,9 @@ void LawnPilot::Mow(CEntMower& mower) {
         GiveUp(text);
         return;
     }
+    // The frame's other steps wait for the next frame, so the next decision comes soon enough.
+    const float most = float(kStepsPerFrameWhileSteering) * g_step;
+    if (g_app.f_step_accumulator > most) g_app.f_step_accumulator = most;
     // One decision a message pump: the keys last sent must have reached the game first.
     if (!GameSeesKeys()) return;
     const float size = g_app.p_map->TileSize();

@@ -4,10 +4,11 @@
 // heading, which tiles are mown, the heads-up display's texts) and holds keys on the X server's
 // keyboard, through XTest, to answer the opening dialog, mow every tile of each lawn's "Mow"
 // area, answer the closing dialog and pick the next choice of its plan. It reads the game; it
-// changes nothing in it but what the keys change. Whenever a dialog or a choice list waits, the
-// mower must be held (the pause level above the mower's), or the pilot gives up.
+// changes nothing in it but what the keys change, except that while it steers it lets a frame
+// run only a few steps, so that a loaded machine's long frames do not drive the mower on between
+// two of its decisions. Whenever a dialog or a choice list waits, the mower must be held (the
+// pause level above the mower's), or the pilot gives up.
 #include <cstdint>
-#include <string>
 #include <string>
 #include <vector>
 

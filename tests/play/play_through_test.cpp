@@ -1,54 +1,30 @@
 // A whole play of the demo with the keyboard: the game runs in this process, as its executable
 // runs it (this test's executable stands beside the game's data), on an X server of the test's
 // own, and a pilot in its thing list presses keys through the server's XTest keyboard. The keys
-// go the way a player's do: X server, SDL's keyboard state, the game's poll once a step. The
-// opening dialog is answered, the front lawn's "Mow" area is mown to 1.0, the pay shows in the
-// money and in the closing dialog, the pilot goes on to the storm paddock and mows it too, the
-// save file is written and loads, the script's own "Quit" ends the game with 0, and
-// "errors.txt" stays empty throughout. Whenever a dialog or a choice list waits the mower is
-// held, and the heads-up display shows the long grass left (and where, once little is left),
-// the money and the reputation as they are. A second start then finds the save, goes on from
-// it with the money and the count of lawns it held; the engine's key stops the engine and
-// starts it again as the display says; Esc twice, and Esc then Enter, each leave the game
-// going on; and Esc's question ends the game.
+// go the way a player's do: X server, SDL's keyboard state, the game's poll once a step. A new
+// game is chosen from the start menu and the opening dialog is answered, the front lawn's "Mow"
+// area is mown to 1.0, the pay shows in the money and in the closing dialog, the pilot goes on
+// to the storm paddock and mows it too, the save file is written and loads, the script's own
+// "Quit" ends the game with 0, and "errors.txt" stays empty throughout. Whenever a dialog or a
+// choice list waits the mower is held, and the heads-up display shows the long grass left (and
+// where, once little is left), the money and the reputation as they are. A second start then
+// finds the save, goes on from it with the money and the count of lawns it held; the engine's
+// key stops the engine and starts it again as the display says; Esc twice, and Esc then Enter,
+// each leave the game going on; and Esc's question ends the game.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "game/game_info.h"
-#include "game/game_main.h"
-#include "game/game_module.h"
 #include "game/player_data.h"
 #include "lawn_pilot.h"
-#include "platform/paths.h"
-#include "scene/thing_list.h"
+#include "play_session.h"
 #include "script/script.h"
 #include "script/script_engine.h"
 #include "shell/app_context.h"
-#include "shell/input.h"
 #include "support/scoped_state.h"
-#include "support/temp_dir.h"
-#include "support/x_keyboard.h"
-#include "support/x_server.h"
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    return text.str();
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& line : lines) out += line + "\n";
-    return out;
-}
 
 std::string Describe(const PlayRecord& play) {
     std::string out;
@@ -64,36 +40,21 @@ std::string Describe(const PlayRecord& play) {
 }
 
 TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
-    PrivateXServer server;
-    if (!server.Started()) GTEST_SKIP() << "needs Xvfb (tools/test installs it)";
-    TempDir scratch;
-    ScopedEnv env("DISPLAY", server.Display().c_str());
-    env.Set("LIBGL_ALWAYS_SOFTWARE", "1");
-    env.Set("PELLOVAR_MESSAGEBOX", "log");
-    env.Set("PELLOVAR_NO_BROWSER", "1");
-    // The dummy driver counts as no sound device, which the error log would report.
-    env.Set("SDL_AUDIODRIVER", "disk");
-    env.Set("SDL_DISKAUDIOFILE", scratch.File("audio.raw").c_str());
-    // The game makes its own directory current.
-    ScopedWorkingDir keep_working_dir(std::filesystem::current_path().string());
-
-    const std::string game_dir = platform::ExecutableDir();
-    ASSERT_TRUE(std::filesystem::exists(game_dir + "data/zones/lawn.zon")) << "the game's data is not beside " << game_dir;
+    PlaySession session;
+    if (!session.HasServer()) GTEST_SKIP() << "needs Xvfb (tools/test installs it)";
+    ASSERT_EQ(session.Problem(), "");
+    const std::string& game_dir = session.GameDir();
     // A first play: no earlier errors, save or settings.
-    for (const char* name : {"errors.txt", "save1.dat", "defaults.dat"}) std::remove((game_dir + name).c_str());
+    for (const char* name : {"errors.txt", "save1.dat", "defaults.dat"}) session.Remove(name);
 
-    XTestKeyboard keys(server.Display());
-    ASSERT_TRUE(keys.Ok()) << "the X server offers no XTest keyboard";
     PlayRecord play;
-    ASSERT_NE(g_thing_list.AddThing(new LawnPilot(keys, {"Go on to the storm paddock", "Quit"}, &play)), -1);
-
-    const int status = GameMain("-WINDOWED");
+    const int status = session.Play({"Start a new game", "Go on to the storm paddock", "Quit"}, &play);
 
     const std::string log = Joined(play.log);
     ASSERT_EQ(play.failure, "") << log;
     std::printf("%s", Describe(play).c_str());
     EXPECT_EQ(status, 0) << log;
-    EXPECT_EQ(play.chosen, (std::vector<std::string>{"Go on to the storm paddock", "Quit"}));
+    EXPECT_EQ(play.chosen, (std::vector<std::string>{"Start a new game", "Go on to the storm paddock", "Quit"}));
     ASSERT_EQ(play.lawns.size(), 2u) << log;
     const LawnRecord& front = play.lawns[0];
     const LawnRecord& storm = play.lawns[1];
@@ -115,8 +76,8 @@ TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
     EXPECT_NE(storm.finish_text.find("You had $51 and were paid $80: you now have $131 in the bank."), std::string::npos)
         << storm.finish_text;
     EXPECT_NE(storm.finish_text.find("Lawns mown: 2."), std::string::npos) << storm.finish_text;
-    // A first play has no save to offer.
-    EXPECT_TRUE(play.opening_choices.empty());
+    // A first play has no save to offer; the bundled sample mod is there.
+    EXPECT_EQ(play.opening_choices, (std::vector<std::string>{"Start a new game", "Mod: Night Shift"}));
     EXPECT_EQ(front.choices, (std::vector<std::string>{"Mow this lawn again", "Go on to the storm paddock", "Quit"}));
     EXPECT_EQ(storm.choices, (std::vector<std::string>{"Mow this lawn again", "Back to the front lawn", "Quit"}));
     // The display showed every count of squares left, rightly, while it was left; at the end
@@ -130,7 +91,7 @@ TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
     EXPECT_EQ(front.reputation_line_at_finish, "Reputation: 5 of 100");
     EXPECT_EQ(storm.money_line_at_finish, "Money: $131");
     EXPECT_EQ(storm.reputation_line_at_finish, "Reputation: 10 of 100");
-    EXPECT_EQ(ReadText(game_dir + "errors.txt"), "");
+    EXPECT_EQ(session.Read("errors.txt"), "");
 
     // The save holds the pay, the reputation and the script's own count of lawns.
     {
@@ -151,25 +112,15 @@ TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
 
     // A second start of the game, with nothing of the first left in memory: the start offers
     // the save, goes on from it, and Esc asks whether to quit.
-    ResetMainModule();
-    *g_game_info.p_player_data = CPlayerData();
-    // A new process starts unpaused, with the input's own bindings only: the first play ended
-    // in its closing choice, paused, and its scripts' key bindings name scripts of an engine
-    // that is gone.
-    g_app.i_pause_level = 0;
-    g_input.ClearBindings();
-    g_input.SetDefaultBindings();
     PlayRecord again;
-    ASSERT_NE(g_thing_list.AddThing(new LawnPilot(keys,
-                                                  {"Go on from the save", LawnPilot::kEngineKey, LawnPilot::kEscapeTwice,
-                                                   LawnPilot::kEscapeEnter, LawnPilot::kEscape, "Yes, quit"},
-                                                  &again)),
-              -1);
-    const int again_status = GameMain("-WINDOWED");
+    const int again_status = session.Play({"Go on from the save", LawnPilot::kEngineKey, LawnPilot::kEscapeTwice,
+                                           LawnPilot::kEscapeEnter, LawnPilot::kEscape, "Yes, quit"},
+                                          &again);
     const std::string again_log = Joined(again.log);
     ASSERT_EQ(again.failure, "") << again_log;
     EXPECT_EQ(again_status, 0) << again_log;
-    EXPECT_EQ(again.opening_choices, (std::vector<std::string>{"Go on from the save", "Start a new game"}));
+    EXPECT_EQ(again.opening_choices,
+              (std::vector<std::string>{"Go on from the save", "Start a new game", "Mod: Night Shift"}));
     ASSERT_EQ(again.lawns.size(), 1u) << again_log;
     // The first play ended on the storm paddock: the save goes on with the front lawn.
     EXPECT_EQ(again.lawns[0].zone, "The Front Lawn");
@@ -181,8 +132,8 @@ TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
     // "No" comes first, so Enter at once goes on.
     EXPECT_EQ(again.lawns[0].first_answers, (std::vector<std::string>{"No, go on mowing", "No, go on mowing"}));
     EXPECT_EQ(again.lawns[0].choices, (std::vector<std::string>{"No, go on mowing", "Yes, quit"}));
-    EXPECT_EQ(ReadText(game_dir + "errors.txt"), "");
-    for (const char* name : {"save1.dat", "defaults.dat"}) std::remove((game_dir + name).c_str());
+    EXPECT_EQ(session.Read("errors.txt"), "");
+    for (const char* name : {"save1.dat", "defaults.dat"}) session.Remove(name);
 }
 
 }  // namespace

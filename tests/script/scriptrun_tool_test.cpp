@@ -5,34 +5,13 @@
 #include <string>
 
 #include "script_fixture.h"
+#include "support/scriptrun_tool.h"
 
 namespace {
 
-// The tool's output when started in dir with args.
-struct ToolRun {
-    std::string out;
-    int status = -1;
-};
-
 std::string ToolPath() { return PELLOVAR_SCRIPTRUN; }
-
-bool ToolBuilt() {
-    FILE* f = std::fopen(ToolPath().c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
-ToolRun RunTool(const TempDir& dir, const std::string& args) {
-    ToolRun run;
-    const std::string command = "cd " + dir.path() + " && " + ToolPath() + " " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, pipe)) run.out += buf;
-    run.status = pclose(pipe);
-    return run;
-}
+bool ToolBuilt() { return ScriptRunBuilt(ToolPath()); }
+ToolRun RunTool(const TempDir& dir, const std::string& args) { return RunScriptRun(ToolPath(), dir, args); }
 
 }  // namespace
 

@@ -1,15 +1,17 @@
 // scriptrun [--steps N] [--id N] FILE
 //
-// Loads a UTF-16 script into a scripted owner (its own slot, i_my_id, ONCREATE and MAIN on
-// the first step, the wait slot polled on every later step, ONKILL at the end), steps a test
-// clock by 10 ms per step for N steps (1000 by default) or until nothing waits, and prints
-// every log line as "MSG: text" or "ERR: text".
+// Loads a UTF-16 script, with the engine's and the game's functions registered, into a
+// scripted owner (its own slot, i_my_id, ONCREATE and MAIN on the first step, the wait slot
+// polled on every later step, ONKILL at the end), steps a test clock by 10 ms per step for N
+// steps (1000 by default) or until nothing waits, and prints every log line as "MSG: text" or
+// "ERR: text".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "game/mow_functions.h"
 #include "platform/clock.h"
 #include "scene/thing_list.h"
 #include "script/script_engine.h"
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
         CScriptEngine engine;
         g_app.p_script_engine = &engine;
         Add3DFunctions();
+        AddMowFunctions();
         {
             CScriptOwner owner(&engine, int32_t(id));
             if (!owner.Load(path.c_str())) {

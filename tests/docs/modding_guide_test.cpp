@@ -1,0 +1,210 @@
+// The mod maker's guide (docs/modding.md) kept true to the game: its tables of script
+// functions list every function the game registers, engine and game alike, with the argument
+// and result types it is registered with, and name no other; every call written in the guide
+// is of a registered function or of a function its scripts define; and every example script,
+// run by scriptrun as the guide tells a mod maker to run it, prints what the guide shows.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "script/script_var.h"
+#include "scriptlib/function_index.h"
+#include "support/scriptrun_tool.h"
+#include "support/temp_dir.h"
+#include "support/utf16_file.h"
+
+namespace {
+
+const std::string kGuide = std::string(PELLOVAR_DOCS_DIR) + "/modding.md";
+
+std::vector<std::string> GuideLines() {
+    std::ifstream in(kGuide);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A row of a function table: | `Name` | int id, float x | none | what it does |
+struct FunctionRow {
+    std::string name;
+    std::vector<std::string> argument_types;
+    std::string result;
+    size_t line = 0;
+};
+
+// The rows of the tables under the "Script functions" heading.
+std::vector<FunctionRow> FunctionRows(const std::vector<std::string>& lines) {
+    std::vector<FunctionRow> rows;
+    bool inside = false;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        if (line.rfind("## ", 0) == 0) inside = line == "## Script functions";
+        if (!inside || line.rfind("| `", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::istringstream in(line.substr(1));
+        for (std::string cell; std::getline(in, cell, '|');) cells.push_back(Trim(cell));
+        if (cells.size() < 4) {
+            ADD_FAILURE() << "line " << k + 1 << " is not a row of four cells: " << line;
+            continue;
+        }
+        FunctionRow row;
+        row.name = cells[0].substr(1, cells[0].size() - 2);
+        row.line = k + 1;
+        if (cells[1] != "none") {
+            std::istringstream arguments(cells[1]);
+            for (std::string argument; std::getline(arguments, argument, ',');) {
+                const std::string word = Trim(argument);
+                row.argument_types.push_back(word.substr(0, word.find(' ')));
+            }
+        }
+        row.result = cells[2];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The word the guide writes for a value type.
+std::string TypeWord(int type) {
+    switch (type) {
+    case VAR_NONE: return "none";
+    case VAR_INT: return "int";
+    case VAR_FLOAT: return "float";
+    case VAR_WCHAR: return "string";
+    case VAR_WAIT: return "wait";
+    case VAR_VECTOR3: return "vector3";
+    default: return "?";
+    }
+}
+
+// A fenced block: its info word ("c" for a script, "text" for what scriptrun prints).
+struct Block {
+    std::string info;
+    std::string text;
+    size_t line = 0;
+};
+
+std::vector<Block> FencedBlocks(const std::vector<std::string>& lines) {
+    std::vector<Block> blocks;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].rfind("```", 0) != 0) continue;
+        Block block{lines[k].substr(3), "", k + 1};
+        for (++k; k < lines.size() && lines[k].rfind("```", 0) != 0; ++k) block.text += lines[k] + "\n";
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
+// The inline code spans of the prose (outside fenced blocks).
+std::vector<std::string> InlineCode(const std::vector<std::string>& lines) {
+    std::vector<std::string> spans;
+    bool fenced = false;
+    for (const std::string& line : lines) {
+        if (line.rfind("```", 0) == 0) fenced = !fenced;
+        if (fenced) continue;
+        for (size_t at = line.find('`'); at != std::string::npos;) {
+            const size_t end = line.find('`', at + 1);
+            if (end == std::string::npos) break;
+            spans.push_back(line.substr(at + 1, end - at - 1));
+            at = line.find('`', end + 1);
+        }
+    }
+    return spans;
+}
+
+TEST(ModdingGuide, ListsEveryScriptFunctionWithTheTypesItIsRegisteredWith) {
+    const std::vector<FunctionRow> rows = FunctionRows(GuideLines());
+    ASSERT_FALSE(rows.empty()) << kGuide << " has no function tables under \"## Script functions\"";
+    std::map<std::string, FunctionRow> by_name;
+    for (const FunctionRow& row : rows) {
+        const ScriptFunctionInfo* info = FindScriptFunctionInfo(row.name.c_str());
+        if (!info || row.name != info->name) {
+            ADD_FAILURE() << "line " << row.line << ": the game has no function " << row.name;
+            continue;
+        }
+        EXPECT_TRUE(by_name.emplace(row.name, row).second) << "line " << row.line << ": " << row.name << " again";
+    }
+    const ScriptFunctionInfo* index = ScriptFunctionIndex();
+    for (size_t k = 0; k < ScriptFunctionIndexSize(); ++k) {
+        const ScriptFunctionInfo& info = index[k];
+        const auto found = by_name.find(info.name);
+        if (found == by_name.end()) {
+            ADD_FAILURE() << info.name << " is not in the guide";
+            continue;
+        }
+        const FunctionRow& row = found->second;
+        std::vector<std::string> registered;
+        for (int p = 0; p < info.parm_count; ++p) registered.push_back(TypeWord(info.parms[p]));
+        EXPECT_EQ(row.argument_types, registered) << "line " << row.line << ": the arguments of " << info.name;
+        EXPECT_EQ(row.result, TypeWord(info.result)) << "line " << row.line << ": the result of " << info.name;
+    }
+}
+
+TEST(ModdingGuide, CallsOnlyFunctionsThatExist) {
+    const std::vector<std::string> lines = GuideLines();
+    std::vector<std::string> code;
+    std::set<std::string> defined;
+    static const std::regex header("(?:^|\\n)\\s*void\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\(", std::regex::icase);
+    for (const Block& block : FencedBlocks(lines)) {
+        if (block.info != "c") continue;
+        code.push_back(block.text);
+        for (auto it = std::sregex_iterator(block.text.begin(), block.text.end(), header); it != std::sregex_iterator(); ++it)
+            defined.insert(Upper((*it)[1]));
+    }
+    for (const std::string& span : InlineCode(lines)) code.push_back(span);
+    static const std::regex call("([A-Za-z_][A-Za-z0-9_]*)\\s*\\(");
+    size_t calls = 0;
+    for (const std::string& text : code) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
+            const std::string name = (*it)[1];
+            // A header names the function it defines; it calls nothing.
+            const std::string before = Trim(it->prefix().str());
+            const bool header_name = before.size() >= 4 && Upper(before.substr(before.size() - 4)) == "VOID";
+            if (Upper(name) == "IF" || header_name) continue;
+            ++calls;
+            EXPECT_TRUE(FindScriptFunctionInfo(name.c_str()) || defined.count(Upper(name)))
+                << "the guide calls " << name << ", which is neither registered nor defined by its scripts";
+        }
+    }
+    EXPECT_GT(calls, 50u);
+}
+
+// Each script (a "c" block) is followed by the block of what scriptrun prints for it, saved as
+// example.c and run as the guide says: "scriptrun example.c".
+TEST(ModdingGuide, EveryExampleScriptPrintsWhatTheGuideShows) {
+    const std::string tool = PELLOVAR_SCRIPTRUN;
+    ASSERT_TRUE(ScriptRunBuilt(tool)) << tool << " is missing (test_docs builds it)";
+    const std::vector<Block> blocks = FencedBlocks(GuideLines());
+    size_t examples = 0;
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        if (blocks[k].info != "c") continue;
+        SCOPED_TRACE("the example at line " + std::to_string(blocks[k].line));
+        ASSERT_TRUE(k + 1 < blocks.size() && blocks[k + 1].info == "text") << "no output shown after it";
+        TempDir dir;
+        dir.Write("example.c", Utf16File(blocks[k].text));
+        const ToolRun run = RunScriptRun(tool, dir, "example.c");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, blocks[k + 1].text);
+        ++examples;
+    }
+    EXPECT_GE(examples, 8u);
+}
+
+}  // namespace

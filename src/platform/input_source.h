@@ -35,8 +35,8 @@ public:
 };
 
 // Keyboard from SDL's keyboard state through the DIK table, mouse from SDL's relative state
-// (the system pointer's motion summed), the wheel from SDL's wheel events. SDL's events must be pumped (the window's
-// message loop does).
+// (the system pointer's motion summed), the wheel from SDL's wheel events. SDL's events must
+// be pumped (the window's message loop does).
 std::unique_ptr<InputSource> CreateSdlInputSource();
 
 class TestInputSource : public InputSource {

@@ -110,8 +110,8 @@ public:
     uint8_t key_taken[256] = {};
     bool b_mouse_exclusive = false;
     int32_t i_mouse_x = 0, i_mouse_y = 0;
-    // A window message placed the pointer at i_mouse_x, i_mouse_y in this step (an absolute
-    // device, or any pointer outside exclusive mode): the cursor goes there.
+    // A window message reported the system pointer, which every pointing device moves, at
+    // i_mouse_x, i_mouse_y since the step before: the cursor goes there in this step.
     bool b_mouse_placed = false;
     int32_t i_mouse_dx = 0, i_mouse_dy = 0;
     int32_t i_mouse_wheel = 0;  // wheel movement in this step, 120 a notch

@@ -35,8 +35,9 @@ void CMouse::Think() {
     float y = std::clamp(v_pos.y, 0.0f, height);
     if (CInput* input = g_app.p_input) {
         if (input->b_mouse_placed) {
-            // A device that reports where the pointer is (a tablet, a virtual machine's pointer,
-            // the system pointer outside exclusive mode) is followed there, not by its movement.
+            // Where the system pointer was reported, whatever moved it (a mouse, a tablet, a
+            // virtual machine's pointer reporting positions only); movement alone moves the
+            // cursor from where it stands.
             x = std::clamp(float(input->i_mouse_x), 0.0f, width);
             y = std::clamp(float(input->i_mouse_y), 0.0f, height);
         } else {

@@ -35,6 +35,9 @@ inline constexpr uint32_t kWmEnterMenuLoop = 0x0211;
 inline constexpr uint32_t kWmExitMenuLoop = 0x0212;
 inline constexpr uint32_t kWmEnterSizeMove = 0x0231;
 inline constexpr uint32_t kWmExitSizeMove = 0x0232;
+// The shell's own (the application range): a modal loop of the shell, the device dialog, has
+// ended. Like kWmExitMenuLoop it tells the input that the keys held now were that loop's.
+inline constexpr uint32_t kWmExitModalLoop = 0x8001;
 
 // WM_SIZE wparam.
 inline constexpr uintptr_t kSizeRestored = 0;

@@ -45,9 +45,13 @@ public:
             SDL_DelEventWatch(&SdlInputSource::WatchEvent, this);
             watching_ = false;
         }
-        if (relative_) {
-            SDL_SetRelativeMouseMode(SDL_FALSE);
-            relative_ = false;
+        if (captured_) {
+            SDL_SetCursor(SDL_GetDefaultCursor());
+            captured_ = false;
+        }
+        if (blank_cursor_) {
+            SDL_FreeCursor(blank_cursor_);
+            blank_cursor_ = nullptr;
         }
     }
 
@@ -89,26 +93,37 @@ public:
         mouse_acquired_ = true;
         SDL_GetRelativeMouseState(nullptr, nullptr);
         wheel_ = 0;
-        ApplyRelativeMode();
+        ApplyCapture();
         return Result::Ok;
     }
 
     void SetMouseExclusive(bool exclusive) override {
         exclusive_ = exclusive;
         mouse_acquired_ = false;
-        ApplyRelativeMode();
+        ApplyCapture();
     }
 
     void SetFocus(bool focused) override {
         focused_ = focused;
-        ApplyRelativeMode();
+        ApplyCapture();
     }
 
 private:
-    void ApplyRelativeMode() {
+    // The mouse is the game's while it is exclusive, focused and acquired: the system pointer is
+    // invisible over the window, where the game shows its own. It is not put in relative mode,
+    // which reads only devices that report movement: one that reports positions (a tablet,
+    // a virtual machine's pointer, a pointer moved by another program) would then move nothing.
+    // Every device moves the system pointer, whose movement and place the game reads.
+    void ApplyCapture() {
         const bool want = exclusive_ && focused_ && mouse_acquired_;
-        if (want == relative_) return;
-        if (SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE) == 0 || !want) relative_ = want;
+        if (want == captured_) return;
+        if (want && !blank_cursor_) {
+            static const Uint8 kNoBits[1] = {0};
+            blank_cursor_ = SDL_CreateCursor(kNoBits, kNoBits, 8, 1, 0, 0);
+            if (!blank_cursor_) return;
+        }
+        SDL_SetCursor(want ? blank_cursor_ : SDL_GetDefaultCursor());
+        captured_ = want;
     }
 
     static int WatchEvent(void* self, SDL_Event* event) {
@@ -125,7 +140,8 @@ private:
     bool exclusive_ = false;
     bool focused_ = true;
     bool mouse_acquired_ = false;
-    bool relative_ = false;
+    bool captured_ = false;
+    SDL_Cursor* blank_cursor_ = nullptr;
     int32_t wheel_ = 0;
 };
 

@@ -28,15 +28,15 @@ public:
     virtual Result AcquireKeyboard() = 0;
     virtual Result ReadMouse(MouseState* state) = 0;
     virtual Result AcquireMouse() = 0;
-    // Exclusive: the pointer is captured (relative mode) while the window has the focus. The
-    // mouse is released; the next read must acquire it again.
+    // Exclusive: the pointer is the game's (the system pointer is not shown over the window)
+    // while the window has the focus. The mouse is released; the next read must acquire it again.
     virtual void SetMouseExclusive(bool exclusive) = 0;
     virtual void SetFocus(bool focused) = 0;
 };
 
 // Keyboard from SDL's keyboard state through the DIK table, mouse from SDL's relative state
-// (summed motion), the wheel from SDL's wheel events. SDL's events must be pumped (the window's
-// message loop does).
+// (the system pointer's motion summed), the wheel from SDL's wheel events. SDL's events must
+// be pumped (the window's message loop does).
 std::unique_ptr<InputSource> CreateSdlInputSource();
 
 class TestInputSource : public InputSource {

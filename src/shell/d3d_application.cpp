@@ -358,6 +358,8 @@ int32_t CD3DApplication::ChooseDevice() {
     } else if (imgui_) {
         changed = RunDeviceDialog(model, &i_adapter, *imgui_);
     }
+    // The key that closed the dialog (Esc, Enter) is the dialog's, held or let go later.
+    HandleWindowMessage({platform::kWmExitModalLoop, 0, 0});
     if (!changed) return 0;
 
     DeviceTypeEntry* device = CurrentDevice();

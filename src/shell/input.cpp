@@ -74,11 +74,13 @@ void CInput::SetMouseExclusive(bool exclusive) {
 void CInput::ClearMouseButtons() {
     for (int i = 0; i < 3; ++i) {
         mouse_held[i] = 0;
+        mouse_went_down[i] = 0;
         mouse_edge[i] = KeyEdge{};
     }
 }
 
 void CInput::Poll() {
+    b_mouse_placed = false;
     if (!b_focus) {
         std::memset(key_state, 0, sizeof key_state);
         for (KeyEdge& edge : key_edge) edge.pressed = 0;
@@ -86,30 +88,54 @@ void CInput::Poll() {
         for (VirtualKey& vk : vkeys) vk.b_pressed = 0;
         return;
     }
-    if (b_have_keyboard && p_source) {
-        std::memset(key_state, 0, sizeof key_state);
-        if (platform::Failed(p_source->ReadKeyboard(key_state))) {
-            // Every key reads as up in this step, and none went down in it.
-            std::memset(key_state, 0, sizeof key_state);
-            for (KeyEdge& edge : key_edge) edge.pressed = 0;
-            p_source->AcquireKeyboard();
-        } else {
-            for (int code = 0; code < 256; ++code) {
-                if (key_went_down[code]) {
-                    key_state[code] = 0x80;
-                    // A key that went down anew is a press of its own, even when the last
-                    // reading found it held: it was let go in between (a repeat is no key-down).
-                    key_edge[code].latch = 0;
-                }
-                UpdateEdge(key_edge[code], (key_state[code] & 0x80) != 0);
-            }
-            std::memset(key_went_down, 0, sizeof key_went_down);
-        }
-    }
+    if (b_have_keyboard && p_source) PollKeyboard();
     for (VirtualKey& vk : vkeys) vk.b_pressed = 0;
-    for (int i = 0; i < 3; ++i) UpdateEdge(mouse_edge[i], mouse_held[i] != 0);
+    for (int i = 0; i < 3; ++i) {
+        // As with keys: a button that went down anew is a press of its own, held in this step.
+        if (mouse_went_down[i]) mouse_edge[i].latch = 0;
+        UpdateEdge(mouse_edge[i], mouse_held[i] != 0 || mouse_went_down[i] != 0);
+        mouse_went_down[i] = 0;
+    }
+    b_mouse_placed = b_mouse_place_pending;
+    b_mouse_place_pending = false;
     PollMouse();
     UpdateBindings();
+}
+
+void CInput::PollKeyboard() {
+    std::memset(key_state, 0, sizeof key_state);
+    if (platform::Failed(p_source->ReadKeyboard(key_state))) {
+        // Every key reads as up in this step, and none went down in it.
+        std::memset(key_state, 0, sizeof key_state);
+        for (KeyEdge& edge : key_edge) edge.pressed = 0;
+        p_source->AcquireKeyboard();
+        return;
+    }
+    for (int code = 0; code < 256; ++code) {
+        if (key_went_down[code]) {
+            key_state[code] = 0x80;
+            // A key that went down anew is a press of its own, even when the last reading
+            // found it held: it was let go in between (a repeat is no key-down).
+            key_edge[code].latch = 0;
+            key_taken[code] = 0;
+        } else if (key_taken[code]) {
+            if (key_state[code] & 0x80)
+                key_state[code] = 0;
+            else
+                key_taken[code] = 0;
+        }
+        UpdateEdge(key_edge[code], (key_state[code] & 0x80) != 0);
+    }
+    std::memset(key_went_down, 0, sizeof key_went_down);
+}
+
+void CInput::TakeHeldKeys() {
+    b_skip_mouse_delta = true;
+    if (!b_have_keyboard || !p_source) return;
+    uint8_t held[256] = {};
+    if (platform::Failed(p_source->ReadKeyboard(held))) return;
+    for (int code = 0; code < 256; ++code)
+        if (held[code] & 0x80) key_taken[code] = 1;
 }
 
 void CInput::PollMouse() {
@@ -139,10 +165,30 @@ void CInput::PollMouse() {
     }
 }
 
+int CInput::ButtonIndex(uint32_t message) const {
+    switch (message) {
+        case platform::kWmMButtonDown:
+        case platform::kWmMButtonUp:
+            return b_mouse_exclusive ? 2 : 1;
+        case platform::kWmRButtonDown:
+        case platform::kWmRButtonUp:
+            return b_mouse_exclusive ? 1 : 2;
+        default:
+            return 0;
+    }
+}
+
 int CInput::HandleWindowMessage(void*, uint32_t message, uintptr_t, intptr_t lparam) {
     const auto set_position = [&] {
         i_mouse_x = platform::LowWord(static_cast<uintptr_t>(lparam));
         i_mouse_y = platform::HighWord(static_cast<uintptr_t>(lparam));
+        b_mouse_place_pending = true;
+    };
+    const auto button = [&](int held_index, bool down) {
+        mouse_held[held_index] = down;
+        if (down) mouse_went_down[ButtonIndex(message)] = 1;
+        set_position();
+        return 1;
     };
     switch (message) {
         case platform::kWmSetFocus:
@@ -165,19 +211,17 @@ int CInput::HandleWindowMessage(void*, uint32_t message, uintptr_t, intptr_t lpa
             return 0;
         case platform::kWmLButtonDown:
         case platform::kWmLButtonUp:
-            mouse_held[0] = message == platform::kWmLButtonDown;
-            set_position();
-            return 1;
+            return button(0, message == platform::kWmLButtonDown);
         case platform::kWmMButtonDown:
         case platform::kWmMButtonUp:
-            mouse_held[1] = message == platform::kWmMButtonDown;
-            set_position();
-            return 1;
+            return button(1, message == platform::kWmMButtonDown);
         case platform::kWmRButtonDown:
         case platform::kWmRButtonUp:
-            mouse_held[2] = message == platform::kWmRButtonDown;
-            set_position();
-            return 1;
+            return button(2, message == platform::kWmRButtonDown);
+        case platform::kWmExitMenuLoop:
+        case platform::kWmExitModalLoop:
+            TakeHeldKeys();
+            return 0;
         default:
             return 0;
     }
@@ -187,6 +231,7 @@ void CInput::SetFocus(bool focus) {
     b_focus = focus;
     // What went down before the focus changed belongs to no reading of this window.
     std::memset(key_went_down, 0, sizeof key_went_down);
+    std::memset(mouse_went_down, 0, sizeof mouse_went_down);
     if (focus) {
         b_skip_mouse_delta = true;
     } else {

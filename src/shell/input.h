@@ -3,7 +3,7 @@
 // and mouse button whether it is held and whether it went down in this step, and on top of the
 // keys a table of named virtual keys (FORWARD, JUMP, START ...) driven by the key bindings.
 // Window messages supply the focus, the pointer position and, outside exclusive mode, the
-// mouse buttons.
+// mouse buttons; in exclusive mode they still latch the presses of buttons.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -58,10 +58,14 @@ public:
     void SetMouseExclusive(bool exclusive);
     // Once per logic step, before the things think.
     void Poll();
-    // 1 for the mouse-button messages, else 0. Key-down messages are kept for the next
-    // reading of the keyboard.
+    // 1 for the mouse-button messages, else 0. Key-down and button-down messages are kept for
+    // the next reading of the keyboard and the mouse.
     int HandleWindowMessage(void* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
     void SetFocus(bool focus);
+    // A modal loop of the shell (the device dialog, the File menu) has ended: the keys held now
+    // were pressed for it, and read as up until they are let go; the pointer's movement over
+    // it is dropped.
+    void TakeHeldKeys();
 
     bool KeyHeld(uint8_t code) const { return (key_state[code] & 0x80) != 0; }
     bool KeyPressed(uint8_t code) const { return key_edge[code].pressed != 0; }
@@ -102,12 +106,20 @@ public:
     // Keys that went down (a key-down message) since the keyboard was last read: a key tapped
     // between two readings reads as held in the next one.
     uint8_t key_went_down[256] = {};
+    // Keys held when a modal loop of the shell ended (see TakeHeldKeys).
+    uint8_t key_taken[256] = {};
     bool b_mouse_exclusive = false;
     int32_t i_mouse_x = 0, i_mouse_y = 0;
+    // A window message reported the system pointer, which every pointing device moves, at
+    // i_mouse_x, i_mouse_y since the step before: the cursor goes there in this step.
+    bool b_mouse_placed = false;
     int32_t i_mouse_dx = 0, i_mouse_dy = 0;
     int32_t i_mouse_wheel = 0;  // wheel movement in this step, 120 a notch
     uint8_t mouse_held[3] = {};
     KeyEdge mouse_edge[3] = {};
+    // Buttons that went down (a button-down message) since the last step, by the index of
+    // mouse_held: a click between two readings is a press in the next.
+    uint8_t mouse_went_down[3] = {};
     void* h_wnd = nullptr;
     bool b_skip_mouse_delta = true;
     bool b_focus = true;
@@ -115,8 +127,14 @@ public:
     std::vector<VirtualKey> vkeys;
 
 private:
+    void PollKeyboard();
     void PollMouse();
     void ClearMouseButtons();
+    // The index of mouse_held a button message stands for: the message order outside exclusive
+    // mode, the device's (left, right, middle) in it, where the device's reading holds them.
+    int ButtonIndex(uint32_t message) const;
+
+    bool b_mouse_place_pending = false;
 
     std::unique_ptr<platform::InputSource> p_source;
     bool b_have_keyboard = false;

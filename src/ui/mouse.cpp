@@ -29,12 +29,21 @@ int32_t CMouse::Click() {
 }
 
 void CMouse::Think() {
-    const float width = float(g_app.GetScreenWidth()), height = float(g_app.GetScreenHeight());
-    float x = std::clamp(v_pos.x, 0.0f, std::max(width, 0.0f));
-    float y = std::clamp(v_pos.y, 0.0f, std::max(height, 0.0f));
+    const float width = std::max(float(g_app.GetScreenWidth()), 0.0f);
+    const float height = std::max(float(g_app.GetScreenHeight()), 0.0f);
+    float x = std::clamp(v_pos.x, 0.0f, width);
+    float y = std::clamp(v_pos.y, 0.0f, height);
     if (CInput* input = g_app.p_input) {
-        x += float(input->i_mouse_dx);
-        y += float(input->i_mouse_dy);
+        if (input->b_mouse_placed) {
+            // Where the system pointer was reported, whatever moved it (a mouse, a tablet, a
+            // virtual machine's pointer reporting positions only); movement alone moves the
+            // cursor from where it stands.
+            x = std::clamp(float(input->i_mouse_x), 0.0f, width);
+            y = std::clamp(float(input->i_mouse_y), 0.0f, height);
+        } else {
+            x += float(input->i_mouse_dx);
+            y += float(input->i_mouse_dy);
+        }
     }
     SetScreenPos(x, y);
     if (g_app.p_input && g_app.p_input->mouse_edge[0].pressed) Click();

@@ -242,6 +242,117 @@ TEST_F(InputTest, WindowMessagesGivePositionAndButtons) {
     EXPECT_EQ(input_.mouse_held[0], 1);  // outside exclusive mode the buttons come from messages only
 }
 
+// The device dialog and the File menu run loops of their own, which take the keys pressed
+// meanwhile; a key they closed on (Esc, Enter) may still be down, or come up, once the game reads
+// its keys again.
+TEST_F(InputTest, KeysHeldWhenAModalLoopEndsAreItsOwnUntilLetGo) {
+    constexpr uint8_t kDikEscape = 1;
+    for (const uint32_t loop_end : {platform::kWmExitModalLoop, platform::kWmExitMenuLoop}) {
+        SCOPED_TRACE(loop_end);
+        source_->Hold(kDikW);  // down before the loop, and the game's
+        Step();
+        source_->Hold(kDikEscape);  // went down in the loop
+        source_->Move(30, 30);
+        EXPECT_EQ(input_.HandleWindowMessage(nullptr, loop_end, 0, 0), 0);
+        for (int i = 0; i < 3; ++i) {
+            Step();
+            EXPECT_FALSE(input_.KeyHeld(kDikEscape));
+            EXPECT_FALSE(input_.KeyPressed(kDikEscape));
+            EXPECT_FALSE(input_.KeyHeld(kDikW));
+            EXPECT_FALSE(input_.VKHeld(kVKForward));
+            EXPECT_EQ(input_.i_mouse_dx, 0) << "the movement over the loop is its own";
+        }
+        // Let go and pressed again: the game's.
+        source_->Hold(kDikEscape, false);
+        Step();
+        source_->Hold(kDikEscape);
+        Step();
+        EXPECT_TRUE(input_.KeyPressed(kDikEscape));
+        // Let go and pressed again between two readings: a key-down message says so.
+        input_.HandleWindowMessage(nullptr, platform::kWmKeyDown, 0, 1 | intptr_t(platform::KeyMessageScanBits(kDikW)));
+        Step();
+        EXPECT_TRUE(input_.KeyPressed(kDikW));
+        EXPECT_TRUE(input_.VKPressed(kVKForward));
+        source_->ReleaseAll();
+        Step();
+    }
+    // A key held while no loop ran is read as ever.
+    source_->Hold(kDikW);
+    Step();
+    EXPECT_TRUE(input_.KeyPressed(kDikW));
+}
+
+// A button pressed and let go between two readings of the mouse is pressed in the next step,
+// once, under the index its reading gives it: DirectInput's (left, right, middle) in exclusive
+// mode, the messages' (left, middle, right) outside it.
+TEST_F(InputTest, AClickBetweenTwoReadingsIsPressedInTheNextStepOnly) {
+    const struct {
+        bool exclusive;
+        uint32_t down, up;
+        int index;
+    } cases[] = {
+        {true, platform::kWmLButtonDown, platform::kWmLButtonUp, 0},
+        {true, platform::kWmRButtonDown, platform::kWmRButtonUp, 1},
+        {true, platform::kWmMButtonDown, platform::kWmMButtonUp, 2},
+        {false, platform::kWmLButtonDown, platform::kWmLButtonUp, 0},
+        {false, platform::kWmMButtonDown, platform::kWmMButtonUp, 1},
+        {false, platform::kWmRButtonDown, platform::kWmRButtonUp, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "exclusive " << c.exclusive << ", button " << c.index);
+        input_.SetMouseExclusive(c.exclusive);
+        Step();
+        for (int click = 0; click < 2; ++click) {
+            input_.HandleWindowMessage(nullptr, c.down, 0, platform::MakeLParam(10, 20));
+            input_.HandleWindowMessage(nullptr, c.up, 0, platform::MakeLParam(10, 20));
+            Step();
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(input_.mouse_edge[i].pressed != 0, i == c.index) << i;
+        }
+        Step();
+        EXPECT_FALSE(input_.mouse_edge[c.index].pressed);
+    }
+
+    // A click held across readings is one press.
+    input_.SetMouseExclusive(true);
+    Step();
+    input_.HandleWindowMessage(nullptr, platform::kWmLButtonDown, 0, 0);
+    source_->mouse.buttons[0] = 0x80;
+    Step();
+    EXPECT_TRUE(input_.mouse_edge[0].pressed);
+    Step(3);
+    EXPECT_FALSE(input_.mouse_edge[0].pressed);
+    EXPECT_EQ(input_.mouse_held[0], 1);
+    source_->mouse.buttons[0] = 0;
+    input_.HandleWindowMessage(nullptr, platform::kWmLButtonUp, 0, 0);
+    Step(2);
+
+    // A click before the focus went and came back is no click of this window's.
+    input_.HandleWindowMessage(nullptr, platform::kWmLButtonDown, 0, 0);
+    input_.HandleWindowMessage(nullptr, platform::kWmLButtonUp, 0, 0);
+    input_.HandleWindowMessage(nullptr, platform::kWmKillFocus, 0, 0);
+    input_.HandleWindowMessage(nullptr, platform::kWmSetFocus, 0, 0);
+    Step();
+    EXPECT_FALSE(input_.mouse_edge[0].pressed);
+}
+
+// Where the window system reports the pointer (every mouse message) is where it is in the step
+// after, once.
+TEST_F(InputTest, AReportedPointerPositionPlacesThePointerInTheNextStep) {
+    Step();
+    EXPECT_FALSE(input_.b_mouse_placed);
+    for (const uint32_t message : {platform::kWmMouseMove, platform::kWmLButtonDown, platform::kWmRButtonUp}) {
+        SCOPED_TRACE(message);
+        input_.HandleWindowMessage(nullptr, message, 0, platform::MakeLParam(300, 200));
+        EXPECT_FALSE(input_.b_mouse_placed) << "not before the step reads it";
+        Step();
+        EXPECT_TRUE(input_.b_mouse_placed);
+        EXPECT_EQ(input_.i_mouse_x, 300);
+        EXPECT_EQ(input_.i_mouse_y, 200);
+        Step();
+        EXPECT_FALSE(input_.b_mouse_placed);
+    }
+}
+
 TEST_F(InputTest, AnyKeyNameSkipsModifiersAndTheMenuKeys) {
     char name[kKeyNameSize] = "old";
     for (uint8_t code : {1, 29, 157, 42, 54, 56, 184, 59, 60}) source_->Hold(code);

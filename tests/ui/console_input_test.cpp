@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/events.h"
 #include "scene/resource_tex.h"
 #include "scene/thing_list.h"
 #include "ui/console.h"
@@ -370,6 +371,49 @@ TEST(Mouse, ClampsToTheScreenOneStepLate) {
     w.source->Move(-100, -100);
     w.Step();
     EXPECT_EQ(mouse->v_pos.x, 700.0f);
+}
+
+// A pointer that reports where it is (a tablet, a virtual machine's pointer, the system pointer)
+// puts the cursor there, within the screen; movement alone moves it from where it stands.
+TEST(Mouse, GoesWhereThePointerIsReported) {
+    DialogWorld w;
+    auto* mouse = w.Add<CMouse>();
+    const auto report = [&](uint32_t message, int x, int y) {
+        w.input.HandleWindowMessage(nullptr, message, 0, platform::MakeLParam(uint32_t(x), uint32_t(y)));
+    };
+    w.source->Move(50, 60);
+    w.Step();
+    ASSERT_EQ(mouse->v_pos.x, 50.0f);
+    report(platform::kWmMouseMove, 300, 200);
+    w.source->Move(7, 7);  // what the system pointer moved by, on the way there
+    w.Step();
+    EXPECT_EQ(mouse->v_pos.x, 300.0f);
+    EXPECT_EQ(mouse->v_pos.y, 200.0f);
+    w.source->Move(-5, 5);
+    w.Step();
+    EXPECT_EQ(mouse->v_pos.x, 295.0f);
+    EXPECT_EQ(mouse->v_pos.y, 205.0f);
+    report(platform::kWmMouseMove, 65535, 700);
+    w.Step();
+    EXPECT_EQ(mouse->v_pos.x, 800.0f);
+    EXPECT_EQ(mouse->v_pos.y, 600.0f);
+}
+
+// A click made and let go between two steps clicks where it was made, in the next step.
+TEST(Mouse, AClickBetweenTwoStepsClicksWhereItWasMade) {
+    DialogWorld w;
+    auto* pic = w.Add<CPic>();
+    pic->SetLayer(5);
+    pic->SetSprite("square", w.SolidImage("square.tga", 40, 40, 0xFFFFFFFF).c_str());
+    pic->OnDeviceCreated();
+    pic->SetScreenPos(500, 400);
+    pic->b_clickable = true;
+    w.Add<CMouse>();
+    w.Step();
+    w.input.HandleWindowMessage(nullptr, platform::kWmLButtonDown, 0, platform::MakeLParam(520, 420));
+    w.input.HandleWindowMessage(nullptr, platform::kWmLButtonUp, 0, platform::MakeLParam(520, 420));
+    w.Step();
+    EXPECT_TRUE(pic->b_clicked);
 }
 
 TEST(Mouse, ClickFlagsEveryClickablePictureUnderIt) {

@@ -44,7 +44,11 @@ TEST(ScriptMemory, ManyFastFontsAndEmittersStayWithinTheirBounds) {
     ASSERT_TRUE(game.Ready()) << game.Error();
     game.WriteScript("script/init.c", kAttack);
     std::ofstream(game.Dir() + "script/flood.pss") << kFlood;
-    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}));
+    // The sanitizer keeps freed blocks resident for a while (256 MB of them): what is measured
+    // here is what the game holds.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":quarantine_size_mb=0";
+    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}, {asan_options}));
 
     ASSERT_TRUE(game.WaitFor("debug.txt", "ready\r\n", 120)) << game.Read("debug.txt");
     const long before = PeakResidentKb(game.Pid());

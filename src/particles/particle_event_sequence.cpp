@@ -87,7 +87,7 @@ void CParticleEventSequence::FetchTexture() {
 
 void CParticleEventSequence::CreatePool(platform::Device* device) {
     p_device = device;
-    p_pool = std::make_unique<CRecyclingArrayDyn<CParticle>>(i_num_particles);
+    p_pool = std::make_unique<CRecyclingArrayDyn<CParticle>>(i_num_particles, &g_particle_budget);
     b_texture_fetched = 0;
     for (auto& event : v_events) event->CreateDeviceObjects(device);
 }
@@ -123,7 +123,8 @@ void CParticleEventSequence::Update(float dt, const Vector3& origin, const Vecto
     if (!p_pool) return;
     vec_inherited_velocity = inherited_velocity;
     CRecyclingArrayDyn<CParticle>& pool = *p_pool;
-    for (int32_t i = 0; i < pool.i_capacity; ++i) {
+    const int32_t made = pool.Size();
+    for (int32_t i = 0; i < made; ++i) {
         if (!pool.IsUsed(i)) continue;
         CParticle& p = pool.At(i);
         p.f_age += dt;
@@ -158,7 +159,11 @@ void CParticleEventSequence::Update(float dt, const Vector3& origin, const Vecto
     }
     // While paused the count is still worked out, but nothing comes of it.
     if (paused) return;
-    for (int64_t k = 0; k < whole && pool.FreeCount() > 0; ++k) {
+    for (int64_t k = 0; k < whole; ++k) {
+        if (pool.FreeCount() < 1) {
+            pool.ReportIfShortOfBudget();
+            break;
+        }
         try {
             EmitParticle(origin);
         } catch (const std::exception&) {
@@ -205,7 +210,7 @@ int32_t CParticleEventSequence::FillQuads(ParticleVertex* out, int32_t max_quads
                                           float rz) const {
     if (!p_pool) return 0;
     const CRecyclingArrayDyn<CParticle>& pool = *p_pool;
-    const int32_t last = std::min(i_num_particles, pool.i_capacity);
+    const int32_t last = std::min(i_num_particles, pool.Size());
     int32_t quads = 0;
     int32_t i = first;
     for (; i < last && quads < max_quads; ++i) {
@@ -244,7 +249,7 @@ void CParticleEventSequence::Render(const platform::VertexBufferPtr& buffer, int
     if (max_quads < 1) return;
     // More live particles than the buffer holds are drawn in several batches.
     int32_t next = 0;
-    const int32_t last = std::min(i_num_particles, p_pool->i_capacity);
+    const int32_t last = std::min(i_num_particles, p_pool->Size());
     do {
         uint8_t* bytes = nullptr;
         const platform::Result locked = buffer->Lock(0, room * sizeof(ParticleVertex), &bytes, platform::Lock::Discard);

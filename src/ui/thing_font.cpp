@@ -1,5 +1,6 @@
 #include "ui/thing_font.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr const char* kFastFontMessage = "Fastfont index %d does not exist.";
+constexpr const char* kFastFontBoundMessage =
+    "AddFastFont: at most %d fast fonts of %d faces and heights; the fonts added past that draw with an earlier one.";
 
 }  // namespace
 
@@ -42,9 +45,31 @@ CThingFont::~CThingFont() {
     if (g_app.p_text_drawer == this) g_app.p_text_drawer = nullptr;
 }
 
+bool FastFontRecord::SameLook(const FastFontRecord& other) const {
+    return i_height == other.i_height && i_flags == other.i_flags && strcmp(st_face, other.st_face) == 0;
+}
+
+int32_t CThingFont::FindLook(const FastFontRecord& record) const {
+    for (size_t i = 0; i < a_fast_fonts.size(); ++i)
+        if (a_fast_fonts[i]->SameLook(record)) return int32_t(i);
+    return -1;
+}
+
+int32_t CThingFont::LookCount() const {
+    int32_t looks = 0;
+    for (size_t i = 0; i < a_fast_fonts.size(); ++i)
+        if (FindLook(*a_fast_fonts[i]) == int32_t(i)) ++looks;
+    return looks;
+}
+
 void CThingFont::MakeFastFontObjects(FastFontRecord* record) {
+    for (const auto& other : a_fast_fonts)
+        if (other.get() != record && other->p_font && other->SameLook(*record)) {
+            record->p_font = other->p_font;
+            return;
+        }
     const uint32_t height = uint32_t(record->i_height > 0 ? record->i_height : 0);
-    record->p_font = std::make_unique<CTextureFont>(record->st_face, height, uint32_t(record->i_flags));
+    record->p_font = std::make_shared<CTextureFont>(record->st_face, height, uint32_t(record->i_flags));
     if (platform::Failed(record->p_font->OnDeviceCreated(g_app.p_device)) ||
         platform::Failed(record->p_font->OnDeviceRestored()))
         LogError("Unable to make fast font %s.", record->st_face);
@@ -81,6 +106,11 @@ int32_t CThingFont::AddFastFont(const char* face, const char* font_file, int32_t
     CopyText(record->st_face, sizeof record->st_face, face ? face : "");
     record->i_height = height;
     record->i_flags = flags;
+    const int32_t same = FindLook(*record);
+    if (FastFontCount() >= kMaxFastFonts || (same < 0 && LookCount() >= kMaxFastFontLooks)) {
+        log_once.Error(kFastFontBoundMessage, kMaxFastFonts, kMaxFastFontLooks);
+        return same < 0 ? 0 : same;
+    }
     if (g_app.b_engine_running) MakeFastFontObjects(record.get());
     a_fast_fonts.push_back(std::move(record));
     return int32_t(a_fast_fonts.size()) - 1;

@@ -18,7 +18,11 @@ class CTextureFont;
 struct FastFontRecord {
     static constexpr int kMaxFace = 79;
 
-    std::unique_ptr<CTextureFont> p_font;  // null while the device objects are released
+    // Same face, height and flags: the same glyphs.
+    bool SameLook(const FastFontRecord& other) const;
+
+    // Shared by the records of the same look; null while the device objects are released.
+    std::shared_ptr<CTextureFont> p_font;
     char st_face[kMaxFace + 1] = {};
     int32_t i_height = 0;
     int32_t i_flags = 0;  // CTextureFont's: 1 bold, 2 italic, 4 depth test
@@ -27,6 +31,12 @@ struct FastFontRecord {
 class CThingFont : public CThing, public CTextDrawer {
 public:
     static constexpr int32_t kSortLevel = -5000;
+    // A script that adds fast fonts in a loop would take a glyph texture (up to 1024 x 1024)
+    // each time. The game's own scripts add none beyond fast font 0, and a screen reads well
+    // with a few sizes: 16 looks bound the textures to some 40 MB, and 256 fast fonts leave a
+    // font of its own to every picture of a busy screen.
+    static constexpr int32_t kMaxFastFonts = 256;
+    static constexpr int32_t kMaxFastFontLooks = 16;
 
     // Makes slot 0 ("Arial", 30) and fast font 0 ("Lucida Console", 12, bold).
     CThingFont();
@@ -41,7 +51,8 @@ public:
 
     // The new slot's index; the font file (may be empty or null) is registered first.
     int32_t AddFont(const char* face, const char* font_file, int32_t height);
-    // The new fast font's index.
+    // The new fast font's index. Past the bounds (logged once) a fast font of the same look
+    // stands in, or fast font 0 when there is none.
     int32_t AddFastFont(const char* face, const char* font_file, int32_t height, int32_t flags);
     void ResetFastFonts();
     void DrawFastText(int32_t index, float x, float y, uint32_t colour, const char* text);
@@ -75,6 +86,9 @@ private:
     // The slot, or null after logging that the slot does not exist, the prefix first.
     CFontInfo* SlotOrLog(int32_t index, const char* prefix) const;
     void MakeFastFontObjects(FastFontRecord* record);
+    // The first fast font of the record's look; -1 for none.
+    int32_t FindLook(const FastFontRecord& record) const;
+    int32_t LookCount() const;
 };
 
 // Makes a font file named by data or a script known to the text engine; `face` (may be null)

@@ -337,3 +337,44 @@ TEST(ThingFont, TextureResourcesDrawTheirTextThroughTheFontThing) {
 }
 
 }  // namespace
+
+TEST(ThingFont, FastFontsOfOneLookShareOneTextureAndTheirNumberIsBounded) {
+    UiWorld w;
+    CThingFont* fonts = w.StartFonts();
+    const std::string bound_line =
+        "AddFastFont: at most 256 fast fonts of 16 faces and heights; the fonts added past that draw with an earlier one.";
+    w.device.ClearRecord();
+    // Each call gets an index of its own up to the bound, the ones past it the first of that look.
+    std::vector<int32_t> indexes;
+    for (int k = 0; k < 300; ++k) indexes.push_back(fonts->AddFastFont("Arial", "", 50, 1));
+    for (int k = 0; k < 255; ++k) EXPECT_EQ(indexes[size_t(k)], k + 1);
+    for (int k = 255; k < 300; ++k) EXPECT_EQ(indexes[size_t(k)], 1);
+    EXPECT_EQ(fonts->FastFontCount(), CThingFont::kMaxFastFonts);
+    EXPECT_EQ(w.device.CountCalls("CreateTexture"), 1u);
+    EXPECT_EQ(w.log.errors, std::vector<std::string>{bound_line});
+    // Every index draws, and the look is shared again after the device comes back.
+    for (int32_t index : {1, 128, 255}) {
+        w.device.ClearRecord();
+        fonts->DrawFastText(index, 10, 10, 0xFFFFFFFF, "drawn");
+        EXPECT_FALSE(w.device.Draws().empty()) << index;
+    }
+    fonts->OnDeviceLost();
+    w.device.ClearRecord();
+    fonts->OnDeviceRestored();
+    EXPECT_EQ(w.device.CountCalls("CreateTexture"), 2u) << "Lucida Console and Arial";
+    EXPECT_EQ(fonts->GetFastFont(1)->p_font, fonts->GetFastFont(255)->p_font);
+    EXPECT_NE(fonts->GetFastFont(0)->p_font, fonts->GetFastFont(1)->p_font);
+
+    // Looks of their own: fast font 0 and 15 more; past them fast font 0 stands in, while a
+    // look that exists still gets an index of its own.
+    fonts->ResetFastFonts();
+    w.log.errors.clear();
+    for (int32_t height = 20; height < 40; ++height)
+        EXPECT_EQ(fonts->AddFastFont("Arial", "", height, 1), height < 35 ? height - 19 : 0) << height;
+    EXPECT_EQ(fonts->AddFastFont("Arial", "", 20, 1), 16);
+    EXPECT_EQ(fonts->AddFastFont("Arial", "", 20, 0), 0) << "other flags are another look";
+    EXPECT_EQ(w.log.errors, std::vector<std::string>{bound_line});
+    // The records go with ResetFastFonts, and with the last one its texture.
+    fonts->ResetFastFonts();
+    EXPECT_EQ(fonts->FastFontCount(), 1);
+}

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     } else if (kind == "fields") {
         ZoneFileData zone;
         ok = ParseZoneText(text, &zone, &error);
-        if (ok) bytes = platform::WriteXFile(ZoneFieldsMesh(zone, "fields.dds"), platform::XFileForm::Text);
+        if (ok) bytes = platform::WriteXFile(ZoneFieldsMesh(zone, "fields.dds"), platform::XFileForm::Binary);
     } else {
         return Usage();
     }

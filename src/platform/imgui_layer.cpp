@@ -58,6 +58,11 @@ std::unique_ptr<ImGuiLayer> ImGuiLayer::Create(Window& window) {
     // The game shows its own pointer; ImGui leaves the cursor alone.
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     ImGui::StyleColorsClassic();
+    // The classic style draws a radio button's dot and a check mark half see-through on a
+    // purple-grey frame, where the chosen one can hardly be told from the others.
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.Colors[ImGuiCol_CheckMark] = ImVec4(1.0f, 1.0f, 1.0f, 1.0f);
+    style.Colors[ImGuiCol_FrameBg] = ImVec4(0.20f, 0.20f, 0.28f, 1.0f);
     if (!ImGui_ImplSDL2_InitForOpenGL(window.NativeHandle(), SDL_GL_GetCurrentContext())) {
         ImGui::DestroyContext(context);
         return nullptr;

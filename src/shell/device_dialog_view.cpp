@@ -2,7 +2,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 
@@ -27,6 +29,39 @@ bool AltLetter(const char* text) {
 using Key = platform::ImGuiLayer::Key;
 bool Pressed(Key key) { return platform::ImGuiLayer::Pressed(key); }
 
+// Underlines the letter that Alt picks in a label drawn at `at`, as a dialog of the system marks
+// its keyboard letters.
+void UnderlineMnemonic(const char* text, ImVec2 at) {
+    const std::string shown = MenuLabel(text);
+    size_t index = 0;
+    for (const char* p = text; *p && *p != '\t'; ++p) {
+        if (*p == '&') {
+            if (p[1] != '&') break;
+            ++p;
+        }
+        ++index;
+    }
+    if (index >= shown.size()) return;
+    const float x0 = at.x + ImGui::CalcTextSize(shown.c_str(), shown.c_str() + index).x;
+    const float x1 = at.x + ImGui::CalcTextSize(shown.c_str(), shown.c_str() + index + 1).x;
+    const float y = at.y + ImGui::GetFontSize();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(x0, y), ImVec2(x1, y), ImGui::GetColorU32(ImGuiCol_Text), 1.0f);
+}
+
+void LabelWithMnemonic(const char* text) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::TextUnformatted(MenuLabel(text).c_str());
+    UnderlineMnemonic(text, at);
+}
+
+bool RadioWithMnemonic(const char* text, bool active) {
+    const bool clicked = ImGui::RadioButton(MenuLabel(text).c_str(), active);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 box = ImGui::GetItemRectMin();
+    UnderlineMnemonic(text, ImVec2(box.x + ImGui::GetFrameHeight() + style.ItemInnerSpacing.x, box.y + style.FramePadding.y));
+    return clicked;
+}
+
 void GroupTitle(const char* title) {
     ImGui::Spacing();
     ImGui::TextUnformatted(title);
@@ -34,6 +69,14 @@ void GroupTitle(const char* title) {
 }
 
 }  // namespace
+
+float ListWidth(const std::vector<std::string>& entries) {
+    // The closed list shows its entry beside the arrow button, inside the frame's padding.
+    float widest = 0;
+    for (const std::string& entry : entries) widest = std::max(widest, ImGui::CalcTextSize(entry.c_str()).x);
+    const float frame = widest + 2.0f * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight();
+    return std::max(kListMinWidth, std::ceil(frame) + 1.0f);
+}
 
 CDeviceDialogView::CDeviceDialogView(CDeviceDialogModel& model, uint32_t* current_adapter)
     : model_(model), current_adapter_(current_adapter) {
@@ -58,14 +101,13 @@ DialogEnd CDeviceDialogView::PressOk() {
 
 bool CDeviceDialogView::Combo(const char* label, int list, const std::vector<std::string>& entries, int selected,
                               bool enabled) {
-    const std::string shown = MenuLabel(label);
-    if (!shown.empty()) {
-        ImGui::TextUnformatted(shown.c_str());
+    if (*label) {
+        LabelWithMnemonic(label);
         ImGui::SameLine(150);
     }
     if (!enabled) ImGui::BeginDisabled();
     const char* preview = selected >= 0 && size_t(selected) < entries.size() ? entries[size_t(selected)].c_str() : "";
-    ImGui::SetNextItemWidth(260);
+    ImGui::SetNextItemWidth(ListWidth(entries));
     const std::string id = "##list" + std::to_string(list);
     bool chose = false;
     if (ImGui::BeginCombo(id.c_str(), preview)) {
@@ -138,13 +180,13 @@ DialogEnd CDeviceDialogView::DrawFrame() {
 
         GroupTitle(kGroupRenderingMode);
         if (!model_.WindowedEnabled()) ImGui::BeginDisabled();
-        if (ImGui::RadioButton(MenuLabel(kRadioWindowed).c_str(), b_windowed_button)) {
+        if (RadioWithMnemonic(kRadioWindowed, b_windowed_button)) {
             b_windowed_button = true;
             model_.SetWindowed(true);
             Sync();
         }
         if (!model_.WindowedEnabled()) ImGui::EndDisabled();
-        if (ImGui::RadioButton(MenuLabel(kRadioFullscreen).c_str(), !b_windowed_button)) {
+        if (RadioWithMnemonic(kRadioFullscreen, !b_windowed_button)) {
             b_windowed_button = false;
             model_.SetWindowed(false);
             Sync();

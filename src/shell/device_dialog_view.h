@@ -3,6 +3,8 @@
 // loop that runs it while the application waits. The view holds only what is on screen (the
 // radio buttons' state and which list the keyboard steers); every rule is the model's.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "shell/device_dialog_model.h"
 
@@ -23,6 +25,11 @@ inline constexpr const char* kButtonOk = "OK";
 inline constexpr const char* kButtonCancel = "Cancel";
 
 enum class DialogEnd { Open, Ok, Cancel };
+
+// The width a list of the dialog takes (within an ImGui frame): wide enough for its longest
+// entry, so an adapter's long name shows whole when the list is closed.
+inline constexpr float kListMinWidth = 260.0f;
+float ListWidth(const std::vector<std::string>& entries);
 
 class CDeviceDialogView {
 public:

@@ -43,6 +43,7 @@
 #include "world/item_manager.h"
 #include "world/camera.h"
 #include "world/map.h"
+#include "world/sub_manager.h"
 #include "world/terrain.h"
 #include "world/weather.h"
 #include "world/weather_record.h"
@@ -139,7 +140,7 @@ void ForEachItem(const CItem& item, const std::function<void(const CItem&)>& vis
     for (const auto& child : item.p_list_attached) ForEachItem(*child, visit);
 }
 
-TEST_F(DemoContent, EveryItemHasItsClassAndStandsOnItsZoneAboveTheGroundInAFreeCell) {
+TEST_F(DemoContent, EveryItemHasItsClassAndStandsOnItsZoneInAFreeCellOrOutInTheFields) {
     for (const auto& zone : zones) {
         SCOPED_TRACE(zone->name);
         ASSERT_FALSE(zone->items.empty());
@@ -151,10 +152,19 @@ TEST_F(DemoContent, EveryItemHasItsClassAndStandsOnItsZoneAboveTheGroundInAFreeC
                 ASSERT_TRUE(store.HasCategory(item.i_class_id));
                 EXPECT_NE(store.GetClass(item.i_class_id, item.i_class_index), nullptr);
                 const float x = item.v_pos.x, z = item.v_pos.z;
-                EXPECT_GT(x, 0.0f);
-                EXPECT_GT(z, 0.0f);
-                EXPECT_LT(x, width);
-                EXPECT_LT(z, depth);
+                const CItemClass* c = store.GetClass(item.i_class_id, item.i_class_index);
+                // The fields are the ground round the zone, made in the zone's own coordinates.
+                if (c && Lower(c->st_file).find("_fields.x") != std::string::npos) return;
+                if (x < 0 || z < 0 || x > width || z > depth) {
+                    // Out in the fields beyond the fence, which lie flat at height 0 from 12 to
+                    // 50 units off the zone's edge.
+                    const float off = std::max({-x, -z, x - width, z - depth});
+                    EXPECT_GE(off, 12.0f);
+                    EXPECT_LE(off, 50.0f);
+                    EXPECT_TRUE(item.b_static);
+                    EXPECT_NEAR(item.v_pos.y, 0.0f, 0.01f);
+                    return;
+                }
                 EXPECT_FALSE(zone->map.IsBlocked(x, z)) << "cell " << zone->map.WorldToCell(x) << ", "
                                                         << zone->map.WorldToCell(z);
                 const float ground = zone->terrain.GetHeight(x, z);
@@ -526,7 +536,7 @@ bool SegmentHits(const platform::Vector3& p, const platform::Vector3& q, const O
 }
 
 // The triangles of every building and of every item's X model placed as the zone places it
-// (scaled, turned by its heading, at its position), and, for an animated figure, a box around
+// (scaled, turned as its heading turns it, at its position), and, for an animated figure, a box around
 // the path it walks.
 std::vector<Occluder> ZoneOccluders(const WorldScope& world, const CItemManager& store,
                                     const std::vector<std::unique_ptr<CItem>>& items) {
@@ -540,7 +550,8 @@ std::vector<Occluder> ZoneOccluders(const WorldScope& world, const CItemManager&
         const CItemClass* c = store.GetClass(item->i_class_id, item->i_class_index);
         if (!c) continue;
         const std::string file = c->st_file;
-        const float h = item->f_heading, ch = std::cos(h), sh = std::sin(h);
+        // A model is drawn turned half round from its heading.
+        const float h = item->f_heading + platform::kPi, ch = std::cos(h), sh = std::sin(h);
         const platform::Vector3 scale(item->v_scale.x * c->v_base_scale.x, item->v_scale.y * c->v_base_scale.y,
                                       item->v_scale.z * c->v_base_scale.z);
         auto place = [&](const platform::Vector3& m) {
@@ -574,78 +585,292 @@ std::vector<Occluder> ZoneOccluders(const WorldScope& world, const CItemManager&
     return out;
 }
 
-// The chase camera a new mower starts with (its camera mode 1: 20 behind, 10 up), driven by the
-// real camera over the zone's terrain, blocked cells and ceilings, behind a stand-in for the
-// mower on every tile of the "Mow" area facing each of eight ways: once the camera has settled,
-// nothing of the zone (its buildings, its items' models, its walking figure, the ground) lies
-// on the line from the eye to the middle of the mower.
-TEST(DemoCamera, TheStartingChaseCameraSeesTheMowerOverTheWholeMowArea) {
-    LogCapture log;
-    platform::TestClock clock;
-    platform::ScopedClock scoped_clock{&clock};
-    CItemManager store;
-    ScopedValue<CItemManager*> use_store(g_app.p_item_manager, &store);
-    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "data"))
-        if (e.path().extension() == ".ent") {
-            ASSERT_NE(store.LoadCategoryFile(e.path().string().c_str()), 0u);
+// The player's mower's two chase cameras (its camera modes 1 and 2: offset and pitch).
+struct ChaseCamera {
+    const char* name;
+    platform::Vector3 offset;
+};
+constexpr ChaseCamera kChaseCameras[] = {{"close", {-20.0f, 10.0f, 0.25f}}, {"far", {-40.0f, 25.0f, 0.5f}}};
+
+// The game's view: a quarter of pi high, 800 x 600; the progress meter's backing covers the
+// screen from line 536 down (script\init.c), so a mower drawn below that line is not seen.
+constexpr float kHalfFovTan = 0.41421356f, kAspect = 800.0f / 600.0f;
+constexpr float kMeterTopNdc = (300.0f - 536.0f) / 300.0f;
+
+// Where the mower stands and which way it faces.
+struct MowerPlace {
+    platform::Vector3 pos;
+    float heading;
+};
+
+// Where the mower works and where it meets the lawn's edges: the middle of every tile of the
+// "Mow" area, facing each of eight ways; and beside every hedge, fence and edging (the blocked
+// cells of sub-zones without a roof) as close as it gets (its centre `margin` from the blocked
+// cell), facing away from it.
+std::vector<MowerPlace> MowerPlaces(CMap& map, const CTerrain& terrain, float margin) {
+    std::vector<MowerPlace> out;
+    const float size = map.TileSize(), cell = map.CellSize();
+    auto place = [&](float x, float z, float heading) {
+        out.push_back({platform::Vector3(x, terrain.GetHeight(x, z), z), heading});
+    };
+    const int mow = map.p_sub_manager->FindSubZone("Mow");
+    EXPECT_GE(mow, 0);
+    for (int r = 0; r < map.TilesDown(); ++r)
+        for (int c = 0; c < map.TilesAcross(); ++c) {
+            const float x = (float(c) + 0.5f) * size, z = (float(r) + 0.5f) * size;
+            if (map.GetCell(map.WorldToCell(x), map.WorldToCell(z))->sub_zone != mow) continue;
+            for (int way = 0; way < 8; ++way) place(x, z, float(way) * platform::kPi / 4.0f);
         }
+    const int across = map.CellsAcross(), down = int(std::lround(float(map.TilesDown()) * size / cell));
+    auto blocked = [&](int i, int j) {
+        if (!map.IsBlocked((float(i) + 0.5f) * cell, (float(j) + 0.5f) * cell)) return false;
+        const SubZoneRecord* sub = map.p_sub_manager->Get(map.GetCell(i, j)->sub_zone);
+        return sub && sub->kind != 0;
+    };
+    for (int j = 0; j < down; ++j)
+        for (int i = 0; i < across; ++i) {
+            if (map.IsBlocked((float(i) + 0.5f) * cell, (float(j) + 0.5f) * cell)) continue;
+            const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            for (const auto& d : steps) {
+                const int ni = i + d[0], nj = j + d[1];
+                if (ni < 0 || nj < 0 || ni >= across || nj >= down || !blocked(ni, nj)) continue;
+                float x = (float(i) + 0.5f) * cell, z = (float(j) + 0.5f) * cell;
+                if (d[0]) x = (float(i) + (d[0] > 0 ? 1.0f : 0.0f)) * cell - float(d[0]) * margin;
+                if (d[1]) z = (float(j) + (d[1] > 0 ? 1.0f : 0.0f)) * cell - float(d[1]) * margin;
+                // Facing away, so the camera behind swings out over the hedge.
+                place(x, z, std::atan2(-float(d[0]), -float(d[1])));
+            }
+        }
+    return out;
+}
+
+// How near the mower gets to a blocked cell: it clips its moves at half its radius, and its
+// radius is its model's bounding radius at its scale of 2.
+float MowerMargin() {
+    platform::XMesh mesh;
+    std::string error;
+    if (!platform::ImportXMesh(OnDisk("model\\lawnmower2.x").string(), &mesh, &error)) {
+        ADD_FAILURE() << error;
+        return 0;
+    }
+    platform::Vector3 centre;
+    float radius = 0;
+    EXPECT_TRUE(platform::ComputeBoundingSphere(mesh.positions.data(), uint32_t(mesh.positions.size()),
+                                                sizeof(platform::Vector3), &centre, &radius));
+    return radius * 2.0f * 0.5f;
+}
+
+// The weathers each lawn is seen under (script\init.c, script\storm.c): the one its fog reaches
+// farthest under decides how far a view must find ground.
+float FarthestFog(const std::string& zone) {
+    const std::vector<std::string> weathers =
+        zone == "lawn" ? std::vector<std::string>{"sunny"} : std::vector<std::string>{"storm", "overcast"};
+    float farthest = 0;
+    for (const std::string& name : weathers) {
+        WeatherRecord w;
+        EXPECT_TRUE(LoadWeatherFile(&w, (kGame / "data/weather" / (name + ".wth")).string().c_str())) << name;
+        EXPECT_GT(w.f_fog_end, 0.0f) << name;
+        farthest = std::max(farthest, w.f_fog_end);
+    }
+    return farthest;
+}
+
+// One lawn as the cameras see it: its map and terrain, everything that stands on it, the
+// ground models round it (the zone's items drawn from X models that lie flat, the fields), and
+// the real camera behind a stand-in for the mower.
+class LawnViews {
+public:
+    explicit LawnViews(const std::string& zone) : name_(zone) {
+        g_app.p_item_manager = &store_;
+        for (const fs::directory_entry& e : fs::directory_iterator(kGame / "data"))
+            if (e.path().extension() == ".ent") {
+                EXPECT_NE(store_.LoadCategoryFile(e.path().string().c_str()), 0u);
+            }
+        const fs::path base = kGame / "data/zones" / zone;
+        loaded_ = world_.map.LoadZone((base.string() + ".zon").c_str());
+        EXPECT_TRUE(loaded_) << zone;
+        const std::string bytes = ReadBytes(base.string() + ".obj");
+        EXPECT_TRUE(ReadZoneItemBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), &items_));
+        occluders_ = ZoneOccluders(world_, store_, items_);
+        camera_ = new CCamera();
+        world_.list.AddThing(camera_);
+        mower_ = new CVisual();
+        world_.list.AddThing(mower_);
+        camera_->SetParent(mower_);
+        camera_->SetLookAt(mower_);
+        camera_->SetThirdPerson(1);
+        camera_->f_look_height = 0.5f;
+    }
+    ~LawnViews() { g_app.p_item_manager = previous_store_; }
+
+    bool Loaded() const { return loaded_; }
+    CMap& Map() { return world_.map; }
+    const CTerrain& Terrain() const { return *world_.terrain; }
+    const std::vector<Occluder>& Occluders() const { return occluders_; }
+    const platform::Vector3& Eye() const { return camera_->v_pos; }
+    const platform::Matrix& CameraMatrix() const { return camera_->mat_camera; }
+
+    // The camera settled behind the mower at `place`, come along from where the mower was a
+    // moment ago.
+    void Settle(const ChaseCamera& chase, const MowerPlace& place) {
+        camera_->SetOffset(chase.offset.x, chase.offset.y, chase.offset.z);
+        mower_->v_pos = place.pos;
+        mower_->f_dir = mower_->f_direction = mower_->f_target_dir = place.heading;
+        camera_->v_pos = place.pos + platform::Vector3(0, chase.offset.y, 0);
+        camera_->f_tilt = chase.offset.z;
+        for (int step = 0; step < 300; ++step) {
+            clock_.AdvanceMs(10);
+            camera_->Think();
+        }
+    }
+
+    // Whether the ground (the terrain, or a model lying on it) or anything standing on it lies
+    // between the eye and the point.
+    bool Hidden(const platform::Vector3& at) const {
+        const platform::Vector3 eye = Eye();
+        for (const Occluder& t : occluders_)
+            if (SegmentHits(eye, at, t)) return true;
+        for (int k = 1; k < 40; ++k) {
+            const platform::Vector3 p = eye + (at - eye) * (float(k) / 40.0f);
+            if (p.y < world_.terrain->GetHeight(p.x, p.z)) return true;
+        }
+        return false;
+    }
+
+private:
+    std::string name_;
+    LogCapture log_;
+    platform::TestClock clock_;
+    platform::ScopedClock scoped_clock_{&clock_};
+    CItemManager* previous_store_ = g_app.p_item_manager;
+    CItemManager store_;
+    WorldScope world_;
+    bool loaded_ = false;
+    std::vector<std::unique_ptr<CItem>> items_;
+    std::vector<Occluder> occluders_;
+    CCamera* camera_ = nullptr;
+    CVisual* mower_ = nullptr;
+};
+
+platform::Vector3 Row(const platform::Matrix& m, int r) { return platform::Vector3(m.m[r][0], m.m[r][1], m.m[r][2]); }
+float Dot(const platform::Vector3& a, const platform::Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Both chase cameras, driven by the real camera over the zone's terrain, blocked cells and
+// ceilings, behind a stand-in for the mower over the whole "Mow" area and hard against every
+// hedge, fence and edging of both lawns: once the camera has settled, nothing of the zone
+// (its buildings, its items' models, its walking figure, the ground) lies on the line from the
+// eye to the middle of the mower, and the mower is on the screen above the meter.
+TEST(DemoCamera, TheChaseCamerasSeeTheMowerOnTheMowAreaAndAlongEveryHedgeAndFence) {
+    const float margin = MowerMargin();
+    ASSERT_GT(margin, 0.2f);
     int views = 0;
     for (const char* zone : {"lawn", "storm"}) {
         SCOPED_TRACE(zone);
-        WorldScope world;
-        const fs::path base = kGame / "data/zones" / zone;
-        ASSERT_TRUE(world.map.LoadZone((base.string() + ".zon").c_str()));
-        std::vector<std::unique_ptr<CItem>> items;
-        const std::string bytes = ReadBytes(base.string() + ".obj");
-        ASSERT_TRUE(ReadZoneItemBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), &items));
-        const std::vector<Occluder> occluders = ZoneOccluders(world, store, items);
-        ASSERT_FALSE(occluders.empty());
-        auto* camera = new CCamera();
-        world.list.AddThing(camera);
-        auto* mower = new CVisual();
-        world.list.AddThing(mower);
-        camera->SetParent(mower);
-        camera->SetLookAt(mower);
-        camera->SetOffset(-20.0f, 10.0f, 0.25f);
-        camera->SetThirdPerson(1);
-        camera->f_look_height = 0.5f;
-        CMap& map = world.map;
-        const int mow = map.p_sub_manager->FindSubZone("Mow");
-        ASSERT_GE(mow, 0);
-        const float size = map.TileSize();
-        for (int r = 0; r < map.TilesDown(); ++r)
-            for (int c = 0; c < map.TilesAcross(); ++c) {
-                const float x = (float(c) + 0.5f) * size, z = (float(r) + 0.5f) * size;
-                if (map.GetCell(map.WorldToCell(x), map.WorldToCell(z))->sub_zone != mow) continue;
-                for (int way = 0; way < 8; ++way) {
-                    const float heading = float(way) * 3.14159265f / 4.0f;
-                    mower->v_pos = platform::Vector3(x, world.terrain->GetHeight(x, z), z);
-                    mower->f_dir = mower->f_direction = mower->f_target_dir = heading;
-                    // The camera comes along from where the mower was a moment ago.
-                    camera->v_pos = mower->v_pos + platform::Vector3(0, 10, 0);
-                    for (int step = 0; step < 300; ++step) {
-                        clock.AdvanceMs(10);
-                        camera->Think();
-                    }
-                    ++views;
-                    const platform::Vector3 eye = camera->v_pos;
-                    const platform::Vector3 body = mower->v_pos + platform::Vector3(0, 0.8f, 0);
-                    bool hidden = false;
-                    for (const Occluder& t : occluders)
-                        if (SegmentHits(eye, body, t)) {
-                            hidden = true;
-                            break;
-                        }
-                    for (int k = 1; k < 40 && !hidden; ++k) {
-                        const platform::Vector3 at = eye + (body - eye) * (float(k) / 40.0f);
-                        hidden = at.y < world.terrain->GetHeight(at.x, at.z);
-                    }
-                    EXPECT_FALSE(hidden) << "the mower on tile " << c << ", " << r << " facing " << heading
-                                         << " is hidden from the camera at " << eye.x << ", " << eye.y << ", " << eye.z;
-                }
+        LawnViews lawn(zone);
+        ASSERT_TRUE(lawn.Loaded());
+        ASSERT_FALSE(lawn.Occluders().empty());
+        const std::vector<MowerPlace> places = MowerPlaces(lawn.Map(), lawn.Terrain(), margin);
+        for (const ChaseCamera& chase : kChaseCameras)
+            for (const MowerPlace& place : places) {
+                lawn.Settle(chase, place);
+                ++views;
+                const platform::Vector3 body = place.pos + platform::Vector3(0, 0.8f, 0);
+                const platform::Vector3 eye = lawn.Eye(), d = body - eye;
+                const platform::Matrix& m = lawn.CameraMatrix();
+                const float depth = Dot(d, Row(m, 2));
+                const float x = depth > 0 ? Dot(d, Row(m, 0)) / (depth * kHalfFovTan * kAspect) : 9.0f;
+                const float y = depth > 0 ? Dot(d, Row(m, 1)) / (depth * kHalfFovTan) : 9.0f;
+                const bool on_screen = std::fabs(x) < 0.95f && y < 0.95f && y > kMeterTopNdc + 0.05f;
+                const bool hidden = lawn.Hidden(body);
+                EXPECT_TRUE(on_screen && !hidden)
+                    << "the " << chase.name << " camera at " << eye.x << ", " << eye.y << ", " << eye.z
+                    << (hidden ? " has the mower hidden" : " has the mower off the screen") << " (at " << x << ", " << y
+                    << "): the mower at " << place.pos.x << ", " << place.pos.z << " facing " << place.heading;
             }
     }
-    EXPECT_GT(views, 200);
+    EXPECT_GT(views, 800);
+}
+
+// No view of either chase camera, from anywhere the mower can stand, reaches the end of the
+// world: every line of sight that goes down meets the ground (the terrain or the fields round
+// it) before it leaves the ground's extent, unless the fog has covered everything by then.
+TEST(DemoCamera, NoViewReachesTheWorldsEdge) {
+    int rays = 0;
+    for (const char* zone : {"lawn", "storm"}) {
+        SCOPED_TRACE(zone);
+        LawnViews lawn(zone);
+        ASSERT_TRUE(lawn.Loaded());
+        const float fog_end = FarthestFog(zone);
+        CMap& map = lawn.Map();
+        const float width = float(map.TilesAcross()) * map.TileSize(), depth_z = float(map.TilesDown()) * map.TileSize();
+        // The ground: the terrain's rectangle, and the models lying round it.
+        float x0 = 0, z0 = 0, x1 = width, z1 = depth_z;
+        std::vector<Occluder> around;
+        for (const Occluder& t : lawn.Occluders())
+            for (const platform::Vector3* p : {&t.a, &t.b, &t.c})
+                if (p->x < -0.01f || p->z < -0.01f || p->x > width + 0.01f || p->z > depth_z + 0.01f) {
+                    around.push_back(t);
+                    break;
+                }
+        for (const Occluder& t : around)
+            for (const platform::Vector3* p : {&t.a, &t.b, &t.c})
+                x0 = std::min(x0, p->x), z0 = std::min(z0, p->z), x1 = std::max(x1, p->x), z1 = std::max(z1, p->z);
+        auto leaves = [&](const platform::Vector3& o, const platform::Vector3& d, float ax0, float az0, float ax1,
+                          float az1) {
+            float t = 1e9f;
+            if (d.x > 1e-6f) t = std::min(t, (ax1 - o.x) / d.x);
+            if (d.x < -1e-6f) t = std::min(t, (ax0 - o.x) / d.x);
+            if (d.z > 1e-6f) t = std::min(t, (az1 - o.z) / d.z);
+            if (d.z < -1e-6f) t = std::min(t, (az0 - o.z) / d.z);
+            return std::max(t, 0.0f);
+        };
+        std::vector<MowerPlace> places;
+        for (int r = 0; r < map.TilesDown(); ++r)
+            for (int c = 0; c < map.TilesAcross(); ++c) {
+                const float x = (float(c) + 0.5f) * map.TileSize(), z = (float(r) + 0.5f) * map.TileSize();
+                if (map.IsBlocked(x, z)) continue;
+                for (int way = 0; way < 8; ++way)
+                    places.push_back({platform::Vector3(x, lawn.Terrain().GetHeight(x, z), z), float(way) * platform::kPi / 4.0f});
+            }
+        ASSERT_FALSE(places.empty());
+        for (const ChaseCamera& chase : kChaseCameras)
+            for (const MowerPlace& place : places) {
+                lawn.Settle(chase, place);
+                const platform::Vector3 eye = lawn.Eye();
+                const platform::Matrix& m = lawn.CameraMatrix();
+                const platform::Vector3 right = Row(m, 0), up = Row(m, 1), forward = Row(m, 2);
+                bool edge_seen = false;
+                // The top half of the screen, where the ground reaches farthest.
+                for (int row = 0; row < 3 && !edge_seen; ++row)
+                    for (int column = 0; column < 9 && !edge_seen; ++column) {
+                        const float nx = float(column - 4) / 4.0f, ny = 1.0f - float(row) * 0.5f;
+                        const platform::Vector3 d = platform::Vec3Normalize(
+                            right * (nx * kHalfFovTan * kAspect) + up * (ny * kHalfFovTan) + forward);
+                        ++rays;
+                        if (d.y >= 0) continue;  // the sky
+                        const float out = leaves(eye, d, x0, z0, x1, z1);
+                        if (out * Dot(d, forward) >= fog_end) continue;  // lost in the fog first
+                        bool ground = false;
+                        const float on_zone = leaves(eye, d, 0, 0, width, depth_z);
+                        for (float t = 0.5f; t < on_zone && !ground; t += 0.5f) {
+                            const platform::Vector3 p = eye + d * t;
+                            ground = p.x >= 0 && p.z >= 0 && p.x <= width && p.z <= depth_z &&
+                                     p.y < lawn.Terrain().GetHeight(p.x, p.z);
+                        }
+                        for (size_t k = 0; k < around.size() && !ground; ++k)
+                            ground = SegmentHits(eye, eye + d * out, around[k]);
+                        if (!ground) {
+                            edge_seen = true;
+                            ADD_FAILURE() << "the " << chase.name << " camera at " << eye.x << ", " << eye.y << ", "
+                                          << eye.z << " behind the mower at " << place.pos.x << ", " << place.pos.z
+                                          << " facing " << place.heading << " sees past the ground at " << nx << ", "
+                                          << ny << " of the screen";
+                        }
+                    }
+                if (edge_seen) break;
+            }
+    }
+    EXPECT_GT(rays, 40000);
 }
 
 // The files of the game's "script" folder and of every mod's.

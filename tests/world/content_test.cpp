@@ -37,11 +37,13 @@ TEST(Content, TheDemoLawnLoadsWithItsMowAreaHouseAndFence) {
     const int shed = subs.FindSubZone("Shed");
     const int hedge = subs.FindSubZone("Hedge");
     const int fence = subs.FindSubZone("Fence");
+    const int border = subs.FindSubZone("Border");
     ASSERT_GE(house, 0);
     ASSERT_GE(shed, 0);
     ASSERT_GE(hedge, 0);
     ASSERT_GE(fence, 0);
-    ASSERT_EQ(world.buildings->Count(), 5);
+    ASSERT_GE(border, 0);
+    ASSERT_EQ(world.buildings->Count(), 6);
     EXPECT_EQ(world.Building(mow)->i_wall_cell_count, 0);
     EXPECT_EQ(world.Building(house)->i_wall_cell_count, 30);
     EXPECT_EQ(world.Building(house)->i_roof_tile_count, 72);
@@ -51,6 +53,10 @@ TEST(Content, TheDemoLawnLoadsWithItsMowAreaHouseAndFence) {
     EXPECT_EQ(world.Building(hedge)->i_roof_tile_count, 10);
     EXPECT_EQ(world.Building(fence)->i_wall_cell_count, 116);
     EXPECT_EQ(world.Building(fence)->i_roof_tile_count, 0);
+    // The low edging just inside the fence, one ring of cells with a top on each.
+    EXPECT_EQ(world.Building(border)->i_wall_cell_count, 108);
+    EXPECT_EQ(world.Building(border)->i_roof_tile_count, 108);
+    EXPECT_TRUE(world.map.IsBlocked(2.5f, 20.0f));
     // The fence blocks the whole edge of the garden; the path inside it is free.
     EXPECT_TRUE(world.map.IsBlocked(0.5f, 20.0f));
     EXPECT_TRUE(world.map.IsBlocked(25.0f, 0.5f));

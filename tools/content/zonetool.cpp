@@ -3,13 +3,16 @@
 //   zonetool category IN.ent.txt OUT.ent     item category file
 //   zonetool items IN.obj.txt OUT.obj        zone item file
 //   zonetool weather IN.weather.txt OUT      weather file
+//   zonetool fields IN.zone.txt OUT.x        the land round the zone (zone_fields.h)
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/xfile_writer.h"
 #include "world/content_text.h"
 #include "world/zone_item_file.h"
+#include "zone_fields.h"
 
 namespace {
 
@@ -31,7 +34,7 @@ bool WriteBytes(const char* path, const std::vector<uint8_t>& bytes) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: zonetool zone|category|items|weather IN OUT\n");
+    std::fprintf(stderr, "usage: zonetool zone|category|items|weather|fields IN OUT\n");
     return 2;
 }
 
@@ -65,6 +68,10 @@ int main(int argc, char** argv) {
         WeatherRecord record;
         ok = ParseWeatherText(text, &record, &error);
         if (ok) bytes = WriteWeatherBytes(record);
+    } else if (kind == "fields") {
+        ZoneFileData zone;
+        ok = ParseZoneText(text, &zone, &error);
+        if (ok) bytes = platform::WriteXFile(ZoneFieldsMesh(zone, "fields.dds"), platform::XFileForm::Binary);
     } else {
         return Usage();
     }

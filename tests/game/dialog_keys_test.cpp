@@ -62,7 +62,7 @@ TEST(DialogKeys, TheKeyThatClosesTheDeviceDialogNeverReachesTheGame) {
     RunCommand("xdotool windowfocus " + std::to_string(window));
     ThingDump things(game, keys);
     // The opening dialog stands until Enter or its OK icon ends it.
-    ASSERT_TRUE(things.WaitForThing("Intro", 120)) << game.Read("debug.txt");
+    ASSERT_TRUE(things.WaitForOpening(120)) << game.Read("debug.txt");
     DeviceDialog dialog(game, keys, things);
 
     for (int attempt = 1; attempt <= 2; ++attempt) {

@@ -37,7 +37,7 @@ protected:
         Xdotool("windowfocus " + window_);
         ASSERT_TRUE(keys_.Ok()) << "the X server has no XTest";
         things_ = std::make_unique<ThingDump>(game_, keys_);
-        ASSERT_TRUE(things_->WaitForThing("Intro", 120)) << game_.Read("debug.txt");
+        ASSERT_TRUE(things_->WaitForOpening(120)) << game_.Read("debug.txt");
     }
     // The opening dialog ends when its OK icon is clicked.
     bool OkClicked() { return things_->WaitForThing("Intro", 60, false); }

@@ -84,7 +84,7 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
     EXPECT_EQ(night.money_before, 1);
     EXPECT_EQ(night.money_after, 61);
     EXPECT_NE(night.finish_text.find("The night shift is done!"), std::string::npos) << night.finish_text;
-    EXPECT_NE(night.finish_text.find("You were paid 60: you now have 61 in the bank."), std::string::npos)
+    EXPECT_NE(night.finish_text.find("You were paid $60: you now have $61 in the bank."), std::string::npos)
         << night.finish_text;
     EXPECT_EQ(night.choices, (std::vector<std::string>{"Mow it again by moonlight", "Quit"}));
 

@@ -39,3 +39,18 @@ bool ThingDump::WaitForThing(const std::string& name, int seconds, bool listed) 
 bool ThingDump::Lists(const std::string& dump, const std::string& name) {
     return dump.find(":" + name + " at sort level") != std::string::npos;
 }
+
+bool ThingDump::WaitForOpening(int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool answered = false;
+    do {
+        const std::string dump = Take();
+        if (Lists(dump, "Intro")) return true;
+        if (!answered && Lists(dump, "Start")) {
+            keys_.Hold(XK_Return, true);
+            keys_.Hold(XK_Return, false);
+            answered = true;
+        }
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}

@@ -19,6 +19,10 @@ public:
     // false when none does so within `seconds`.
     bool WaitForThing(const std::string& name, int seconds, bool listed = true);
     static bool Lists(const std::string& dump, const std::string& name);
+    // Waits for the bundled start script's opening dialog ("Intro"), first taking the start
+    // menu's first choice, a new game, with Enter when the menu comes (it does where mods are
+    // installed); false when the opening does not come within `seconds`.
+    bool WaitForOpening(int seconds);
 
 private:
     const GameCopy& game_;

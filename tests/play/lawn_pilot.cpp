@@ -310,7 +310,10 @@ void LawnPilot::Think() {
 void LawnPilot::AwaitLawn() {
     if (CTextBox* box = WaitingBox<CTextBox>(); box && box->i_id != answered_box_) {
         // The opening dialog over the first lawn, shot before it is answered.
-        if (record_->lawns.empty() && record_->opening_choices.empty()) Shoot(1);
+        // (a new game: no save gone on from)
+        const auto& chosen = record_->chosen;
+        if (record_->lawns.empty() && std::find(chosen.begin(), chosen.end(), "Go on from the save") == chosen.end())
+            Shoot(1);
         if (shot_due_) return;
         Note("answers a dialog: " + Narrow(box->Text()));
         answered_box_ = box->i_id;

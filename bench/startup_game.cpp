@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "game/my_d3d_application.h"
 #include "platform/events.h"
 #include "platform/probe.h"
+#include "platform/text_engine.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/input.h"
@@ -24,18 +26,28 @@
 
 namespace {
 
+double ThreadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // With PELLOVAR_STARTUP_PHASES set, the milliseconds each part of the start took go to stderr
-// (where the start's time goes; the benchmark's figure is the whole).
+// (where the start's time goes; the benchmark's figure is the whole), beside the milliseconds of
+// CPU the main thread spent in it: the rest was spent waiting (for the X server, for the
+// renderer's threads).
 class PhaseClock {
 public:
     PhaseClock() : on_(std::getenv("PELLOVAR_STARTUP_PHASES") != nullptr) {}
     template <class F>
     auto Time(const char* phase, F&& work) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = ThreadCpuMilliseconds();
         auto result = work();
         if (on_)
-            std::fprintf(stderr, "phase %-22s %7.1f ms\n", phase,
-                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            std::fprintf(stderr, "phase %-22s %7.1f ms, cpu %7.1f ms\n", phase,
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                         ThreadCpuMilliseconds() - cpu_start);
         return result;
     }
 
@@ -117,6 +129,7 @@ int main(int argc, char** argv) {
     g_app.p_input = &g_input;
     BindEntryKeys(g_input);
     ChdirToExeDir();
+    platform::BeginFontConfigStart();
     if (g_phases.Time("probe", [] { return platform::ProbeDirectXVersion(); }) < platform::kDirectXVersionRequired)
         return 3;
     g_settings.Load("defaults.dat");

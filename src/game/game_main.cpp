@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/probe.h"
 #include "platform/process_signals.h"
+#include "platform/text_engine.h"
 #include "platform/url.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
@@ -39,6 +40,7 @@ int GameMain(const char* command_line) {
     g_app.p_input = &g_input;
     BindEntryKeys(g_input);
     ChdirToExeDir();
+    platform::BeginFontConfigStart();
 
     if (platform::ProbeDirectXVersion() < platform::kDirectXVersionRequired) {
         const platform::MessageBoxAnswer answer = platform::ShowMessageBox(

@@ -776,8 +776,10 @@ void GlDevice::ApplyLights(bool cpu_lighting) {
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, get(RenderState::LocalViewer) ? 1 : 0);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
-    bool specular = get(RenderState::SpecularEnable) != 0;
-    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, specular ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
+    // The lit specular colour is always kept apart and added after the stages, as Direct3D adds
+    // it; without specular the material's is black (ApplyMaterial), so nothing is added. One
+    // mode for both halves the programs a software renderer compiles for lit draws.
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
 }
 
 void GlDevice::ApplyMaterial() {
@@ -801,7 +803,9 @@ void GlDevice::ApplyMaterial() {
         c[3] = 1.0f;
     }
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.power, 0.0f, 128.0f));
+    // Without specular the power changes nothing drawn; one that is not zero keeps the lighting
+    // program the specular materials use (a zero power is a program of its own).
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, specular ? std::clamp(m.power, 0.0f, 128.0f) : 1.0f);
 }
 
 void GlDevice::BindTexture(uint32_t unit, Texture* texture) {

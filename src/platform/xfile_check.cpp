@@ -1,6 +1,7 @@
 #include "platform/xfile_check.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -53,6 +54,25 @@ bool DigitsOnly(const std::string& run) {
     return true;
 }
 
+// The run as strtod reads it, and whether it reads to its end. A mesh has thousands of numbers:
+// the decimal ones are read by from_chars, which gives strtod's value where it reads a decimal
+// run whole; any other run (hexadecimal, out of range, not a number) goes to strtod itself.
+double ReadNumber(const std::string& run, bool* whole) {
+    const char* first = run.data();
+    const char* last = run.data() + run.size();
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-' && first[1] != '+') ++first;
+    double value = 0;
+    const auto [stop, failure] = std::from_chars(first, last, value);
+    if (failure == std::errc() && stop == last) {
+        *whole = true;
+        return value;
+    }
+    char* end = nullptr;
+    value = std::strtod(run.c_str(), &end);
+    *whole = end && *end == '\0';
+    return value;
+}
+
 // Tokens as assimp's text parser cuts them: runs of characters up to white space or one of
 // ; , { }, with # and // comments, from the line after the header; a run that reads wholly as a
 // number is a number. A run that starts with a quote is a string to the next quote.
@@ -89,9 +109,9 @@ bool TokenizeText(const uint8_t* p, size_t size, std::vector<Token>* out, std::s
             size_t j = i;
             while (j < size && !separator(p[j])) ++j;
             std::string run(p + i, p + j);
-            char* end = nullptr;
-            double v = std::strtod(run.c_str(), &end);
-            if (end && *end == '\0' && !run.empty() && (std::isdigit(uint8_t(run[0])) || run[0] == '-' || run[0] == '+' || run[0] == '.')) {
+            bool whole = false;
+            const double v = ReadNumber(run, &whole);
+            if (whole && !run.empty() && (std::isdigit(uint8_t(run[0])) || run[0] == '-' || run[0] == '+' || run[0] == '.')) {
                 const bool fraction = DigitsOnly(run) && j + 1 < size && p[j] == ',' && std::isdigit(p[j + 1]);
                 out->push_back({Token::Number, v, Token::Text, fraction, {}, uint32_t(out->size())});
             } else {

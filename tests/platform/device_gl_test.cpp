@@ -660,6 +660,37 @@ TEST_F(GlDeviceTest, TheSpecularArgumentReadsTheSpecularColour) {
     EXPECT_GT(seen & 0xFF, 0xC0u) << std::hex << seen;    // the blue highlight, twice: stage and sum
 }
 
+TEST_F(GlDeviceTest, ALitDrawWithoutSpecularAddsNoHighlight) {
+    LookFromOrigin();
+    Light sun;
+    sun.type = LightType::Directional;
+    sun.diffuse = {1, 0, 0, 1};
+    sun.specular = {1, 1, 1, 1};
+    sun.direction = {0, 0, 1};
+    device_->SetLight(0, sun);
+    device_->LightEnable(0, true);
+    MaterialDesc m;
+    m.diffuse = {1, 1, 1, 1};
+    m.specular = {0, 0, 1, 1};
+    m.power = 1;
+    device_->SetMaterial(m);
+    device_->SetVertexFormat(Fvf::Xyz | Fvf::Normal);
+    LitVertex wall[4] = {{-4, -4, 5, 0, 0, -1}, {-4, 4, 5, 0, 0, -1}, {4, -4, 5, 0, 0, -1}, {4, 4, 5, 0, 0, -1}};
+    // Off, on and off again: the highlight is there only while specular is on, over the red of
+    // the light on the white diffuse material.
+    for (const bool specular : {false, true, false}) {
+        device_->SetRenderState(RenderState::SpecularEnable, specular);
+        device_->Clear(ClearTarget | ClearZBuffer, 0xFF000000u, 1.0f, 0);
+        ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, wall, sizeof(LitVertex)), Result::Ok);
+        const uint32_t seen = Pixel(64, 64);
+        EXPECT_GT(seen >> 16, 0xC0u) << std::hex << seen << " specular " << specular;
+        if (specular)
+            EXPECT_GT(seen & 0xFF, 0xC0u) << std::hex << seen;
+        else
+            EXPECT_EQ(seen & 0xFFFF, 0u) << std::hex << seen;
+    }
+}
+
 // The device tells GL only what changed since its last draw; these are the paths that must
 // make it tell GL everything again.
 TEST_F(GlDeviceTest, AClearDoesNotLeaveTheDepthWritesItOpened) {

@@ -29,6 +29,7 @@
 #include "world/map.h"
 #include "world/terrain.h"
 #include "world/weather.h"
+#include "frame_server.h"
 #include "world_content.h"
 
 #include <stb/stb_image_write.h>
@@ -314,6 +315,26 @@ void BM_ZoneLoad_Pellovar(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoneLoad_Pellovar)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The frame or particle scene, set up as its benchmark sets it up, served to bench_versus.
+int ServeScene(const bench::ServeRequest& request) {
+    if (!TheDisplay().device) return 1;
+    World world(false);
+    if (request.scene == "particles") world.AddEmitters(20);
+    else if (request.scene != "frame") return 1;
+    int frame = 0;
+    WarmUp(world, &frame);
+    // The game's scene moves by fixed logic steps, not by the wall clock: nothing to hold.
+    return bench::ServeFrames(request, [&] { world.Frame(frame++); }, [](bool) {});
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::ServeRequest request;
+    if (bench::ParseServeRequest(argc, argv, &request)) return ServeScene(request);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,7 +2,8 @@
 // bench_scene and bench_peer each set up the scene as their own benchmark does (serving it, see
 // frame_server.h), then draw blocks of frames in turn, the first of each pair alternating, so
 // that whatever load the machine has weighs on both alike. Each repetition draws 600 frames in
-// each engine at 800 x 600, as BM_ZoneFrame_* and BM_ZoneParticles_* do.
+// each engine at 800 x 600, as BM_ZoneFrame_* and BM_ZoneParticles_* do; the repetitions of a
+// scene share its two servers, which draw one repetition's frames untimed first.
 //
 // The time is the game's per frame; `ratio` is the game's time over the peer's for the same
 // number of frames, `peer_ms` the peer's time per frame.
@@ -90,15 +91,31 @@ private:
     bool ready_ = false;
 };
 
-void RunVersus(benchmark::State& state, const char* scene) {
-    // One after the other, so neither set-up (the peer's fills its particles for two seconds of
-    // the clock) shares the machine with the other.
-    SceneServer game(kGame, scene);
-    SceneServer peer(kPeer, scene);
-    if (!game.Ready() || !peer.Ready()) {
-        state.SkipWithError("a scene server did not start (run under xvfb-run)");
+// The two servers of a scene, started once for all its repetitions and warmed up together.
+struct ScenePair {
+    explicit ScenePair(const char* scene) : game(kGame, scene), peer(kPeer, scene) {
+        // The peer draws its first few hundred frames several times slower than later ones
+        // (most of that time goes to copies inside the GL driver, from its client-memory draws):
+        // both scenes draw as many frames as a repetition before any is timed, so that the
+        // figures are of the scenes as they go on being drawn.
+        for (int k = 0; k < kBlocks && Ready(); ++k) {
+            game.Draw(kFramesPerBlock);
+            peer.Draw(kFramesPerBlock);
+        }
+    }
+    bool Ready() const { return game.Ready() && peer.Ready(); }
+    // Set up one after the other, so that neither set-up (the peer's fills its particles for two
+    // seconds of the clock) shares the machine with the other.
+    SceneServer game, peer;
+};
+
+void RunVersus(benchmark::State& state, ScenePair& pair) {
+    if (!pair.Ready()) {
+        state.SkipWithError("a scene server did not start or stopped (run under xvfb-run)");
         return;
     }
+    SceneServer& game = pair.game;
+    SceneServer& peer = pair.peer;
     double game_seconds = 0, peer_seconds = 0;
     int block = 0;
     for (auto _ : state) {
@@ -118,10 +135,16 @@ void RunVersus(benchmark::State& state, const char* scene) {
     state.counters["peer_ms"] = peer_seconds * 1000 / (double(kBlocks) * kFramesPerBlock);
 }
 
-void BM_ZoneFrame_Versus(benchmark::State& state) { RunVersus(state, "frame"); }
+void BM_ZoneFrame_Versus(benchmark::State& state) {
+    static ScenePair pair("frame");
+    RunVersus(state, pair);
+}
 BENCHMARK(BM_ZoneFrame_Versus)->Iterations(kBlocks)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_ZoneParticles_Versus(benchmark::State& state) { RunVersus(state, "particles"); }
+void BM_ZoneParticles_Versus(benchmark::State& state) {
+    static ScenePair pair("particles");
+    RunVersus(state, pair);
+}
 BENCHMARK(BM_ZoneParticles_Versus)->Iterations(kBlocks)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -3,15 +3,16 @@
 // two such processes and asks them for blocks of frames in turn, so that whatever load the
 // machine has weighs on both alike. Header-only and C++17, since the peer builds as C++17.
 //
-// The protocol, over two pipes: the server writes "ready\n" once its scene is set up and warm;
-// then each line "<frames>\n" it reads runs that many frames, answered with the line
-// "<seconds>\n" of wall time they took. End of input ends the server.
+// The protocol, over two pipes: the line "scene\n" sets the scene up anew (and warms it up),
+// answered with "ready\n"; each line "<frames>\n" then runs that many frames, answered with the
+// line "<seconds>\n" of wall time they took. End of input ends the server.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace bench {
@@ -46,18 +47,27 @@ inline bool ReadLine(int fd, std::string* line) {
     return false;
 }
 
-// Serves `frame` (one whole frame, shown) until the commands end; the scene is ready when called.
-// `hold(true)` is called before each wait for a command and `hold(false)` after it, so that a
-// scene whose animation follows the wall clock can stop its clock while the other one draws.
-template <typename Frame, typename Hold>
-int ServeFrames(const ServeRequest& request, Frame&& frame, Hold&& hold) {
-    if (!WriteLine(request.result_fd, "ready")) return 1;
+// Serves a scene until the commands end. `make_scene()` sets the scene up anew, as its benchmark
+// does for each repetition, and returns what draws one whole frame of it (shown); the previous
+// scene is gone before the next is made. `hold(true)` is called before each wait for a command
+// and `hold(false)` after it, so that a scene whose animation follows the wall clock can stop
+// its clock while the other one draws.
+template <typename MakeScene, typename Hold>
+int ServeFrames(const ServeRequest& request, MakeScene&& make_scene, Hold&& hold) {
+    decltype(make_scene()) frame;
     std::string line;
     for (;;) {
         hold(true);
         const bool more = ReadLine(request.command_fd, &line);
         hold(false);
         if (!more) break;
+        if (line == "scene") {
+            frame = nullptr;
+            frame = make_scene();
+            if (!frame || !WriteLine(request.result_fd, "ready")) return 1;
+            continue;
+        }
+        if (!frame) return 1;
         const int frames = std::atoi(line.c_str());
         const auto start = std::chrono::steady_clock::now();
         for (int k = 0; k < frames; ++k) frame();

@@ -2,8 +2,9 @@
 // bench_scene and bench_peer each set up the scene as their own benchmark does (serving it, see
 // frame_server.h), then draw blocks of frames in turn, the first of each pair alternating, so
 // that whatever load the machine has weighs on both alike. Each repetition draws 600 frames in
-// each engine at 800 x 600, as BM_ZoneFrame_* and BM_ZoneParticles_* do; the repetitions of a
-// scene share its two servers, which draw one repetition's frames untimed first.
+// each engine at 800 x 600 from a scene set up anew, as BM_ZoneFrame_* and BM_ZoneParticles_*
+// do; the repetitions of a scene share its two server processes, as theirs share one process,
+// after one untimed repetition.
 //
 // The time is the game's per frame; `ratio` is the game's time over the peer's for the same
 // number of frames, `peer_ms` the peer's time per frame.
@@ -54,28 +55,31 @@ public:
         close(results[1]);
         commands_ = commands[1];
         results_ = results[0];
-        std::string line;
-        ready_ = pid_ > 0 && bench::ReadLine(results_, &line) && line == "ready";
-        if (!ready_) std::fprintf(stderr, "bench_versus: %s --serve %s did not get ready\n", program, scene);
+        alive_ = pid_ > 0;
     }
     ~SceneServer() {
-        // End of input ends a server; one that is not listening is killed.
+        // End of input ends a server; one that failed is killed.
         if (commands_ >= 0) close(commands_);
         if (results_ >= 0) close(results_);
         if (pid_ <= 0) return;
-        if (!ready_) kill(pid_, SIGKILL);
+        if (!alive_) kill(pid_, SIGKILL);
         int status = 0;
         waitpid(pid_, &status, 0);
     }
     SceneServer(const SceneServer&) = delete;
     SceneServer& operator=(const SceneServer&) = delete;
 
-    bool Ready() const { return ready_; }
+    // Sets the scene up anew (false when the server failed).
+    bool NewScene() {
+        std::string line;
+        alive_ = alive_ && bench::WriteLine(commands_, "scene") && bench::ReadLine(results_, &line) && line == "ready";
+        return alive_;
+    }
     // The wall time of `frames` frames, or a negative number when the server failed.
     double Draw(int frames) {
         std::string line;
-        if (!ready_ || !bench::WriteLine(commands_, std::to_string(frames)) || !bench::ReadLine(results_, &line)) {
-            ready_ = false;
+        if (!alive_ || !bench::WriteLine(commands_, std::to_string(frames)) || !bench::ReadLine(results_, &line)) {
+            alive_ = false;
             return -1;
         }
         return std::atof(line.c_str());
@@ -88,34 +92,35 @@ private:
     }
     pid_t pid_ = -1;
     int commands_ = -1, results_ = -1;
-    bool ready_ = false;
+    bool alive_ = false;
 };
 
-// The two servers of a scene, started once for all its repetitions and warmed up together.
+// The two servers of a scene, started once for all its repetitions.
 struct ScenePair {
     explicit ScenePair(const char* scene) : game(kGame, scene), peer(kPeer, scene) {
-        // The peer draws its first few hundred frames several times slower than later ones
-        // (most of that time goes to copies inside the GL driver, from its client-memory draws):
-        // both scenes draw as many frames as a repetition before any is timed, so that the
-        // figures are of the scenes as they go on being drawn.
-        for (int k = 0; k < kBlocks && Ready(); ++k) {
+        // The peer draws the first scene of its process several times slower than later ones
+        // (the time goes to copies inside the GL driver, from its draws out of client memory),
+        // which its own benchmark shows as a first repetition far off the others. Both draw one
+        // repetition untimed first, so that every timed one is of a scene as it goes on.
+        if (!game.NewScene() || !peer.NewScene()) return;
+        for (int k = 0; k < kBlocks; ++k) {
             game.Draw(kFramesPerBlock);
             peer.Draw(kFramesPerBlock);
         }
     }
-    bool Ready() const { return game.Ready() && peer.Ready(); }
-    // Set up one after the other, so that neither set-up (the peer's fills its particles for two
-    // seconds of the clock) shares the machine with the other.
     SceneServer game, peer;
 };
 
 void RunVersus(benchmark::State& state, ScenePair& pair) {
-    if (!pair.Ready()) {
-        state.SkipWithError("a scene server did not start or stopped (run under xvfb-run)");
-        return;
-    }
     SceneServer& game = pair.game;
     SceneServer& peer = pair.peer;
+    // Each repetition sets both scenes up anew, as their own benchmarks do: one after the other,
+    // so that neither set-up (the peer's fills its particles for two seconds of the clock)
+    // shares the machine with the other.
+    if (!game.NewScene() || !peer.NewScene()) {
+        state.SkipWithError("a scene server did not set its scene up (run under xvfb-run)");
+        return;
+    }
     double game_seconds = 0, peer_seconds = 0;
     int block = 0;
     for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -317,14 +318,19 @@ BENCHMARK(BM_ZoneLoad_Pellovar)->Iterations(5)->Repetitions(3)->Unit(benchmark::
 
 // The frame or particle scene, set up as its benchmark sets it up, served to bench_versus.
 int ServeScene(const bench::ServeRequest& request) {
-    if (!TheDisplay().device) return 1;
-    World world(false);
-    if (request.scene == "particles") world.AddEmitters(20);
-    else if (request.scene != "frame") return 1;
+    if (!TheDisplay().device || (request.scene != "frame" && request.scene != "particles")) return 1;
+    std::unique_ptr<World> world;
     int frame = 0;
-    WarmUp(world, &frame);
+    auto make_scene = [&]() -> std::function<void()> {
+        world.reset();
+        world = std::make_unique<World>(false);
+        if (request.scene == "particles") world->AddEmitters(20);
+        frame = 0;
+        WarmUp(*world, &frame);
+        return [&] { world->Frame(frame++); };
+    };
     // The game's scene moves by fixed logic steps, not by the wall clock: nothing to hold.
-    return bench::ServeFrames(request, [&] { world.Frame(frame++); }, [](bool) {});
+    return bench::ServeFrames(request, make_scene, [](bool) {});
 }
 
 }  // namespace

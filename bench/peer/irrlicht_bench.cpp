@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -353,11 +355,16 @@ BENCHMARK(BM_ZoneLoad_Irrlicht)->Iterations(5)->Repetitions(3)->Unit(benchmark::
 // The frame or particle scene, as its benchmark runs it, served to bench_versus.
 int ServeScene(const bench::ServeRequest& request) {
     if (!ThePeer().device || (request.scene != "frame" && request.scene != "particles")) return 1;
-    Frames frames(request.scene == "particles");
+    std::unique_ptr<Frames> frames;
+    auto make_scene = [&]() -> std::function<void()> {
+        frames.reset();
+        frames = std::make_unique<Frames>(request.scene == "particles");
+        return [&] { frames->Next(); };
+    };
     // The particle systems emit and age by the device's virtual clock: stopped while the game
     // draws, they go on from frame to frame as in an uninterrupted run.
     ITimer* timer = ThePeer().device->getTimer();
-    return bench::ServeFrames(request, [&] { frames.Next(); }, [&](bool hold) { hold ? timer->stop() : timer->start(); });
+    return bench::ServeFrames(request, make_scene, [&](bool hold) { hold ? timer->stop() : timer->start(); });
 }
 
 }  // namespace

@@ -333,7 +333,6 @@ void CTerrain::OnDeviceRestored() {
 
 void CTerrain::OnDeviceLost() {
     m_pVBCTerrain.reset();
-    tile_indices_.reset();
     // The textures are the manager's: held here through a reset, the old ones would live on
     // beside the ones it loads anew (and past a device that goes).
     for (TileTexturePair& pair : tile_textures) pair = TileTexturePair{};
@@ -364,7 +363,6 @@ void CTerrain::OnDeviceCreated() {
         std::memcpy(data, vertices.data(), size_t(i_vertex_bytes));
         buffer->Unlock();
         m_pVBCTerrain = buffer;
-        MakeTileIndices(device);
     }
     for (int r = 0; r < i_tiles_down; ++r)
         for (int c = 0; c < i_tiles_across; ++c) {
@@ -373,65 +371,6 @@ void CTerrain::OnDeviceCreated() {
             LoadTileTexture(&pair, tile->base_texture);
             LoadOverlayTexture(&pair, tile->overlay_texture);
         }
-}
-
-void CTerrain::MakeTileIndices(platform::Device* device) {
-    // 16-bit indices while they reach every vertex.
-    const bool wide = i_vertex_count > 65536;
-    const uint32_t bytes = uint32_t(i_vertex_count) * (wide ? 4u : 2u);
-    const platform::Result result =
-        device->CreateIndexBuffer(bytes, platform::Usage::Dynamic | platform::Usage::WriteOnly,
-                                  wide ? platform::Format::Index32 : platform::Format::Index16, platform::Pool::Default,
-                                  &tile_indices_);
-    if (platform::Failed(result)) {
-        // The tiles are then drawn one call each.
-        tile_indices_.reset();
-        LogError("CTerrain CreateIndexBuffer (%s)", platform::ResultName(result));
-    }
-}
-
-bool CTerrain::DrawTilesInView(platform::Device* device, const platform::Matrix& clip) {
-    if (!tile_indices_) return false;
-    const int tile_count = i_tiles_across * i_tiles_down;
-    visible_tiles_.clear();
-    for (int i : draw_list_.ByTextures(tile_textures))
-        if (i < tile_count && !TileOutsideView(i, clip)) visible_tiles_.push_back(i);
-    if (visible_tiles_.empty()) return true;
-
-    const uint32_t index_size = tile_indices_->IndexSize();
-    uint8_t* data = nullptr;
-    if (platform::Failed(tile_indices_->Lock(0, uint32_t(visible_tiles_.size() * 6) * index_size, &data,
-                                             platform::Lock::Discard)))
-        return false;
-    for (size_t k = 0; k < visible_tiles_.size(); ++k)
-        for (uint32_t v = 0; v < 6; ++v) {
-            const uint32_t index = uint32_t(6 * visible_tiles_[k]) + v;
-            if (index_size == 4) {
-                std::memcpy(data + (k * 6 + v) * 4, &index, 4);
-            } else {
-                const uint16_t narrow = uint16_t(index);
-                std::memcpy(data + (k * 6 + v) * 2, &narrow, 2);
-            }
-        }
-    tile_indices_->Unlock();
-    device->SetIndices(tile_indices_, 0);
-
-    // The visible tiles come grouped by texture pair: one draw per group.
-    auto same_pair = [&](int a, int b) {
-        return tile_textures[size_t(a)].base == tile_textures[size_t(b)].base &&
-               tile_textures[size_t(a)].overlay == tile_textures[size_t(b)].overlay;
-    };
-    size_t start = 0;
-    for (size_t k = 1; k <= visible_tiles_.size(); ++k) {
-        if (k < visible_tiles_.size() && same_pair(visible_tiles_[k], visible_tiles_[start])) continue;
-        const TileTexturePair& pair = tile_textures[size_t(visible_tiles_[start])];
-        device->SetTexture(0, pair.base);
-        device->SetTexture(1, pair.overlay);
-        device->DrawIndexedPrimitive(platform::PrimitiveType::TriangleList, 0, uint32_t(i_vertex_count),
-                                     uint32_t(start * 6), uint32_t((k - start) * 2));
-        start = k;
-    }
-    return true;
 }
 
 bool CTerrain::TileOutsideView(int tile, const platform::Matrix& clip) const {
@@ -481,13 +420,11 @@ void CTerrain::Render() {
     const int tile_count = i_tiles_across * i_tiles_down;
     const platform::Matrix clip = mat_world * device->GetTransform(platform::TransformState::View) *
                                   device->GetTransform(platform::TransformState::Projection);
-    if (!DrawTilesInView(device, clip)) {
-        for (int i : draw_list_.ByTextures(tile_textures)) {
-            if (i >= tile_count || TileOutsideView(i, clip)) continue;
-            device->SetTexture(0, tile_textures[size_t(i)].base);
-            device->SetTexture(1, tile_textures[size_t(i)].overlay);
-            device->DrawPrimitive(platform::PrimitiveType::TriangleList, uint32_t(6 * i), 2);
-        }
+    for (int i : draw_list_.ByTextures(tile_textures)) {
+        if (i >= tile_count || TileOutsideView(i, clip)) continue;
+        device->SetTexture(0, tile_textures[size_t(i)].base);
+        device->SetTexture(1, tile_textures[size_t(i)].overlay);
+        device->DrawPrimitive(platform::PrimitiveType::TriangleList, uint32_t(6 * i), 2);
     }
     // Whatever draws next finds the last tile's textures set, as after drawing in zone order.
     if (tile_count > 0) {

@@ -124,15 +124,8 @@ private:
     // under it every step.
     std::vector<GroundFacet> facets_;
     TerrainDrawList draw_list_;
-    // The triangles of the tiles in view, written each frame: one indexed draw per texture pair
-    // draws what one draw per tile did, in the same order, in far fewer calls.
-    platform::IndexBufferPtr tile_indices_;
-    std::vector<int> visible_tiles_;
     // Whether the tile lies wholly outside the view of `clip` (world x view x projection).
     bool TileOutsideView(int tile, const platform::Matrix& clip) const;
-    void MakeTileIndices(platform::Device* device);
-    // Draws the tiles in view in texture order; false when the indices could not be written.
-    bool DrawTilesInView(platform::Device* device, const platform::Matrix& clip);
     float CornerHeight(int c, int r) const;
     void SetTileFacets(int c, int r);
 };

@@ -299,7 +299,7 @@ TEST(Terrain, TextureCoordinatesWithFlips) {
     }
 }
 
-TEST(Terrain, DrawsOneCallPerTexturePairAndTheWireFrame) {
+TEST(Terrain, DrawsOneCallPerTileAndTheWireFrame) {
     LogCapture log;
     MapScope scope;
     ASSERT_TRUE(scope.map.Generate(2, 2, 5.0f, 3.0f));
@@ -316,11 +316,9 @@ TEST(Terrain, DrawsOneCallPerTexturePairAndTheWireFrame) {
                             platform::MatrixScaling(0.2f, 1.0f, 0.1f) * platform::MatrixTranslation(-1, 0, 0));
         device.BeginScene();
         terrain.Render();
-        // Every tile has the fallback textures: one draw of all four.
-        ASSERT_EQ(device.Draws().size(), 1u);
-        const platform::RecordedDraw& draw = device.Draws()[0];
-        EXPECT_EQ(draw.primitive_count, 8u);
-        EXPECT_TRUE(draw.indexed);
+        ASSERT_EQ(device.Draws().size(), 4u);
+        const platform::RecordedDraw& draw = device.Draws()[3];
+        EXPECT_EQ(draw.primitive_count, 2u);
         EXPECT_EQ(draw.fvf, kTerrainFvf);
         EXPECT_EQ(draw.stride, 44u);
         EXPECT_EQ(draw.StateValue(platform::RenderState::AlphaBlendEnable), 0u);
@@ -329,9 +327,9 @@ TEST(Terrain, DrawsOneCallPerTexturePairAndTheWireFrame) {
         terrain.HandleMessage(&msg, reinterpret_cast<void*>(1));
         device.ClearRecord();
         terrain.Render();
-        ASSERT_EQ(device.Draws().size(), 2u);
-        EXPECT_EQ(device.Draws()[1].primitive_count, 8u);
-        EXPECT_EQ(device.Draws()[1].StateValue(platform::RenderState::FillMode), 2u);
+        ASSERT_EQ(device.Draws().size(), 5u);
+        EXPECT_EQ(device.Draws()[4].primitive_count, 8u);
+        EXPECT_EQ(device.Draws()[4].StateValue(platform::RenderState::FillMode), 2u);
         EXPECT_EQ(device.GetRenderState(platform::RenderState::FillMode), 3u);
         terrain.HandleMessage(&msg, reinterpret_cast<void*>(1));
         EXPECT_EQ(terrain.b_wire_frame, 0);
@@ -379,13 +377,12 @@ protected:
         device.SetTransform(platform::TransformState::Projection,
                             platform::MatrixScaling(0.1f, 1.0f, 0.2f) * platform::MatrixTranslation(-1, 0, 0));
     }
-    // The first x of each tile drawn (six vertices a tile), in draw order.
+    // The first x of each draw, in draw order.
     std::vector<float> DrawnTiles() {
         device.ClearRecord();
         terrain.Render();
         std::vector<float> xs;
-        for (const auto& draw : device.Draws())
-            for (uint32_t v = 0; v < draw.VertexCount(); v += 6) xs.push_back(draw.Position(v).x);
+        for (const auto& draw : device.Draws()) xs.push_back(draw.Position(0).x);
         return xs;
     }
 
@@ -404,12 +401,9 @@ TEST_F(TerrainDrawOrder, TilesOfOnePairAreDrawnTogetherInTheOrderOfTheirFirstTil
     const int bases[4] = {1, 0, 1, 2};  // B A B C
     for (int i = 0; i < 4; ++i) terrain.tile_textures[size_t(i)] = {textures[bases[i]], nullptr};
     EXPECT_EQ(DrawnTiles(), (std::vector<float>{0, 10, 5, 15}));
-    // One draw per pair: B's two tiles, then A's, then C's.
-    ASSERT_EQ(device.Draws().size(), 3u);
-    EXPECT_EQ(device.Draws()[0].state.textures[0], textures[1]);
-    EXPECT_EQ(device.Draws()[0].primitive_count, 4u);
-    EXPECT_EQ(device.Draws()[1].state.textures[0], textures[0]);
-    EXPECT_EQ(device.Draws()[2].state.textures[0], textures[2]);
+    ASSERT_EQ(device.Draws().size(), 4u);
+    EXPECT_EQ(device.Draws()[1].state.textures[0], textures[1]);
+    EXPECT_EQ(device.Draws()[2].state.textures[0], textures[0]);
     // A tile given other textures (a mowed one) moves to its new pair's group.
     terrain.tile_textures[3].base = textures[0];
     EXPECT_EQ(DrawnTiles(), (std::vector<float>{0, 10, 5, 15}));
@@ -455,8 +449,7 @@ TEST_F(TerrainDrawOrder, TilesWhollyOutsideTheViewAreLeftOut) {
     // The wire frame is one draw of every tile, in view or not.
     terrain.b_wire_frame = 1;
     Look(40);
-    EXPECT_EQ(DrawnTiles().size(), 4u);
-    ASSERT_EQ(device.Draws().size(), 1u);
+    EXPECT_EQ(DrawnTiles().size(), 1u);
     EXPECT_EQ(device.Draws()[0].primitive_count, 8u);
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,7 @@
 #include "world/map.h"
 #include "world/terrain.h"
 #include "world/weather.h"
+#include "frame_server.h"
 #include "world_content.h"
 
 #include <stb/stb_image_write.h>
@@ -314,6 +316,31 @@ void BM_ZoneLoad_Pellovar(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoneLoad_Pellovar)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The frame or particle scene, set up as its benchmark sets it up, served to bench_versus.
+int ServeScene(const bench::ServeRequest& request) {
+    if (!TheDisplay().device || (request.scene != "frame" && request.scene != "particles")) return 1;
+    std::unique_ptr<World> world;
+    int frame = 0;
+    auto make_scene = [&]() -> std::function<void()> {
+        world.reset();
+        world = std::make_unique<World>(false);
+        if (request.scene == "particles") world->AddEmitters(20);
+        frame = 0;
+        WarmUp(*world, &frame);
+        return [&] { world->Frame(frame++); };
+    };
+    // The game's scene moves by fixed logic steps, not by the wall clock: nothing to hold.
+    return bench::ServeFrames(request, make_scene, [](bool) {});
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::ServeRequest request;
+    if (bench::ParseServeRequest(argc, argv, &request)) return ServeScene(request);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

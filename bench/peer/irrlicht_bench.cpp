@@ -12,9 +12,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "frame_server.h"
 #include "peer_world.h"
 
 using namespace irr;
@@ -263,32 +266,44 @@ void Shot(const char* suffix) {
     stbi_write_png((std::string(shot) + suffix + ".png").c_str(), w, h, 3, rgb.data(), w * 3);
 }
 
+// The scene manager, emptied and given the built scene.
+scene::ISceneManager* FreshScene() {
+    ThePeer().smgr->clear();
+    BuildScene("bench-frame.irrmesh");
+    return ThePeer().smgr;
+}
+
+// The frame or particle scene, built, with the chase camera and the emitters following the
+// target; Next() places them for the next frame and draws it.
+class Frames {
+public:
+    explicit Frames(bool particles) : chase_(FreshScene()) {
+        Peer& peer = ThePeer();
+        if (particles) AddParticles(peer.smgr, peer.driver, &emitters_);
+        // Two seconds of frames fill the particle systems.
+        const u32 start = peer.device->getTimer()->getRealTime();
+        while (peer.device->getTimer()->getRealTime() - start < (particles ? 2000u : 100u))
+            if (!Next()) break;
+        Shot(particles ? "-irrlicht-particles" : "-irrlicht");
+    }
+    ~Frames() { ThePeer().smgr->clear(); }
+    bool Next() {
+        const core::vector3df target = chase_.Move(frame_++);
+        for (size_t k = 0; k < emitters_.size(); ++k)
+            emitters_[k]->setPosition(target + core::vector3df(float(int(k % 5) - 2) * 3.0f, 1.0f, float(k / 5) * 3.0f - 4.5f));
+        return Frame();
+    }
+
+private:
+    Chase chase_;
+    std::vector<scene::ISceneNode*> emitters_;
+    int frame_ = 0;
+};
+
 void RunFrames(benchmark::State& state, bool particles) {
     if (!HavePeer(state)) return;
-    Peer& peer = ThePeer();
-    peer.smgr->clear();
-    BuildScene("bench-frame.irrmesh");
-    Chase chase(peer.smgr);
-    std::vector<scene::ISceneNode*> emitters;
-    if (particles) AddParticles(peer.smgr, peer.driver, &emitters);
-    int frame = 0;
-    auto place = [&](int f) {
-        const core::vector3df target = chase.Move(f);
-        for (size_t k = 0; k < emitters.size(); ++k)
-            emitters[k]->setPosition(target + core::vector3df(float(int(k % 5) - 2) * 3.0f, 1.0f, float(k / 5) * 3.0f - 4.5f));
-    };
-    // Two seconds of frames fill the particle systems.
-    const u32 start = peer.device->getTimer()->getRealTime();
-    while (peer.device->getTimer()->getRealTime() - start < (particles ? 2000u : 100u)) {
-        place(frame++);
-        if (!Frame()) break;
-    }
-    Shot(particles ? "-irrlicht-particles" : "-irrlicht");
-    for (auto _ : state) {
-        place(frame++);
-        Frame();
-    }
-    peer.smgr->clear();
+    Frames frames(particles);
+    for (auto _ : state) frames.Next();
 }
 
 void BM_ZoneFrame_Irrlicht(benchmark::State& state) { RunFrames(state, false); }
@@ -337,6 +352,29 @@ void BM_ZoneLoad_Irrlicht(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoneLoad_Irrlicht)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The frame or particle scene, as its benchmark runs it, served to bench_versus.
+int ServeScene(const bench::ServeRequest& request) {
+    if (!ThePeer().device || (request.scene != "frame" && request.scene != "particles")) return 1;
+    std::unique_ptr<Frames> frames;
+    auto make_scene = [&]() -> std::function<void()> {
+        frames.reset();
+        frames = std::make_unique<Frames>(request.scene == "particles");
+        return [&] { frames->Next(); };
+    };
+    // The particle systems emit and age by the device's virtual clock: stopped while the game
+    // draws, they go on from frame to frame as in an uninterrupted run.
+    ITimer* timer = ThePeer().device->getTimer();
+    return bench::ServeFrames(request, make_scene, [&](bool hold) { hold ? timer->stop() : timer->start(); });
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::ServeRequest request;
+    if (bench::ParseServeRequest(argc, argv, &request)) return ServeScene(request);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

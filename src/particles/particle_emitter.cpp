@@ -1,5 +1,6 @@
 #include "particles/particle_emitter.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/byte_io.h"
@@ -11,9 +12,30 @@
 #include "world/ent.h"
 
 platform::VertexBufferPtr g_p_particle_vb;
+platform::IndexBufferPtr g_p_particle_ib;
 int32_t g_i_emitter_count = 0;
 
 namespace {
+
+void ReleaseSharedBuffers() {
+    g_p_particle_vb.reset();
+    g_p_particle_ib.reset();
+}
+
+// The indices of every quad a vertex buffer of `vertex_count` corners holds, written once.
+platform::Result MakeQuadIndices(platform::Device* device, int32_t vertex_count, platform::IndexBufferPtr* out) {
+    // A buffer too small for one quad draws nothing; its index buffer still holds one.
+    const int32_t quads = std::max(ParticleQuadsFor(vertex_count), 1);
+    const uint32_t bytes = uint32_t(quads) * kParticleIndicesPerQuad * sizeof(uint16_t);
+    platform::Result made = device->CreateIndexBuffer(bytes, platform::Usage::WriteOnly, platform::Format::Index16,
+                                                      platform::Pool::Default, out);
+    if (platform::Failed(made)) return made;
+    uint8_t* data = nullptr;
+    made = (*out)->Lock(0, bytes, &data, 0);
+    if (platform::Failed(made)) return made;
+    FillParticleIndices(reinterpret_cast<uint16_t*>(data), quads);
+    return (*out)->Unlock();
+}
 
 // A particle script is read whole, from disk or an archive alike.
 bool ReadScriptFromDisk(const char* path, std::vector<uint8_t>& text) {
@@ -27,7 +49,7 @@ bool ReadScriptFromArchive(CZipArchive* archive, const char* path, std::vector<u
 }  // namespace
 
 CParticleEmitter::CParticleEmitter() {
-    if (g_i_emitter_count == 0) g_p_particle_vb.reset();
+    if (g_i_emitter_count == 0) ReleaseSharedBuffers();
     ++g_i_emitter_count;
     SetName("Emitter");
     i_type = kThingParticleEmitter;
@@ -40,7 +62,7 @@ CParticleEmitter::~CParticleEmitter() {
     Reset();
     if (--g_i_emitter_count <= 0) {
         g_i_emitter_count = 0;
-        g_p_particle_vb.reset();
+        ReleaseSharedBuffers();
     }
 }
 
@@ -141,8 +163,9 @@ void CParticleEmitter::DrawParticles() {
         device->SetRenderState(RenderState::AlphaTestEnable, true);
         device->SetRenderState(RenderState::AlphaRef, 1);
         device->SetRenderState(RenderState::AlphaFunc, platform::CompareFunc::GreaterEqual);
-        if (g_p_particle_vb)
-            for (auto& sequence : v_sequences) sequence->Render(g_p_particle_vb, i_vb_size, f_direction);
+        if (g_p_particle_vb && g_p_particle_ib)
+            for (auto& sequence : v_sequences)
+                sequence->Render(g_p_particle_vb, g_p_particle_ib, i_vb_size, f_direction);
         device->SetRenderState(RenderState::AlphaBlendEnable, false);
         device->SetRenderState(RenderState::CullMode, platform::CullMode::None);
         device->SetRenderState(RenderState::ShadeMode, platform::ShadeMode::Gouraud);
@@ -169,6 +192,14 @@ platform::Result CParticleEmitter::CreateDeviceObjects(platform::Device* device)
             return created;
         }
     }
+    if (!g_p_particle_ib) {
+        const platform::Result created = MakeQuadIndices(device, i_vb_size, &g_p_particle_ib);
+        if (platform::Failed(created)) {
+            g_p_particle_ib.reset();
+            LogError("Error creating particle IB");
+            return created;
+        }
+    }
     for (auto& sequence : v_sequences) sequence->CreatePool(device);
     Start();
     return platform::Result::Ok;
@@ -176,7 +207,7 @@ platform::Result CParticleEmitter::CreateDeviceObjects(platform::Device* device)
 
 void CParticleEmitter::ReleaseDeviceObjects() {
     for (auto& sequence : v_sequences) sequence->ReleasePool();
-    g_p_particle_vb.reset();
+    ReleaseSharedBuffers();
 }
 
 void CParticleEmitter::OnDeviceRestored() { CreateDeviceObjects(g_app.p_device); }

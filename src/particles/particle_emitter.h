@@ -14,8 +14,10 @@
 #include "scene/visual.h"
 #include "shell/timer.h"
 
-// The vertex buffer of every emitter (null while none has made it), and the live emitters.
+// The vertex buffer of every emitter and the index buffer of its quads (null while none has made
+// them), and the live emitters.
 extern platform::VertexBufferPtr g_p_particle_vb;
+extern platform::IndexBufferPtr g_p_particle_ib;
 extern int32_t g_i_emitter_count;
 
 class CParticleEmitter : public CVisual {

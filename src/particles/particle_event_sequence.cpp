@@ -45,6 +45,20 @@ ParticleVertex Corner(const CParticle& p, float cx, float cy, float rx, float rz
 
 }  // namespace
 
+int32_t ParticleQuadsFor(int32_t vertex_count) {
+    constexpr int32_t kMaxCorners = 65536;
+    return std::clamp(vertex_count, 0, kMaxCorners) / kParticleVerticesPerQuad;
+}
+
+void FillParticleIndices(uint16_t* out, int32_t quads) {
+    for (int32_t q = 0; q < quads; ++q) {
+        const uint16_t c0 = uint16_t(q * kParticleVerticesPerQuad);
+        const uint16_t quad[kParticleIndicesPerQuad] = {c0, uint16_t(c0 + 1), uint16_t(c0 + 2),
+                                                        c0, uint16_t(c0 + 2), uint16_t(c0 + 3)};
+        std::copy(quad, quad + kParticleIndicesPerQuad, out + size_t(q) * kParticleIndicesPerQuad);
+    }
+}
+
 uint32_t ParticleColorToArgb(const platform::ColorValue& color) {
     return platform::MakeArgb(ChannelByte(color.a), ChannelByte(color.r), ChannelByte(color.g), ChannelByte(color.b));
 }
@@ -222,18 +236,17 @@ int32_t CParticleEventSequence::FillQuads(ParticleVertex* out, int32_t max_quads
         v[0] = Corner(p, -s, -s, rx, rz, colour, 0, 0);
         v[1] = Corner(p, s, -s, rx, rz, colour, 1, 0);
         v[2] = Corner(p, s, s, rx, rz, colour, 1, 1);
-        v[3] = v[0];
-        v[4] = v[2];
-        v[5] = Corner(p, -s, s, rx, rz, colour, 0, 1);
+        v[3] = Corner(p, -s, s, rx, rz, colour, 0, 1);
         ++quads;
     }
     first = i;
     return quads;
 }
 
-void CParticleEventSequence::Render(const platform::VertexBufferPtr& buffer, int32_t vertex_count, float heading) {
+void CParticleEventSequence::Render(const platform::VertexBufferPtr& buffer, const platform::IndexBufferPtr& indices,
+                                    int32_t vertex_count, float heading) {
     platform::Device* device = p_device;
-    if (!p_pool || !buffer || !device) return;
+    if (!p_pool || !buffer || !indices || !device) return;
     using platform::RenderState;
     device->SetRenderState(RenderState::SrcBlend, uint32_t(i_src_blend));
     device->SetRenderState(RenderState::DestBlend, uint32_t(i_dest_blend));
@@ -244,24 +257,32 @@ void CParticleEventSequence::Render(const platform::VertexBufferPtr& buffer, int
     const platform::Matrix r = platform::MatrixRotationY(camera_direction - heading);
     const float rx = r.m[0][0], rz = r.m[0][2];
 
-    const uint32_t room = std::min(uint32_t(std::max(vertex_count, 0)), uint32_t(buffer->GetLength() / sizeof(ParticleVertex)));
-    const int32_t max_quads = int32_t(room / kParticleVerticesPerQuad);
+    const int32_t buffer_quads = int32_t(buffer->GetLength() / (sizeof(ParticleVertex) * kParticleVerticesPerQuad));
+    const int32_t index_quads = int32_t(indices->GetLength() / (sizeof(uint16_t) * kParticleIndicesPerQuad));
+    const int32_t max_quads = std::min({ParticleQuadsFor(vertex_count), buffer_quads, index_quads});
     if (max_quads < 1) return;
     // More live particles than the buffer holds are drawn in several batches.
-    int32_t next = 0;
+    int32_t next = 0, drawn = 0;
     const int32_t last = std::min(i_num_particles, p_pool->Size());
     do {
+        // Only the corners this batch writes are locked, so only they are copied to the GL buffer.
+        const int32_t batch = std::clamp(LiveCount() - drawn, 1, max_quads);
         uint8_t* bytes = nullptr;
-        const platform::Result locked = buffer->Lock(0, room * sizeof(ParticleVertex), &bytes, platform::Lock::Discard);
+        const platform::Result locked = buffer->Lock(
+            0, uint32_t(batch) * kParticleVerticesPerQuad * sizeof(ParticleVertex), &bytes, platform::Lock::Discard);
         if (platform::Failed(locked)) {
             log_once.Error("CParticleEventSequence> %s", platform::ResultName(locked));
             return;
         }
         log_once.Forget();
-        const int32_t quads = FillQuads(reinterpret_cast<ParticleVertex*>(bytes), max_quads, next, rx, rz);
+        const int32_t quads = FillQuads(reinterpret_cast<ParticleVertex*>(bytes), batch, next, rx, rz);
         buffer->Unlock();
+        drawn += quads;
         device->SetStreamSource(0, buffer, sizeof(ParticleVertex));
+        device->SetIndices(indices, 0);
         device->SetVertexFormat(kParticleFvf);
-        if (quads > 0) device->DrawPrimitive(platform::PrimitiveType::TriangleList, 0, uint32_t(quads) * 2);
+        if (quads > 0)
+            device->DrawIndexedPrimitive(platform::PrimitiveType::TriangleList, 0,
+                                         uint32_t(quads) * kParticleVerticesPerQuad, 0, uint32_t(quads) * 2);
     } while (next < last);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // One stream of particles of an emitter: its emission settings, texture and blending, the sorted
 // timeline of its events, and the pool its particles live in. Update moves, ages, retires and
-// emits once per logic step; Render writes camera-facing quads into the shared vertex buffer.
+// emits once per logic step; Render writes camera-facing quads into the shared vertex buffer and
+// draws them through the shared index buffer.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,7 +22,15 @@ struct ParticleVertex {
 };
 static_assert(sizeof(ParticleVertex) == 24);
 inline constexpr uint32_t kParticleFvf = platform::Fvf::Xyz | platform::Fvf::Diffuse | platform::Fvf::Tex1;
-inline constexpr int32_t kParticleVerticesPerQuad = 6;
+// A quad's four corners c0 c1 c2 c3 are drawn as the triangles c0 c1 c2 and c0 c2 c3: shared
+// corners are written, uploaded and transformed once.
+inline constexpr int32_t kParticleVerticesPerQuad = 4;
+inline constexpr int32_t kParticleIndicesPerQuad = 6;
+// The quads the shared index buffer describes for a vertex buffer of `vertex_count` corners
+// (16-bit indices reach 65,536 corners at most).
+int32_t ParticleQuadsFor(int32_t vertex_count);
+// Writes the indices of `quads` quads, six 16-bit indices each.
+void FillParticleIndices(uint16_t* out, int32_t quads);
 
 // The colour as 0xAARRGGBB; each channel clamped to 0..1 (NaN as 0), rounded to a byte.
 uint32_t ParticleColorToArgb(const platform::ColorValue& color);
@@ -47,8 +56,9 @@ public:
                 bool paused);
     void EmitParticle(const platform::Vector3& origin);
     void RunEvents(CParticle& particle);
-    // Draws the live particles in batches of as many quads as the buffer holds.
-    void Render(const platform::VertexBufferPtr& buffer, int32_t vertex_count, float heading);
+    // Draws the live particles in batches of as many quads as the buffers hold.
+    void Render(const platform::VertexBufferPtr& buffer, const platform::IndexBufferPtr& indices, int32_t vertex_count,
+                float heading);
 
     // Writes the quads of the live particles from slot `first` on into out (room for `max_quads`),
     // turned by rotation R's x axis (rx, rz); returns the quads written and moves first past them.

@@ -260,10 +260,12 @@ TEST(ParticleEmitter, EmittersShareOneBufferAcrossADeviceReset) {
     // A reset drops every live particle; emission starts again from empty pools.
     w.list.OnDeviceLostAll();
     EXPECT_FALSE(g_p_particle_vb);
+    EXPECT_FALSE(g_p_particle_ib);
     EXPECT_FALSE(a->v_sequences[0]->p_pool);
     w.Steps(1);  // no pools: nothing happens
     w.list.OnDeviceRestoredAll();
     ASSERT_TRUE(g_p_particle_vb);
+    ASSERT_TRUE(g_p_particle_ib);
     EXPECT_EQ(a->v_sequences[0]->LiveCount(), 0);
     EXPECT_EQ(b->v_sequences[0]->LiveCount(), 0);
     w.Steps(1);
@@ -280,6 +282,7 @@ TEST(ParticleEmitter, EmittersShareOneBufferAcrossADeviceReset) {
     b->b_kill = 1;
     w.Steps(1);
     EXPECT_FALSE(g_p_particle_vb);
+    EXPECT_FALSE(g_p_particle_ib);
     EXPECT_EQ(g_i_emitter_count, 0);
 }
 

@@ -362,15 +362,21 @@ TEST(ParticleSequence, QuadsTakeTheColourAndTurnByTheCameraDirection) {
 
 TEST(ParticleSequence, MoreLiveParticlesThanTheBufferHoldsAreDrawnInBatches) {
     ParticleWorld w;
-    CParticleEmitter* e = w.AddEmitter(OneSequence("LifeTime = 100\nEmitRate = 150000\nNumParticles = 1500"));
+    // 6,000 corners hold 1,500 quads.
+    CParticleEmitter* e = w.AddEmitter(OneSequence("LifeTime = 100\nEmitRate = 200000\nNumParticles = 2000"));
     e->Update(0.01f, Vector3());
-    ASSERT_EQ(First(e).LiveCount(), 1500);
+    ASSERT_EQ(First(e).LiveCount(), 2000);
     w.device.ClearRecord();
     e->Render();
     ASSERT_EQ(w.device.Draws().size(), 2u);
-    EXPECT_EQ(w.device.Draws()[0].primitive_count, 2000u);
+    EXPECT_EQ(w.device.Draws()[0].primitive_count, 3000u);
     EXPECT_EQ(w.device.Draws()[1].primitive_count, 1000u);
+    for (const platform::RecordedDraw& d : w.device.Draws()) {
+        EXPECT_TRUE(d.indexed);
+        EXPECT_EQ(d.state.indices, g_p_particle_ib);
+    }
     EXPECT_EQ(g_p_particle_vb->GetLength(), 6000u * 24u);
+    EXPECT_EQ(g_p_particle_ib->GetLength(), 1500u * 6u * 2u);
     EXPECT_EQ(g_p_particle_vb->DiscardCount(), 2u);
     EXPECT_TRUE(w.log.errors.empty());
 }

@@ -209,7 +209,9 @@ private:
     scene::ICameraSceneNode* camera_;
 };
 
-// 20 emitters of about 1000 live particles each (rate x mean life), additive and textured.
+// 20 emitters of about 1000 live particles each (rate x mean life), additive and textured. The
+// game's particle script gives a size of 0.15 to 0.3 as half a quad's width; the peer's sizes are
+// whole widths, so 0.3 to 0.6 draws particles as large as the game's.
 void AddParticles(scene::ISceneManager* smgr, video::IVideoDriver* driver, std::vector<scene::ISceneNode*>* out) {
     video::ITexture* spark = driver->getTexture(Content().File("texture/particle/fire.png").c_str());
     for (int k = 0; k < 20; ++k) {
@@ -217,7 +219,7 @@ void AddParticles(scene::ISceneManager* smgr, video::IVideoDriver* driver, std::
         scene::IParticleEmitter* em = ps->createBoxEmitter(core::aabbox3df(-1, 0, -1, 1, 0, 1), core::vector3df(0, 0.003f, 0),
                                                            667, 667, video::SColor(255, 255, 128, 77),
                                                            video::SColor(255, 255, 255, 77), 1000, 2000, 20,
-                                                           core::dimension2df(0.15f, 0.15f), core::dimension2df(0.3f, 0.3f));
+                                                           core::dimension2df(0.3f, 0.3f), core::dimension2df(0.6f, 0.6f));
         ps->setEmitter(em);
         em->drop();
         scene::IParticleAffector* fade = ps->createFadeOutParticleAffector(video::SColor(0, 0, 0, 0), 1000);

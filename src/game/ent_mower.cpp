@@ -172,10 +172,28 @@ void CEntMower::ToggleCameraAttach() {
     if (!camera->p_parent) {
         camera->SetParent(this);
         camera->SetLookAt(nullptr);
+        b_camera_standing = 0;
+        // Back on the seat, the camera sees no mower.
+        b_hidden = i_camera_mode == 0 || i_camera_mode == 3;
     } else {
-        camera->SetParent(nullptr);
-        camera->SetLookAt(this);
+        camera->StandWatching(this);
+        b_camera_standing = 1;
+        // Left on the seat, it watches the mower drive off.
+        b_hidden = 0;
     }
+}
+
+void CEntMower::FollowAgainWhenLost() {
+    CCamera* camera = g_app.p_camera;
+    if (!b_camera_standing) return;
+    // Attached again, or given another thing to look at, by someone else.
+    if (!camera || camera->p_parent || camera->p_look_at != this) {
+        b_camera_standing = 0;
+        return;
+    }
+    if (!camera->LostSight()) return;
+    ToggleCameraAttach();
+    ShowOnBanner(u"The mower went out of sight: the camera follows it again");
 }
 
 void CEntMower::ApplyCameraMode() {
@@ -383,6 +401,7 @@ void CEntMower::Think() {
     UpdateEngineSound();
     if (MowerEmitterRunning(i_clippings) && timer_clippings.IsReady()) SetMowerEmitterPaused(i_clippings, true);
     HandleKeys();
+    FollowAgainWhenLost();
     if (OnGround()) {
         if (i_engine_state == kEngineRunning && PauseAllows() && MowTile()) PlaySoundAt(&v_pos, "sound\\pop.wav", 1);
         if (VKHeld(kVKJump)) v_impulse.y += g_step * 10.0f;

@@ -2,7 +2,9 @@
 // The player's lawn mower: an entity steered by the virtual keys, with an engine that starts and
 // stops with its sounds, a rolling sound, chase-camera modes, and mowing: while the engine runs
 // on the ground it mows the tile under it when the tile belongs to the sub-zone "Mow", and shows
-// the mown fraction on the meter "PROGRESS". Its health brings damage smoke, fire and at 0 an
+// the mown fraction on the meter "PROGRESS". L leaves the camera standing, watching it, and
+// attaches it again; a camera left standing that loses sight of it follows it again by itself,
+// and the banner says so. Its health brings damage smoke, fire and at 0 an
 // explosion; below an armed height a script punishes it. Every step it touches the scripted
 // items. There is one at a time, CAppContext::p_player_mower.
 #include <cstdint>
@@ -41,6 +43,8 @@ public:
     void KillDamageSmoke();
     void KillFire();
     void ToggleCameraAttach();
+    // A camera left standing with L that has lost sight of the mower follows it again.
+    void FollowAgainWhenLost();
     void ApplyCameraMode();
     void UpdateEngineSound();
     void HandleKeys();
@@ -54,6 +58,8 @@ public:
     CTimer timer_engine;
     int32_t i_engine_state = kEngineStartRequested;
     int32_t i_camera_mode = 1;
+    // L left the camera standing, watching the mower.
+    uint8_t b_camera_standing = 0;
     // Thing ids of the emitters (0: none).
     int32_t i_clippings = 0;
     int32_t i_engine_smoke = 0;

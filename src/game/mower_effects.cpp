@@ -4,6 +4,7 @@
 #include "particles/particle_emitter.h"
 #include "scene/thing_list.h"
 #include "shell/app_context.h"
+#include "ui/message.h"
 #include "ui/pic_meter.h"
 
 namespace {
@@ -59,4 +60,9 @@ void ShowProgressOnMeter(float progress) {
     // A thing of that name that is no meter does not show the progress.
     if (auto* meter = thing && thing->i_type == kThingPicture ? dynamic_cast<CPicMeter*>(thing) : nullptr)
         meter->f_target = progress;
+}
+
+void ShowOnBanner(const char16_t* text) {
+    CThing* thing = g_app.p_thing_list ? g_app.p_thing_list->FindByName("CMESSAGE") : nullptr;
+    if (auto* banner = dynamic_cast<CMessage*>(thing); banner && !banner->b_kill) banner->SetMessageByText(text);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The mower's particle effects (engine smoke, grass clippings, damage smoke, fire) and its
-// progress meter. The mower holds the things' ids and each operation looks them up and checks
-// their class, so an emitter or a meter that a script has killed is simply not found.
+// The mower's particle effects (engine smoke, grass clippings, damage smoke, fire), its
+// progress meter and its lines on the banner. The mower holds the things' ids and each operation looks them up and checks
+// their class, so an emitter, a meter or a banner that a script has killed is simply not found.
 #include <cstdint>
 
 class CEntMower;
@@ -19,3 +19,5 @@ bool MowerEmitterRunning(int32_t id);
 void KillMowerEmitter(int32_t id);
 // The target value of the meter named "PROGRESS", when there is one.
 void ShowProgressOnMeter(float progress);
+// The text on the message banner "CMESSAGE", when there is one.
+void ShowOnBanner(const char16_t* text);

@@ -169,14 +169,20 @@ void CResourceSprite::DrawScreenQuad(const platform::Matrix& matrix, int32_t cen
     CResourceTex* texture = GetTexture();
     platform::Device* device = g_app.p_device;
     if (!texture || !device) return;
+    // The quad's edges lie half a pixel before the image's first pixel centres and half a pixel
+    // after its last, so that each texel lands on one pixel: a quad a pixel wider or taller
+    // stretches the image, and one column and one row near its middle show twice.
+    const float left = x0 - 0.5f, top = y0 - 0.5f;
+    const float right = left + float(texture->image_info.width), bottom = top + float(texture->image_info.height);
     ScreenVertex v[4] = {
-        {x0 - 0.5f, y0 - 0.5f, 0.1f, 10.0f, colour, 0, 0},
-        {x1 + 0.5f, y0 - 0.5f, 0.1f, 10.0f, colour, 1, 0},
-        {x1 + 0.5f, y1 + 0.5f, 0.1f, 10.0f, colour, 1, 1},
-        {x0 - 0.5f, y1 + 0.5f, 0.1f, 10.0f, colour, 0, 1},
+        {left, top, 0.1f, 10.0f, colour, 0, 0},
+        {right, top, 0.1f, 10.0f, colour, 1, 0},
+        {right, bottom, 0.1f, 10.0f, colour, 1, 1},
+        {left, bottom, 0.1f, 10.0f, colour, 0, 1},
     };
+    // A part from the left: as much of the width as of the image.
     if (partial == 1) {
-        v[1].x *= fraction, v[2].x *= fraction;
+        v[1].x = v[2].x = left + (right - left) * fraction;
         v[1].u = v[2].u = fraction;
     }
     for (ScreenVertex& vertex : v) {

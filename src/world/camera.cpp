@@ -1,6 +1,8 @@
 #include "world/camera.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/device.h"
 #include "scene/visual_multi.h"
@@ -20,6 +22,23 @@ float GroundAt(float x, float z) { return g_app.p_terrain ? g_app.p_terrain->Get
 float RadiusOf(const CVisual* v) {
     const auto* multi = dynamic_cast<const CVisualMulti*>(v);
     return multi ? multi->f_radius : 0.0f;
+}
+
+// The share of each half of the view by which a camera turning toward a thing may trail it: the
+// thing stays in the middle half of the view, clear of the panels along the screen's edges.
+constexpr float kLookLagShare = 0.5f;
+// Nearer than this along the ground, the way to the thing gives no heading.
+constexpr float kNoHeadingWithin = 0.1f;
+// Looking down from less than this above the point it looks at, the camera is level with the
+// thing (inside it, from its seat) rather than above it.
+constexpr float kAboveThing = 1.0f;
+
+// The angle a, moved to within `most` of b the short way round.
+float WithinAngle(float a, float b, float most) {
+    const float d = std::remainder(a - b, platform::kTwoPi);
+    if (d > most) return b + most;
+    if (d < -most) return b - most;
+    return a;
 }
 
 Matrix EyeMatrix(float tilt, float direction, const Vector3& pos) {
@@ -128,6 +147,60 @@ void CCamera::ScreenToWorld(Vector3* out, int sx, int sy, float depth) const {
     *out = platform::Vec3TransformCoord(local, mat_camera);
 }
 
+void CCamera::StandWatching(CVisual* thing) {
+    // From the seat the eye stood its offset above the camera's position (see Think).
+    if (p_parent && !b_third_person) v_pos += v_offset;
+    SetParent(nullptr);
+    SetLookAt(thing);
+    v_target = v_pos;
+    f_target_heading = f_direction;
+    f_target_tilt = f_tilt;
+    b_seen_watched = 0;
+    b_lost_sight = 0;
+    i_unseen_steps = 0;
+}
+
+void CCamera::TurnToward(const Vector3& aim) {
+    const float dx = aim.x - v_pos.x, dz = aim.z - v_pos.z;
+    const float flat = std::sqrt(dx * dx + dz * dz);
+    const float half_high = (f_fov > 0 ? f_fov : kPi / 4) * 0.5f;
+    const float half_wide = std::atan(std::tan(half_high) * (f_aspect > 0 ? f_aspect : 4.0f / 3.0f));
+    const float rate = g_step * f_look_turn_rate;
+    if (flat > kNoHeadingWithin) {
+        f_target_heading = AngleFromXY(dx, dz);
+        f_direction = WithinAngle(LerpAngle(f_direction, f_target_heading, rate), f_target_heading,
+                                  half_wide * kLookLagShare);
+    }
+    f_target_tilt = std::atan2(v_pos.y - aim.y, flat);
+    f_tilt = WithinAngle(Lerp(f_tilt, f_target_tilt, rate), f_target_tilt, half_high * kLookLagShare);
+}
+
+bool CCamera::SightBlocked(const Vector3& aim) const {
+    const Vector3 d = aim - v_pos;
+    const float length = platform::Vec3Length(d);
+    // Samples half a unit apart, stopping a unit and a half short of the thing: it stands on
+    // the ground, and the ground by it may rise above the point looked at.
+    const int samples = int(std::min(length, 1000.0f) * 2.0f);
+    const CMap* map = g_app.p_map;
+    const std::optional<BlockedCells> blocked = map ? std::optional<BlockedCells>(*map) : std::nullopt;
+    for (int k = 1; k < samples - 2; ++k) {
+        const Vector3 p = v_pos + d * (float(k) / float(samples));
+        if (p.y < GroundAt(p.x, p.z)) return true;
+        if (blocked && (*blocked)(p.x, p.z) && map->GetFloorHeight(p.x, p.z) >= p.y) return true;
+    }
+    return false;
+}
+
+void CCamera::JudgeSight(const Vector3& aim) {
+    const Vector3 d = aim - v_pos;
+    const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+    const bool far = platform::Vec3Length(d) > kFarthestWatch;
+    const bool under = -d.y > kAboveThing && std::atan2(-d.y, flat) > kSteepestWatch;
+    i_unseen_steps = SightBlocked(aim) ? i_unseen_steps + 1 : 0;
+    if (!far && !under && i_unseen_steps == 0) b_seen_watched = 1;
+    b_lost_sight = b_seen_watched && (far || under || i_unseen_steps >= kUnseenSteps);
+}
+
 void CCamera::Think() {
     if (p_parent && b_third_person) {
         v_target = p_parent->v_pos;
@@ -149,14 +222,17 @@ void CCamera::Think() {
         UpdateWorldMatrix();
         SetViewFromWorld();
     } else if (g_app.i_host_id != 0 && !b_frozen) {
+        LerpVec3(&v_pos, v_pos, v_target, g_step * f_move_rate);
         if (p_look_at) {
-            f_target_heading = AngleFromXY(p_look_at->v_pos.x - v_pos.x, p_look_at->v_pos.z - v_pos.z);
-            f_direction = LerpAngle(f_direction, f_target_heading, g_step * f_look_turn_rate);
+            const Vector3 aim = p_look_at->v_pos + Vector3(0, RadiusOf(p_look_at) * f_look_height, 0);
+            TurnToward(aim);
+            JudgeSight(aim);
         } else {
             f_direction = LerpAngle(f_direction, f_target_heading, g_step * f_turn_rate);
+            f_tilt = Lerp(f_tilt, f_target_tilt, g_step * f_move_rate);
+            b_seen_watched = b_lost_sight = 0;
+            i_unseen_steps = 0;
         }
-        f_tilt = Lerp(f_tilt, f_target_tilt, g_step * f_move_rate);
-        LerpVec3(&v_pos, v_pos, v_target, g_step * f_move_rate);
         mat_world = EyeMatrix(f_tilt, f_direction, v_pos);
         SetViewFromWorld();
     } else {

@@ -692,6 +692,12 @@ public:
         const std::string bytes = ReadBytes(base.string() + ".obj");
         EXPECT_TRUE(ReadZoneItemBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), &items_));
         occluders_ = ZoneOccluders(world_, store_, items_);
+        const float width = float(world_.map.TilesAcross()) * world_.map.TileSize();
+        const float depth = float(world_.map.TilesDown()) * world_.map.TileSize();
+        for (const Occluder& t : occluders_)
+            if (std::max({t.a.x, t.b.x, t.c.x}) >= 0 && std::min({t.a.x, t.b.x, t.c.x}) <= width &&
+                std::max({t.a.z, t.b.z, t.c.z}) >= 0 && std::min({t.a.z, t.b.z, t.c.z}) <= depth)
+                on_zone_.push_back(t);
         camera_ = new CCamera();
         world_.list.AddThing(camera_);
         mower_ = new CVisual();
@@ -724,6 +730,37 @@ public:
         }
     }
 
+    // The camera left standing where it is, watching the mower, as L leaves it; then the
+    // mower moved to `pos`, facing `heading`, and a step of the camera.
+    void Stand() { camera_->StandWatching(mower_); }
+    void MoveMower(const platform::Vector3& pos, float heading) {
+        mower_->v_pos = pos;
+        mower_->f_dir = mower_->f_direction = mower_->f_target_dir = heading;
+        clock_.AdvanceMs(10);
+        camera_->Think();
+    }
+    bool LostSight() const { return camera_->LostSight(); }
+    // Hidden, as Hidden has it, looking only at what stands on the zone (not the fields round
+    // it, which lie below any eye over the zone) and skipping what lies outside the box of the
+    // line of sight: quick enough for every few steps of many drives.
+    bool HiddenOnZone(const platform::Vector3& at) const {
+        const platform::Vector3 eye = Eye();
+        const platform::Vector3 lo(std::min(eye.x, at.x), std::min(eye.y, at.y), std::min(eye.z, at.z));
+        const platform::Vector3 hi(std::max(eye.x, at.x), std::max(eye.y, at.y), std::max(eye.z, at.z));
+        for (const Occluder& t : on_zone_) {
+            if (std::max({t.a.x, t.b.x, t.c.x}) < lo.x || std::min({t.a.x, t.b.x, t.c.x}) > hi.x ||
+                std::max({t.a.y, t.b.y, t.c.y}) < lo.y || std::min({t.a.y, t.b.y, t.c.y}) > hi.y ||
+                std::max({t.a.z, t.b.z, t.c.z}) < lo.z || std::min({t.a.z, t.b.z, t.c.z}) > hi.z)
+                continue;
+            if (SegmentHits(eye, at, t)) return true;
+        }
+        for (int k = 1; k < 40; ++k) {
+            const platform::Vector3 p = eye + (at - eye) * (float(k) / 40.0f);
+            if (p.y < world_.terrain->GetHeight(p.x, p.z)) return true;
+        }
+        return false;
+    }
+
     // Whether the ground (the terrain, or a model lying on it) or anything standing on it lies
     // between the eye and the point.
     bool Hidden(const platform::Vector3& at) const {
@@ -748,8 +785,11 @@ private:
     bool loaded_ = false;
     std::vector<std::unique_ptr<CItem>> items_;
     std::vector<Occluder> occluders_;
+    std::vector<Occluder> on_zone_;
     CCamera* camera_ = nullptr;
     CVisual* mower_ = nullptr;
+    // The game's camera, free, moves only on a host.
+    ScopedValue<int32_t> host_{g_app.i_host_id, 1};
 };
 
 platform::Vector3 Row(const platform::Matrix& m, int r) { return platform::Vector3(m.m[r][0], m.m[r][1], m.m[r][2]); }
@@ -789,6 +829,82 @@ TEST(DemoCamera, TheChaseCamerasSeeTheMowerOnTheMowAreaAndAlongEveryHedgeAndFenc
             }
     }
     EXPECT_GT(views, 800);
+}
+
+// Where the middle of the mower shows on the screen seen with the camera's matrix: whether it is
+// on the screen above the meter, and its place there.
+bool MowerOnScreen(const platform::Vector3& eye, const platform::Matrix& m, const platform::Vector3& body, float* x,
+                   float* y) {
+    const platform::Vector3 d = body - eye;
+    const float depth = Dot(d, Row(m, 2));
+    *x = depth > 0 ? Dot(d, Row(m, 0)) / (depth * kHalfFovTan * kAspect) : 9.0f;
+    *y = depth > 0 ? Dot(d, Row(m, 1)) / (depth * kHalfFovTan) : 9.0f;
+    return std::fabs(*x) < 0.95f && *y < 0.95f && *y > kMeterTopNdc + 0.05f;
+}
+
+// The camera left standing with L wherever either chase camera stood behind the mower on the
+// "Mow" area of both lawns, facing each of four ways, while the mower drives on straight at its
+// 9 units a second, or backs toward and past the camera, until the edging or a wall stops it: on every step until the camera says it
+// has lost sight of the mower (when the game attaches it again), the mower is on the screen
+// above the meter, and it is never hidden (by a building, an item's model, the walking figure
+// or the ground) for as long as the camera takes to call it lost.
+TEST(DemoCamera, TheCameraLeftStandingKeepsTheMowerInViewUntilItSaysItLostIt) {
+    const float margin = MowerMargin();
+    ASSERT_GT(margin, 0.2f);
+    int drives = 0, lost = 0, steps_seen = 0;
+    for (const char* zone : {"lawn", "storm"}) {
+        SCOPED_TRACE(zone);
+        LawnViews lawn(zone);
+        ASSERT_TRUE(lawn.Loaded());
+        CMap& map = lawn.Map();
+        std::vector<MowerPlace> places;
+        for (const MowerPlace& place : MowerPlaces(map, lawn.Terrain(), margin))
+            if (map.GetCell(map.WorldToCell(place.pos.x), map.WorldToCell(place.pos.z))->sub_zone ==
+                    map.p_sub_manager->FindSubZone("Mow") &&
+                std::fmod(place.heading + 0.01f, platform::kPi / 2) < 0.1f)
+                places.push_back(place);
+        ASSERT_GT(places.size(), 40u);
+        for (const ChaseCamera& chase : kChaseCameras)
+            for (const MowerPlace& place : places)
+                for (const float way : {1.0f, -1.0f}) {
+                    lawn.Settle(chase, place);
+                    lawn.Stand();
+                    ++drives;
+                    const float dx = way * std::sin(place.heading), dz = way * std::cos(place.heading);
+                    platform::Vector3 pos = place.pos;
+                    int hidden_run = 0;
+                    for (int step = 0; step < 800; ++step) {
+                        const float nx = pos.x + dx * 0.09f, nz = pos.z + dz * 0.09f;
+                        if (map.IsBlocked(nx + dx * margin, nz + dz * margin)) break;
+                        pos = platform::Vector3(nx, lawn.Terrain().GetHeight(nx, nz), nz);
+                        lawn.MoveMower(pos, place.heading);
+                        if (lawn.LostSight()) {
+                            ++lost;
+                            break;
+                        }
+                        ++steps_seen;
+                        const platform::Vector3 body = pos + platform::Vector3(0, 0.8f, 0);
+                        float x = 0, y = 0;
+                        if (!MowerOnScreen(lawn.Eye(), lawn.CameraMatrix(), body, &x, &y)) {
+                            ADD_FAILURE() << "the camera left standing at " << lawn.Eye().x << ", " << lawn.Eye().y << ", "
+                                          << lawn.Eye().z << " behind the " << chase.name << " place has the mower at "
+                                          << pos.x << ", " << pos.z << " off the screen (at " << x << ", " << y << ")";
+                            break;
+                        }
+                        // Hidden: looked at every tenth step.
+                        if (step % 10 == 0) hidden_run = lawn.HiddenOnZone(body) ? hidden_run + 10 : 0;
+                        if (hidden_run > CCamera::kUnseenSteps) {
+                            ADD_FAILURE() << "the camera left standing at " << lawn.Eye().x << ", " << lawn.Eye().y << ", "
+                                          << lawn.Eye().z << " has the mower at " << pos.x << ", " << pos.z
+                                          << " hidden for over a second without losing sight of it";
+                            break;
+                        }
+                    }
+                }
+    }
+    EXPECT_GT(drives, 150);
+    EXPECT_GT(lost, 0) << "some drives go out of its sight";
+    EXPECT_GT(steps_seen, 20000);
 }
 
 // No view of either chase camera, from anywhere the mower can stand, reaches the end of the

@@ -1,5 +1,5 @@
 // The player's mower on a small flat zone: engine states and their sounds, keys, camera modes,
-// steering, mowing the "Mow" sub-zone with its progress, health, touches and the height blow-up.
+// the camera left standing with L, steering, mowing the "Mow" sub-zone with its progress, health, touches and the height blow-up.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "sound/sound_manager.h"
 #include "particles/particle_emitter.h"
 #include "support/utf16_file.h"
+#include "ui/message.h"
 #include "ui/pic_meter.h"
 #include "support/scoped_state.h"
 #include "world/camera.h"
@@ -317,6 +318,58 @@ TEST_F(MowerTest, TabCyclesTheCameraModesAndLTogglesTheAttachment) {
     PressKey(CEntMower::kKeyTab);
     EXPECT_EQ(mower->i_camera_mode, 1);
     g_app.i_pause_level = 0;
+}
+
+// L leaves the camera standing where it is, watching the mower (seen even from the seat it
+// left), and attaches it again; standing high over the far end of the zone it stays put while
+// the mower drives toward it, until the mower comes nearly under it: then it follows the mower
+// again by itself and the banner says so.
+TEST_F(MowerTest, ACameraLeftStandingWatchesTheMowerAndFollowsItAgainOnceItLosesSight) {
+    ScopedValue<int32_t> host(g_app.i_host_id, 1);
+    auto* banner = new CMessage;
+    world.list.AddThing(banner);
+    MakeMower();
+    PlaceOnTile(0, 0);
+    world.Steps(50);
+    PressKey(CEntMower::kKeyTab);
+    PressKey(CEntMower::kKeyTab);
+    ASSERT_EQ(mower->i_camera_mode, 0);
+    ASSERT_EQ(mower->b_hidden, 1);
+    PressKey(CEntMower::kKeyL);
+    EXPECT_EQ(camera->p_parent, nullptr);
+    EXPECT_EQ(mower->b_hidden, 0) << "watched from the seat it left";
+    PressKey(CEntMower::kKeyL);
+    EXPECT_EQ(camera->p_parent, mower);
+    EXPECT_EQ(mower->b_hidden, 1) << "on the seat again";
+    PressKey(CEntMower::kKeyTab);
+    ASSERT_EQ(mower->i_camera_mode, 1);
+
+    PressKey(CEntMower::kKeyL);
+    ASSERT_EQ(camera->p_parent, nullptr);
+    const Vector3 eye(1.5f, 9.0f, 11.0f);
+    camera->v_pos = camera->v_target = eye;
+    Hold(kVKForward, true);
+    int steps = 0;
+    while (!camera->p_parent && steps < 1000) {
+        world.Steps(1);
+        ++steps;
+        if (!camera->p_parent) {
+            ASSERT_EQ(camera->v_pos, eye) << "it stands where it was left";
+        }
+    }
+    Hold(kVKForward, false);
+    ASSERT_EQ(camera->p_parent, mower) << "it follows the mower again";
+    EXPECT_EQ(camera->p_look_at, nullptr);
+    // It let go when it looked down on the mower at 60 degrees: under 9 / tan 60 = 5.2 along.
+    const float along = std::hypot(mower->v_pos.x - eye.x, mower->v_pos.z - eye.z);
+    EXPECT_LT(along, 5.2f);
+    EXPECT_GT(along, 4.5f);
+    EXPECT_EQ(std::u16string(banner->st_text), u"The mower went out of sight: the camera follows it again");
+    // Attached, it stays attached however the mower drives.
+    Hold(kVKBackward, true);
+    world.Steps(200);
+    Hold(kVKBackward, false);
+    EXPECT_EQ(camera->p_parent, mower);
 }
 
 TEST_F(MowerTest, SteeringTable) {

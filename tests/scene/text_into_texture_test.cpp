@@ -118,18 +118,17 @@ TEST(SceneOnGl, PictureDrawsItsTexelsInPlace) {
     ASSERT_NE(sprite, nullptr);
     pic.SetScreenPos(20, 30);
     sprite->DrawScreenQuad(pic.mat_world, 3, 0xFFFFFFFF, 0, 1);
-    // The corners reach half a pixel beyond the image on the right and bottom, so the picture
-    // covers one pixel more than its size each way, as on Direct3D: the texel centres land on
-    // pixels 0, 1, 2, 2, 3 of each row and column.
-    const int texel_of[5] = {0, 1, 2, 2, 3};
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(s.Pixel(20 + x, 30 + y), colours[size_t(texel_of[y] * 4 + texel_of[x])])
-                << x << "," << y;
-    // Half a pixel of border around the image, nothing beyond it.
-    EXPECT_EQ(s.Pixel(19, 29), 0u);
-    EXPECT_EQ(s.Pixel(25, 35), 0u);
-    EXPECT_EQ(s.Pixel(24, 35), 0u);
+    // The picture covers its size in pixels, each texel on a pixel of its own: no column or row
+    // of it shows twice.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(s.Pixel(20 + x, 30 + y), colours[size_t(y * 4 + x)]) << x << "," << y;
+    // Nothing beyond it.
+    for (int i = -1; i <= 4; ++i) {
+        EXPECT_EQ(s.Pixel(19, 30 + i), 0u) << i;
+        EXPECT_EQ(s.Pixel(24, 30 + i), 0u) << i;
+        EXPECT_EQ(s.Pixel(20 + i, 29), 0u) << i;
+        EXPECT_EQ(s.Pixel(20 + i, 34), 0u) << i;
+    }
 }
 
 TEST(SceneOnGl, TextDrawnIntoATextureShowsOnScreen) {

@@ -378,11 +378,13 @@ TEST(CResourceSprite, HitTestAndScreenQuad) {
     ASSERT_EQ(draw.VertexCount(), 4u);
     ScreenVertex v[4];
     memcpy(v, draw.vertices.data(), sizeof v);
-    // The left half of the image, not squeezed: half the width and u up to 0.5.
+    // The left half of the image, not squeezed: half its 64 pixels and u up to 0.5, its 32 rows,
+    // the edges half a pixel before the first pixel centres and after the last.
     EXPECT_FLOAT_EQ(v[0].x, 99.5f);
-    EXPECT_FLOAT_EQ(v[1].x, 100 + 64.5f * 0.5f);
+    EXPECT_FLOAT_EQ(v[1].x, 99.5f + 32);
     EXPECT_FLOAT_EQ(v[1].u, 0.5f);
-    EXPECT_FLOAT_EQ(v[2].y, 82.5f);
+    EXPECT_FLOAT_EQ(v[0].y, 49.5f);
+    EXPECT_FLOAT_EQ(v[2].y, 49.5f + 32);
     EXPECT_EQ(v[0].colour, 0xFF808080u);
     EXPECT_FLOAT_EQ(v[0].rhw, 10.0f);
     EXPECT_EQ(draw.StateValue(RenderState::ZWriteEnable), 0u);

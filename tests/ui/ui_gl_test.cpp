@@ -1,10 +1,13 @@
 // The interface drawn by the real GL device under Xvfb and read back: a picture at its pixel
-// size, text of a font slot drawn into a picture's texture inside its rectangle, word-wrapped
+// size with each of its texels on a pixel of its own, text of a font slot drawn into a picture's texture inside its rectangle, word-wrapped
 // in the pen colour, and a picture's fast-font text in its colour.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "scene/resource_sprite.h"
 #include "scene/resource_tex.h"
 #include "support/gl_window.h"
 #include "ui/pic.h"
@@ -19,8 +22,8 @@ constexpr int kSize = 128;
 struct GlUi {
     UiWorld w;
     GlTestDevice gl;
-    bool Start() {
-        if (!gl.Open(kSize, kSize)) return false;
+    bool Start(uint32_t width = kSize, uint32_t height = kSize) {
+        if (!gl.Open(width, height)) return false;
         gl->BeginScene();
         gl->Clear(platform::ClearTarget | platform::ClearZBuffer, 0xFF000000, 1.0f, 0);
         return true;
@@ -51,16 +54,84 @@ TEST(UiOnGl, PictureDrawsAtItsPixelSize) {
     pic->Render();
     for (int y = 30; y < 38; ++y)
         for (int x = 20; x < 36; ++x) EXPECT_EQ(s.Pixel(x, y), 0xFF0000u) << x << "," << y;
-    // Half a pixel of border at most on the right and bottom, nothing beyond.
+    // Nothing beyond it.
     EXPECT_EQ(s.Pixel(19, 33), 0u);
     EXPECT_EQ(s.Pixel(25, 29), 0u);
-    EXPECT_EQ(s.Pixel(38, 33), 0u);
-    EXPECT_EQ(s.Pixel(25, 39), 0u);
+    EXPECT_EQ(s.Pixel(36, 33), 0u);
+    EXPECT_EQ(s.Pixel(25, 38), 0u);
     // Hidden, it draws nothing.
     s.gl->Clear(platform::ClearTarget, 0xFF000000, 1.0f, 0);
     pic->b_hidden = 1;
     pic->Render();
     EXPECT_EQ(s.Pixel(25, 33), 0u);
+}
+
+// A texel's own colour: its column and row, opaque.
+uint32_t TexelCode(int x, int y) { return 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | uint32_t(x >> 8) << 7 | 1u; }
+
+// Each texel of a picture lands on one pixel, none twice and none beyond the picture (or the part
+// of it a meter shows): the page of a text box (512 x 256, where the opening dialog puts it)
+// showed a column near its middle twice, so the left edge of a letter there stood out as a white
+// dot beside it.
+TEST(UiOnGl, PictureShowsEachTexelOnAPixelOfItsOwn) {
+    GlUi s;
+    if (!s.Start(800, 600)) GTEST_SKIP() << "no display (run under xvfb-run)";
+    g_app.b_engine_running = true;
+    const struct {
+        int width, height, centre_mode;
+        float x, y;
+        float fraction;
+    } cases[] = {
+        {512, 256, 3, 198, 203, 1.0f},  // the opening dialog's page of text
+        {37, 19, 3, 5, 7, 1.0f},
+        {38, 20, 1, 400, 500, 1.0f},  // centred: even sides
+        {37, 19, 1, 700, 500, 1.0f},  // and odd ones
+        {40, 10, 3, 100, 560, 0.5f},  // a meter's left half
+    };
+    for (const auto& c : cases) {
+        char name[32];
+        std::snprintf(name, sizeof name, "page%dx%d_%d", c.width, c.height, c.centre_mode);
+        SCOPED_TRACE(name);
+        s.gl->Clear(platform::ClearTarget, 0xFF000000, 1.0f, 0);
+        CPic* pic = s.Add();
+        pic->SetSpriteBlank(name, float(c.width), float(c.height), 0);
+        pic->i_center_mode = c.centre_mode;
+        pic->OnDeviceCreated();
+        CResourceTex* tex = pic->GetSpriteTexture();
+        ASSERT_TRUE(tex && tex->p_resource);
+        platform::LockedRect locked;
+        ASSERT_EQ(tex->p_resource->LockRect(0, &locked, nullptr, 0), platform::Result::Ok);
+        for (int y = 0; y < c.height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(locked.bits + size_t(y) * size_t(locked.pitch));
+            for (int x = 0; x < c.width; ++x) row[x] = TexelCode(x, y);
+        }
+        tex->p_resource->UnlockRect(0);
+        pic->SetScreenPos(c.x, c.y);
+        if (c.fraction < 1.0f)
+            dynamic_cast<CResourceSprite&>(*pic->GetResourcePtr())
+                .DrawScreenQuad(pic->mat_world, c.centre_mode, 0xFFFFFFFF, 1, c.fraction);
+        else
+            pic->Render();
+        const int shown_width = int(float(c.width) * c.fraction);
+        const int left = int(c.x) - (c.centre_mode == 1 ? c.width / 2 : 0);
+        const int top = int(c.y) - (c.centre_mode == 1 ? c.height / 2 : 0);
+        std::vector<uint32_t> shown;
+        ASSERT_EQ(s.gl->ReadPixels(uint32_t(left - 1), uint32_t(top - 1), uint32_t(c.width + 2), uint32_t(c.height + 2),
+                                   &shown),
+                  platform::Result::Ok);
+        int wrong = 0;
+        for (int y = -1; y <= c.height; ++y)
+            for (int x = -1; x <= c.width; ++x) {
+                const bool inside = x >= 0 && y >= 0 && x < shown_width && y < c.height;
+                const uint32_t want = inside ? TexelCode(x, y) & 0xFFFFFFu : 0u;
+                const uint32_t got = shown[size_t(y + 1) * size_t(c.width + 2) + size_t(x + 1)] & 0xFFFFFFu;
+                if (got != want && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " of the picture shows " << std::hex << got
+                                  << ", not " << want;
+            }
+        EXPECT_EQ(wrong, 0);
+        pic->b_kill = 1;
+    }
 }
 
 TEST(UiOnGl, SlotTextIsDrawnWrappedInsideItsRectangleInThePenColour) {

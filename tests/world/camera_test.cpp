@@ -1,8 +1,11 @@
-// The camera: free easing, first person, chase with its ground and roof limits and clipping,
-// the timed chase, the projection and the listener.
+// The camera: free easing, a camera left standing keeping the thing it watches in view and
+// losing sight of it, first person, chase with its ground and roof limits and clipping, the
+// timed chase, the projection and the listener.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "ent_fixture.h"
 #include "platform/recording_device.h"
@@ -105,10 +108,125 @@ TEST(Camera, FreeTurnsTowardLookAtThing) {
     target->v_pos = Vector3(10, 0, 0);
     w.list.AddThing(target);
     w.camera->SetLookAt(target);
-    w.Steps(1);
     const float heading = AngleFromXY(10, 0);
+    w.camera->f_direction = heading - 0.1f;
+    w.Steps(1);
     EXPECT_NEAR(w.camera->f_target_heading, heading, 1e-6f);
-    EXPECT_NEAR(w.camera->f_direction, 0.5f + (heading - 0.5f) * 0.01f, 1e-5f);
+    EXPECT_NEAR(w.camera->f_direction, heading - 0.1f * 0.99f, 1e-5f);  // 1 % of the way a step
+    EXPECT_NEAR(w.camera->f_target_tilt, 0.0f, 1e-6f);
+}
+
+// Where the point shows in the camera's view of a quarter of pi high, 4:3: -1 to 1 across and
+// up the screen; 9 when it is behind the eye.
+platform::Vector2 ViewOf(const CCamera& c, const Vector3& p) {
+    const Vector3 d = p - c.v_pos;
+    const Matrix& m = c.mat_camera;
+    auto dot = [&](int row) { return d.x * m.m[row][0] + d.y * m.m[row][1] + d.z * m.m[row][2]; };
+    const float depth = dot(2), t = std::tan(kPi / 8);
+    if (depth <= 0) return {9, 9};
+    return {dot(0) / (depth * t * 4.0f / 3.0f), dot(1) / (depth * t)};
+}
+
+// A camera left standing turns and tilts after the thing it looks at, a step behind at most
+// half of each half of the view: a thing driving past below it, circling it, coming at it and
+// going off beyond it, or suddenly elsewhere, stays in the middle half of the view.
+TEST(Camera, StandingCameraKeepsItsLookAtThingInTheMiddleOfItsView) {
+    const struct {
+        const char* name;
+        Vector3 start;
+        Vector3 velocity;  // units a second; none: circling the point below the camera
+        float start_heading;
+    } paths[] = {
+        {"driving past below", {-30, 0, 8}, {9, 0, 0}, AngleFromXY(-30, 8)},
+        {"circling", {12, 0, 0}, {0, 0, 0}, AngleFromXY(12, 0)},
+        {"coming at it and going on", {0, 0, -25}, {0, 0, 9}, kPi},
+        {"suddenly behind it", {0, 0, -20}, {0, 0, 0}, 0.0f},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        CameraWorld w;
+        CCamera& c = *w.camera;
+        c.SetProjection(kPi / 4, 4.0f / 3.0f, 0.1f, 1000.0f);
+        auto* thing = new CVisual();
+        thing->v_pos = path.start;
+        w.list.AddThing(thing);
+        c.v_pos = Vector3(0, 6, 0);
+        c.f_direction = path.start_heading;
+        c.f_tilt = 0.2f;
+        c.StandWatching(thing);
+        int worst_step = -1;
+        float worst = 0;
+        for (int step = 0; step < 600; ++step) {
+            if (path.velocity == Vector3(0, 0, 0) && path.start.x != 0) {
+                const float a = float(step) * 0.01f * 0.75f;
+                thing->v_pos = Vector3(12 * std::cos(a), 0, 12 * std::sin(a));
+            } else {
+                thing->v_pos = thing->v_pos + path.velocity * 0.01f;
+            }
+            w.Steps(1);
+            const platform::Vector2 at = ViewOf(c, thing->v_pos);
+            const float off = std::max(std::fabs(at.x), std::fabs(at.y));
+            if (off > worst) worst = off, worst_step = step;
+        }
+        EXPECT_LT(worst, 0.55f) << "at step " << worst_step;
+        EXPECT_EQ(c.v_pos, Vector3(0, 6, 0)) << "it stands where it was left";
+    }
+}
+
+// A standing camera that has seen the thing it looks at loses sight of it once it is over 60
+// away, nearly under the camera (looking down more than 60 degrees from over a unit above it), or
+// hidden behind the ground or a wall for a second; one that has not seen it yet (left standing
+// right over it) loses nothing.
+TEST(Camera, StandingCameraLosesSightOfItsThingFarOffUnderItOrHiddenForASecond) {
+    CameraWorld w;
+    // A wall 4 high along the cells of x = 6, z = 0 to 5.
+    SubZoneRecord wall;
+    std::snprintf(wall.name, sizeof wall.name, "Wall");
+    wall.height_mode = 0;
+    wall.height = 4.0f;
+    w.map.p_sub_manager->Assign(SubZoneSectionHeader{}, {wall});
+    for (int j = 0; j < 6; ++j) {
+        w.map.GetCell(6, j)->flags = kCellBlocked | kCellWall;
+        w.map.GetCell(6, j)->sub_zone = 0;
+    }
+    CCamera& c = *w.camera;
+    auto* thing = new CVisual();
+    w.list.AddThing(thing);
+    const struct {
+        const char* name;
+        Vector3 eye, start, end;
+        int steps;  // from start to end, then back when `back`, then it stays
+        bool back;
+        int lost_at;  // the first step that has it lost (-1: none)
+    } cases[] = {
+        {"far off", {2, 5, 2}, {2, 0, 12}, {2, 0, 62}, 100, false, 99},           // 60 away at 61.8
+        {"under the camera", {2, 8, 2}, {2, 0, 12}, {2, 0, 2}, 100, false, 53},  // 60 degrees at 4.62
+        // Behind the wall from step 49 (x 7.5) on: lost a second later.
+        {"behind the wall", {2, 1, 2.5f}, {4, 0, 2.5f}, {11, 0, 2.5f}, 100, false, 148},
+        {"behind the wall for less than a second", {2, 1, 2.5f}, {4, 0, 2.5f}, {9, 0, 2.5f}, 60, true, -1},
+        {"under it from the start", {2, 8, 2}, {2, 0, 2.5f}, {2, 0, 3}, 100, true, -1},
+        {"in sight", {2, 5, 2}, {2, 0, 12}, {10, 0, 10}, 100, true, -1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        c.v_pos = k.eye;
+        thing->v_pos = k.start;
+        c.StandWatching(thing);
+        int lost_at = -1;
+        for (int step = 0; step < 300 && lost_at == -1; ++step) {
+            const float u = float(step + 1) / float(k.steps);
+            const float along = u <= 1 ? u : (k.back && u < 2 ? 2 - u : float(!k.back));
+            thing->v_pos = k.start + (k.end - k.start) * along;
+            w.Steps(1);
+            if (c.LostSight()) lost_at = step;
+        }
+        EXPECT_EQ(lost_at, k.lost_at);
+    }
+    // Attached again, it has nothing to lose.
+    c.SetParent(thing);
+    c.SetLookAt(nullptr);
+    w.Steps(1);
+    EXPECT_FALSE(c.LostSight());
 }
 
 TEST(Camera, FirstPersonSitsOnParentWithOffsetTwice) {

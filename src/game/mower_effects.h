@@ -1,7 +1,8 @@
 #pragma once
 // The mower's particle effects (engine smoke, grass clippings, damage smoke, fire), its
-// progress meter and its lines on the banner. The mower holds the things' ids and each operation looks them up and checks
-// their class, so an emitter, a meter or a banner that a script has killed is simply not found.
+// progress meter and its lines on the banner. The mower holds the things' ids and each operation
+// looks them up and checks their class, so an emitter, a meter or a banner that a script has
+// killed is simply not found.
 #include <cstdint>
 
 class CEntMower;

@@ -6,6 +6,7 @@
 // The protocol, over two pipes: the line "scene\n" sets the scene up anew (and warms it up),
 // answered with "ready\n"; each line "<frames>\n" then runs that many frames, answered with the
 // line "<seconds>\n" of wall time they took. End of input ends the server.
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -76,6 +77,18 @@ int ServeFrames(const ServeRequest& request, MakeScene&& make_scene, Hold&& hold
         std::snprintf(text, sizeof text, "%.9f", seconds);
         if (!WriteLine(request.result_fd, text)) return 1;
     }
+    return 0;
+}
+
+// A scene benchmark's main: the server of its scene when asked for one, else its benchmarks.
+template <typename Serve>
+int ServeOrBenchmark(int argc, char** argv, Serve&& serve) {
+    ServeRequest request;
+    if (ParseServeRequest(argc, argv, &request)) return serve(request);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }
 

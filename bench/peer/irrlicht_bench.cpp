@@ -371,12 +371,4 @@ int ServeScene(const bench::ServeRequest& request) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    bench::ServeRequest request;
-    if (bench::ParseServeRequest(argc, argv, &request)) return ServeScene(request);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::ServeOrBenchmark(argc, argv, ServeScene); }

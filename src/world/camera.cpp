@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "platform/device.h"
 #include "scene/visual_multi.h"
@@ -182,13 +181,17 @@ bool CCamera::SightBlocked(const Vector3& aim) const {
     // the ground, and the ground by it may rise above the point looked at.
     const int samples = int(std::min(length, 1000.0f) * 2.0f);
     const CMap* map = g_app.p_map;
-    const std::optional<BlockedCells> blocked = map ? std::optional<BlockedCells>(*map) : std::nullopt;
-    for (int k = 1; k < samples - 2; ++k) {
-        const Vector3 p = v_pos + d * (float(k) / float(samples));
-        if (p.y < GroundAt(p.x, p.z)) return true;
-        if (blocked && (*blocked)(p.x, p.z) && map->GetFloorHeight(p.x, p.z) >= p.y) return true;
-    }
-    return false;
+    auto hidden_by = [&](const BlockedCells* blocked) {
+        for (int k = 1; k < samples - 2; ++k) {
+            const Vector3 p = v_pos + d * (float(k) / float(samples));
+            if (p.y < GroundAt(p.x, p.z)) return true;
+            if (blocked && (*blocked)(p.x, p.z) && map->GetFloorHeight(p.x, p.z) >= p.y) return true;
+        }
+        return false;
+    };
+    if (!map) return hidden_by(nullptr);
+    const BlockedCells blocked(*map);
+    return hidden_by(&blocked);
 }
 
 void CCamera::JudgeSight(const Vector3& aim) {

@@ -102,6 +102,26 @@ protected:
         device_->SetTransform(TransformState::Projection, MatrixPerspectiveFovLH(kPi / 2, 1.0f, 1.0f, 100.0f));
     }
 
+    // A red sun behind the viewer, a white material with a blue highlight, drawn from points and
+    // normals: kWall faces the viewer 5 units ahead (with LookFromOrigin).
+    void LightBySunOnAWhiteMaterialWithABlueHighlight() {
+        Light sun;
+        sun.type = LightType::Directional;
+        sun.diffuse = {1, 0, 0, 1};
+        sun.specular = {1, 1, 1, 1};
+        sun.direction = {0, 0, 1};
+        device_->SetLight(0, sun);
+        device_->LightEnable(0, true);
+        MaterialDesc m;
+        m.diffuse = {1, 1, 1, 1};
+        m.specular = {0, 0, 1, 1};
+        m.power = 1;
+        device_->SetMaterial(m);
+        device_->SetVertexFormat(Fvf::Xyz | Fvf::Normal);
+    }
+    static constexpr LitVertex kWall[4] = {
+        {-4, -4, 5, 0, 0, -1}, {-4, 4, 5, 0, 0, -1}, {4, -4, 5, 0, 0, -1}, {4, 4, 5, 0, 0, -1}};
+
     static inline SDL_Window* window_ = nullptr;
     static inline SDL_GLContext context_ = nullptr;
     std::unique_ptr<GlDevice> device_;
@@ -639,22 +659,9 @@ TEST_F(GlDeviceTest, TheSpecularArgumentReadsTheSpecularColour) {
     // Lit: the lit specular colour (a white highlight), not the diffuse colour.
     LookFromOrigin();
     device_->SetRenderState(RenderState::SpecularEnable, true);
-    Light sun;
-    sun.type = LightType::Directional;
-    sun.diffuse = {1, 0, 0, 1};
-    sun.specular = {1, 1, 1, 1};
-    sun.direction = {0, 0, 1};
-    device_->SetLight(0, sun);
-    device_->LightEnable(0, true);
-    MaterialDesc m;
-    m.diffuse = {1, 1, 1, 1};
-    m.specular = {0, 0, 1, 1};
-    m.power = 1;
-    device_->SetMaterial(m);
-    device_->SetVertexFormat(Fvf::Xyz | Fvf::Normal);
-    LitVertex wall[4] = {{-4, -4, 5, 0, 0, -1}, {-4, 4, 5, 0, 0, -1}, {4, -4, 5, 0, 0, -1}, {4, 4, 5, 0, 0, -1}};
+    LightBySunOnAWhiteMaterialWithABlueHighlight();
     device_->Clear(ClearTarget | ClearZBuffer, 0xFF000000u, 1.0f, 0);
-    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, wall, sizeof(LitVertex)), Result::Ok);
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, kWall, sizeof(LitVertex)), Result::Ok);
     const uint32_t seen = Pixel(64, 64);
     EXPECT_EQ(seen & 0xFFFF00u, 0u) << std::hex << seen;  // no red diffuse
     EXPECT_GT(seen & 0xFF, 0xC0u) << std::hex << seen;    // the blue highlight, twice: stage and sum
@@ -662,26 +669,13 @@ TEST_F(GlDeviceTest, TheSpecularArgumentReadsTheSpecularColour) {
 
 TEST_F(GlDeviceTest, ALitDrawWithoutSpecularAddsNoHighlight) {
     LookFromOrigin();
-    Light sun;
-    sun.type = LightType::Directional;
-    sun.diffuse = {1, 0, 0, 1};
-    sun.specular = {1, 1, 1, 1};
-    sun.direction = {0, 0, 1};
-    device_->SetLight(0, sun);
-    device_->LightEnable(0, true);
-    MaterialDesc m;
-    m.diffuse = {1, 1, 1, 1};
-    m.specular = {0, 0, 1, 1};
-    m.power = 1;
-    device_->SetMaterial(m);
-    device_->SetVertexFormat(Fvf::Xyz | Fvf::Normal);
-    LitVertex wall[4] = {{-4, -4, 5, 0, 0, -1}, {-4, 4, 5, 0, 0, -1}, {4, -4, 5, 0, 0, -1}, {4, 4, 5, 0, 0, -1}};
+    LightBySunOnAWhiteMaterialWithABlueHighlight();
     // Off, on and off again: the highlight is there only while specular is on, over the red of
     // the light on the white diffuse material.
     for (const bool specular : {false, true, false}) {
         device_->SetRenderState(RenderState::SpecularEnable, specular);
         device_->Clear(ClearTarget | ClearZBuffer, 0xFF000000u, 1.0f, 0);
-        ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, wall, sizeof(LitVertex)), Result::Ok);
+        ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, kWall, sizeof(LitVertex)), Result::Ok);
         const uint32_t seen = Pixel(64, 64);
         EXPECT_GT(seen >> 16, 0xC0u) << std::hex << seen << " specular " << specular;
         if (specular)

@@ -61,7 +61,7 @@ platform::XMesh ZoneFieldsMesh(const ZoneFileData& zone, const char* texture) {
             const float y = edge_height * std::max(0.0f, 1.0f - out / kEdgeFade) +
                             HillHeight(std::atan2(z - centre_z, x - centre_x), out);
             mesh.positions.push_back(Vector3(x, y, z));
-            mesh.tex_coords.push_back(Vector2(z / span, x / span));
+            mesh.tex_coords.push_back(Vector2{z / span, x / span});
         }
     mesh.normals.assign(mesh.positions.size(), Vector3(0, 0, 0));
     auto at = [n](int k, int i) { return uint32_t(k * n + (i % n)); };

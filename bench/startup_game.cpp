@@ -17,7 +17,6 @@
 #include "game/my_d3d_application.h"
 #include "platform/events.h"
 #include "platform/probe.h"
-#include "platform/text_engine.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/input.h"
@@ -129,7 +128,6 @@ int main(int argc, char** argv) {
     g_app.p_input = &g_input;
     BindEntryKeys(g_input);
     ChdirToExeDir();
-    platform::BeginFontConfigStart();
     if (g_phases.Time("probe", [] { return platform::ProbeDirectXVersion(); }) < platform::kDirectXVersionRequired)
         return 3;
     g_settings.Load("defaults.dat");

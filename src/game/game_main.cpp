@@ -10,7 +10,6 @@
 #include "platform/message_box.h"
 #include "platform/probe.h"
 #include "platform/process_signals.h"
-#include "platform/text_engine.h"
 #include "platform/url.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
@@ -40,7 +39,6 @@ int GameMain(const char* command_line) {
     g_app.p_input = &g_input;
     BindEntryKeys(g_input);
     ChdirToExeDir();
-    platform::BeginFontConfigStart();
 
     if (platform::ProbeDirectXVersion() < platform::kDirectXVersionRequired) {
         const platform::MessageBoxAnswer answer = platform::ShowMessageBox(

@@ -10,8 +10,6 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
-#include <mutex>
-#include <thread>
 
 #include "platform/paths.h"
 
@@ -46,54 +44,17 @@ uint32_t NextCodePoint(std::u16string_view text, size_t* i) {
 
 bool IsBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 
-// fontconfig's start reads its configuration and font caches: several milliseconds that can
-// pass on another core while the start opens the display and loads the GL driver.
-class FontConfigStart {
-public:
-    ~FontConfigStart() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (worker_.joinable()) worker_.join();
-    }
-    void Begin() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (begun_) return;
-        begun_ = true;
-        worker_ = std::thread([this] { started_ = FcInit() == FcTrue; });
-    }
-    // Whether fontconfig runs, after the start begun earlier has ended (or here, when none was).
-    bool Ready() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (worker_.joinable()) worker_.join();
-        begun_ = true;
-        if (!started_) started_ = FcInit() == FcTrue;
-        return started_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::thread worker_;
-    bool begun_ = false;
-    bool started_ = false;
-};
-
-FontConfigStart& FontConfig() {
-    static FontConfigStart start;
-    return start;
-}
-
 }  // namespace
-
-void BeginFontConfigStart() { FontConfig().Begin(); }
 
 bool RegisterFontFile(const std::string& path) {
     // fontconfig opens the file by its name: a FIFO or a device must not get that far.
-    if (!IsRegularFile(path) || !FontConfig().Ready()) return false;
+    if (!IsRegularFile(path) || !FcInit()) return false;
     const std::string system_path = SystemPath(path);
     return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(system_path.c_str())) == FcTrue;
 }
 
 std::string FindFontFile(const std::string& face, int32_t weight, bool italic) {
-    if (!FontConfig().Ready()) return {};
+    if (!FcInit()) return {};
     const char* alias = AliasOf(face);
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(alias ? alias : face.c_str()));

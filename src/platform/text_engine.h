@@ -41,10 +41,6 @@ struct TextTarget {
     uint32_t pitch = 0;
 };
 
-// Starts fontconfig on a thread of its own, for the first font to find it ready; the first use
-// of fontconfig waits for it. Calling it again does nothing.
-void BeginFontConfigStart();
-
 // Makes the fonts' files known to fontconfig for the rest of the run. False when the path names
 // no regular file or fontconfig cannot read it as a font.
 bool RegisterFontFile(const std::string& path);

@@ -711,8 +711,8 @@ void GlDevice::ApplyLights(bool cpu_lighting) {
     const int max_lights = int(caps_.max_active_lights);
     cache_.Begin();
     cache_.Add(uint32_t(lighting));
-    for (RenderState state : {RenderState::Ambient, RenderState::LocalViewer, RenderState::SpecularEnable})
-        cache_.Add(get(state));
+    // Specular on or off changes only the material (ApplyMaterial), not what is set here.
+    for (RenderState state : {RenderState::Ambient, RenderState::LocalViewer}) cache_.Add(get(state));
     if (lighting) {
         cache_.Add(state_.view);
         int listed = 0;
@@ -778,7 +778,7 @@ void GlDevice::ApplyLights(bool cpu_lighting) {
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
     // The lit specular colour is always kept apart and added after the stages, as Direct3D adds
     // it; without specular the material's is black (ApplyMaterial), so nothing is added. One
-    // mode for both halves the programs a software renderer compiles for lit draws.
+    // mode for both spares a software renderer the lighting programs of the other.
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
 }
 

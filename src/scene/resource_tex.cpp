@@ -177,15 +177,9 @@ bool CResourceTex::FillColour(uint32_t colour) {
     }
     // One row is filled texel by texel and copied to the others: a sky or a text box is a
     // million texels, filled while a zone loads.
-    const size_t row_bytes = size_t(desc.width) * bytes;
-    for (uint32_t y = 0; y < desc.height; ++y) {
-        uint8_t* row = locked.bits + size_t(y) * size_t(locked.pitch);
-        if (y == 0) {
-            for (uint32_t x = 0; x < desc.width; ++x) memcpy(row + size_t(x) * bytes, &texel, bytes);
-        } else {
-            memcpy(row, locked.bits, row_bytes);
-        }
-    }
+    for (uint32_t x = 0; x < desc.width; ++x) memcpy(locked.bits + size_t(x) * bytes, &texel, bytes);
+    for (uint32_t y = 1; y < desc.height; ++y)
+        memcpy(locked.bits + size_t(y) * size_t(locked.pitch), locked.bits, size_t(desc.width) * bytes);
     p_resource->UnlockRect(0);
     return true;
 }

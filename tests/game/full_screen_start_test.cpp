@@ -3,9 +3,7 @@
 // 800x600 window, with a back buffer of the window's size.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "support/game_copy.h"
 #include "support/scoped_state.h"
@@ -21,11 +19,12 @@ TEST(GameFullScreen, WithoutAWindowManagerTheGameStaysInItsWindow) {
     GameCopy game;
     ASSERT_TRUE(game.Ready()) << game.Error();
     ASSERT_TRUE(game.Start({"-DEBUG"}));
-    ASSERT_TRUE(game.WaitFor("debug.txt", "The start script runs.", 120)) << game.Read("debug.txt");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The switch to full screen comes after the start script, as late as a loaded machine makes it.
+    const char* const kRefused = " refused by the display; staying in the window.";
+    ASSERT_TRUE(game.WaitFor("debug.txt", kRefused, 120)) << game.Read("debug.txt");
 
     const std::string log = game.Read("debug.txt");
-    EXPECT_EQ(game.Count("debug.txt", " refused by the display; staying in the window."), 1u) << log;
+    EXPECT_EQ(game.Count("debug.txt", kRefused), 1u) << log;
     EXPECT_EQ(log.find(", full screen."), std::string::npos) << log;
     EXPECT_NE(log.find("Device created: back buffer 800x600, windowed."), std::string::npos) << log;
     const unsigned long window = FindXWindow("Pellovar", true);

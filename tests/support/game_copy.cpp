@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -59,11 +60,30 @@ size_t GameCopy::Count(const std::string& name, const std::string& text) const {
     return count;
 }
 
+bool GameCopy::Ended(int* status) const {
+    siginfo_t info{};
+    // WNOWAIT leaves the ended game to be reaped by WaitForExit or the destructor.
+    if (pid_ <= 0 || waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid_)
+        return false;
+    *status = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+    return true;
+}
+
 bool GameCopy::WaitFor(const std::string& name, const std::string& text, int seconds, size_t count) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    bool ended = false;
     while (Count(name, text) < count) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // A game that has ended writes nothing more: waiting on would only hide why.
+        if (ended || std::chrono::steady_clock::now() > end) {
+            std::fprintf(stderr, "waited in vain for \"%s\" in %s: %s\nerrors.txt:\n%s\n", text.c_str(), name.c_str(),
+                         ended ? ("the game ended with status " + std::to_string(status)).c_str()
+                               : "the game is still running",
+                         Read("errors.txt").c_str());
+            return false;
+        }
+        ended = Ended(&status);
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return true;
 }

@@ -29,7 +29,8 @@ public:
     std::string Read(const std::string& name) const { return dir_.Read(name); }
     // How often the text is in a file the game wrote.
     size_t Count(const std::string& name, const std::string& text) const;
-    // Waits up to `seconds` for the text to be in the file `count` times; false when it is not.
+    // Waits up to `seconds` for the text to be in the file `count` times; false when it is not,
+    // as soon as the game has ended without writing it, and then says on stderr why it gave up.
     bool WaitFor(const std::string& name, const std::string& text, int seconds, size_t count = 1) const;
 
     // Starts the game (see StartGameProcessFrom); false when it could not be started.
@@ -40,6 +41,9 @@ public:
     bool WaitForExit(int seconds, int* status);
 
 private:
+    // True with the exit status (128 + signal when killed) once the game has ended.
+    bool Ended(int* status) const;
+
     TempDir dir_;
     std::string error_;
     pid_t pid_ = -1;

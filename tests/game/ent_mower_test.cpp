@@ -1,5 +1,6 @@
 // The player's mower on a small flat zone: engine states and their sounds, keys, camera modes,
-// the camera left standing with L, steering, mowing the "Mow" sub-zone with its progress, health, touches and the height blow-up.
+// the camera left standing with L, steering, mowing the "Mow" sub-zone with its progress,
+// health, touches and the height blow-up.
 #include <gtest/gtest.h>
 
 #include <cmath>

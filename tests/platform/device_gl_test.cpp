@@ -102,16 +102,21 @@ protected:
         device_->SetTransform(TransformState::Projection, MatrixPerspectiveFovLH(kPi / 2, 1.0f, 1.0f, 100.0f));
     }
 
-    // A red sun behind the viewer, a white material with a blue highlight, drawn from points and
-    // normals: kWall faces the viewer 5 units ahead (with LookFromOrigin).
-    void LightBySunOnAWhiteMaterialWithABlueHighlight() {
+    // Light 0 as a sun behind the viewer, shining along +z onto faces that look back at the eye.
+    void LightBySun(const ColorValue& diffuse, const ColorValue& specular = {0, 0, 0, 0}) {
         Light sun;
         sun.type = LightType::Directional;
-        sun.diffuse = {1, 0, 0, 1};
-        sun.specular = {1, 1, 1, 1};
+        sun.diffuse = diffuse;
+        sun.specular = specular;
         sun.direction = {0, 0, 1};
         device_->SetLight(0, sun);
         device_->LightEnable(0, true);
+    }
+
+    // A red sun behind the viewer, a white material with a blue highlight, drawn from points and
+    // normals: kWall faces the viewer 5 units ahead (with LookFromOrigin).
+    void LightBySunOnAWhiteMaterialWithABlueHighlight() {
+        LightBySun({1, 0, 0, 1}, {1, 1, 1, 1});
         MaterialDesc m;
         m.diffuse = {1, 1, 1, 1};
         m.specular = {0, 0, 1, 1};
@@ -212,12 +217,7 @@ TEST_F(GlDeviceTest, DirectionalLightInWorldSpaceWithMaterialColours) {
     LookFromOrigin();
     device_->SetRenderState(RenderState::CullMode, CullMode::Ccw);
     device_->SetRenderState(RenderState::Ambient, 0xFF404040u);
-    Light sun;
-    sun.type = LightType::Directional;
-    sun.diffuse = {1, 1, 1, 1};
-    sun.direction = {0, 0, 1};  // shining away from the eye, onto faces that look back
-    device_->SetLight(0, sun);
-    device_->LightEnable(0, true);
+    LightBySun({1, 1, 1, 1});
     MaterialDesc m;
     m.diffuse = {1, 0.5f, 0, 1};
     m.ambient = {0, 0, 1, 1};
@@ -466,12 +466,7 @@ uint32_t Grey(float v) {
 
 TEST_F(GlDeviceTest, AMaterialAfterAVertexColouredDrawIsTheMaterial) {
     LookFromOrigin();
-    Light sun;
-    sun.type = LightType::Directional;
-    sun.diffuse = {1, 1, 1, 1};
-    sun.direction = {0, 0, 1};
-    device_->SetLight(0, sun);
-    device_->LightEnable(0, true);
+    LightBySun({1, 1, 1, 1});
     MaterialDesc white;
     white.diffuse = {1, 1, 1, 1};
     device_->SetMaterial(white);

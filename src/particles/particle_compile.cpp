@@ -2,6 +2,9 @@
 // emitter's sequences. Every syntax error is thrown as its message and ends the compile with an
 // empty emitter.
 
+#include <algorithm>
+#include <cstring>
+
 #include "particles/particle_emitter.h"
 #include "particles/particle_range.h"
 #include "shell/helpers.h"
@@ -12,11 +15,17 @@ namespace {
 constexpr size_t kMaxMessage = 255;
 
 // The message with the token's text cut so the whole fits kMaxMessage characters.
-std::string UnexpectedTokenMessage(const std::string& token, const char* block) {
+std::string UnexpectedTokenMessage(std::string_view token, const char* block) {
     const std::string before = "Unexpected \"";
     const std::string after = std::string("\" in ") + block + " Block!";
     const size_t room = kMaxMessage - before.size() - after.size();
-    return before + token.substr(0, room) + after;
+    return before + std::string(token.substr(0, room)) + after;
+}
+
+// The line of the text the parse stopped on: that of the token at `it`, the last one at the end.
+int32_t LineOfToken(const std::string& text, const ParticleTokenList& tokens, ParticleTokenIt it) {
+    const size_t offset = it == tokens.end() ? text.size() : size_t(it->st_text.data() - text.data());
+    return 1 + int32_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n'));
 }
 
 void ExpectEqualsAfterProperty(ParticleTokenIt& it, ParticleTokenIt end) {
@@ -61,16 +70,39 @@ private:
 
 }  // namespace
 
+std::string CParticleEmitter::TooLargeMessage() {
+    return "This script is larger than the " + std::to_string(kMaxScriptBytes) + " bytes a particle script may hold.";
+}
+
+void CParticleEmitter::ReportCompileError(const std::string& message, int32_t line) {
+    st_last_error = message;
+    Reset();
+    LogError("%s", st_last_error.c_str());
+    // The compiler's messages say what is wrong; this line says where.
+    if (!st_script_path[0]) return;
+    if (line > 0)
+        LogError("In particle script %s at line %d.", st_script_path, line);
+    else
+        LogError("In particle script %s.", st_script_path);
+}
+
 bool CParticleEmitter::Compile(const char* script) {
     st_last_error = "0 error(s), you're good to go!";
     ReleaseDeviceObjects();
     Reset();
+    std::string text;
+    ParticleTokenList tokens;
+    ParticleTokenIt it;
+    bool tokenized = false;
     try {
-        ParticleTokenList tokens;
-        TokenizeParticleScript(script, tokens);
-        if (tokens.size() < 2) ThrowParticleError("This script is too small to be valid.");
-        ParticleTokenIt it = tokens.begin();
+        // Compiling costs a few times the script's size; real scripts are a few kilobytes.
+        if (script && strnlen(script, kMaxScriptBytes + 1) > kMaxScriptBytes) ThrowParticleError(TooLargeMessage().c_str());
+        text = script ? script : "";
+        TokenizeParticleScript(text, tokens);
+        it = tokens.begin();
+        tokenized = true;
         const ParticleTokenIt end = tokens.end();
+        if (tokens.size() < 2) ThrowParticleError("This script is too small to be valid.");
         if (it->i_type != kTokParticleSystem) ThrowParticleError("First word must be ParticleSystem");
         if (NextToken(it, end).i_type != kTokQuoted) ThrowParticleError("Must name particle system");
         if (NextToken(it, end).i_type != kTokNumber) ThrowParticleError("Must have version number");
@@ -84,9 +116,7 @@ bool CParticleEmitter::Compile(const char* script) {
         CreateDeviceObjects(p_device);
         return true;
     } catch (const ParticleScriptError& error) {
-        st_last_error = error.text;
-        Reset();
-        LogError("%s", st_last_error.c_str());
+        ReportCompileError(error.text, tokenized ? LineOfToken(text, tokens, it) : 0);
         return false;
     } catch (...) {
         st_last_error = "Unhandled exception in CParticleEmitter::Compile.";
@@ -166,7 +196,7 @@ void CParticleEmitter::ParseSequenceBlock(CParticleEventSequence& sequence, Part
 void CParticleEmitter::ParseSequenceProperty(CParticleEventSequence& sequence, ParticleTokenIt& it,
                                              ParticleTokenIt end) {
     const CParticleToken& property = *it;
-    const std::string& word = property.st_text;
+    const std::string_view word = property.st_text;
     ExpectEqualsAfterProperty(it, end);
     switch (property.i_type) {
         case kTokTexture: {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/byte_io.h"
+#include "platform/file_open.h"
 #include "script/script_engine.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
@@ -37,13 +38,22 @@ platform::Result MakeQuadIndices(platform::Device* device, int32_t vertex_count,
     return (*out)->Unlock();
 }
 
-// A particle script is read whole, from disk or an archive alike.
-bool ReadScriptFromDisk(const char* path, std::vector<uint8_t>& text) {
-    return platform::ReadWholeFile(path, CZipArchive::kMaxMemberSize, &text);
+enum class ScriptRead { Read, Unreadable, TooLarge };
+
+// A particle script is read whole, from disk or an archive alike; one larger than a script may
+// be is not read at all.
+ScriptRead ReadScriptFromDisk(const char* path, std::vector<uint8_t>& text) {
+    uint64_t size = 0;
+    if (platform::RegularFileSize(path, &size) && size > CParticleEmitter::kMaxScriptBytes) return ScriptRead::TooLarge;
+    return platform::ReadWholeFile(path, CParticleEmitter::kMaxScriptBytes, &text) ? ScriptRead::Read
+                                                                                    : ScriptRead::Unreadable;
 }
 
-bool ReadScriptFromArchive(CZipArchive* archive, const char* path, std::vector<uint8_t>& text) {
-    return archive && archive->IsOpen() && archive->LoadFile(path, text);
+ScriptRead ReadScriptFromArchive(CZipArchive* archive, const char* path, std::vector<uint8_t>& text) {
+    if (!archive || !archive->IsOpen()) return ScriptRead::Unreadable;
+    uint64_t size = 0;
+    if (archive->MemberSize(path, &size) && size > CParticleEmitter::kMaxScriptBytes) return ScriptRead::TooLarge;
+    return archive->LoadFile(path, text) ? ScriptRead::Read : ScriptRead::Unreadable;
 }
 
 }  // namespace
@@ -96,18 +106,20 @@ bool CParticleEmitter::LoadScript(const char* path) {
     CScriptEngine* engine = g_app.p_script_engine;
     std::vector<uint8_t> text;
     // A file on disk that cannot be read skips the resource archive.
-    const bool found = FileExistsOnDisk(path)
-                           ? ReadScriptFromDisk(path, text)
-                           : ReadScriptFromArchive(engine ? &engine->zip_resource : nullptr, path, text);
-    if (!found) {
+    ScriptRead read = FileExistsOnDisk(path)
+                          ? ReadScriptFromDisk(path, text)
+                          : ReadScriptFromArchive(engine ? &engine->zip_resource : nullptr, path, text);
+    if (read == ScriptRead::Unreadable) {
         const std::string beside_exe = std::string(GetExeDirCached()) + path;
         if (FileExistsOnDisk(beside_exe.c_str())) {
-            if (!ReadScriptFromDisk(beside_exe.c_str(), text)) {
+            read = ReadScriptFromDisk(beside_exe.c_str(), text);
+            if (read == ScriptRead::Unreadable) {
                 LogMsg("File %s not found, can't init particle system.", path);
                 return false;
             }
         } else if (engine && engine->zip_main.IsOpen()) {
-            if (!ReadScriptFromArchive(&engine->zip_main, path, text)) {
+            read = ReadScriptFromArchive(&engine->zip_main, path, text);
+            if (read == ScriptRead::Unreadable) {
                 LogError("Couldn't open %s from regular or packed file.", path);
                 return false;
             }
@@ -116,8 +128,14 @@ bool CParticleEmitter::LoadScript(const char* path) {
             return false;
         }
     }
-    text.push_back(0);
-    Compile(reinterpret_cast<const char*>(text.data()));
+    if (read == ScriptRead::TooLarge) {
+        // Found, so refused as the compiler refuses it: the emitter runs empty.
+        ReleaseDeviceObjects();
+        ReportCompileError(TooLargeMessage(), 0);
+    } else {
+        text.push_back(0);
+        Compile(reinterpret_cast<const char*>(text.data()));
+    }
     Start();
     return true;
 }

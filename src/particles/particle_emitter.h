@@ -28,6 +28,8 @@ public:
     // The pools of all the emitter's sequences together hold no more (the compiler cuts
     // NumParticles to what is left).
     static constexpr int32_t kMaxParticles = 100000;
+    // The game's own scripts are about a kilobyte; a larger one is refused whole.
+    static constexpr size_t kMaxScriptBytes = size_t(1) << 20;
 
     CParticleEmitter();
     ~CParticleEmitter() override;
@@ -44,7 +46,8 @@ public:
     virtual platform::Result CreateDeviceObjects(platform::Device* device);
     virtual void ReleaseDeviceObjects();
     // Replaces the sequences by those of the script text; false (no sequences, st_last_error
-    // holding the message) after an error.
+    // holding the message) after an error, which is logged, followed by a line naming the
+    // script file the emitter was loaded from, when there is one, and the line of the error.
     virtual bool Compile(const char* script);
     virtual void Reset();
     virtual void Start();
@@ -76,6 +79,9 @@ public:
     uint8_t b_kill_timer_armed = 0;
 
 private:
+    static std::string TooLargeMessage();
+    // Empties the emitter and logs the message and where it was met (line 0: nowhere in the text).
+    void ReportCompileError(const std::string& message, int32_t line);
     void ParseSystemBlock(ParticleTokenIt& it, ParticleTokenIt end);
     void ParseSequenceBlock(CParticleEventSequence& sequence, ParticleTokenIt& it, ParticleTokenIt end);
     void ParseSequenceProperty(CParticleEventSequence& sequence, ParticleTokenIt& it, ParticleTokenIt end);

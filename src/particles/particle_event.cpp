@@ -120,7 +120,7 @@ bool CParticleEvent_EventTimer::Parse(ParticleTokenIt& it, ParticleTokenIt end) 
     return true;
 }
 
-std::unique_ptr<CParticleEvent> CreateParticleEvent(const std::string& text) {
+std::unique_ptr<CParticleEvent> CreateParticleEvent(std::string_view text) {
     if (TokenContains(text, "SIZE")) return std::make_unique<CParticleEvent_Size>();
     if (TokenContains(text, "EVENTTIMER")) return std::make_unique<CParticleEvent_EventTimer>();
     if (TokenContains(text, "REDCOLOR")) return std::make_unique<CParticleEvent_RedColor>();

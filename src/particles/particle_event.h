@@ -4,6 +4,7 @@
 // next fading event of the same class, so the attribute fades linearly toward it.
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "particles/particle.h"
 #include "particles/particle_range.h"
@@ -104,4 +105,4 @@ public:
 };
 
 // The event class the (upper-cased) property word names, or null.
-std::unique_ptr<CParticleEvent> CreateParticleEvent(const std::string& text);
+std::unique_ptr<CParticleEvent> CreateParticleEvent(std::string_view text);

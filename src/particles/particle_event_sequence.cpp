@@ -4,7 +4,9 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <typeindex>
 #include <typeinfo>
+#include <utility>
 
 #include "scene/camera_view.h"
 #include "scene/manager.h"
@@ -120,16 +122,19 @@ void CParticleEventSequence::FixEventTimes() {
 void CParticleEventSequence::SortEventsByTime() { std::stable_sort(v_events.begin(), v_events.end(), EarlierEvent); }
 
 void CParticleEventSequence::LinkFadeEvents() {
-    for (size_t i = 0; i < v_events.size(); ++i) {
+    // From the end back, the latest fading event met of each class is the next one of the
+    // events before it: one pass, however long the timeline.
+    std::vector<std::pair<std::type_index, CParticleEvent*>> next_fade;
+    for (size_t i = v_events.size(); i-- > 0;) {
         CParticleEvent& event = *v_events[i];
-        event.p_next_fade = nullptr;
-        for (size_t j = i + 1; j < v_events.size(); ++j) {
-            CParticleEvent& later = *v_events[j];
-            if (later.b_fade && typeid(later) == typeid(event)) {
-                event.p_next_fade = &later;
-                break;
-            }
-        }
+        const std::type_index type(typeid(event));
+        auto found = std::find_if(next_fade.begin(), next_fade.end(), [&](const auto& e) { return e.first == type; });
+        event.p_next_fade = found == next_fade.end() ? nullptr : found->second;
+        if (!event.b_fade) continue;
+        if (found == next_fade.end())
+            next_fade.emplace_back(type, &event);
+        else
+            found->second = &event;
     }
 }
 

@@ -10,7 +10,7 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The length of the longest leading decimal number of the text, 0 when there is none.
-size_t DecimalPrefixLength(const std::string& text) {
+size_t DecimalPrefixLength(std::string_view text) {
     size_t i = 0;
     const size_t n = text.size();
     if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
@@ -40,10 +40,10 @@ void Expect(const CParticleToken& token, int32_t type, const char* message) {
 
 void ThrowParticleError(const char* text) { throw ParticleScriptError{text}; }
 
-float ParticleNumberValue(const std::string& text) {
+float ParticleNumberValue(std::string_view text) {
     const size_t length = DecimalPrefixLength(text);
     if (length == 0) return 0;
-    const std::string number = text.substr(0, length);
+    const std::string number(text.substr(0, length));
     return std::strtof(number.c_str(), nullptr);
 }
 

@@ -4,6 +4,7 @@
 // ParticleScriptError holding the message the emitter reports.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "particles/particle_token.h"
 #include "platform/math.h"
@@ -29,7 +30,7 @@ struct ParticleColorRange {
 
 // The longest leading decimal floating-point number of the text (sign, digits, fraction,
 // exponent), 0 when there is none. Hexadecimal, "inf" and "nan" are not numbers here.
-float ParticleNumberValue(const std::string& text);
+float ParticleNumberValue(std::string_view text);
 // Truncation toward zero that saturates at the int32 limits; NaN gives 0.
 int32_t TruncateToInt(float value);
 int64_t TruncateToInt64(float value);

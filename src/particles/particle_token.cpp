@@ -46,101 +46,85 @@ enum class State { Between, Word, Quoted, Comment };
 
 }  // namespace
 
-bool TokenContains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+bool TokenContains(std::string_view text, const char* word) { return text.find(word) != std::string_view::npos; }
 
-void ClassifyParticleToken(CParticleToken& token) {
-    std::string& text = token.st_text;
+int32_t ClassifyParticleToken(std::span<char> text) {
     const char first = text.empty() ? '\0' : text[0];
-    if ((first >= '0' && first <= '9') || first == '-') {
-        token.i_type = kTokNumber;
-        return;
-    }
+    if ((first >= '0' && first <= '9') || first == '-') return kTokNumber;
     switch (first) {
-        case '=': token.i_type = kTokEquals; return;
-        case ',': token.i_type = kTokComma; return;
-        case '(': token.i_type = kTokOpenParen; return;
-        case ')': token.i_type = kTokCloseParen; return;
-        case '{': token.i_type = kTokOpenBrace; return;
-        case '}': token.i_type = kTokCloseBrace; return;
-        case '"': token.i_type = kTokQuoted; return;
+        case '=': return kTokEquals;
+        case ',': return kTokComma;
+        case '(': return kTokOpenParen;
+        case ')': return kTokCloseParen;
+        case '{': return kTokOpenBrace;
+        case '}': return kTokCloseBrace;
+        case '"': return kTokQuoted;
         default: break;
     }
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    const std::string_view word_text(text.data(), text.size());
     for (const KeywordClass& keyword : kKeywords) {
         for (const char* word : keyword.words) {
             if (!word) break;
-            if (keyword.whole ? text == word : TokenContains(text, word)) {
-                token.i_type = keyword.type;
-                return;
-            }
+            if (keyword.whole ? word_text == word : TokenContains(word_text, word)) return keyword.type;
         }
     }
-    token.i_type = kTokOther;
+    return kTokOther;
 }
 
-void AddParticleToken(ParticleTokenList& tokens, CParticleToken token) {
-    if (token.st_text.empty()) return;
-    ClassifyParticleToken(token);
-    tokens.push_back(std::move(token));
-}
+namespace {
 
-void TokenizeParticleScript(const char* text, ParticleTokenList& tokens) {
-    if (!text) return;
+// Calls token(first, length) for every token of the text, in order.
+template <class TokenSink>
+void ScanTokens(const std::string& text, TokenSink token) {
     State state = State::Between;
-    std::string current;
-    auto flush = [&] {
-        AddParticleToken(tokens, CParticleToken{std::move(current), kTokOther});
-        current.clear();
-    };
-    auto single = [&](char c) { AddParticleToken(tokens, CParticleToken{std::string(1, c), kTokOther}); };
-
-    for (const char* p = text; *p; ++p) {
-        const char c = *p;
+    size_t start = 0;
+    const size_t n = text.size();
+    auto at = [&](size_t i) { return i < n ? text[i] : '\0'; };
+    for (size_t i = 0; i < n; ++i) {
+        const char c = text[i];
         switch (state) {
             case State::Between:
                 if (IsSpace(c)) break;
-                if (c == '/' && p[1] == '/') {
+                if (c == '/' && at(i + 1) == '/') {
                     state = State::Comment;
-                    ++p;
+                    ++i;
                 } else if (c == '"') {
-                    current.assign(1, '"');
+                    start = i;
                     state = State::Quoted;
                 } else if (IsPunctuation(c)) {
-                    single(c);
+                    token(i, 1);
                 } else {
-                    current = std::string(1, c);
+                    start = i;
                     state = State::Word;
                 }
                 break;
             case State::Word:
                 if (IsSpace(c)) {
-                    flush();
+                    token(start, i - start);
                     state = State::Between;
-                } else if (c == '/' && p[1] == '/') {
-                    flush();
+                } else if (c == '/' && at(i + 1) == '/') {
+                    token(start, i - start);
                     state = State::Comment;
-                    ++p;
+                    ++i;
                 } else if (c == '/') {
-                    flush();
-                    single(c);
+                    token(start, i - start);
+                    token(i, 1);
                     state = State::Between;
                 } else if (c == '"') {
-                    flush();
-                    current.assign(1, '"');
+                    token(start, i - start);
+                    start = i;
                     state = State::Quoted;
                 } else if (IsPunctuation(c)) {
-                    flush();
-                    single(c);
+                    token(start, i - start);
+                    token(i, 1);
                     state = State::Between;
-                } else {
-                    current += c;
                 }
                 break;
             case State::Quoted:
-                current += c;
                 if (c == '"') {
-                    flush();
+                    token(start, i + 1 - start);
                     state = State::Between;
                 }
                 break;
@@ -149,10 +133,23 @@ void TokenizeParticleScript(const char* text, ParticleTokenList& tokens) {
                 break;
         }
     }
-    if (state == State::Word || state == State::Quoted) flush();
+    if (state == State::Word || state == State::Quoted) token(start, n - start);
 }
 
-std::string StripQuotes(const std::string& text) {
+}  // namespace
+
+void TokenizeParticleScript(std::string& text, ParticleTokenList& tokens) {
+    // Counted first, so the list is never reallocated with twice its tokens held at once.
+    size_t count = 0;
+    ScanTokens(text, [&](size_t, size_t) { ++count; });
+    tokens.reserve(tokens.size() + count);
+    ScanTokens(text, [&](size_t first, size_t length) {
+        const std::span<char> word(text.data() + first, length);
+        tokens.push_back(CParticleToken{std::string_view(word.data(), length), ClassifyParticleToken(word)});
+    });
+}
+
+std::string StripQuotes(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text)

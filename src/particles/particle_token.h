@@ -3,7 +3,9 @@
 // names. Keywords are found by containment in the upper-cased word, so "lifetime" and any longer
 // word holding "LIFETIME" name the same property.
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Token classes, in the numbering the compiler's checks use.
@@ -38,8 +40,10 @@ enum ParticleTokenType : int32_t {
     kTokOther = 28,
 };
 
+// A token is a view of the script text it was cut from, which outlives the list: a script of
+// many small words costs a few times its size, not a string per word.
 struct CParticleToken {
-    std::string st_text;
+    std::string_view st_text;
     int32_t i_type = kTokOther;
 };
 
@@ -53,13 +57,12 @@ struct ParticleBlendMode {
 inline constexpr int kParticleBlendModeCount = 11;
 extern const ParticleBlendMode ParticleBlendModeTable[kParticleBlendModeCount];
 
-// Splits the zero-terminated text into tokens, appended to tokens.
-void TokenizeParticleScript(const char* text, ParticleTokenList& tokens);
-// Sets the class; word tokens are upper-cased in place.
-void ClassifyParticleToken(CParticleToken& token);
-// Classifies and appends a token that is not empty.
-void AddParticleToken(ParticleTokenList& tokens, CParticleToken token);
+// Splits the text into the tokens, which view it; its words are upper-cased in place. The list
+// is made with room for exactly its tokens.
+void TokenizeParticleScript(std::string& text, ParticleTokenList& tokens);
+// The class of a token's text; a word is upper-cased in place.
+int32_t ClassifyParticleToken(std::span<char> text);
 // A copy with every double quote removed.
-std::string StripQuotes(const std::string& text);
+std::string StripQuotes(std::string_view text);
 // Whether the (upper-cased) text holds the word.
-bool TokenContains(const std::string& text, const char* word);
+bool TokenContains(std::string_view text, const char* word);

@@ -46,10 +46,13 @@ public:
 
     // Sound files are read whole: larger ones are refused.
     static constexpr uint64_t kMaxSoundFileSize = uint64_t(256) << 20;
+    // Effects are decoded whole into the mixer's format, some 10 MB a minute: a longer sound is
+    // refused. Music streams as it plays, whatever its length.
+    static constexpr uint32_t kMaxClipSeconds = 10 * 60;
 
     // Loads a sound file into the voice, replacing what it held. NotSupported for DirectMusic
     // segments (".sgt"), which cannot be played here; FileNotFound when no file has the name;
-    // FileTooLarge past kMaxSoundFileSize.
+    // FileTooLarge past kMaxSoundFileSize, or for an effect past kMaxClipSeconds.
     Result Load(AudioVoice voice, const char* path);
     void Unload(AudioVoice voice);
     // count 1 plays once, 0 (or less) repeats until stopped.

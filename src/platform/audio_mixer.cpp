@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/audio_midi.h"
 #include "platform/audio_riff.h"
 #include "platform/byte_io.h"
 #include "platform/paths.h"
@@ -84,19 +85,34 @@ Uint8* ConvertSamples(const SDL_AudioSpec& from, const Uint8* samples, Uint32 le
     return kept;
 }
 
-// A WAV file's samples in the open mixer's format, in a chunk of exactly their size. Null for
-// anything else, or when a step fails: SDL_mixer's own load decides then.
-Mix_Chunk* ConvertWav(const std::vector<uint8_t>& bytes) {
+// Whether the samples, `length` bytes of `spec`, play longer than a clip may: decoded into the
+// mixer's format their length is their duration times its rate, whatever the file's own rate,
+// so a small file with a tiny rate would take gigabytes.
+bool LastsTooLong(const SDL_AudioSpec& spec, Uint32 length) {
+    const uint64_t frame = uint64_t(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    if (frame == 0 || spec.freq <= 0) return true;
+    return length / frame > uint64_t(spec.freq) * AudioSystem::kMaxClipSeconds;
+}
+
+// A WAV file's samples in the open mixer's format, in a chunk of exactly their size. NotSupported
+// for anything else, or when a step fails: SDL_mixer's own load decides then. FileTooLarge when
+// they last longer than a clip may.
+Result ConvertWav(const std::vector<uint8_t>& bytes, Mix_Chunk** out) {
+    *out = nullptr;
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-        return nullptr;
+        return Result::NotSupported;
     int rate = 0, channels = 0;
     Uint16 format = 0;
-    if (!Mix_QuerySpec(&rate, &format, &channels)) return nullptr;
+    if (!Mix_QuerySpec(&rate, &format, &channels)) return Result::NotSupported;
     SDL_AudioSpec spec;
     Uint8* samples = nullptr;
     Uint32 length = 0;
     if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1, &spec, &samples, &length))
-        return nullptr;
+        return Result::NotSupported;
+    if (LastsTooLong(spec, length)) {
+        SDL_FreeWAV(samples);
+        return Result::FileTooLarge;
+    }
     if (spec.format != format || spec.channels != channels || spec.freq != rate) {
         Uint8* converted = ConvertSamples(spec, samples, length, format, channels, rate, &length);
         SDL_FreeWAV(samples);
@@ -105,11 +121,12 @@ Mix_Chunk* ConvertWav(const std::vector<uint8_t>& bytes) {
     Mix_Chunk* chunk = samples && length > 0 ? Mix_QuickLoad_RAW(samples, length) : nullptr;
     if (!chunk) {
         SDL_free(samples);
-        return nullptr;
+        return Result::NotSupported;
     }
     // Owned like a chunk SDL_mixer decoded: Mix_FreeChunk frees the samples too.
     chunk->allocated = 1;
-    return chunk;
+    *out = chunk;
+    return Result::Ok;
 }
 
 class MixerAudioOutput : public AudioOutput {
@@ -169,8 +186,9 @@ public:
         std::vector<uint8_t> bytes;
         if (!LoadPlayableBytes(path, &bytes)) return Result::InvalidData;
         // The chunk keeps decoded samples of its own: the file bytes can go.
-        Mix_Chunk* chunk = LoadFittedChunk(bytes);
-        if (!chunk) return Result::InvalidData;
+        Mix_Chunk* chunk = nullptr;
+        const Result loaded = LoadFittedChunk(bytes, &chunk);
+        if (Failed(loaded)) return loaded;
         *out = ++u_last;
         clips[*out] = chunk;
         return Result::Ok;
@@ -265,19 +283,28 @@ private:
 
 }  // namespace
 
-Mix_Chunk* LoadFittedChunk(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return nullptr;
-    if (Mix_Chunk* chunk = ConvertWav(bytes)) return chunk;
+Result LoadFittedChunk(const std::vector<uint8_t>& bytes, Mix_Chunk** out) {
+    *out = nullptr;
+    if (bytes.empty()) return Result::InvalidData;
+    const Result wav = ConvertWav(bytes, out);
+    if (wav != Result::NotSupported) return wav;
+    // SDL_mixer plays a MIDI file through to its end into one buffer.
+    if (IsMidiFile(bytes.data(), bytes.size())) {
+        double seconds = 0;
+        if (!MidiPlayingSeconds(bytes.data(), bytes.size(), &seconds)) return Result::InvalidData;
+        if (seconds > AudioSystem::kMaxClipSeconds) return Result::FileTooLarge;
+    }
     // Other kinds of file, and anything the conversion above refused, as SDL_mixer loads them.
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    if (!rw) return nullptr;
+    if (!rw) return Result::InvalidData;
     Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
-    if (!chunk) return nullptr;
+    if (!chunk) return Result::InvalidData;
     // A refused shrink leaves the chunk as it was.
     if (chunk->allocated && chunk->abuf && chunk->alen > 0) {
         if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen)) chunk->abuf = static_cast<Uint8*>(fitted);
     }
-    return chunk;
+    *out = chunk;
+    return Result::Ok;
 }
 
 std::unique_ptr<AudioOutput> CreateMixerAudioOutput() { return std::make_unique<MixerAudioOutput>(); }

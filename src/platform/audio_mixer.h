@@ -16,9 +16,10 @@ namespace platform {
 std::unique_ptr<AudioOutput> CreateMixerAudioOutput();
 
 // A sound file's bytes decoded into the open mixer's format with the samples SDL_mixer's own
-// load gives, in a buffer of their size; null when SDL_mixer refuses the bytes. Mix_FreeChunk
-// frees it.
-Mix_Chunk* LoadFittedChunk(const std::vector<uint8_t>& bytes);
+// load gives, in a buffer of their size, which Mix_FreeChunk frees. InvalidData when SDL_mixer
+// refuses the bytes; FileTooLarge for a sound (a WAV or MIDI file) longer than
+// AudioSystem::kMaxClipSeconds, found before it is decoded.
+Result LoadFittedChunk(const std::vector<uint8_t>& bytes, Mix_Chunk** out);
 
 // The General MIDI sound font MIDI music plays with (TimGM6mb from Debian), or empty.
 const char* FindSoundFont();

@@ -1,11 +1,26 @@
 #include "sound/sound_instance.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "shell/file_helpers.h"
 #include "shell/log.h"
 
 namespace zfx {
+namespace {
+
+// The audio system's reason, with the bounds a sound passed when it was too large.
+std::string LoadFailureText(platform::Result r) {
+    if (r != platform::Result::FileTooLarge) return platform::ResultName(r);
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: a sound file holds at most %u MB, an effect at most %u minutes of sound",
+                  platform::ResultName(r), unsigned(platform::AudioSystem::kMaxSoundFileSize >> 20),
+                  unsigned(platform::AudioSystem::kMaxClipSeconds / 60));
+    return text;
+}
+
+}  // namespace
 
 bool SoundInstance::Init(platform::AudioSystem* audio, platform::AudioGroup voice_group, bool b3d) {
     p_audio = audio;
@@ -45,7 +60,7 @@ bool SoundInstance::Load(const char* path) {
     }
     const platform::Result r = p_audio->Load(u_voice, path);
     if (platform::Failed(r)) {
-        LogError("Cannot load %s to play. (%s)", path, platform::ResultName(r));
+        LogError("Cannot load %s to play. (%s)", path, LoadFailureText(r).c_str());
         return false;
     }
     b_loaded = true;

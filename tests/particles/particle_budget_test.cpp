@@ -115,3 +115,30 @@ TEST(ParticleBudget, APoolShortOfBudgetIsFullAndReusesItsFreedSlots) {
     small.ReportIfShortOfBudget();
     EXPECT_EQ(log.errors.size(), 2u);
 }
+
+namespace {
+
+// A slot that counts the times a pool moves or copies one to make room for more.
+struct CountedSlot {
+    static inline int64_t relocations = 0;
+    CountedSlot() = default;
+    CountedSlot(const CountedSlot&) { ++relocations; }
+    CountedSlot(CountedSlot&&) noexcept { ++relocations; }
+    CountedSlot& operator=(const CountedSlot&) = default;
+    CountedSlot& operator=(CountedSlot&&) = default;
+};
+
+}  // namespace
+
+TEST(ParticleBudget, FillingAPoolMovesEverySlotAFewTimesAtMost) {
+    // Growing by doubling moves fewer than twice the slots the pool ends with in all; growing by
+    // a fixed number of slots would move each of a full pool's slots hundreds of times.
+    for (const int32_t capacity : {100, 5000, 100000}) {
+        CountedSlot::relocations = 0;
+        CParticleBudget budget(capacity);
+        CRecyclingArrayDyn<CountedSlot> pool(capacity, &budget);
+        while (pool.FreeCount() > 0) pool.New();
+        EXPECT_EQ(pool.Size(), capacity);
+        EXPECT_LE(CountedSlot::relocations, 2 * int64_t(capacity)) << capacity << " slots";
+    }
+}

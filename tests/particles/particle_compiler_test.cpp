@@ -319,7 +319,8 @@ TEST(ParticleCompiler, ThePoolsOfOneEmitterShareAHundredThousandParticles) {
 
 TEST(ParticleTokenizer, WordsStringsCommentsAndClasses) {
     ParticleTokenList tokens;
-    TokenizeParticleScript("Texture= \"a b//c\" XYZ (1,2) lifetime//rest\nword/x \"open", tokens);
+    std::string text = "Texture= \"a b//c\" XYZ (1,2) lifetime//rest\nword/x \"open";
+    TokenizeParticleScript(text, tokens);
     const std::vector<std::pair<std::string, int>> expected = {
         {"TEXTURE=", kTokTexture}, {"\"a b//c\"", kTokQuoted}, {"XYZ", kTokXyz},   {"(", kTokOpenParen},
         {"1", kTokNumber},         {",", kTokComma},           {"2", kTokNumber},  {")", kTokCloseParen},
@@ -340,10 +341,9 @@ TEST(ParticleTokenizer, WordsStringsCommentsAndClasses) {
         {"alpha", kTokColorEventProperty}, {"velocityz", kTokVelocityEventProperty}, {".5", kTokOther},
         {"destblendmode", kTokBlendProperty}, {"emitradius", kTokVectorProperty}, {"RandomXYZ", kTokRandom},
     };
-    for (const auto& [text, type] : words) {
-        CParticleToken token{text, 0};
-        ClassifyParticleToken(token);
-        EXPECT_EQ(token.i_type, type) << text;
+    for (const auto& [word, type] : words) {
+        std::string token = word;
+        EXPECT_EQ(ClassifyParticleToken(token), type) << word;
     }
     EXPECT_EQ(StripQuotes("\"a\"b\""), "ab");
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tools/content/sounds/midi_writer.h"
 #include "../../tools/content/sounds/wav_writer.h"
 #include "platform/audio_mixer.h"
 #include "support/heap_meter.h"
@@ -43,6 +44,12 @@ ChunkPtr MixerDecoded(const std::vector<uint8_t>& bytes) {
     return ChunkPtr(Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1));
 }
 
+ChunkPtr Fitted(const std::vector<uint8_t>& bytes) {
+    Mix_Chunk* chunk = nullptr;
+    platform::LoadFittedChunk(bytes, &chunk);
+    return ChunkPtr(chunk);
+}
+
 class MixerClipTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -67,7 +74,7 @@ TEST_F(MixerClipTest, AClipHoldsTheMixersSamplesInABufferOfTheirSize) {
         const std::vector<uint8_t> bytes = ToneWav(c.rate, c.channels, 1.5f);
         const ChunkPtr expected = MixerDecoded(bytes);
         ASSERT_TRUE(expected);
-        const ChunkPtr fitted(platform::LoadFittedChunk(bytes));
+        const ChunkPtr fitted = Fitted(bytes);
         ASSERT_TRUE(fitted);
         ASSERT_EQ(fitted->alen, expected->alen);
         EXPECT_EQ(std::memcmp(fitted->abuf, expected->abuf, expected->alen), 0);
@@ -84,7 +91,7 @@ TEST_F(MixerClipTest, LoadingAClipTakesLittleMoreHeapThanItsSamples) {
     int64_t peak = 0;
     {
         HeapMeter heap;
-        fitted.reset(platform::LoadFittedChunk(bytes));
+        fitted = Fitted(bytes);
         peak = int64_t(heap.PeakBytes());
     }
     ASSERT_TRUE(fitted);
@@ -94,9 +101,59 @@ TEST_F(MixerClipTest, LoadingAClipTakesLittleMoreHeapThanItsSamples) {
 }
 
 TEST_F(MixerClipTest, BytesTheMixerRefusesGiveNoChunk) {
-    EXPECT_EQ(platform::LoadFittedChunk({}), nullptr);
+    Mix_Chunk* chunk = nullptr;
+    EXPECT_EQ(platform::LoadFittedChunk({}, &chunk), platform::Result::InvalidData);
+    EXPECT_EQ(chunk, nullptr);
+    // A MIDI file without a time base cannot be timed, so it is not played.
+    const std::string untimed = std::string("MThd\0\0\0\6\0\0\0\1\0\0", 14) + "MTrk";
+    EXPECT_EQ(platform::LoadFittedChunk(std::vector<uint8_t>(untimed.begin(), untimed.end()), &chunk),
+              platform::Result::InvalidData);
     const std::string text = "RIFF, but no wave in it at all";
-    EXPECT_EQ(platform::LoadFittedChunk(std::vector<uint8_t>(text.begin(), text.end())), nullptr);
+    EXPECT_EQ(platform::LoadFittedChunk(std::vector<uint8_t>(text.begin(), text.end()), &chunk),
+              platform::Result::InvalidData);
+    EXPECT_EQ(chunk, nullptr);
+}
+
+// Decoded into the mixer's format a sound takes its length times the mixer's rate, whatever the
+// file's: a 2 KB file claiming one sample a second would take hundreds of megabytes, a MIDI file
+// of a few bytes claiming years all there is.
+TEST_F(MixerClipTest, ASoundLongerThanAClipMayBeIsRefusedBeforeItIsDecoded) {
+    struct Case {
+        const char* what;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"1 Hz, 1000 s", soundgen::EncodeWav(std::vector<float>(1000, 0.25f), 1, 1)},
+        {"8 kHz, 601 s", soundgen::EncodeWav(std::vector<float>(size_t(8000) * 601, 0.0f), 8000, 1)},
+        // SDL_mixer would play it through its synthesiser into one buffer.
+        {"MIDI, 11 minutes", [] {
+             soundgen::MidiTune tune;
+             tune.notes = {{0, 480 * 2 * 660, 60, 100, 0}};
+             return soundgen::EncodeMidi(tune);
+         }()},
+    };
+    // With a sound font, as the game plays MIDI.
+    ASSERT_EQ(output->OpenMusic(), platform::Result::Ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes(c.file.begin(), c.file.end());
+        Mix_Chunk* chunk = nullptr;
+        size_t peak = 0;
+        {
+            HeapMeter heap;
+            EXPECT_EQ(platform::LoadFittedChunk(bytes, &chunk), platform::Result::FileTooLarge);
+            peak = heap.PeakBytes();
+        }
+        EXPECT_EQ(chunk, nullptr);
+        // SDL's copy of a WAV file's samples, no more.
+        if (HeapMeter::Available()) {
+            EXPECT_LE(peak, 2 * bytes.size() + 65536);
+        }
+    }
+    // Through the output, as a sound instance loads it.
+    dir.Write("slow.wav", cases[0].file);
+    platform::AudioClip clip = 0;
+    EXPECT_EQ(output->LoadClip(dir.File("slow.wav"), &clip), platform::Result::FileTooLarge);
 }
 
 TEST_F(MixerClipTest, ALoadedClipPlaysAndIsFreed) {

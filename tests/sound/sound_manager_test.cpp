@@ -119,7 +119,9 @@ TEST_F(SoundManagerTest, SoundFilesPast256MegabytesAreRefusedWithALine) {
     ASSERT_EQ(truncate(File("past.wav").c_str(), (off_t(256) << 20) + 1), 0);
     EXPECT_TRUE(manager.SoundInstanceLoad(h, limit.c_str()));
     EXPECT_FALSE(manager.SoundInstanceLoad(h, past.c_str()));
-    EXPECT_TRUE(log.HasError("Cannot load " + past + " to play. (FILETOOLARGE)"));
+    EXPECT_TRUE(log.HasError("Cannot load " + past +
+                             " to play. (FILETOOLARGE: a sound file holds at most 256 MB, an effect at most 10 "
+                             "minutes of sound)"));
     EXPECT_EQ(output->Count(AudioEvent::LoadClip), 1);
     EXPECT_EQ(manager.PlayMusic(past.c_str(), 1), 0u);
     EXPECT_EQ(output->Count(AudioEvent::LoadMusic), 0);

@@ -1,0 +1,42 @@
+// libFuzzer target for the sound clips the game decodes whole: WAV files, checked for their
+// length before they are converted to the mixer's format, and MIDI files, timed from their
+// events before a synthesiser would play them into a buffer. Other formats are SDL_mixer's own
+// and are left out. The mixer is opened once on SDL's dummy driver. Seeds: the demo's sounds.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "fuzz_worst_input.h"
+#include "platform/audio_midi.h"
+#include "platform/audio_mixer.h"
+
+namespace {
+
+bool OpenMixer() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    return Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) == 0;
+}
+
+bool IsWav(const uint8_t* data, size_t size) {
+    return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool mixer_open = OpenMixer();
+    const FuzzWorstInput worst_input(data, size);
+    double seconds = 0;
+    platform::MidiPlayingSeconds(data, size, &seconds);
+    if (!mixer_open || !(IsWav(data, size) || platform::IsMidiFile(data, size))) return 0;
+    Mix_Chunk* chunk = nullptr;
+    if (platform::Succeeded(platform::LoadFittedChunk(std::vector<uint8_t>(data, data + size), &chunk)))
+        Mix_FreeChunk(chunk);
+    return 0;
+}

@@ -23,19 +23,8 @@ namespace {
 constexpr int kMaxChannels = 256;
 constexpr int kFirstChannelBlock = 16;
 
-// The bytes SDL_mixer is given: an RMI file's inner MIDI file, anything else as it is.
 bool LoadPlayableBytes(const std::string& path, std::vector<uint8_t>* bytes) {
-    if (!ReadWholeFile(path, size_t(AudioSystem::kMaxSoundFileSize), bytes)) return false;
-    size_t offset = 0, length = 0;
-    switch (FindRiffMidiData(bytes->data(), bytes->size(), &offset, &length)) {
-        case RiffMidi::NotRiff: return true;
-        case RiffMidi::Broken: return false;
-        case RiffMidi::Found:
-            bytes->erase(bytes->begin() + std::ptrdiff_t(offset + length), bytes->end());
-            bytes->erase(bytes->begin(), bytes->begin() + std::ptrdiff_t(offset));
-            return true;
-    }
-    return false;
+    return ReadWholeFile(path, size_t(AudioSystem::kMaxSoundFileSize), bytes) && MakePlayable(*bytes);
 }
 
 // Pages mapped for one conversion alone and unmapped with it: however large, they leave no
@@ -97,10 +86,13 @@ bool LastsTooLong(const SDL_AudioSpec& spec, Uint32 length) {
 // A WAV file's samples in the open mixer's format, in a chunk of exactly their size. NotSupported
 // for anything else, or when a step fails: SDL_mixer's own load decides then. FileTooLarge when
 // they last longer than a clip may.
+bool IsWavFile(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
+}
+
 Result ConvertWav(const std::vector<uint8_t>& bytes, Mix_Chunk** out) {
     *out = nullptr;
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-        return Result::NotSupported;
+    if (!IsWavFile(bytes)) return Result::NotSupported;
     int rate = 0, channels = 0;
     Uint16 format = 0;
     if (!Mix_QuerySpec(&rate, &format, &channels)) return Result::NotSupported;
@@ -282,6 +274,20 @@ private:
 };
 
 }  // namespace
+
+bool MakePlayable(std::vector<uint8_t>& bytes) {
+    if (IsWavFile(bytes)) FitRiffChunksToFile(bytes.data(), bytes.size());
+    size_t offset = 0, length = 0;
+    switch (FindRiffMidiData(bytes.data(), bytes.size(), &offset, &length)) {
+        case RiffMidi::NotRiff: return true;
+        case RiffMidi::Broken: return false;
+        case RiffMidi::Found:
+            bytes.erase(bytes.begin() + std::ptrdiff_t(offset + length), bytes.end());
+            bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(offset));
+            return true;
+    }
+    return false;
+}
 
 Result LoadFittedChunk(const std::vector<uint8_t>& bytes, Mix_Chunk** out) {
     *out = nullptr;

@@ -31,4 +31,21 @@ RiffMidi FindRiffMidiData(const uint8_t* bytes, size_t size, size_t* offset, siz
     return RiffMidi::Broken;
 }
 
+void FitRiffChunksToFile(uint8_t* bytes, size_t size) {
+    if (size < 12) return;
+    size_t pos = 12;
+    while (size - pos >= 8) {
+        const size_t body = pos + 8;
+        const uint32_t length = LoadU32(bytes + pos + 4);
+        if (length > size - body) {
+            StoreU32(bytes + pos + 4, uint32_t(size - body));
+            StoreU32(bytes + 4, uint32_t(size - 8));
+            return;
+        }
+        // Chunks are padded to an even size.
+        pos = body + length + (length & 1);
+        if (pos > size) return;
+    }
+}
+
 }  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
-// MIDI files wrapped in RIFF ("RIFF" size "RMID", then chunks, the "data" chunk holding a
-// Standard MIDI File), as ".rmi" files are stored.
+// RIFF files: MIDI files wrapped in RIFF ("RIFF" size "RMID", then chunks, the "data" chunk
+// holding a Standard MIDI File), as ".rmi" files are stored, and the chunk sizes of any RIFF file.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,5 +12,10 @@ enum class RiffMidi { NotRiff, Found, Broken };
 // or another format); Broken is a RIFF MIDI file whose chunks do not fit in it or that has no
 // data chunk.
 RiffMidi FindRiffMidiData(const uint8_t* bytes, size_t size, size_t* offset, size_t* length);
+
+// Cuts the first chunk of a RIFF file that claims more bytes than the file holds, and the RIFF
+// size, to the file's end: what a reader cut short by the end of the file reads, sized by the
+// file instead of by the claim.
+void FitRiffChunksToFile(uint8_t* bytes, size_t size);
 
 }  // namespace platform

@@ -156,6 +156,26 @@ TEST_F(MixerClipTest, ASoundLongerThanAClipMayBeIsRefusedBeforeItIsDecoded) {
     EXPECT_EQ(output->LoadClip(dir.File("slow.wav"), &clip), platform::Result::FileTooLarge);
 }
 
+// SDL allocates what a WAV file's chunk claims before reading it: a file of a few bytes whose
+// data chunk claims 4 GB plays the samples it holds, with heap for those.
+TEST_F(MixerClipTest, AChunkClaimingMoreThanTheFileHoldsCostsWhatTheFileHolds) {
+    std::string wav = soundgen::EncodeWav(std::vector<float>(100, 0.25f), 22050, 1);
+    // The RIFF size and the data chunk's.
+    for (size_t at : {size_t(4), size_t(40)}) wav.replace(at, 4, "\xF0\xFF\xFF\xFF");
+    dir.Write("claims.wav", wav);
+    platform::AudioClip clip = 0;
+    size_t peak = 0;
+    {
+        HeapMeter heap;
+        EXPECT_EQ(output->LoadClip(dir.File("claims.wav"), &clip), platform::Result::Ok);
+        peak = heap.PeakBytes();
+    }
+    if (HeapMeter::Available()) {
+        EXPECT_LT(peak, size_t(1) << 20);
+    }
+    EXPECT_EQ(output->PlayClip(0, clip, 0), platform::Result::Ok);
+}
+
 TEST_F(MixerClipTest, ALoadedClipPlaysAndIsFreed) {
     dir.Write("tone.wav", [] {
         const std::vector<uint8_t> bytes = ToneWav(22050, 1, 1.0f);

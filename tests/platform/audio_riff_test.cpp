@@ -52,4 +52,29 @@ TEST(AudioRiffTest, FindsTheMidiFileInsideAnRmidWrapper) {
     }
 }
 
+TEST(AudioRiffTest, AChunkClaimingMoreThanTheFileHoldsIsCutToItsEnd) {
+    const std::string fmt = Chunk("fmt ", std::string(16, 'f'));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string fitted;
+    } cases[] = {
+        {"fitting", Riff("WAVE", fmt + Chunk("data", "1234")), Riff("WAVE", fmt + Chunk("data", "1234"))},
+        {"data near 4 GiB", "RIFF" + Le32(0xfffffff0u) + "WAVE" + fmt + "data" + Le32(0xfffffff0u) + "123456",
+         Riff("WAVE", fmt + Chunk("data", "123456"))},
+        // The chunks after a cut one are inside it.
+        {"a list before the data", "RIFF" + Le32(60) + "WAVE" + fmt + "LIST" + Le32(1u << 30) + "ab" +
+                                       Chunk("data", "12"),
+         "RIFF" + Le32(48) + "WAVE" + fmt + "LIST" + Le32(12) + "ab" + Chunk("data", "12")},
+        // A padding byte past the end is not a claim.
+        {"odd last chunk", Riff("WAVE", fmt) + "data" + Le32(3) + "123", Riff("WAVE", fmt) + "data" + Le32(3) + "123"},
+        {"short", "RIFF" + Le32(8), "RIFF" + Le32(8)},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::FitRiffChunksToFile(reinterpret_cast<uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(c.bytes, c.fitted);
+    }
+}
+
 }  // namespace

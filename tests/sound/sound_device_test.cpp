@@ -139,6 +139,20 @@ TEST_F(DiskAudioTest, MidiMusicPlaysThroughTheSynthesiser) {
     }
 }
 
+// SoundPlay on a file of 2 KB claiming one sample a second: decoded, it would last 17 minutes
+// and take hundreds of megabytes. One line says why it is refused, and the next sound plays.
+TEST_F(DiskAudioTest, ASoundTooLongForAnEffectIsRefusedWithALineAndTheNextOnePlays) {
+    dir.Write("slow.wav", soundgen::EncodeWav(std::vector<float>(1000, 0.25f), 1, 1));
+    const std::string slow = dir.File("slow.wav");
+    log.errors.clear();
+    EXPECT_EQ(manager.PlaySound(slow.c_str()), 0u);
+    EXPECT_EQ(log.errors, (std::vector<std::string>{"Cannot load " + slow +
+                                                        " to play. (FILETOOLARGE: a sound file holds at most 256 MB, "
+                                                        "an effect at most 10 minutes of sound)",
+                                                    "Error loading sound"}));
+    EXPECT_EQ(manager.PlaySound(WriteTone("tone.wav", 0.3f).c_str()), manager.u_effects_handle);
+}
+
 class NoSoundDeviceTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NoSoundDeviceTest, InitFailsWithItsMessageAndTheGameGoesOnSilent) {

@@ -83,13 +83,13 @@ bool LastsTooLong(const SDL_AudioSpec& spec, Uint32 length) {
     return length / frame > uint64_t(spec.freq) * AudioSystem::kMaxClipSeconds;
 }
 
-// A WAV file's samples in the open mixer's format, in a chunk of exactly their size. NotSupported
-// for anything else, or when a step fails: SDL_mixer's own load decides then. FileTooLarge when
-// they last longer than a clip may.
 bool IsWavFile(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
 }
 
+// A WAV file's samples in the open mixer's format, in a chunk of exactly their size. NotSupported
+// for anything else, or when a step fails: SDL_mixer's own load decides then. FileTooLarge when
+// they last longer than a clip may.
 Result ConvertWav(const std::vector<uint8_t>& bytes, Mix_Chunk** out) {
     *out = nullptr;
     if (!IsWavFile(bytes)) return Result::NotSupported;

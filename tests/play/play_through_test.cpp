@@ -119,7 +119,7 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     // player has; the closing dialog and the panel say so.
     EXPECT_EQ(front.money_before, 1);
     EXPECT_EQ(front.money_after, 61);
-    EXPECT_TRUE(Holds(front.finish_text, "You had $1 and were paid $60 ($10 of it for a clean job): you now have $61"))
+    EXPECT_TRUE(Holds(front.finish_text, "You had $1 and were paid $60 ($10 for a clean job): you now have $61."))
         << front.finish_text;
     EXPECT_TRUE(Holds(front.finish_text, "Reputation: 5 of 100.")) << front.finish_text;
     EXPECT_EQ(front.money_line_at_finish, "Money: $61");

@@ -59,6 +59,17 @@ using demo_files::kGame;
 using demo_files::Narrow;
 using demo_files::ReadBytes;
 
+// The demo's lawns: each zone (data\zones\NAME.zon) with the weathers it is seen under
+// (script\init.c, script\storm.c).
+struct DemoZone {
+    const char* name;
+    std::vector<std::string> weathers;
+};
+const std::vector<DemoZone> kDemoZones = {{"lawn", {"sunny"}},
+                                          {"storm", {"storm", "overcast"}},
+                                          {"orchard", {"mist", "morning"}},
+                                          {"green", {"evening", "dusk"}}};
+
 std::string Lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -117,7 +128,8 @@ protected:
             if (e.path().extension() == ".ent") {
                 ASSERT_NE(store.LoadCategoryFile(e.path().string().c_str()), 0u);
             }
-        for (const char* zone : {"lawn", "storm"}) {
+        for (const DemoZone& demo : kDemoZones) {
+        const char* zone = demo.name;
             auto z = std::make_unique<LoadedZone>();
             z->name = zone;
             const fs::path base = kGame / "data/zones" / zone;
@@ -447,7 +459,8 @@ TEST(DemoInterface, EveryLookFitsThePanelImageItIsLaidOn) {
 // shows above it (no piece sunk into a rise), and a roof never lies below the ground it covers.
 TEST(DemoBuildings, EveryBuildingsBaseMeetsTheGroundItStandsOn) {
     LogCapture log;
-    for (const char* zone : {"lawn", "storm"}) {
+    for (const DemoZone& demo : kDemoZones) {
+        const char* zone = demo.name;
         SCOPED_TRACE(zone);
         WorldScope world;
         ASSERT_TRUE(world.map.LoadZone((kGame / "data/zones" / (std::string(zone) + ".zon")).string().c_str()));
@@ -660,18 +673,19 @@ float MowerMargin() {
     return radius * 2.0f * 0.5f;
 }
 
-// The weathers each lawn is seen under (script\init.c, script\storm.c): the one its fog reaches
-// farthest under decides how far a view must find ground.
+// Of the weathers a lawn is seen under, the one its fog reaches farthest under decides how far a
+// view must find ground.
 float FarthestFog(const std::string& zone) {
-    const std::vector<std::string> weathers =
-        zone == "lawn" ? std::vector<std::string>{"sunny"} : std::vector<std::string>{"storm", "overcast"};
     float farthest = 0;
-    for (const std::string& name : weathers) {
-        WeatherRecord w;
-        EXPECT_TRUE(LoadWeatherFile(&w, (kGame / "data/weather" / (name + ".wth")).string().c_str())) << name;
-        EXPECT_GT(w.f_fog_end, 0.0f) << name;
-        farthest = std::max(farthest, w.f_fog_end);
-    }
+    for (const DemoZone& demo : kDemoZones)
+        if (zone == demo.name)
+            for (const std::string& name : demo.weathers) {
+                WeatherRecord w;
+                EXPECT_TRUE(LoadWeatherFile(&w, (kGame / "data/weather" / (name + ".wth")).string().c_str())) << name;
+                EXPECT_GT(w.f_fog_end, 0.0f) << name;
+                farthest = std::max(farthest, w.f_fog_end);
+            }
+    EXPECT_GT(farthest, 0.0f) << zone << " has no weather";
     return farthest;
 }
 
@@ -804,7 +818,8 @@ TEST(DemoCamera, TheChaseCamerasSeeTheMowerOnTheMowAreaAndAlongEveryHedgeAndFenc
     const float margin = MowerMargin();
     ASSERT_GT(margin, 0.2f);
     int views = 0;
-    for (const char* zone : {"lawn", "storm"}) {
+    for (const DemoZone& demo : kDemoZones) {
+        const char* zone = demo.name;
         SCOPED_TRACE(zone);
         LawnViews lawn(zone);
         ASSERT_TRUE(lawn.Loaded());
@@ -852,7 +867,8 @@ TEST(DemoCamera, TheCameraLeftStandingKeepsTheMowerInViewUntilItSaysItLostIt) {
     const float margin = MowerMargin();
     ASSERT_GT(margin, 0.2f);
     int drives = 0, lost = 0, steps_seen = 0;
-    for (const char* zone : {"lawn", "storm"}) {
+    for (const DemoZone& demo : kDemoZones) {
+        const char* zone = demo.name;
         SCOPED_TRACE(zone);
         LawnViews lawn(zone);
         ASSERT_TRUE(lawn.Loaded());
@@ -912,7 +928,8 @@ TEST(DemoCamera, TheCameraLeftStandingKeepsTheMowerInViewUntilItSaysItLostIt) {
 // it) before it leaves the ground's extent, unless the fog has covered everything by then.
 TEST(DemoCamera, NoViewReachesTheWorldsEdge) {
     int rays = 0;
-    for (const char* zone : {"lawn", "storm"}) {
+    for (const DemoZone& demo : kDemoZones) {
+        const char* zone = demo.name;
         SCOPED_TRACE(zone);
         LawnViews lawn(zone);
         ASSERT_TRUE(lawn.Loaded());

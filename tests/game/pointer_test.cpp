@@ -21,7 +21,7 @@ namespace {
 // Where the start script puts the pointer, and the middle of the OK icon of the opening
 // dialog, in the 800 x 600 window.
 constexpr int kPointerX = 60, kPointerY = 540;
-constexpr int kOkX = 410, kOkY = 359;
+constexpr int kOkX = 410, kOkY = 211;
 
 class PointerTest : public ::testing::Test {
 protected:

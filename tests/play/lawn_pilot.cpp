@@ -20,6 +20,9 @@
 #include "shell/app_context.h"
 #include "shell/input.h"
 #include "support/x_keyboard.h"
+#include "scene/resource_sprite.h"
+#include "ui/conversation.h"
+#include "ui/mouse.h"
 #include "ui/pic.h"
 #include "ui/text_box.h"
 #include "ui/text_choice.h"
@@ -68,10 +71,12 @@ int32_t LawnsMown() {
     return lawns ? lawns->GetInt() : -1;
 }
 
-// The dialog, or the choice list, a script is waiting on; null when there is none.
+// The dialog, or the choice list, a script is waiting on; null when there is none. Of two (a
+// question over a menu) the one on top: at the higher pause level, else the later made.
 template <class Box>
 Box* WaitingBox() {
     if (!g_app.p_thing_list) return nullptr;
+    Box* top = nullptr;
     for (ThingNode* node = g_app.p_thing_list->p_first; node; node = node->p_next) {
         auto* box = dynamic_cast<Box*>(node->p_thing);
         if (!box || box->b_kill || !box->script_wait.IsSet()) continue;
@@ -79,9 +84,46 @@ Box* WaitingBox() {
         if constexpr (std::is_same_v<Box, CTextBox>) {
             if (dynamic_cast<CTextChoice*>(box)) continue;
         }
-        return box;
+        if (!top || box->i_pause_level > top->i_pause_level ||
+            (box->i_pause_level == top->i_pause_level && box->i_id > top->i_id))
+            top = box;
     }
-    return nullptr;
+    return top;
+}
+
+// The text of the conversation a choice list belongs to; "" for a list of its own.
+std::string ConversationText(const CTextChoice& choice) {
+    for (ThingNode* node = g_app.p_thing_list->p_first; node; node = node->p_next) {
+        const auto* talk = dynamic_cast<const CConversation*>(node->p_thing);
+        if (!talk || talk->b_kill || talk->ChoiceList() != &choice) continue;
+        const CTextBox* dialog = talk->Dialog();
+        return dialog ? Narrow(dialog->Text()) : "";
+    }
+    return "";
+}
+
+// Whether the quit question's shade lies over the whole screen and over everything but the
+// question (and the pointer): every other dialog, choice list and picture is drawn below it.
+bool ShadedUnder(const CTextChoice& question) {
+    CPic* shade = nullptr;
+    for (ThingNode* node = g_app.p_thing_list->p_first; node; node = node->p_next) {
+        auto* pic = dynamic_cast<CPic*>(node->p_thing);
+        if (pic && !pic->b_kill && std::string(pic->st_name) == "QuitShade") shade = pic;
+    }
+    if (!shade || shade->b_hidden) return false;
+    auto* sprite = dynamic_cast<CResourceSprite*>(shade->GetResourcePtr());
+    const float width = float(g_app.GetScreenWidth()), height = float(g_app.GetScreenHeight());
+    for (const float x : {1.0f, width - 1.0f})
+        for (const float y : {1.0f, height - 1.0f})
+            if (!sprite || !sprite->HitTest(shade->mat_world, shade->i_center_mode, x, y)) return false;
+    const int32_t question_level = kPicLayerBase + question.i_layer;
+    if (question_level <= shade->i_sort_level) return false;
+    for (ThingNode* node = g_app.p_thing_list->p_first; node; node = node->p_next) {
+        const auto* pic = dynamic_cast<const CPic*>(node->p_thing);
+        if (!pic || pic == shade || pic->b_kill || pic->b_hidden || dynamic_cast<const CMouse*>(pic)) continue;
+        if (pic->i_sort_level >= shade->i_sort_level && pic->i_sort_level < question_level) return false;
+    }
+    return true;
 }
 
 // The text a picture of the heads-up display shows, by the picture's name; "" without one.
@@ -105,15 +147,24 @@ std::string HudText(const char* name) {
     return "";
 }
 
-// How the display names the two parts of each lawn's long grass: west and east of an x.
+// How the display names the two parts of each lawn's long grass: west and east of an x; and
+// the screenshot taken of the lawn half mown.
 struct LawnParts {
     const char* zone;
     float split;
     const char* west;
     const char* east;
+    int shot;
 };
-constexpr LawnParts kParts[] = {{"The Front Lawn", 27.5f, "by the hedge", "on the hill"},
-                                {"The Storm Paddock", 25.0f, "west of the ridge", "on the ridge"}};
+constexpr LawnParts kParts[] = {{"The Front Lawn", 27.5f, "by the hedge", "on the hill", 2},
+                                {"The Storm Paddock", 25.0f, "west of the ridge", "on the ridge", 3},
+                                {"The Orchard Slope", 20.0f, "on the west slope", "on the east slope", 5},
+                                {"The Cricket Green", 30.0f, "by the pavilion", "by the rise", 6}};
+// The screenshots of Mrs Pim's call, answered with this choice, and of the season's tally.
+constexpr const char* kCallShotChoice = "On my way, Mrs Pim";
+constexpr int kCallShot = 4;
+constexpr const char* kTallyStart = "The season is over!";
+constexpr int kTallyShot = 7;
 
 void AddOnce(std::vector<int32_t>* values, int32_t value) {
     for (int32_t v : *values)
@@ -232,7 +283,7 @@ void LawnPilot::CheckGrassLine(const CEntMower& mower) {
     for (const Tile& tile : tiles_)
         if (!Mown(mower, tile)) ((float(tile.column) + 0.5f) * size < parts->split ? west : east) += 1;
     const int32_t left = west + east;
-    if (left * 2 <= Lawn().tiles_to_mow) Shoot(parts == &kParts[0] ? 2 : 3);
+    if (left * 2 <= Lawn().tiles_to_mow) Shoot(parts->shot);
     AddOnce(&Lawn().squares_left, left);
     char expected[160];
     if (left >= 4) {
@@ -274,10 +325,11 @@ void LawnPilot::Think() {
     if (Tapping()) return;
     if (tap_missed_) {
         // Pressed while the window was not taking keys: the same answer again.
+        const bool escaped = tap_missed_ == XK_Escape && !record_->chosen.empty() && record_->chosen.back() == kEscape;
         if ((tap_phase_ == Phase::kChoosing && tap_missed_ == XK_Return) ||
-            (tap_phase_ == Phase::kActing && tap_missed_ == XK_Escape && !record_->chosen.empty() &&
-             record_->chosen.back() == kEscape))
+            ((tap_phase_ == Phase::kActing || tap_phase_ == Phase::kChoosing) && escaped))
             record_->chosen.pop_back();
+        if (escaped) escaped_list_ = 0;
         tap_missed_ = 0;
         answered_box_ = 0;
         phase_ = tap_phase_;
@@ -314,8 +366,11 @@ void LawnPilot::AwaitLawn() {
         const auto& chosen = record_->chosen;
         if (record_->lawns.empty() && std::find(chosen.begin(), chosen.end(), "Go on from the save") == chosen.end())
             Shoot(1);
+        const std::string text = Narrow(box->Text());
+        if (text.rfind(kTallyStart, 0) == 0) Shoot(kTallyShot);
         if (shot_due_) return;
-        Note("answers a dialog: " + Narrow(box->Text()));
+        Note("answers a dialog: " + text);
+        record_->dialogs.push_back(text);
         answered_box_ = box->i_id;
         Tap(XK_Return, kDikReturn);
         return;
@@ -327,8 +382,9 @@ void LawnPilot::AwaitLawn() {
     }
     // The last lawn's mower goes only when the next lawn is set up.
     CEntMower* mower = g_app.p_player_mower;
-    // A mower killed with its lawn is not the next lawn's, though it stands until the next step.
-    if (!mower || mower->b_kill || mower->i_id == mower_id_) return;
+    // A mower killed with its lawn is not the next lawn's, though it stands until the next step;
+    // a lawn is played once its mower can be driven (one behind a menu waits).
+    if (!mower || mower->b_kill || mower->i_id == mower_id_ || g_app.i_pause_level > mower->i_pause_level) return;
     mower_id_ = mower->i_id;
     FindTiles(*mower);
     if (tiles_.empty()) {
@@ -343,12 +399,15 @@ void LawnPilot::AwaitLawn() {
     last_left_ = 0;
     Note("the mower is on " + Lawn().zone + "; tiles to mow: " + std::to_string(tiles_.size()));
     lawn_steps_ = 0;
-    const bool act = record_->chosen.size() < plan_.size() &&
-                     (plan_[record_->chosen.size()] == kEscape || plan_[record_->chosen.size()] == kEscapeTwice ||
-                      plan_[record_->chosen.size()] == kEscapeEnter || plan_[record_->chosen.size()] == kEngineKey);
     act_step_ = 0;
     act_wait_ = 0;
-    phase_ = act ? Phase::kActing : Phase::kMowing;
+    phase_ = ActionNext() ? Phase::kActing : Phase::kMowing;
+}
+
+bool LawnPilot::ActionNext() const {
+    if (record_->chosen.size() >= plan_.size()) return false;
+    const std::string& step = plan_[record_->chosen.size()];
+    return step == kEscape || step == kEscapeTwice || step == kEscapeEnter || step == kEngineKey;
 }
 
 void LawnPilot::Act() {
@@ -382,8 +441,12 @@ void LawnPilot::ActionDone(const std::string& action) {
     lawn_steps_ = 0;
     act_step_ = 0;
     act_wait_ = 0;
-    const bool more = record_->chosen.size() < plan_.size();
-    if (!more) phase_ = Phase::kDone;
+    if (record_->chosen.size() >= plan_.size()) {
+        phase_ = Phase::kDone;
+    } else if (!ActionNext()) {
+        has_target_ = false;
+        phase_ = Phase::kMowing;
+    }
 }
 
 void LawnPilot::EscapeAndGoOn(const std::string& action) {
@@ -532,6 +595,7 @@ void LawnPilot::Close() {
     CTextBox* box = WaitingBox<CTextBox>();
     if (box && box->i_id != answered_box_) {
         Lawn().finish_text = Narrow(box->Text());
+        record_->dialogs.push_back(Lawn().finish_text);
         Lawn().money_after = Money();
         Lawn().grass_line_at_finish = HudText("GrassLeft");
         Lawn().money_line_at_finish = HudText("Money");
@@ -545,18 +609,36 @@ void LawnPilot::Close() {
 }
 
 void LawnPilot::Choose(CTextChoice& choice) {
+    // Esc was pressed over this list: the question comes up over it.
+    if (choice.i_id == escaped_list_) return;
+    escaped_list_ = 0;
+    std::vector<std::string> choices;
+    for (int32_t i = 0; i < choice.ChoiceCount(); ++i) choices.push_back(Narrow(choice.Choice(i)->st_text));
     std::vector<std::string>& offered = record_->lawns.empty() ? record_->opening_choices : Lawn().choices;
-    if (offered.empty()) {
-        for (int32_t i = 0; i < choice.ChoiceCount(); ++i) offered.push_back(Narrow(choice.Choice(i)->st_text));
+    if (offered.empty()) offered = choices;
+    if (choice.i_id != offered_list_) {
+        offered_list_ = choice.i_id;
+        const std::string text = ConversationText(choice);
+        record_->offers.push_back({text, choices, ShadedUnder(choice), HudText("Money")});
+        Note("is offered: " + text);
     }
     if (record_->chosen.size() >= plan_.size()) {
         GiveUp("the plan has no choice left");
         return;
     }
     const std::string& wanted = plan_[record_->chosen.size()];
+    if (wanted == kEscape) {
+        Note("presses Esc over a choice list");
+        record_->chosen.push_back(kEscape);
+        escaped_list_ = choice.i_id;
+        Tap(XK_Escape, kDikEscape);
+        return;
+    }
+    if (wanted == kCallShotChoice) Shoot(kCallShot);
+    if (shot_due_) return;
     int32_t index = -1;
-    for (int32_t i = 0; i < choice.ChoiceCount() && i < int32_t(offered.size()); ++i)
-        if (offered[size_t(i)] == wanted) index = i;
+    for (int32_t i = 0; i < choice.ChoiceCount(); ++i)
+        if (choices[size_t(i)] == wanted) index = i;
     if (index < 0) {
         GiveUp("no choice says " + wanted);
         return;

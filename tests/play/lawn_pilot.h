@@ -53,10 +53,24 @@ struct LawnRecord {
     std::vector<std::string> engine_lines;
 };
 
+// A choice list the pilot answered: the text of the conversation it belongs to ("" for a list
+// of its own), its choices, and for the quit question whether a shade lay over everything else
+// on the screen (every other dialog, choice list and picture below it, and it over the screen).
+// The money line of the panel at the top right then ("" with no panel).
+struct ChoiceOffer {
+    std::string text;
+    std::vector<std::string> choices;
+    bool shaded = false;
+    std::string money_line;
+};
+
 // What the pilot saw, kept by the test past the game's end.
 struct PlayRecord {
     // The choices offered before the first lawn (a saved game's question), if any.
     std::vector<std::string> opening_choices;
+    // Every choice list answered, in order, and the text of every dialog answered.
+    std::vector<ChoiceOffer> offers;
+    std::vector<std::string> dialogs;
     std::vector<LawnRecord> lawns;
     // The choices the pilot made, in order.
     std::vector<std::string> chosen;
@@ -81,10 +95,11 @@ public:
     // Above every pause level a script sets: no mass kill takes the pilot out.
     static constexpr int32_t kPauseLevel = 1000000;
 
-    // Plan steps that are not choices, done on the next lawn (once it has run a while) in place
-    // of mowing it. Esc: the quit question's answer is the plan's next step. Esc Esc and
-    // Esc Enter: the question is answered by Esc again or by Enter as it comes up. S: the engine
-    // is stopped and started again with its key.
+    // Plan steps that are not choices, done on the next lawn (once it has run a while) before
+    // it is mown. Esc: the quit question's answer is the plan's next step (Esc is also pressed
+    // over a choice list that waits, when it is the plan's step there). Esc Esc and Esc Enter:
+    // the question is answered by Esc again or by Enter as it comes up. S: the engine is stopped
+    // and started again with its key.
     static constexpr const char* kEscape = "Esc";
     static constexpr const char* kEscapeTwice = "Esc Esc";
     static constexpr const char* kEscapeEnter = "Esc Enter";
@@ -125,8 +140,9 @@ private:
     void Escape();
     void EscapeAndGoOn(const std::string& action);
     void ToggleEngine(CEntMower& mower);
-    // The plan step done: the next one is taken on the same lawn.
+    // The plan step done: the next one is taken on the same lawn, or the lawn is mown.
     void ActionDone(const std::string& action);
+    bool ActionNext() const;
     // Held mower while a box waits; the display's grass line against the tiles left.
     bool MowerHeld() const;
     void CheckGrassLine(const CEntMower& mower);
@@ -144,6 +160,9 @@ private:
     Phase phase_ = Phase::kAwaitingLawn;
     // The thing ids of the dialog answered last and of the last lawn's mower.
     int32_t answered_box_ = 0;
+    // The choice list recorded last among the offers, and the one Esc was pressed over.
+    int32_t offered_list_ = 0;
+    int32_t escaped_list_ = 0;
     int32_t mower_id_ = 0;
     unsigned long tap_keysym_ = 0;
     uint8_t tap_dik_ = 0;
@@ -165,8 +184,9 @@ private:
     int32_t act_wait_ = 0;
     int32_t pause_before_ = 0;
     // With PELLOVAR_PLAY_SHOTS naming a directory, the window is dumped there (xwd) as
-    // screenshot-1.xwd (the opening dialog), -2 (the front lawn half mown) and -3 (the storm
-    // paddock), a few frames after each moment so that it has been drawn.
+    // screenshot-1.xwd (the opening dialog), -2 (the front lawn half mown), -3 (the storm
+    // paddock), -4 (Mrs Pim's call), -5 (the orchard slope), -6 (the cricket green) and -7 (the
+    // season's tally), a few frames after each moment so that it has been drawn.
     void Shoot(int number);
     void TakeDueShot();
     void CountFrame();

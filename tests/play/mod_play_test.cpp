@@ -2,8 +2,9 @@
 // mod the test installs three broken ones: a start script in ANSI text, a start script that
 // finds a file of its mod missing, and no start script at all. Each is chosen in turn, refused
 // with its line in "errors.txt", and the player is back on the menu; then "Night Shift" takes
-// over from the game's start script, its front lawn by moonlight is mown to the end and paid,
-// and its own "Quit" ends the game.
+// over from the game's start script, its front lawn by moonlight is mown to the end and paid in
+// money and reputation, its "Back to the start menu" gives the game's menu back, and Esc's
+// question there ends the game.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,7 +66,8 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
     mods.Write("broken_missing/mod_info.txt", "mod_name|Broken: no start script\r\n");
 
     const std::vector<std::string> plan = {"Mod: Broken: an ANSI script", "Mod: Broken: a missing file",
-                                           "Mod: Broken: no start script", "Mod: Night Shift", "Quit"};
+                                           "Mod: Broken: no start script", "Mod: Night Shift",
+                                           "Back to the start menu", LawnPilot::kEscape, "Yes, quit"};
     PlayRecord play;
     const int status = session.Play(plan, &play);
 
@@ -84,9 +86,18 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
     EXPECT_EQ(night.money_before, 1);
     EXPECT_EQ(night.money_after, 61);
     EXPECT_NE(night.finish_text.find("The night shift is done!"), std::string::npos) << night.finish_text;
-    EXPECT_NE(night.finish_text.find("You were paid $60: you now have $61 in the bank."), std::string::npos)
+    EXPECT_NE(night.finish_text.find("You were paid $60 and 5 reputation: you now have $61 in the bank and a "
+                                     "reputation of 5 of 100."),
+              std::string::npos)
         << night.finish_text;
-    EXPECT_EQ(night.choices, (std::vector<std::string>{"Mow it again by moonlight", "Quit"}));
+    EXPECT_EQ(night.choices, (std::vector<std::string>{"Mow it again by moonlight", "Back to the start menu", "Quit"}));
+    // The game's start menu again, with the same entries, and Esc's question there.
+    ASSERT_GE(play.offers.size(), 3u) << log;
+    const ChoiceOffer& menu = play.offers[play.offers.size() - 2];
+    EXPECT_EQ(menu.choices, play.opening_choices);
+    const ChoiceOffer& quit = play.offers.back();
+    EXPECT_EQ(quit.text, "Quit the game?\nEsc: go on.");
+    EXPECT_TRUE(quit.shaded);
 
     // One reason for each refusal, and nothing else.
     const std::vector<std::string> reasons = {

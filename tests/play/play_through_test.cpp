@@ -1,16 +1,19 @@
-// A whole play of the demo with the keyboard: the game runs in this process, as its executable
-// runs it (this test's executable stands beside the game's data), on an X server of the test's
-// own, and a pilot in its thing list presses keys through the server's XTest keyboard. The keys
-// go the way a player's do: X server, SDL's keyboard state, the game's poll once a step. A new
-// game is chosen from the start menu and the opening dialog is answered, the front lawn's "Mow"
-// area is mown to 1.0, the pay shows in the money and in the closing dialog, the pilot goes on
-// to the storm paddock and mows it too, the save file is written and loads, the script's own
-// "Quit" ends the game with 0, and "errors.txt" stays empty throughout. Whenever a dialog or a
-// choice list waits the mower is held, and the heads-up display shows the long grass left (and
-// where, once little is left), the money and the reputation as they are. A second start then
-// finds the save, goes on from it with the money and the count of lawns it held; the engine's
-// key stops the engine and starts it again as the display says; Esc twice, and Esc then Enter,
-// each leave the game going on; and Esc's question ends the game.
+// A whole season of the demo played with the keyboard: the game runs in this process, as its
+// executable runs it (this test's executable stands beside the game's data), on an X server of
+// the test's own, and a pilot in its thing list presses keys through the server's XTest
+// keyboard. The keys go the way a player's do: X server, SDL's keyboard state, the game's poll
+// once a step. A first start chooses a new game from the start menu and answers the opening
+// dialog (which names every key), mows the front lawn's "Mow" area to 1.0 and is paid for it, as
+// the closing dialog and the panel say, goes on to the storm paddock and quits there with Esc,
+// over a shade and a question that says the lawn is lost; the save holds the front lawn. A
+// second start finds the save, shows its figures and goes on from it: the engine's key stops
+// the engine and starts it again as the display says; Esc twice, and Esc then Enter, each leave
+// the game going on; the paddock, Mrs Pim's orchard and the cricket green are mown one after
+// another, each customer of the later two ringing first, and the season's tally with its
+// rating leads back to the start menu, which offers the finished save; a new game asks first
+// and is turned down, and Esc's question there, worded for a menu, ends the game. Whenever a
+// dialog or a choice list waits the mower is held, the heads-up display shows the long grass
+// left (and where, once little is left), and "errors.txt" stays empty throughout.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,7 +42,52 @@ std::string Describe(const PlayRecord& play) {
     return out + total;
 }
 
-TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
+bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The save's figures and the start script's globals, read as the game reads them.
+struct SavedGame {
+    bool loaded = false;
+    int32_t money = 0;
+    float reputation = 0;
+    std::string description;
+    int32_t lawns_mown = -1;
+    int32_t next_level = -1;
+};
+
+SavedGame ReadSave(const std::string& game_dir) {
+    CScriptEngine engine;
+    ScopedValue<CScriptEngine*> use_engine(g_app.p_script_engine, &engine);
+    ScopedWorkingDir in_game_dir(game_dir);
+    CPlayerData saved;
+    SavedGame out;
+    out.loaded = saved.Load("save1.dat");
+    out.money = saved.i_money;
+    out.reputation = saved.f_reputation;
+    out.description = saved.st_description;
+    if (const CScript* globals = engine.FindScript(0)) {
+        auto global = [&](const char* name) {
+            const CScriptVar* var = globals->GetVar(globals->FindVar(name));
+            return var ? var->GetInt() : -1;
+        };
+        out.lawns_mown = global("G_I_LAWNS_MOWN");
+        out.next_level = global("G_I_NEXT_LEVEL");
+    }
+    return out;
+}
+
+// Each lawn was mown to the end, and the display showed every count of squares left, rightly,
+// while it was left; at the end it says the grass is mown.
+void ExpectMownAndShown(const LawnRecord& lawn) {
+    EXPECT_EQ(lawn.progress, 1.0f) << lawn.zone;
+    EXPECT_GT(lawn.tiles_to_mow, 0) << lawn.zone;
+    EXPECT_EQ(lawn.squares_left_shown.size() + 1, lawn.squares_left.size()) << lawn.zone;
+    EXPECT_EQ(lawn.squares_left.size(), size_t(lawn.tiles_to_mow) + 1) << lawn.zone;
+    EXPECT_EQ(lawn.grass_line_at_finish, "All the long grass is mown!") << lawn.zone;
+}
+
+using Choices = std::vector<std::string>;
+
+TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     PlaySession session;
     if (!session.HasServer()) GTEST_SKIP() << "needs Xvfb (tools/test installs it)";
     ASSERT_EQ(session.Problem(), "");
@@ -47,92 +95,153 @@ TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
     // A first play: no earlier errors, save or settings.
     for (const char* name : {"errors.txt", "save1.dat", "defaults.dat"}) session.Remove(name);
 
+    const Choices first_plan = {"Start a new game", "Go on to the storm paddock", LawnPilot::kEscape, "Yes, quit"};
     PlayRecord play;
-    const int status = session.Play({"Start a new game", "Go on to the storm paddock", "Quit"}, &play);
+    const int status = session.Play(first_plan, &play);
 
     const std::string log = Joined(play.log);
     ASSERT_EQ(play.failure, "") << log;
     std::printf("%s", Describe(play).c_str());
     EXPECT_EQ(status, 0) << log;
-    EXPECT_EQ(play.chosen, (std::vector<std::string>{"Start a new game", "Go on to the storm paddock", "Quit"}));
+    EXPECT_EQ(play.chosen, first_plan);
+    // A first play has no save to offer; the bundled sample mod is there.
+    EXPECT_EQ(play.opening_choices, (Choices{"Start a new game", "Mod: Night Shift"}));
+    // The opening dialog names every key a player needs.
+    ASSERT_FALSE(play.dialogs.empty()) << log;
+    for (const char* key : {"Arrows", "V:", "S:", "Tab:", "L:", "Ctrl+F:", "`:", "F2:", "Esc:", "Enter:"})
+        EXPECT_TRUE(Holds(play.dialogs[0], key)) << key << " in " << play.dialogs[0];
     ASSERT_EQ(play.lawns.size(), 2u) << log;
     const LawnRecord& front = play.lawns[0];
-    const LawnRecord& storm = play.lawns[1];
     EXPECT_EQ(front.zone, "The Front Lawn");
-    EXPECT_EQ(storm.zone, "The Storm Paddock");
-    for (const LawnRecord* lawn : {&front, &storm}) {
-        EXPECT_EQ(lawn->progress, 1.0f) << lawn->zone;
-        EXPECT_GT(lawn->tiles_to_mow, 0) << lawn->zone;
-    }
-    // The front lawn pays 50 on top of the 1 a new player has, the paddock 80; the closing
-    // dialog says so.
+    EXPECT_EQ(play.lawns[1].zone, "The Storm Paddock");
+    ExpectMownAndShown(front);
+    // The front lawn pays 50, and 10 more for a lawn mown without a bump, on top of the 1 a new
+    // player has; the closing dialog and the panel say so.
     EXPECT_EQ(front.money_before, 1);
-    EXPECT_EQ(front.money_after, 51);
-    EXPECT_NE(front.finish_text.find("You had $1 and were paid $50: you now have $51 in the bank."), std::string::npos)
+    EXPECT_EQ(front.money_after, 61);
+    EXPECT_TRUE(Holds(front.finish_text, "You had $1 and were paid $60 ($10 for a clean job): you now have $61."))
         << front.finish_text;
-    EXPECT_NE(front.finish_text.find("Reputation: 5 of 100."), std::string::npos) << front.finish_text;
-    EXPECT_EQ(storm.money_before, 51);
-    EXPECT_EQ(storm.money_after, 131);
-    EXPECT_NE(storm.finish_text.find("You had $51 and were paid $80: you now have $131 in the bank."), std::string::npos)
-        << storm.finish_text;
-    EXPECT_NE(storm.finish_text.find("Lawns mown: 2."), std::string::npos) << storm.finish_text;
-    // A first play has no save to offer; the bundled sample mod is there.
-    EXPECT_EQ(play.opening_choices, (std::vector<std::string>{"Start a new game", "Mod: Night Shift"}));
-    EXPECT_EQ(front.choices, (std::vector<std::string>{"Mow this lawn again", "Go on to the storm paddock", "Quit"}));
-    EXPECT_EQ(storm.choices, (std::vector<std::string>{"Mow this lawn again", "Back to the front lawn", "Quit"}));
-    // The display showed every count of squares left, rightly, while it was left; at the end
-    // it says the grass is mown, and it shows the pay and the reputation.
-    for (const LawnRecord* lawn : {&front, &storm}) {
-        EXPECT_EQ(lawn->squares_left_shown.size() + 1, lawn->squares_left.size()) << lawn->zone;
-        EXPECT_EQ(lawn->squares_left.size(), size_t(lawn->tiles_to_mow) + 1) << lawn->zone;
-        EXPECT_EQ(lawn->grass_line_at_finish, "All the long grass is mown!") << lawn->zone;
-    }
-    EXPECT_EQ(front.money_line_at_finish, "Money: $51");
+    EXPECT_TRUE(Holds(front.finish_text, "Reputation: 5 of 100.")) << front.finish_text;
+    EXPECT_EQ(front.money_line_at_finish, "Money: $61");
     EXPECT_EQ(front.reputation_line_at_finish, "Reputation: 5 of 100");
-    EXPECT_EQ(storm.money_line_at_finish, "Money: $131");
-    EXPECT_EQ(storm.reputation_line_at_finish, "Reputation: 10 of 100");
+    EXPECT_EQ(front.choices, (Choices{"Mow this lawn again", "Go on to the storm paddock", "Quit"}));
+    // Esc on the paddock: a shade over the lawn, and a question that says the lawn is lost.
+    ASSERT_EQ(play.offers.size(), 3u) << log;
+    const ChoiceOffer& quit_on_lawn = play.offers[2];
+    EXPECT_TRUE(Holds(quit_on_lawn.text, "Quit the game?")) << quit_on_lawn.text;
+    EXPECT_TRUE(Holds(quit_on_lawn.text, "The lawn you are mowing is not finished")) << quit_on_lawn.text;
+    EXPECT_EQ(quit_on_lawn.choices, (Choices{"No, go on mowing", "Yes, quit"}));
+    EXPECT_TRUE(quit_on_lawn.shaded);
+    EXPECT_EQ(play.lawns[1].money_at_escape, 61);
+    EXPECT_EQ(play.lawns[1].lawns_at_escape, 1);
     EXPECT_EQ(session.Read("errors.txt"), "");
 
-    // The save holds the pay, the reputation and the script's own count of lawns.
-    {
-        CScriptEngine engine;
-        ScopedValue<CScriptEngine*> use_engine(g_app.p_script_engine, &engine);
-        ScopedWorkingDir in_game_dir(game_dir);
-        CPlayerData saved;
-        ASSERT_TRUE(saved.Load("save1.dat"));
-        EXPECT_EQ(saved.i_money, 131);
-        EXPECT_FLOAT_EQ(saved.f_reputation, 10.0f);
-        EXPECT_STREQ(saved.st_description, "Pellovar: 2 lawns mown");
-        const CScript* globals = engine.FindScript(0);
-        ASSERT_NE(globals, nullptr);
-        const CScriptVar* lawns = globals->GetVar(globals->FindVar("G_I_LAWNS_MOWN"));
-        ASSERT_NE(lawns, nullptr);
-        EXPECT_EQ(lawns->GetInt(), 2);
-    }
+    // The save holds the pay, the reputation and the script's own count of lawns, and goes on
+    // with the paddock.
+    SavedGame saved = ReadSave(game_dir);
+    ASSERT_TRUE(saved.loaded);
+    EXPECT_EQ(saved.money, 61);
+    EXPECT_FLOAT_EQ(saved.reputation, 5.0f);
+    EXPECT_EQ(saved.description, "Pellovar: 1 lawn mown");
+    EXPECT_EQ(saved.lawns_mown, 1);
+    EXPECT_EQ(saved.next_level, 2);
 
     // A second start of the game, with nothing of the first left in memory: the start offers
-    // the save, goes on from it, and Esc asks whether to quit.
-    PlayRecord again;
-    const int again_status = session.Play({"Go on from the save", LawnPilot::kEngineKey, LawnPilot::kEscapeTwice,
-                                           LawnPilot::kEscapeEnter, LawnPilot::kEscape, "Yes, quit"},
-                                          &again);
-    const std::string again_log = Joined(again.log);
-    ASSERT_EQ(again.failure, "") << again_log;
-    EXPECT_EQ(again_status, 0) << again_log;
-    EXPECT_EQ(again.opening_choices,
-              (std::vector<std::string>{"Go on from the save", "Start a new game", "Mod: Night Shift"}));
-    ASSERT_EQ(again.lawns.size(), 1u) << again_log;
-    // The first play ended on the storm paddock: the save goes on with the front lawn.
-    EXPECT_EQ(again.lawns[0].zone, "The Front Lawn");
-    EXPECT_EQ(again.lawns[0].money_at_escape, 131);
-    EXPECT_EQ(again.lawns[0].lawns_at_escape, 2);
-    EXPECT_EQ(again.lawns[0].engine_lines, (std::vector<std::string>{"Engine OFF / S: start", "Engine on / S: stop"}));
-    EXPECT_EQ(again.lawns[0].went_on,
-              (std::vector<std::string>{LawnPilot::kEngineKey, LawnPilot::kEscapeTwice, LawnPilot::kEscapeEnter}));
+    // the save with its figures and goes on from it to the end of the season.
+    const Choices season_plan = {"Go on from the save",
+                                 LawnPilot::kEngineKey,
+                                 LawnPilot::kEscapeTwice,
+                                 LawnPilot::kEscapeEnter,
+                                 "Go on to Mrs Pim's orchard",
+                                 "On my way, Mrs Pim",
+                                 "Go on to the cricket green",
+                                 "I'll be there by sunset",
+                                 "See how the season went",
+                                 "Start a new game",
+                                 "No, back to the menu",
+                                 LawnPilot::kEscape,
+                                 "Yes, quit"};
+    PlayRecord season;
+    const int season_status = session.Play(season_plan, &season);
+    const std::string season_log = Joined(season.log);
+    ASSERT_EQ(season.failure, "") << season_log;
+    std::printf("%s", Describe(season).c_str());
+    EXPECT_EQ(season_status, 0) << season_log;
+    EXPECT_EQ(season.chosen, season_plan);
+    ASSERT_EQ(season.lawns.size(), 3u) << season_log;
+    const LawnRecord& storm = season.lawns[0];
+    const LawnRecord& orchard = season.lawns[1];
+    const LawnRecord& green = season.lawns[2];
+    EXPECT_EQ(storm.zone, "The Storm Paddock");
+    EXPECT_EQ(orchard.zone, "The Orchard Slope");
+    EXPECT_EQ(green.zone, "The Cricket Green");
+    for (const LawnRecord* lawn : {&storm, &orchard, &green}) ExpectMownAndShown(*lawn);
+
+    // The opening question, with the save's figures; the panel is not there yet to show others.
+    ASSERT_EQ(season.offers.size(), 10u) << season_log;
+    const ChoiceOffer& welcome = season.offers[0];
+    EXPECT_TRUE(Holds(welcome.text, "Pellovar: 1 lawn mown, $61, reputation 5 of 100. Next: The Storm Paddock."))
+        << welcome.text;
+    EXPECT_EQ(welcome.choices, (Choices{"Go on from the save", "Start a new game", "Mod: Night Shift"}));
+    EXPECT_EQ(welcome.money_line, "");
+
+    // On the paddock the engine's key and both ways of leaving the quit question go on.
+    EXPECT_EQ(storm.engine_lines, (Choices{"Engine OFF / S: start", "Engine on / S: stop"}));
+    EXPECT_EQ(storm.went_on, (Choices{LawnPilot::kEngineKey, LawnPilot::kEscapeTwice, LawnPilot::kEscapeEnter}));
     // "No" comes first, so Enter at once goes on.
-    EXPECT_EQ(again.lawns[0].first_answers, (std::vector<std::string>{"No, go on mowing", "No, go on mowing"}));
-    EXPECT_EQ(again.lawns[0].choices, (std::vector<std::string>{"No, go on mowing", "Yes, quit"}));
+    EXPECT_EQ(storm.first_answers, (Choices{"No, go on mowing", "No, go on mowing"}));
+
+    // Each lawn pays its price and 10 for a clean job, and 5 reputation; the reputation opens
+    // the next customer's call.
+    EXPECT_EQ(storm.money_before, 61);
+    EXPECT_EQ(storm.money_after, 151);
+    EXPECT_TRUE(Holds(storm.finish_text, "You had $61 and were paid $90")) << storm.finish_text;
+    EXPECT_EQ(storm.choices, (Choices{"Mow this lawn again", "Go on to Mrs Pim's orchard", "Quit"}));
+    const ChoiceOffer& pim = season.offers[2];
+    EXPECT_TRUE(Holds(pim.text, "Mrs Pim rings")) << pim.text;
+    EXPECT_EQ(pim.choices, (Choices{"On my way, Mrs Pim"}));
+    EXPECT_EQ(orchard.money_after, 231);
+    EXPECT_TRUE(Holds(orchard.finish_text, "Reputation: 15 of 100.")) << orchard.finish_text;
+    EXPECT_EQ(season.offers[3].choices, (Choices{"Mow this lawn again", "Go on to the cricket green", "Quit"}));
+    const ChoiceOffer& ashby = season.offers[4];
+    EXPECT_TRUE(Holds(ashby.text, "Mr Ashby of the cricket club")) << ashby.text;
+    EXPECT_TRUE(Holds(ashby.text, "A reputation of 15")) << ashby.text;
+    EXPECT_EQ(green.money_after, 341);
+    EXPECT_EQ(green.money_line_at_finish, "Money: $341");
+    EXPECT_EQ(green.reputation_line_at_finish, "Reputation: 20 of 100");
+    EXPECT_EQ(season.offers[5].choices, (Choices{"Mow this lawn again", "See how the season went", "Quit"}));
+
+    // The tally, then the start menu with the finished season's save and its figures.
+    ASSERT_FALSE(season.dialogs.empty());
+    const std::string& tally = season.dialogs.back();
+    EXPECT_TRUE(Holds(tally, "The season is over!")) << tally;
+    EXPECT_TRUE(Holds(tally, "Lawns mown: 4")) << tally;
+    EXPECT_TRUE(Holds(tally, "Money: $341")) << tally;
+    EXPECT_TRUE(Holds(tally, "Reputation: 20 of 100")) << tally;
+    EXPECT_TRUE(Holds(tally, "Rating: Champion of the lawns")) << tally;
+    const ChoiceOffer& menu = season.offers[6];
+    EXPECT_TRUE(Holds(menu.text, "Pellovar: the season is over, $341, reputation 20 of 100.")) << menu.text;
+    EXPECT_EQ(menu.choices, welcome.choices);
+    EXPECT_EQ(menu.money_line, "Money: $341");
+    // A new game over the save asks first; turned down, the menu comes back.
+    const ChoiceOffer& replace = season.offers[7];
+    EXPECT_TRUE(Holds(replace.text, "Start a new game?\nYour saved game will be replaced when you finish a lawn."))
+        << replace.text;
+    EXPECT_EQ(replace.choices, (Choices{"No, back to the menu", "Yes, start a new game"}));
+    EXPECT_EQ(season.offers[8].choices, welcome.choices);
+    // Esc over the menu: the shade hides it, and the question says nothing of a lawn.
+    const ChoiceOffer& quit_on_menu = season.offers[9];
+    EXPECT_EQ(quit_on_menu.text, "Quit the game?\nEsc: go on.");
+    EXPECT_EQ(quit_on_menu.choices, (Choices{"No, go on", "Yes, quit"}));
+    EXPECT_TRUE(quit_on_menu.shaded);
     EXPECT_EQ(session.Read("errors.txt"), "");
+
+    saved = ReadSave(game_dir);
+    ASSERT_TRUE(saved.loaded);
+    EXPECT_EQ(saved.money, 341);
+    EXPECT_EQ(saved.description, "Pellovar: the season is over");
+    EXPECT_EQ(saved.lawns_mown, 4);
+    EXPECT_EQ(saved.next_level, 5);
     for (const char* name : {"save1.dat", "defaults.dat"}) session.Remove(name);
 }
 

@@ -107,12 +107,12 @@ int OpenForReading(Confinement& confinement, const std::string& path) {
 int OpenForWriting(Confinement& confinement, const std::string& path, WriteMode mode) {
     const std::string whole = Absolute(path);
     const size_t slash = whole.rfind('/');
-    const std::string leaf = whole.substr(slash + 1);
+    const std::string leaf = slash == std::string::npos ? whole : whole.substr(slash + 1);
     if (leaf.empty() || leaf == "." || leaf == "..") {
         errno = EINVAL;
         return -1;
     }
-    const std::string parent = RealPath(slash == 0 ? "/" : whole.substr(0, slash));
+    const std::string parent = RealPath(slash == std::string::npos ? "." : slash == 0 ? "/" : whole.substr(0, slash));
     if (parent.empty()) return -1;
     if (!Inside(confinement, parent)) return Refuse(confinement, path, parent + '/' + leaf);
     const int dir = WalkToDirectory(confinement, parent, path);

@@ -68,9 +68,10 @@ bool CLogFile::EnsureOpen() {
     if (fd_ >= 0) return true;
     if (!OpenByName()) return false;
     // The bound holds across runs: a file the earlier runs filled past half of it keeps only its
-    // newest half, so each run has room for its own lines and the file never grows past it.
+    // newest quarter, so each run has room for its own lines and the file never grows past it,
+    // and a file is copied again only once a quarter of the bound has been logged since.
     uint64_t size = SizeOfOpenFile();
-    if (size > g_limit / 2 && KeepNewestPart(size, g_limit / 2)) size = SizeOfOpenFile();
+    if (size > g_limit / 2 && KeepNewestPart(size, g_limit / 4)) size = SizeOfOpenFile();
     written_ = size;
     return fd_ >= 0;
 }

@@ -3,7 +3,7 @@
 // descriptor the process was given (stderr). Every line is one write, so it is complete in the
 // file before the writer returns and a crash loses none. A log file holds at most a limited
 // number of bytes, across runs as within one: a run that opens it past half of that keeps only
-// its newest half; once it is full one line says that further lines are dropped, so a script
+// its newest quarter; once it is full one line says that further lines are dropped, so a script
 // logging in a loop cannot fill the disk, however often the game is started. A stream takes the
 // same number of bytes a run.
 #include <cstdint>

@@ -162,7 +162,9 @@ TEST(GamePaths, SettingsCutOffWhileWrittenKeepTheOldFileWhole) {
     status = WIFEXITED(exit_status) ? WEXITSTATUS(exit_status) : 128 + WTERMSIG(exit_status);
     // Stopped in the write (SIGXFSZ), or told that it failed and ended on its own.
     EXPECT_TRUE(status == 128 + SIGXFSZ || status == 0) << status;
-    EXPECT_EQ(game.Read("defaults.dat"), settings);
+    const std::string after = game.Read("defaults.dat");
+    EXPECT_EQ(after.size(), settings.size());
+    EXPECT_TRUE(after == settings) << "defaults.dat changed";
 }
 
 }  // namespace

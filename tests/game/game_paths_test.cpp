@@ -93,21 +93,22 @@ TEST(GamePaths, NamesLeadingOutOfTheGameAreRefusedAndNothingOutsideIsRun) {
 }
 
 // The game's own directory is held whole: a long path, letters outside the game's code page and
-// a '\' in a folder's name all still get the game's logs and settings in that directory.
+// a '\' in a folder's name all still get the game's logs, settings and saves in that directory.
 TEST(GamePaths, LogsAndSettingsGoToTheGameDirectoryWhateverItsName) {
     if (!HasDisplay()) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
     const std::string long_name(120, 'L');
     GameCopy game("\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/back\\slash/" + long_name + "/" + long_name + "/");
     ASSERT_TRUE(game.Ready()) << game.Error();
     ASSERT_GT(game.Dir().size(), 255u);
-    game.WriteScript("script/init.c", QuittingScript("LogMsg(\"a line for the debug log\");\nLogError(\"an error line\");\n"));
+    game.WriteScript("script/init.c", QuittingScript("LogMsg(\"a line for the debug log\");\nSaveGame(\"a save\", \"save1.dat\");\n"));
     ASSERT_EQ(RunToEnd(game, {"-WINDOWED", "-DEBUG"}), 0);
     EXPECT_NE(game.Read("errors.txt").find(kWentOn), std::string::npos);
     EXPECT_NE(game.Read("debug.txt").find("a line for the debug log"), std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(game.Dir() + "defaults.dat"));
+    EXPECT_TRUE(fs::is_regular_file(game.Dir() + "save1.dat"));
     // Nothing of the game's landed in a folder above it.
     for (fs::path dir = fs::path(game.Dir()).parent_path().parent_path(); dir.string().size() > 1; dir = dir.parent_path()) {
-        for (const char* name : {"errors.txt", "debug.txt", "defaults.dat"})
+        for (const char* name : {"errors.txt", "debug.txt", "defaults.dat", "save1.dat"})
             EXPECT_FALSE(fs::exists(dir / name)) << (dir / name);
         if (dir == fs::temp_directory_path()) break;
     }

@@ -60,6 +60,8 @@ protected:
         fs::create_directories(game_.File("mod/linked"));
         fs::create_directory_symlink(outside_.File("script"), game_.File("mod/linked/script"));
         fs::create_directory_symlink(outside_.path(), game_.File("mod/whole"));
+        fs::create_directories(game_.File("mod/info"));
+        fs::create_symlink(outside_.File("evil.c"), game_.File("mod/info/mod_info.txt"));
     }
     TempDir game_, outside_;
 };
@@ -83,6 +85,7 @@ TEST_F(ContainedPathTest, ReadsInsideTheGameAndRefusesWhatLeadsOutside) {
         {"script\\outer_link.c", false},
         {"mod\\linked\\script\\init.c", false},
         {"mod\\whole\\evil.c", false},
+        {"mod\\info\\mod_info.txt", false},
         {"/proc/self/pagemap", false},
         {"data", false},
     };

@@ -39,6 +39,7 @@ int GameMain(const char* command_line) {
     g_app.p_input = &g_input;
     BindEntryKeys(g_input);
     ChdirToExeDir();
+    ConfineToExeDir();
 
     if (platform::ProbeDirectXVersion() < platform::kDirectXVersionRequired) {
         const platform::MessageBoxAnswer answer = platform::ShowMessageBox(

@@ -1,5 +1,7 @@
 #include "platform/audio_mixer.h"
 
+#include <sys/stat.h>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <sys/mman.h>
@@ -321,8 +323,11 @@ const char* FindSoundFont() {
         "/usr/share/sounds/sf2/default-GM.sf2",
         "/usr/share/sounds/sf2/FluidR3_GM.sf2",
     };
+    // The system's own files, not names from the game's data: asked of the system directly,
+    // outside the gate that keeps the game's names in its directory.
     for (const char* path : kCandidates) {
-        if (PathExists(path)) return path;
+        struct stat st;
+        if (::stat(path, &st) == 0) return path;
     }
     return "";
 }

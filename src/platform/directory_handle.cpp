@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 
+#include "platform/contained_path.h"
 #include "platform/dir_scan.h"
 #include "platform/file_open.h"
 #include "platform/paths.h"
@@ -62,7 +64,8 @@ DirectoryHandle::~DirectoryHandle() {
 
 bool DirectoryHandle::Open(std::string_view root, std::string_view relative) {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = OpenDirectoryFd(SystemPath(root));
+    const std::string top = SystemPath(root);
+    fd_ = OpenContained(top.empty() ? "." : top, ContainedUse::Directory);
     std::string narrow(relative);
     for (char& c : narrow)
         if (c == '\\') c = '/';
@@ -147,7 +150,7 @@ void DirectoryHandle::RemoveAbandonedReplacements() const {
     }
 }
 
-bool DirectoryHandle::ReplaceFile(std::string_view name, const std::vector<uint8_t>& bytes) const {
+bool DirectoryHandle::PutInPlace(std::string_view name, const std::function<bool(int fd)>& fill) const {
     if (fd_ < 0) return false;
     // First, so that a writer killed at any moment leaves at most its own file behind.
     RemoveAbandonedReplacements();
@@ -155,14 +158,33 @@ bool DirectoryHandle::ReplaceFile(std::string_view name, const std::vector<uint8
     const int fd = MakeReplacement(&replacement);
     if (fd < 0) return false;
     const std::string target = EntryName(name);
-    const bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0 && HoldsExactly(fd, bytes) &&
-                    ::renameat(fd_, replacement.c_str(), fd_, target.c_str()) == 0;
+    const bool ok = fill(fd) && ::renameat(fd_, replacement.c_str(), fd_, target.c_str()) == 0;
     if (!ok) ::unlinkat(fd_, replacement.c_str(), 0);
     // The lock goes with the descriptor, only once the file has its own name.
     ::close(fd);
     if (!ok) return false;
     ::fsync(fd_);
     return true;
+}
+
+bool DirectoryHandle::ReplaceFile(std::string_view name, const std::vector<uint8_t>& bytes) const {
+    return PutInPlace(name, [&](int fd) {
+        return WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0 && HoldsExactly(fd, bytes);
+    });
+}
+
+bool DirectoryHandle::ReplaceFileFrom(std::string_view name, int source_fd, uint64_t offset, uint64_t count) const {
+    return PutInPlace(name, [&](int fd) {
+        uint8_t chunk[65536];
+        while (count > 0) {
+            const ssize_t n = ::pread(source_fd, chunk, size_t(std::min<uint64_t>(count, sizeof chunk)), off_t(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || !WriteAll(fd, chunk, size_t(n))) return false;
+            offset += uint64_t(n);
+            count -= uint64_t(n);
+        }
+        return ::fsync(fd) == 0;
+    });
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // game's narrow text and are matched without case, as paths are.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     // leaves the old file whole; two writers at once each put a whole file in place. Also
     // removes the unique files writers that died before their rename left behind.
     bool ReplaceFile(std::string_view name, const std::vector<uint8_t>& bytes) const;
+    // The same with the `count` bytes another file holds from `offset` on, copied a piece at a
+    // time (a log file keeps its newest part this way).
+    bool ReplaceFileFrom(std::string_view name, int source_fd, uint64_t offset, uint64_t count) const;
 
     // Whether a name is one of the unique files of ReplaceFile.
     static bool IsReplacementName(std::string_view name);
@@ -41,6 +45,8 @@ private:
     // the name itself in the system's spelling.
     std::string EntryName(std::string_view name) const;
     int MakeReplacement(std::string* name) const;
+    // A new file filled by `fill`, renamed over `name` when it succeeds.
+    bool PutInPlace(std::string_view name, const std::function<bool(int fd)>& fill) const;
     void RemoveAbandonedReplacements() const;
 
     int fd_ = -1;

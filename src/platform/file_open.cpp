@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/contained_path.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -62,15 +63,15 @@ FILE* OpenFile(std::string_view path, const char* mode) {
     const std::string p = SystemPath(path);
     if (p.empty() || !mode) return nullptr;
     const std::string_view m = mode;
-    if (m == "r" || m == "rb") return Wrap(OpenRegularFileAt(AT_FDCWD, p.c_str(), true), "rb");
-    if (m == "w" || m == "wb") return Wrap(OpenFileForWritingAt(AT_FDCWD, p.c_str(), WriteMode::Replace), "wb");
-    if (m == "a" || m == "ab") return Wrap(OpenFileForWritingAt(AT_FDCWD, p.c_str(), WriteMode::Append), "ab");
+    if (m == "r" || m == "rb") return Wrap(OpenContained(p, ContainedUse::Read), "rb");
+    if (m == "w" || m == "wb") return Wrap(OpenContained(p, ContainedUse::Write, WriteMode::Replace), "wb");
+    if (m == "a" || m == "ab") return Wrap(OpenContained(p, ContainedUse::Write, WriteMode::Append), "ab");
     return nullptr;
 }
 
 bool RegularFileSize(std::string_view path, uint64_t* size) {
     const std::string p = SystemPath(path);
-    const int fd = p.empty() ? -1 : OpenRegularFileAt(AT_FDCWD, p.c_str(), true);
+    const int fd = OpenContained(p, ContainedUse::Read);
     if (fd < 0) return false;
     struct stat st;
     const bool ok = ::fstat(fd, &st) == 0;

@@ -11,8 +11,9 @@
 
 namespace platform {
 
-// fopen on the resolved path, by the rules above: "r"/"rb" read, "w"/"wb" replace, "a"/"ab"
-// append (any other mode: null).
+// fopen on the resolved path, by the rules above and inside the game's directory once it is
+// confined to it (contained_path.h): "r"/"rb" read, "w"/"wb" replace, "a"/"ab" append (any other
+// mode: null).
 FILE* OpenFile(std::string_view path, const char* mode);
 
 // The size of the regular file the path names; false when it names none.

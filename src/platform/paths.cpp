@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/contained_path.h"
 #include "platform/dir_scan.h"
 #include "platform/windows1252.h"
 
@@ -21,8 +22,15 @@ bool Exists(const std::string& system_path) {
     return !system_path.empty() && ::stat(system_path.c_str(), &st) == 0;
 }
 
-// '/' for '\' and UTF-8 for Windows-1252: how the system spells the path as written.
+const std::string& SystemExecutableDir();
+
+// '/' for '\' and UTF-8 for Windows-1252: how the system spells the path as written. The
+// executable's directory at its start is kept as the system spells it: its narrow text may have
+// lost letters of other scripts, and a '\' in it is a letter of a name there.
 std::string SystemSpelling(std::string_view path) {
+    const std::string& narrow_dir = ExecutableDir();
+    if (path.size() >= narrow_dir.size() && path.compare(0, narrow_dir.size(), narrow_dir) == 0)
+        return SystemExecutableDir() + SystemSpelling(path.substr(narrow_dir.size()));
     std::string slashed(path);
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
     return Windows1252ToUtf8(slashed);
@@ -51,10 +59,12 @@ std::string FindEntryNoCase(const std::string& dir, const std::string& name) {
 
 const std::string& SystemExecutableDir() {
     static const std::string dir = [] {
-        char buf[PATH_MAX + 1];
-        ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+        // Whatever its length: a buffer that the link fills may have cut it.
+        std::string exe(PATH_MAX, '\0');
+        ssize_t n;
+        while ((n = ::readlink("/proc/self/exe", exe.data(), exe.size())) >= ssize_t(exe.size())) exe.resize(exe.size() * 2);
         if (n <= 0) return std::string("./");
-        std::string exe(buf, size_t(n));
+        exe.resize(size_t(n));
         size_t slash = exe.rfind('/');
         return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
     }();
@@ -63,7 +73,7 @@ const std::string& SystemExecutableDir() {
 
 std::vector<std::string> ListEntries(std::string_view dir, std::string_view pattern, bool directories_only) {
     std::vector<std::string> names;
-    const int fd = OpenDirectoryFd(SystemPath(dir));
+    const int fd = OpenContained(SystemPath(dir), ContainedUse::Directory);
     if (fd < 0) return names;
     ForEachEntryAt(fd, [&](const char* entry, EntryKind kind) {
         if (directories_only && kind != EntryKind::Directory) return;
@@ -88,8 +98,10 @@ const std::string& ExecutableDir() {
 bool ChangeToExecutableDir() { return ::chdir(SystemExecutableDir().c_str()) == 0; }
 
 bool ChangeDirectory(std::string_view path) {
-    const std::string p = SystemPath(path);
-    return !p.empty() && ::chdir(p.c_str()) == 0;
+    const int fd = OpenContained(SystemPath(path), ContainedUse::Directory);
+    const bool changed = fd >= 0 && ::fchdir(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    return changed;
 }
 
 std::string SystemPath(std::string_view path) {
@@ -124,18 +136,17 @@ std::string SystemPath(std::string_view path) {
 
 std::string ResolvePath(std::string_view path) { return Utf8ToWindows1252(SystemPath(path)); }
 
-bool PathExists(std::string_view path) { return Exists(SystemPath(path)); }
+bool PathExists(std::string_view path) { return ContainedEntryExists(SystemPath(path)); }
 
 bool IsDirectory(std::string_view path) {
-    struct stat st;
-    std::string p = SystemPath(path);
-    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    bool directory = false;
+    return ContainedEntryExists(SystemPath(path), &directory) && directory;
 }
 
 bool IsRegularFile(std::string_view path) {
-    struct stat st;
-    std::string p = SystemPath(path);
-    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const int fd = OpenContained(SystemPath(path), ContainedUse::Read);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
 }
 
 bool RemoveFile(std::string_view path) {

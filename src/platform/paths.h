@@ -3,6 +3,10 @@
 // game's narrow text) resolved on this one: '\' becomes '/', Windows-1252 becomes the system's
 // UTF-8, the path is tried as given, then each component is matched without case. Every path
 // these functions take or give is narrow text; only SystemPath gives the system's spelling.
+// The executable's directory is the exception: a path that starts with ExecutableDir() keeps
+// that start as the system spells it, whatever its letters. Once the game has confined its files
+// (contained_path.h), the listings, the changes of directory and the questions below see only
+// what lies inside its directory.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -199,11 +199,11 @@ int CScriptEngine::LoadScript(const char* path, int index) {
     } else if (zip_resource.IsOpen() && zip_resource.FileExists(path)) {
         read = reader.OpenFromArchive(&zip_resource, path);
     } else {
-        char joined[600];
-        std::snprintf(joined, sizeof joined, "%s%s", GetExeDirCached(), path);
-        if (FileExistsOnDisk(joined)) {
-            if (!reader.Open(joined)) {
-                LogError("Unable to parse file %s.", joined);
+        // Whole, however long the game's directory is.
+        const std::string joined = std::string(GetExeDirCached()) + path;
+        if (FileExistsOnDisk(joined.c_str())) {
+            if (!reader.Open(joined.c_str())) {
+                LogError("Unable to parse file %s.", joined.c_str());
                 return -1;
             }
             read = true;

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/contained_path.h"
 #include "platform/file_open.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/windows1252.h"
 #include "shell/log.h"
 
 namespace {
@@ -32,16 +34,25 @@ void CopyText(char* out, size_t out_size, const char* text) {
     out[n] = 0;
 }
 
-void GetExeDir(char* out) { CopyText(out, 256, platform::ExecutableDir().c_str()); }
-
-const char* GetExeDirCached() {
-    static char dir[256] = "";
-    if (!dir[0]) GetExeDir(dir);
-    return dir;
-}
+// Whole, whatever its length: a cut directory would name its parent.
+const char* GetExeDirCached() { return platform::ExecutableDir().c_str(); }
 
 void ChdirToExeDir() {
     if (!platform::ChangeToExecutableDir()) std::fprintf(stderr, "Can't change to %s\n", platform::ExecutableDir().c_str());
+}
+
+namespace {
+
+void ReportRefusedName(const char* name) {
+    LogError("%s is refused: the game opens no file outside its own directory.", platform::Utf8ToWindows1252(name).c_str());
+}
+
+}  // namespace
+
+bool ConfineToExeDir() {
+    if (platform::ConfineFilesTo(platform::SystemPath(platform::ExecutableDir()), ReportRefusedName)) return true;
+    LogError("Can't find the game's directory %s.", platform::ExecutableDir().c_str());
+    return false;
 }
 
 bool FileExistsOnDisk(const char* path) {

@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <string>
 
-// The executable's directory with a trailing separator (out holds at least 256 bytes).
-void GetExeDir(char* out);
+// The executable's directory with a trailing separator.
 const char* GetExeDirCached();
 void ChdirToExeDir();
+// From now on every file the game opens, lists or enters lies in the executable's directory
+// tree (platform/contained_path.h); a refused name is logged. False when it cannot be found.
+bool ConfineToExeDir();
 
 bool FileExistsOnDisk(const char* path);
 bool ReadFileInto(char* buffer, const char* path, size_t byte_count);

@@ -224,7 +224,17 @@ bool CInput::ReadBindings(FILE* file) {
         return false;
     }
     if (count < 1) return true;
+    // A count the rest of the file cannot hold is no block: nothing is read or kept for it.
+    const long at = std::ftell(file);
+    long end = -1;
+    if (at >= 0 && std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
+    if (end < at || std::fseek(file, at, SEEK_SET) != 0 ||
+        uint64_t(count) > uint64_t(end - at) / (4 + kStoredKeySize)) {
+        LogError("Error reading key bindings: %d bindings do not fit in the file.", count);
+        return false;
+    }
     std::vector<std::pair<int32_t, std::string>> entries;
+    entries.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i) {
         int32_t vk = 0;
         if (!ReadInt32(file, &vk)) {

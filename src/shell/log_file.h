@@ -1,17 +1,19 @@
 #pragma once
 // Where a log line goes: a log file kept open for appending (opened at its first line), or a
 // descriptor the process was given (stderr). Every line is one write, so it is complete in the
-// file before the writer returns and a crash loses none; each takes at most a limited number of
-// bytes a run, after which one line says that further lines are dropped, so a script logging in
-// a loop cannot fill the disk.
+// file before the writer returns and a crash loses none. A log file holds at most a limited
+// number of bytes, across runs as within one: a run that opens it past half of that keeps only
+// its newest quarter; once it is full one line says that further lines are dropped, so a script
+// logging in a loop cannot fill the disk, however often the game is started. A stream takes the
+// same number of bytes a run.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 inline constexpr uint64_t kLogFileLimit = uint64_t(64) << 20;
 
-// The bytes of lines each log file and stream takes a run. Setting it starts every count over
-// (tests use small limits and restore the default).
+// The bytes each log file may hold and each stream takes a run. Setting it starts every count
+// over (tests use small limits and restore the default).
 void SetLogFileLimit(uint64_t bytes);
 uint64_t LogFileLimit();
 
@@ -32,6 +34,9 @@ public:
 private:
     CLogFile(const char* name, int fd) : name_(name), fd_(fd), is_stream_(fd >= 0) {}
     bool EnsureOpen();
+    bool OpenByName();
+    uint64_t SizeOfOpenFile() const;
+    bool KeepNewestPart(uint64_t size, uint64_t keep);
     bool WriteAll(std::string_view bytes);
     void CloseFile();
 

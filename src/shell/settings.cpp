@@ -1,8 +1,11 @@
 #include "shell/settings.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/byte_io.h"
+#include "platform/directory_handle.h"
 #include "platform/file_open.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
@@ -38,21 +41,40 @@ bool CSettings::Save(const char* name) { return SaveTo(InExeDir(name), g_app.p_i
 
 bool CSettings::Load(const char* name) { return LoadFrom(InExeDir(name), g_app.p_input); }
 
+bool CSettings::Encode(CInput* input, std::vector<uint8_t>* out) const {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&buffer, &size);
+    if (!memory) return false;
+    bool ok = FileWriteInt(static_cast<int32_t>(kBlockSize), memory);
+    ok = std::fwrite(block, 1, sizeof block, memory) == sizeof block && ok;
+    if (input) ok = input->WriteBindings(memory) && ok;
+    ok = std::fclose(memory) == 0 && ok;
+    if (ok) out->assign(reinterpret_cast<uint8_t*>(buffer), reinterpret_cast<uint8_t*>(buffer) + size);
+    std::free(buffer);
+    return ok;
+}
+
+// Written beside the old file and renamed over it, as the saves are: a game killed while it
+// writes leaves the old settings or the new ones whole, never an empty file. A link or any
+// other kind of file in its place is left alone.
 bool CSettings::SaveTo(const std::string& path, CInput* input) {
-    FILE* file = platform::OpenFile(path, "wb");
-    if (!file) {
-        LogError("Error saving CSettings to %s.", path.c_str());
-        return false;
+    const size_t cut = path.find_last_of("/\\");
+    const std::string folder = cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    std::vector<uint8_t> bytes;
+    platform::DirectoryHandle dir;
+    bool ok = !name.empty() && dir.Open(folder, "") && Encode(input, &bytes);
+    if (ok) {
+        bool exists = false;
+        if (FILE* old = dir.OpenRegularFile(name, &exists))
+            std::fclose(old);
+        else
+            ok = !exists;
     }
-    bool ok = FileWriteInt(static_cast<int32_t>(kBlockSize), file);
-    ok = std::fwrite(block, 1, sizeof block, file) == sizeof block && ok;
-    if (input) ok = input->WriteBindings(file) && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        LogError("Error saving CSettings to %s.", path.c_str());
-        return false;
-    }
-    return true;
+    ok = ok && dir.ReplaceFile(name, bytes);
+    if (!ok) LogError("Error saving CSettings to %s.", path.c_str());
+    return ok;
 }
 
 bool CSettings::LoadFrom(const std::string& path, CInput* input) {

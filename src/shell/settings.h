@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class CInput;
 
@@ -18,7 +19,8 @@ public:
     // "<executable directory><name>", with the bindings of CAppContext::p_input.
     bool Save(const char* name);
     bool Load(const char* name);
-    // The same on a full path and an explicit input object (may be null: no bindings).
+    // The same on a full path and an explicit input object (may be null: no bindings). The file
+    // is replaced whole: a kill while it is written leaves the old or the new one.
     bool SaveTo(const std::string& path, CInput* input);
     bool LoadFrom(const std::string& path, CInput* input);
 
@@ -28,6 +30,9 @@ public:
     uint8_t block[kBlockSize];
 
 private:
+    // The file's bytes.
+    bool Encode(CInput* input, std::vector<uint8_t>* out) const;
+
     // The missing file the last load reported: the start reads the settings twice, and a file
     // that is still missing is not reported again.
     std::string st_reported_missing;

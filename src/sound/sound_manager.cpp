@@ -1,6 +1,7 @@
 #include "sound/sound_manager.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/audio_mixer.h"
 #include "shell/file_helpers.h"
@@ -9,15 +10,11 @@
 namespace zfx {
 namespace {
 
-constexpr size_t kMaxJoinedPath = 256;
-
-// The file as named when it exists on disk, else the directory joined with it.
-void ChooseFile(char (&out)[kMaxJoinedPath], const char* path, const char* dir) {
-    if (FileExistsOnDisk(path)) {
-        CopyText(out, sizeof out, path);
-    } else {
-        std::snprintf(out, sizeof out, "%s%s", dir ? dir : "", path ? path : "");
-    }
+// The file as named when it exists on disk, else the directory joined with it, whole however
+// long the directory is.
+std::string ChooseFile(const char* path, const char* dir) {
+    if (FileExistsOnDisk(path)) return path;
+    return std::string(dir ? dir : "") + (path ? path : "");
 }
 
 }  // namespace
@@ -92,8 +89,8 @@ SoundHandle SoundManagerDX::PlayOn(SoundHandle instance_handle, const char* path
 SoundHandle SoundManagerDX::PlaySound(const char* path) { return PlayOn(u_effects_handle, path, 1); }
 
 SoundHandle SoundManagerDX::PlaySoundFromDir(const char* path, const char* dir) {
-    char file[kMaxJoinedPath];
-    ChooseFile(file, path, dir);
+    const std::string chosen = ChooseFile(path, dir);
+    const char* file = chosen.c_str();
     return PlaySound(file);
 }
 
@@ -102,8 +99,8 @@ SoundHandle SoundManagerDX::PlayMusic(const char* path, int count) {
 }
 
 SoundHandle SoundManagerDX::PlayMusicFromDir(const char* path, int count, const char* dir) {
-    char file[kMaxJoinedPath];
-    ChooseFile(file, path, dir);
+    const std::string chosen = ChooseFile(path, dir);
+    const char* file = chosen.c_str();
     return PlayMusic(file, count);
 }
 
@@ -139,8 +136,8 @@ bool SoundManagerDX::SoundInstanceLoad(SoundHandle handle, const char* path) {
 }
 
 bool SoundManagerDX::SoundInstanceLoadFromDir(SoundHandle handle, const char* path, const char* dir) {
-    char file[kMaxJoinedPath];
-    ChooseFile(file, path, dir);
+    const std::string chosen = ChooseFile(path, dir);
+    const char* file = chosen.c_str();
     return SoundInstanceLoad(handle, file);
 }
 

@@ -1,6 +1,7 @@
 #include "sound/thing_sound.h"
 
 #include <cstdio>
+#include <string>
 
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
@@ -28,13 +29,9 @@ uint32_t CThingSound::Load(const platform::Vector3* position, const char* file) 
     u_sound_handle = sound->SoundInstanceCreate3D();
     if (u_sound_handle == 0) return 0;
 
-    char name[256];
-    if (FileExistsOnDisk(file)) {
-        CopyText(name, sizeof name, file);
-    } else {
-        std::snprintf(name, sizeof name, "%s%s", GetExeDirCached(), file ? file : "");
-    }
-    if (!sound->SoundInstanceLoad(u_sound_handle, name)) {
+    // Whole, however long the game's directory is.
+    const std::string name = FileExistsOnDisk(file) ? std::string(file) : std::string(GetExeDirCached()) + (file ? file : "");
+    if (!sound->SoundInstanceLoad(u_sound_handle, name.c_str())) {
         sound->SoundInstanceKill(u_sound_handle);
         return 0;
     }

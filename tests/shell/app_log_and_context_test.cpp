@@ -151,6 +151,89 @@ TEST(LogFiles, TakeALimitedAmountARunThenOneLineSaysTheRestIsDropped) {
     EXPECT_EQ(log.messages.size(), 100u);
 }
 
+// A new log directory takes the next lines at once: the files of the old one, still open until
+// then, get none of them.
+TEST(LogFiles, FollowTheLogDirectoryWhenItChanges) {
+    LogCapture log;
+    ScopedDebugMode debug_mode;
+    TempDir moved;
+    LogError("error before the move");
+    LogMsg("message before the move");
+    SetLogDirectory(moved.path());
+    LogError("error after the move");
+    LogMsg("message after the move");
+    for (const char* name : {"errors.txt", "debug.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string old_text = log.dir().Read(name), new_text = moved.Read(name);
+        EXPECT_NE(old_text.find("before the move"), std::string::npos) << old_text;
+        EXPECT_EQ(old_text.find("after the move"), std::string::npos) << old_text;
+        EXPECT_NE(new_text.find("after the move"), std::string::npos) << new_text;
+        EXPECT_EQ(new_text.find("before the move"), std::string::npos) << new_text;
+    }
+}
+
+// The bound is exact: a line that fills a file or a stream to its last byte is written, the
+// next one (of a single byte) is dropped, and a line one byte over is never written.
+TEST(LogFiles, ALineThatExactlyFillsTheBoundIsWrittenAndTheNextIsDropped) {
+    LogCapture log;
+    constexpr uint64_t kLimit = 100;
+    ScopedLogFileLimit limit(kLimit);
+    const struct {
+        const char* name;
+        std::vector<size_t> lines;
+        std::vector<CLogFile::Result> results;
+    } cases[] = {
+        {"fills exactly", {40, 60, 1}, {CLogFile::Result::Written, CLogFile::Result::Written, CLogFile::Result::Dropped}},
+        {"one at a time", {99, 1, 1}, {CLogFile::Result::Written, CLogFile::Result::Written, CLogFile::Result::Dropped}},
+        {"one byte over", {40, 61, 1}, {CLogFile::Result::Written, CLogFile::Result::Dropped, CLogFile::Result::Dropped}},
+        {"whole bound", {100, 1}, {CLogFile::Result::Written, CLogFile::Result::Dropped}},
+        {"over at once", {101}, {CLogFile::Result::Dropped}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool stream : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (stream ? " (stream)" : " (file)"));
+            const std::string name = "cap" + std::to_string(n++) + ".txt";
+            const int fd = stream ? open(log.dir().File(name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
+            CLogFile file = stream ? CLogFile::Stream(fd, name.c_str()) : CLogFile::Named(name.c_str());
+            std::string expected;
+            for (size_t i = 0; i < c.lines.size(); ++i) {
+                const std::string line(c.lines[i] - 1, char('a' + i));
+                EXPECT_EQ(file.Append(line + "\n"), c.results[i]) << "line " << i;
+                if (c.results[i] == CLogFile::Result::Written) expected += line + "\n";
+            }
+            const std::string text = log.dir().Read(name);
+            EXPECT_EQ(text.substr(0, expected.size()), expected);
+            EXPECT_EQ(CountOf(text, "further lines are dropped."), 1u) << text;
+            if (fd >= 0) close(fd);
+        }
+    }
+}
+
+// The bound holds across runs: a file that earlier runs filled keeps only its newest lines, from
+// a line's start, and never grows past the bound however often the game is started.
+TEST(LogFiles, HoldTheirBoundAcrossRuns) {
+    LogCapture log;
+    constexpr uint64_t kLimit = 1000;
+    ScopedLogFileLimit limit(kLimit);
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        // A run of its own: the log files are made anew, as in a new process.
+        SetLogDirectory(log.dir().path());
+        for (int i = 0; i < 100; ++i) LogError("run %d line %02d", run, i);
+        const std::string text = log.dir().Read("errors.txt");
+        EXPECT_LE(text.size(), kLimit + 200) << text;
+        EXPECT_NE(text.find("run " + std::to_string(run) + " line 00\r\n"), std::string::npos) << text;
+        // What is left of the runs before starts at a line's start.
+        ASSERT_NE(GetDateString(), nullptr);
+        EXPECT_EQ(text.compare(0, 5, GetDateString()), 0) << text;
+        if (run > 1) {
+            EXPECT_NE(text.find("run " + std::to_string(run - 1) + " line"), std::string::npos) << text;
+        }
+        EXPECT_EQ(text.find("run " + std::to_string(run - 2) + " line"), std::string::npos) << text;
+    }
+}
+
 TEST(RecentreForScreen, ShiftsByHalfTheDifferenceInWholePixels) {
     CD3DApplication app;
     ScopedValue<CD3DApplication*> in_p_application(g_app.p_application, &app);

@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "shell/input.h"
+#include "support/heap_meter.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -164,9 +167,10 @@ TEST_F(SettingsTest, DamagedBindingBlocksChangeNoBinding) {
     } cases[] = {
         {"missing", "", "Error reading key bindings."},
         {"short count", "\x02\0", "Error reading key bindings."},
-        {"count beyond the entries", Int32(3) + Entry(6, "j") + Entry(0, "i"), "Error reading vk info"},
-        {"cut entry", Int32(2) + Entry(6, "j") + Int32(0) + "ab", "Error reading vkey info"},
-        {"huge count", Int32(0x7FFFFFFF) + Entry(6, "j"), "Error reading vk info"},
+        {"count beyond the entries", Int32(3) + Entry(6, "j") + Entry(0, "i"),
+         "Error reading key bindings: 3 bindings do not fit in the file."},
+        {"cut entry", Int32(2) + Entry(6, "j") + Int32(0) + "ab", "Error reading key bindings: 2 bindings do not fit in the file."},
+        {"huge count", Int32(0x7FFFFFFF) + Entry(6, "j"), "Error reading key bindings: 2147483647 bindings do not fit in the file."},
     };
     for (const auto& c : cases) {
         log_.errors.clear();
@@ -179,6 +183,28 @@ TEST_F(SettingsTest, DamagedBindingBlocksChangeNoBinding) {
         EXPECT_EQ(settings.block[0], 0) << c.name;
         EXPECT_TRUE(log_.HasError(c.error)) << c.name;
         EXPECT_EQ(KeyStrings(input), before) << c.name;
+    }
+}
+
+// The count is checked against the file before anything is held for it: a sparse file that
+// claims two billion bindings over megabytes of zeros costs neither the time to read them nor
+// memory in proportion.
+TEST_F(SettingsTest, ABindingCountTheFileCannotHoldIsRefusedBeforeItsEntriesAreRead) {
+    const std::string path = File(Int32(196) + DefaultBlock() + Int32(0x7FFFFFFF));
+    ASSERT_EQ(truncate(path.c_str(), 16 << 20), 0);
+    CInput input;
+    const std::vector<std::string> before = KeyStrings(input);
+    CSettings settings;
+    size_t peak = 0;
+    {
+        HeapMeter meter;
+        EXPECT_TRUE(settings.LoadFrom(path, &input));
+        peak = meter.PeakBytes();
+    }
+    EXPECT_TRUE(log_.HasError("Error reading key bindings: 2147483647 bindings do not fit in the file."));
+    EXPECT_EQ(KeyStrings(input), before);
+    if (HeapMeter::Available()) {
+        EXPECT_LT(peak, size_t(64 * 1024));
     }
 }
 

@@ -14,29 +14,44 @@
 
 namespace fs = std::filesystem;
 
-GameCopy::GameCopy() {
+namespace {
+
+// A file of the game in the copy: a hard link where the file system allows one, else a copy.
+bool LinkOrCopy(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    if (link(from.c_str(), to.c_str()) == 0) return true;
+    return fs::copy_file(from, to, ec);
+}
+
+// A folder of the game's data, made anew with every file linked: the game reads nothing through
+// a symbolic link that leads out of its directory.
+bool MirrorFolder(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    if (!fs::create_directories(to, ec) && ec) return false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
+        const fs::path target = to / entry.path().filename();
+        const bool ok = entry.is_directory() ? MirrorFolder(entry.path(), target, ec) : LinkOrCopy(entry.path(), target, ec);
+        if (!ok) return false;
+    }
+    return !ec;
+}
+
+}  // namespace
+
+GameCopy::GameCopy(const std::string& subdir) : subdir_(subdir), game_dir_(dir_.path() + subdir) {
+    if (!subdir_.empty() && subdir_.back() != '/') subdir_ += '/', game_dir_ += '/';
     const fs::path exe = PELLOVAR_GAME_EXE;
     const fs::path game = exe.parent_path();
     const fs::path dir = Dir();
     std::error_code ec;
+    fs::create_directories(dir, ec);
     // A hard link keeps the executable's path (which the game takes its directory from) without
     // copying it; another file system needs the copy.
-    if (link(exe.c_str(), Exe().c_str()) != 0 && !fs::copy_file(exe, Exe(), ec)) {
+    if (!LinkOrCopy(exe, Exe(), ec)) {
         error_ = "cannot link or copy " + exe.string() + ": " + ec.message();
         return;
     }
-    // The data directories, linked; the scripts one by one, so that a test can add its own.
     for (const fs::directory_entry& entry : fs::directory_iterator(game, ec)) {
         if (!entry.is_directory()) continue;
-        const fs::path name = entry.path().filename();
-        if (name != "script") {
-            fs::create_directory_symlink(entry.path(), dir / name, ec);
-        } else {
-            fs::create_directory(dir / name, ec);
-            for (const fs::directory_entry& script : fs::directory_iterator(entry.path(), ec))
-                fs::create_symlink(script.path(), dir / name / script.path().filename(), ec);
-        }
-        if (ec) {
+        if (!MirrorFolder(entry.path(), dir / entry.path().filename(), ec)) {
             error_ = "cannot link " + entry.path().string() + ": " + ec.message();
             return;
         }
@@ -46,7 +61,7 @@ GameCopy::GameCopy() {
 void GameCopy::WriteScript(const std::string& path, const std::string& text) const {
     std::error_code ec;
     fs::remove(Dir() + path, ec);  // a link to the game's own script is replaced, not written through
-    dir_.Write(path, Utf16File(text));
+    dir_.Write(subdir_ + path, Utf16File(text));
 }
 
 GameCopy::~GameCopy() {

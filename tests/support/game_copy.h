@@ -1,6 +1,6 @@
 #pragma once
-// A game directory of a test's own: the built game's executable and data linked into a temporary
-// directory, where the test puts scripts of its own beside (or in place of) the game's and where
+// A game directory of a test's own: the built game's executable and data hard-linked (or copied)
+// into a temporary directory, or into a folder of a name of the test's below it, where the test puts scripts of its own beside (or in place of) the game's and where
 // the game writes its logs and settings. The game finds everything beside its executable, so the
 // copy runs as the game does, without touching the built game's directory. The copy runs as a
 // process of its own, which goes with the object.
@@ -13,7 +13,8 @@
 
 class GameCopy {
 public:
-    GameCopy();
+    // `subdir` ("a/b/", may be empty): where below the temporary directory the game goes.
+    explicit GameCopy(const std::string& subdir = "");
     ~GameCopy();
     GameCopy(const GameCopy&) = delete;
     GameCopy& operator=(const GameCopy&) = delete;
@@ -21,12 +22,12 @@ public:
     // False when the game's files could not be linked or copied (the reason is in Error()).
     bool Ready() const { return error_.empty(); }
     const std::string& Error() const { return error_; }
-    const std::string& Dir() const { return dir_.path(); }
-    std::string Exe() const { return dir_.File("pellovar"); }
+    const std::string& Dir() const { return game_dir_; }
+    std::string Exe() const { return game_dir_ + "pellovar"; }
     // A script as the game reads it (UTF-16), at a path under the game directory ("script/x.c").
     void WriteScript(const std::string& path, const std::string& text) const;
     // A file the game wrote ("errors.txt"); empty when there is none.
-    std::string Read(const std::string& name) const { return dir_.Read(name); }
+    std::string Read(const std::string& name) const { return dir_.Read(subdir_ + name); }
     // How often the text is in a file the game wrote.
     size_t Count(const std::string& name, const std::string& text) const;
     // Waits up to `seconds` for the text to be in the file `count` times; false when it is not,
@@ -45,6 +46,8 @@ private:
     bool Ended(int* status) const;
 
     TempDir dir_;
+    std::string subdir_;
+    std::string game_dir_;
     std::string error_;
     pid_t pid_ = -1;
 };

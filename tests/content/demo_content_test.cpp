@@ -23,6 +23,7 @@
 #include "particles/particle_event_sequence.h"
 #include "platform/clock.h"
 #include "platform/dds_reader.h"
+#include "platform/pixel_format.h"
 #include "platform/xmesh_import.h"
 #include "platform/random.h"
 #include "scene/thing_list.h"
@@ -1055,6 +1056,63 @@ TEST(DemoCamera, NoViewReachesTheWorldsEdge) {
             }
     }
     EXPECT_GT(rays, 40000);
+}
+
+// The sky box's texture as the game's directory has it, decoded: its pixels (0xAARRGGBB) and size.
+bool SkyPixels(const std::string& game_path, std::vector<uint32_t>* argb, uint32_t* width, uint32_t* height) {
+    const std::string bytes = ReadBytes(OnDisk(game_path));
+    platform::DdsImage image;
+    std::string error;
+    if (!platform::ReadDds(bytes.data(), bytes.size(), &image, &error) || image.levels.empty()) {
+        ADD_FAILURE() << game_path << ": " << error;
+        return false;
+    }
+    const platform::DdsLevel& level = image.levels[0];
+    *width = level.width;
+    *height = level.height;
+    return platform::DecodeToArgb(image.format, level.data.data(), level.data.size(), level.width, level.height,
+                                  level.pitch, argb);
+}
+
+// The mean colour (0 to 255 a channel) of rows [row0, row1) of the pixels.
+std::vector<float> MeanOfRows(const std::vector<uint32_t>& argb, uint32_t width, uint32_t row0, uint32_t row1) {
+    std::vector<float> sum(3, 0.0f);
+    for (uint32_t y = row0; y < row1; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t p = argb[size_t(y) * width + x];
+            sum[0] += float((p >> 16) & 0xFF), sum[1] += float((p >> 8) & 0xFF), sum[2] += float(p & 0xFF);
+        }
+    for (float& c : sum) c /= float(width * (row1 - row0));
+    return sum;
+}
+
+// The land fades into the sky without a line in every weather of the game and its mods: the
+// fields and the hills far off take the fog's colour, and so do the sky box's sides from the
+// horizon (their middle row) down, the row just above it, and the box's bottom.
+TEST(DemoWeather, EverySkyMeetsTheFogAtTheHorizon) {
+    constexpr float kNear = 8.0f;  // of 441: what a texture's 16-bit colours round to
+    int sides = 0;
+    for (const fs::path& file : WeatherFiles()) {
+        SCOPED_TRACE(file.string());
+        WeatherRecord w;
+        ASSERT_TRUE(LoadWeatherFile(&w, file.string().c_str()));
+        const std::vector<float> fog = {w.v_fog_colour.x * 255.0f, w.v_fog_colour.y * 255.0f, w.v_fog_colour.z * 255.0f};
+        for (int k = 1; k < 6; ++k) {
+            SCOPED_TRACE(w.st_sky_box[k]);
+            std::vector<uint32_t> argb;
+            uint32_t width = 0, height = 0;
+            ASSERT_TRUE(SkyPixels(w.st_sky_box[k], &argb, &width, &height));
+            if (k == 1) {
+                EXPECT_LT(ColourDistance(MeanOfRows(argb, width, 0, height), fog), kNear) << "the bottom";
+                continue;
+            }
+            ++sides;
+            EXPECT_LT(ColourDistance(MeanOfRows(argb, width, height / 2, height), fog), kNear) << "below the horizon";
+            EXPECT_LT(ColourDistance(MeanOfRows(argb, width, height / 2 - 1, height / 2), fog), kNear)
+                << "just above the horizon";
+        }
+    }
+    EXPECT_GE(sides, 16);
 }
 
 // The files of the game's "script" folder and of every mod's.

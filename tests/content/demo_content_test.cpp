@@ -252,6 +252,41 @@ TEST_F(DemoContent, TheMowAreaIsWholeFreeGrassTilesReachableFromTheMowersStart) 
     }
 }
 
+// The weathers of the game and of its mods: a lawn may be seen under any of them (the game's
+// start script and a mod's pick them), so the one whose fog reaches farthest decides how far a
+// view must find ground.
+std::vector<fs::path> WeatherFiles() {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "data/weather"))
+        if (e.path().extension() == ".wth") files.push_back(e.path());
+    for (const fs::directory_entry& mod : fs::directory_iterator(kGame / "mod"))
+        if (fs::is_directory(mod.path() / "data"))
+            for (const fs::directory_entry& e : fs::directory_iterator(mod.path() / "data"))
+                if (e.path().extension() == ".wth") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+float FarthestFog() {
+    float farthest = 0;
+    for (const fs::path& file : WeatherFiles()) {
+        WeatherRecord w;
+        EXPECT_TRUE(LoadWeatherFile(&w, file.string().c_str())) << file;
+        EXPECT_GT(w.f_fog_end, 0.0f) << file;
+        farthest = std::max(farthest, w.f_fog_end);
+    }
+    return farthest;
+}
+
+// The zones of the demo, by name: every zone file under data\zones.
+std::vector<std::string> DemoZones() {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "data/zones"))
+        if (e.path().extension() == ".zon") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The base texture id a new mower writes into a tile it mows.
 constexpr int kMownTexture = 50;
 
@@ -272,6 +307,37 @@ std::vector<float> MeanColour(int id) {
         }
         const std::vector<uint8_t>& pixel = image.levels.back().data;  // B, G, R, A
         return {float(pixel[2]), float(pixel[1]), float(pixel[0])};
+    }
+    ADD_FAILURE() << "no texture " << id << " in textures.txt";
+    return {};
+}
+
+// The mean colour of the lightest tenth of a terrain texture's pixels (its full-size level), as
+// R, G, B.
+std::vector<float> LightestTenth(int id) {
+    std::istringstream list(ReadBytes(kGame / "data/textures.txt"));
+    const std::string key = "set_texture|" + std::to_string(id) + "|";
+    for (std::string line; std::getline(list, line);) {
+        if (line.rfind(key, 0) != 0) continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string bytes = ReadBytes(OnDisk(line.substr(key.size())));
+        platform::DdsImage image;
+        std::string error;
+        if (!platform::ReadDds(bytes.data(), bytes.size(), &image, &error) || image.format != platform::Format::A8R8G8B8) {
+            ADD_FAILURE() << line << ": " << error;
+            return {};
+        }
+        std::vector<std::vector<float>> pixels;
+        const std::vector<uint8_t>& data = image.levels[0].data;  // B, G, R, A
+        for (size_t k = 0; k + 3 < data.size(); k += 4) pixels.push_back({float(data[k + 2]), float(data[k + 1]), float(data[k])});
+        std::sort(pixels.begin(), pixels.end(), [](const auto& a, const auto& b) {
+            return 0.299f * a[0] + 0.587f * a[1] + 0.114f * a[2] > 0.299f * b[0] + 0.587f * b[1] + 0.114f * b[2];
+        });
+        std::vector<float> mean(3, 0.0f);
+        const size_t tenth = std::max<size_t>(1, pixels.size() / 10);
+        for (size_t k = 0; k < tenth; ++k)
+            for (int c = 0; c < 3; ++c) mean[size_t(c)] += pixels[k][size_t(c)] / float(tenth);
+        return mean;
     }
     ADD_FAILURE() << "no texture " << id << " in textures.txt";
     return {};
@@ -319,6 +385,63 @@ TEST_F(DemoContent, TheLongGrassToMowLooksApartFromTheMownGrassAndTheLawnAroundI
             }
         EXPECT_GT(borders, 0);
     }
+}
+
+// How a flat tile of the colour looks under the weather's light and fog, `distance` off: the
+// texture's colour lit by the ambient light and the sun (a unit up normal), clamped, then drawn
+// into the fog as far as the distance takes it; 0 to 255 a channel.
+std::vector<float> SeenColour(const std::vector<float>& colour, const WeatherRecord& w, float distance) {
+    const platform::Vector3 sun = platform::Vec3Normalize(w.v_light_dir);
+    const float facing = std::max(0.0f, -sun.y);
+    const float fog = w.f_fog_end > w.f_fog_start
+                          ? std::clamp((distance - w.f_fog_start) / (w.f_fog_end - w.f_fog_start), 0.0f, 1.0f)
+                          : 0.0f;
+    const float light[3] = {w.v_ambient.x + w.v_light_diffuse.x * facing, w.v_ambient.y + w.v_light_diffuse.y * facing,
+                            w.v_ambient.z + w.v_light_diffuse.z * facing};
+    const float haze[3] = {w.v_fog_colour.x * 255, w.v_fog_colour.y * 255, w.v_fog_colour.z * 255};
+    std::vector<float> out(3);
+    for (int k = 0; k < 3; ++k) out[size_t(k)] = std::min(255.0f, colour[size_t(k)] * light[k]) * (1 - fog) + haze[k] * fog;
+    return out;
+}
+
+float Luma(const std::vector<float>& c) { return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]; }
+
+// The long grass and the grass the mower leaves stay plainly apart in every light a lawn is
+// seen in (every weather of the game and its mods: the sun, the storm, the night), near the
+// mower and as far off as the far chase camera: the mown grass is much the lighter, and even the
+// long grass's bright blade tips (its lightest tenth) stay darker than the mown grass.
+TEST_F(DemoContent, TheLongGrassAndTheMownGrassStayApartInEveryLight) {
+    constexpr float kLighter = 40.0f;  // of 255 in luma
+    const std::vector<float> mown = MeanColour(kMownTexture);
+    ASSERT_EQ(mown.size(), 3u);
+    std::set<int> long_grass;
+    for (const auto& zone : zones) {
+        CMap& map = zone->map;
+        const int mow = map.p_sub_manager->FindSubZone("Mow");
+        for (int r = 0; r < map.TilesDown(); ++r)
+            for (int c = 0; c < map.TilesAcross(); ++c)
+                if (map.GetCell(c * map.SubTiles() + 1, r * map.SubTiles() + 1)->sub_zone == mow)
+                    long_grass.insert(map.GetTile(c, r)->base_texture);
+    }
+    ASSERT_FALSE(long_grass.empty());
+    int lights = 0;
+    for (const fs::path& file : WeatherFiles()) {
+        SCOPED_TRACE(file.string());
+        WeatherRecord w;
+        ASSERT_TRUE(LoadWeatherFile(&w, file.string().c_str()));
+        ++lights;
+        for (const int id : long_grass) {
+            const std::vector<float> grass = MeanColour(id), tips = LightestTenth(id);
+            ASSERT_EQ(tips.size(), 3u);
+            for (const float distance : {10.0f, 47.0f}) {
+                SCOPED_TRACE(distance);
+                const float mown_luma = Luma(SeenColour(mown, w, distance));
+                EXPECT_GT(mown_luma - Luma(SeenColour(grass, w, distance)), kLighter) << "texture " << id;
+                EXPECT_GT(mown_luma, Luma(SeenColour(tips, w, distance))) << "texture " << id << "'s blade tips";
+            }
+        }
+    }
+    EXPECT_GE(lights, 4);
 }
 
 TEST_F(DemoContent, ZonesHaveSlopesAndBuildingsWithWallsAndRoofs) {
@@ -713,41 +836,6 @@ float MowerMargin() {
     EXPECT_TRUE(platform::ComputeBoundingSphere(mesh.positions.data(), uint32_t(mesh.positions.size()),
                                                 sizeof(platform::Vector3), &centre, &radius));
     return radius * 2.0f * 0.5f;
-}
-
-// The weathers of the game and of its mods: a lawn may be seen under any of them (the game's
-// start script and a mod's pick them), so the one whose fog reaches farthest decides how far a
-// view must find ground.
-std::vector<fs::path> WeatherFiles() {
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "data/weather"))
-        if (e.path().extension() == ".wth") files.push_back(e.path());
-    for (const fs::directory_entry& mod : fs::directory_iterator(kGame / "mod"))
-        if (fs::is_directory(mod.path() / "data"))
-            for (const fs::directory_entry& e : fs::directory_iterator(mod.path() / "data"))
-                if (e.path().extension() == ".wth") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-float FarthestFog() {
-    float farthest = 0;
-    for (const fs::path& file : WeatherFiles()) {
-        WeatherRecord w;
-        EXPECT_TRUE(LoadWeatherFile(&w, file.string().c_str())) << file;
-        EXPECT_GT(w.f_fog_end, 0.0f) << file;
-        farthest = std::max(farthest, w.f_fog_end);
-    }
-    return farthest;
-}
-
-// The zones of the demo, by name: every zone file under data\zones.
-std::vector<std::string> DemoZones() {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "data/zones"))
-        if (e.path().extension() == ".zon") names.push_back(e.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // One lawn as the cameras see it: its map and terrain, everything that stands on it, the

@@ -53,6 +53,7 @@ CEntMower::CEntMower() {
     b_rolling = 0;
     b_hidden = 0;
     if (CCamera* camera = g_app.p_camera) {
+        i_camera_mode = camera->i_mower_camera_mode;
         camera->SetParent(this);
         ApplyCameraMode();
     } else {
@@ -172,37 +173,25 @@ void CEntMower::ToggleCameraAttach() {
     if (!camera->p_parent) {
         camera->SetParent(this);
         camera->SetLookAt(nullptr);
-        b_camera_standing = 0;
         // Back on the seat, the camera sees no mower.
         b_hidden = i_camera_mode == 0 || i_camera_mode == 3;
     } else {
         camera->StandWatching(this);
-        b_camera_standing = 1;
         // Left on the seat, it watches the mower drive off.
         b_hidden = 0;
+        ShowOnBanner(u"L: follow the mower again");
     }
-}
-
-void CEntMower::FollowAgainWhenLost() {
-    CCamera* camera = g_app.p_camera;
-    if (!b_camera_standing) return;
-    // Attached again, or given another thing to look at, by someone else.
-    if (!camera || camera->p_parent || camera->p_look_at != this) {
-        b_camera_standing = 0;
-        return;
-    }
-    if (!camera->LostSight()) return;
-    ToggleCameraAttach();
-    ShowOnBanner(u"The mower went out of sight: the camera follows it again");
 }
 
 void CEntMower::ApplyCameraMode() {
     CCamera* camera = g_app.p_camera;
     if (!camera) return;
     const bool had_parent = camera->p_parent != nullptr;
+    camera->i_mower_camera_mode = i_camera_mode;
     camera->SetParent(this);
     camera->SetLookAt(this);
     camera->b_fade_switch = 1;
+    camera->f_follow_rate = kChaseFollowRate;
     switch (i_camera_mode) {
     case 0:
         camera->b_fade_switch = 0;
@@ -401,7 +390,6 @@ void CEntMower::Think() {
     UpdateEngineSound();
     if (MowerEmitterRunning(i_clippings) && timer_clippings.IsReady()) SetMowerEmitterPaused(i_clippings, true);
     HandleKeys();
-    FollowAgainWhenLost();
     if (OnGround()) {
         if (i_engine_state == kEngineRunning && PauseAllows() && MowTile()) PlaySoundAt(&v_pos, "sound\\pop.wav", 1);
         if (VKHeld(kVKJump)) v_impulse.y += g_step * 10.0f;

@@ -2,9 +2,9 @@
 // The player's lawn mower: an entity steered by the virtual keys, with an engine that starts and
 // stops with its sounds, a rolling sound, chase-camera modes, and mowing: while the engine runs
 // on the ground it mows the tile under it when the tile belongs to the sub-zone "Mow", and shows
-// the mown fraction on the meter "PROGRESS". L leaves the camera standing, watching it, and
-// attaches it again; a camera left standing that loses sight of it follows it again by itself,
-// and the banner says so. Its health brings damage smoke, fire and at 0 an
+// the mown fraction on the meter "PROGRESS". The camera mode the player picks with Tab stays
+// picked for the next mower. L leaves the camera standing, watching it, until L attaches it
+// again, and the banner says how. Its health brings damage smoke, fire and at 0 an
 // explosion; below an armed height a script punishes it. Every step it touches the scripted
 // items. There is one at a time, CAppContext::p_player_mower.
 #include <cstdint>
@@ -27,6 +27,10 @@ public:
     static constexpr int32_t kStopSoundMs = 1000;
     static constexpr uint8_t kKeyTab = 0x0F;
     static constexpr uint8_t kKeyL = 0x26;
+    // How fast the chase camera closes on its place behind the mower. Slower, it trails a
+    // turning mower by a wide angle and keeps swinging after the turn, so the view ends up
+    // pointing beside where the mower goes.
+    static constexpr float kChaseFollowRate = 18.0f;
 
     CEntMower();
     ~CEntMower() override;
@@ -43,8 +47,6 @@ public:
     void KillDamageSmoke();
     void KillFire();
     void ToggleCameraAttach();
-    // A camera left standing with L that has lost sight of the mower follows it again.
-    void FollowAgainWhenLost();
     void ApplyCameraMode();
     void UpdateEngineSound();
     void HandleKeys();
@@ -58,8 +60,6 @@ public:
     CTimer timer_engine;
     int32_t i_engine_state = kEngineStartRequested;
     int32_t i_camera_mode = 1;
-    // L left the camera standing, watching the mower.
-    uint8_t b_camera_standing = 0;
     // Thing ids of the emitters (0: none).
     int32_t i_clippings = 0;
     int32_t i_engine_smoke = 0;

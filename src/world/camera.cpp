@@ -1,6 +1,5 @@
 #include "world/camera.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/device.h"
@@ -28,9 +27,6 @@ float RadiusOf(const CVisual* v) {
 constexpr float kLookLagShare = 0.5f;
 // Nearer than this along the ground, the way to the thing gives no heading.
 constexpr float kNoHeadingWithin = 0.1f;
-// Looking down from less than this above the point it looks at, the camera is level with the
-// thing (inside it, from its seat) rather than above it.
-constexpr float kAboveThing = 1.0f;
 
 // The angle a, moved to within `most` of b the short way round.
 float WithinAngle(float a, float b, float most) {
@@ -154,9 +150,6 @@ void CCamera::StandWatching(CVisual* thing) {
     v_target = v_pos;
     f_target_heading = f_direction;
     f_target_tilt = f_tilt;
-    b_seen_watched = 0;
-    b_lost_sight = 0;
-    i_unseen_steps = 0;
 }
 
 void CCamera::TurnToward(const Vector3& aim) {
@@ -172,36 +165,6 @@ void CCamera::TurnToward(const Vector3& aim) {
     }
     f_target_tilt = std::atan2(v_pos.y - aim.y, flat);
     f_tilt = WithinAngle(Lerp(f_tilt, f_target_tilt, rate), f_target_tilt, half_high * kLookLagShare);
-}
-
-bool CCamera::SightBlocked(const Vector3& aim) const {
-    const Vector3 d = aim - v_pos;
-    const float length = platform::Vec3Length(d);
-    // Samples half a unit apart, stopping a unit and a half short of the thing: it stands on
-    // the ground, and the ground by it may rise above the point looked at.
-    const int samples = int(std::min(length, 1000.0f) * 2.0f);
-    const CMap* map = g_app.p_map;
-    auto hidden_by = [&](const BlockedCells* blocked) {
-        for (int k = 1; k < samples - 2; ++k) {
-            const Vector3 p = v_pos + d * (float(k) / float(samples));
-            if (p.y < GroundAt(p.x, p.z)) return true;
-            if (blocked && (*blocked)(p.x, p.z) && map->GetFloorHeight(p.x, p.z) >= p.y) return true;
-        }
-        return false;
-    };
-    if (!map) return hidden_by(nullptr);
-    const BlockedCells blocked(*map);
-    return hidden_by(&blocked);
-}
-
-void CCamera::JudgeSight(const Vector3& aim) {
-    const Vector3 d = aim - v_pos;
-    const float flat = std::sqrt(d.x * d.x + d.z * d.z);
-    const bool far = platform::Vec3Length(d) > kFarthestWatch;
-    const bool under = -d.y > kAboveThing && std::atan2(-d.y, flat) > kSteepestWatch;
-    i_unseen_steps = SightBlocked(aim) ? i_unseen_steps + 1 : 0;
-    if (!far && !under && i_unseen_steps == 0) b_seen_watched = 1;
-    b_lost_sight = b_seen_watched && (far || under || i_unseen_steps >= kUnseenSteps);
 }
 
 void CCamera::Think() {
@@ -229,12 +192,9 @@ void CCamera::Think() {
         if (p_look_at) {
             const Vector3 aim = p_look_at->v_pos + Vector3(0, RadiusOf(p_look_at) * f_look_height, 0);
             TurnToward(aim);
-            JudgeSight(aim);
         } else {
             f_direction = LerpAngle(f_direction, f_target_heading, g_step * f_turn_rate);
             f_tilt = Lerp(f_tilt, f_target_tilt, g_step * f_move_rate);
-            b_seen_watched = b_lost_sight = 0;
-            i_unseen_steps = 0;
         }
         mat_world = EyeMatrix(f_tilt, f_direction, v_pos);
         SetViewFromWorld();

@@ -2,7 +2,7 @@
 // The one camera of the game. Each logic step it moves its eye, sets the inverse of its world
 // matrix as the view and moves the 3D sound listener with it. Free: it eases toward a target
 // position, heading and tilt, or turns and tilts toward a look-at thing, never trailing it by
-// more than half of each half of the view, and judges whether it still sees it. First person:
+// more than half of each half of the view. First person:
 // it sits on the thing it follows. Chase: it follows from behind at its offset, above the ground
 // and below ceilings, around blocked cells unless stuck, turning toward its look-at thing.
 #include <cstdint>
@@ -27,14 +27,6 @@ public:
     void ScreenToWorld(Vector3* out, int sx, int sy, float depth) const;
     // Leaves the camera standing where its eye is, free, looking at the thing.
     void StandWatching(CVisual* thing);
-    // A free camera has lost sight of the thing it looks at: having seen it, it now has it
-    // farther than kFarthestWatch, nearly under it (looking down more than kSteepestWatch), or
-    // hidden behind the ground or a blocked cell for kUnseenSteps steps.
-    bool LostSight() const { return b_lost_sight != 0; }
-
-    static constexpr float kFarthestWatch = 60.0f;
-    static constexpr float kSteepestWatch = 1.0471976f;  // 60 degrees
-    static constexpr int32_t kUnseenSteps = 100;
 
     Vector3 v_up{0, 1, 0};
     Vector3 v_look_point{0, 0, 0};
@@ -61,15 +53,12 @@ public:
     uint8_t b_look_pitch = 0;
     CTimer timer_listener;
     uint8_t b_frozen = 0;
-    // What the free camera makes of the thing it looks at.
-    uint8_t b_seen_watched = 0;
-    uint8_t b_lost_sight = 0;
-    int32_t i_unseen_steps = 0;
+    // The camera mode the player's mower last put it in: the next mower, on the next lawn, goes
+    // on in it.
+    int32_t i_mower_camera_mode = 1;
 
 private:
     void TurnToward(const Vector3& aim);
-    void JudgeSight(const Vector3& aim);
-    bool SightBlocked(const Vector3& aim) const;
     void FollowThirdPerson();
     void SetViewFromWorld();
 };

@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "game/ent_mower.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_event.h"
 #include "particles/particle_event_sequence.h"
 #include "platform/clock.h"
 #include "platform/dds_reader.h"
+#include "platform/pixel_format.h"
 #include "platform/xmesh_import.h"
 #include "platform/random.h"
 #include "scene/thing_list.h"
@@ -129,7 +131,7 @@ protected:
                 ASSERT_NE(store.LoadCategoryFile(e.path().string().c_str()), 0u);
             }
         for (const DemoZone& demo : kDemoZones) {
-        const char* zone = demo.name;
+            const char* zone = demo.name;
             auto z = std::make_unique<LoadedZone>();
             z->name = zone;
             const fs::path base = kGame / "data/zones" / zone;
@@ -196,6 +198,30 @@ const CItem* MowerStart(const LoadedZone& zone) {
     return nullptr;
 }
 
+// The free cells the mower can reach from the cell it starts in (i, j), 4-connected, by cell
+// index i + j * cells across.
+std::vector<char> ReachableCells(CMap& map, int i0, int j0) {
+    const int across = map.CellsAcross(), down = map.CellsDown();
+    std::vector<char> seen(size_t(across * down), 0);
+    if (!map.InBounds(i0, j0) || (map.GetCell(i0, j0)->flags & kCellBlocked)) return seen;
+    std::queue<std::pair<int, int>> open;
+    open.push({i0, j0});
+    seen[size_t(i0 + j0 * across)] = 1;
+    while (!open.empty()) {
+        const auto [i, j] = open.front();
+        open.pop();
+        const int step[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& d : step) {
+            const int ni = i + d[0], nj = j + d[1];
+            if (!map.InBounds(ni, nj) || seen[size_t(ni + nj * across)] || (map.GetCell(ni, nj)->flags & kCellBlocked))
+                continue;
+            seen[size_t(ni + nj * across)] = 1;
+            open.push({ni, nj});
+        }
+    }
+    return seen;
+}
+
 TEST_F(DemoContent, TheMowAreaIsWholeFreeGrassTilesReachableFromTheMowersStart) {
     for (const auto& zone : zones) {
         SCOPED_TRACE(zone->name);
@@ -219,23 +245,8 @@ TEST_F(DemoContent, TheMowAreaIsWholeFreeGrassTilesReachableFromTheMowersStart) 
         // Flood fill over the free cells from the start marker.
         const CItem* start = MowerStart(*zone);
         ASSERT_NE(start, nullptr);
-        std::vector<char> seen(size_t(across * down), 0);
-        std::queue<std::pair<int, int>> open;
-        open.push({map.WorldToCell(start->v_pos.x), map.WorldToCell(start->v_pos.z)});
-        ASSERT_FALSE(map.GetCell(open.front().first, open.front().second)->flags & kCellBlocked);
-        seen[size_t(open.front().first + open.front().second * across)] = 1;
-        while (!open.empty()) {
-            const auto [i, j] = open.front();
-            open.pop();
-            const int step[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-            for (const auto& d : step) {
-                const int ni = i + d[0], nj = j + d[1];
-                if (!map.InBounds(ni, nj) || seen[size_t(ni + nj * across)] || (map.GetCell(ni, nj)->flags & kCellBlocked))
-                    continue;
-                seen[size_t(ni + nj * across)] = 1;
-                open.push({ni, nj});
-            }
-        }
+        ASSERT_FALSE(map.GetCell(map.WorldToCell(start->v_pos.x), map.WorldToCell(start->v_pos.z))->flags & kCellBlocked);
+        const std::vector<char> seen = ReachableCells(map, map.WorldToCell(start->v_pos.x), map.WorldToCell(start->v_pos.z));
         for (int j = 0; j < down; ++j)
             for (int i = 0; i < across; ++i)
                 if (map.GetCell(i, j)->sub_zone == mow) {
@@ -251,6 +262,41 @@ TEST_F(DemoContent, TheMowAreaIsWholeFreeGrassTilesReachableFromTheMowersStart) 
             EXPECT_TRUE(map.GetCell(across - 1, j)->flags & kCellBlocked);
         }
     }
+}
+
+// The weathers of the game and of its mods: a lawn may be seen under any of them (the game's
+// start script and a mod's pick them), so the one whose fog reaches farthest decides how far a
+// view must find ground.
+std::vector<fs::path> WeatherFiles() {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "data/weather"))
+        if (e.path().extension() == ".wth") files.push_back(e.path());
+    for (const fs::directory_entry& mod : fs::directory_iterator(kGame / "mod"))
+        if (fs::is_directory(mod.path() / "data"))
+            for (const fs::directory_entry& e : fs::directory_iterator(mod.path() / "data"))
+                if (e.path().extension() == ".wth") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+float FarthestFog() {
+    float farthest = 0;
+    for (const fs::path& file : WeatherFiles()) {
+        WeatherRecord w;
+        EXPECT_TRUE(LoadWeatherFile(&w, file.string().c_str())) << file;
+        EXPECT_GT(w.f_fog_end, 0.0f) << file;
+        farthest = std::max(farthest, w.f_fog_end);
+    }
+    return farthest;
+}
+
+// The zones of the demo, by name: every zone file under data\zones.
+std::vector<std::string> DemoZones() {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "data/zones"))
+        if (e.path().extension() == ".zon") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The base texture id a new mower writes into a tile it mows.
@@ -273,6 +319,37 @@ std::vector<float> MeanColour(int id) {
         }
         const std::vector<uint8_t>& pixel = image.levels.back().data;  // B, G, R, A
         return {float(pixel[2]), float(pixel[1]), float(pixel[0])};
+    }
+    ADD_FAILURE() << "no texture " << id << " in textures.txt";
+    return {};
+}
+
+// The mean colour of the lightest tenth of a terrain texture's pixels (its full-size level), as
+// R, G, B.
+std::vector<float> LightestTenth(int id) {
+    std::istringstream list(ReadBytes(kGame / "data/textures.txt"));
+    const std::string key = "set_texture|" + std::to_string(id) + "|";
+    for (std::string line; std::getline(list, line);) {
+        if (line.rfind(key, 0) != 0) continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string bytes = ReadBytes(OnDisk(line.substr(key.size())));
+        platform::DdsImage image;
+        std::string error;
+        if (!platform::ReadDds(bytes.data(), bytes.size(), &image, &error) || image.format != platform::Format::A8R8G8B8) {
+            ADD_FAILURE() << line << ": " << error;
+            return {};
+        }
+        std::vector<std::vector<float>> pixels;
+        const std::vector<uint8_t>& data = image.levels[0].data;  // B, G, R, A
+        for (size_t k = 0; k + 3 < data.size(); k += 4) pixels.push_back({float(data[k + 2]), float(data[k + 1]), float(data[k])});
+        std::sort(pixels.begin(), pixels.end(), [](const auto& a, const auto& b) {
+            return 0.299f * a[0] + 0.587f * a[1] + 0.114f * a[2] > 0.299f * b[0] + 0.587f * b[1] + 0.114f * b[2];
+        });
+        std::vector<float> mean(3, 0.0f);
+        const size_t tenth = std::max<size_t>(1, pixels.size() / 10);
+        for (size_t k = 0; k < tenth; ++k)
+            for (int c = 0; c < 3; ++c) mean[size_t(c)] += pixels[k][size_t(c)] / float(tenth);
+        return mean;
     }
     ADD_FAILURE() << "no texture " << id << " in textures.txt";
     return {};
@@ -320,6 +397,63 @@ TEST_F(DemoContent, TheLongGrassToMowLooksApartFromTheMownGrassAndTheLawnAroundI
             }
         EXPECT_GT(borders, 0);
     }
+}
+
+// How a flat tile of the colour looks under the weather's light and fog, `distance` off: the
+// texture's colour lit by the ambient light and the sun (a unit up normal), clamped, then drawn
+// into the fog as far as the distance takes it; 0 to 255 a channel.
+std::vector<float> SeenColour(const std::vector<float>& colour, const WeatherRecord& w, float distance) {
+    const platform::Vector3 sun = platform::Vec3Normalize(w.v_light_dir);
+    const float facing = std::max(0.0f, -sun.y);
+    const float fog = w.f_fog_end > w.f_fog_start
+                          ? std::clamp((distance - w.f_fog_start) / (w.f_fog_end - w.f_fog_start), 0.0f, 1.0f)
+                          : 0.0f;
+    const float light[3] = {w.v_ambient.x + w.v_light_diffuse.x * facing, w.v_ambient.y + w.v_light_diffuse.y * facing,
+                            w.v_ambient.z + w.v_light_diffuse.z * facing};
+    const float haze[3] = {w.v_fog_colour.x * 255, w.v_fog_colour.y * 255, w.v_fog_colour.z * 255};
+    std::vector<float> out(3);
+    for (int k = 0; k < 3; ++k) out[size_t(k)] = std::min(255.0f, colour[size_t(k)] * light[k]) * (1 - fog) + haze[k] * fog;
+    return out;
+}
+
+float Luma(const std::vector<float>& c) { return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]; }
+
+// The long grass and the grass the mower leaves stay plainly apart in every light a lawn is
+// seen in (every weather of the game and its mods: the sun, the storm, the night), near the
+// mower and as far off as the far chase camera: the mown grass is much the lighter, and even the
+// long grass's bright blade tips (its lightest tenth) stay darker than the mown grass.
+TEST_F(DemoContent, TheLongGrassAndTheMownGrassStayApartInEveryLight) {
+    constexpr float kLighter = 40.0f;  // of 255 in luma
+    const std::vector<float> mown = MeanColour(kMownTexture);
+    ASSERT_EQ(mown.size(), 3u);
+    std::set<int> long_grass;
+    for (const auto& zone : zones) {
+        CMap& map = zone->map;
+        const int mow = map.p_sub_manager->FindSubZone("Mow");
+        for (int r = 0; r < map.TilesDown(); ++r)
+            for (int c = 0; c < map.TilesAcross(); ++c)
+                if (map.GetCell(c * map.SubTiles() + 1, r * map.SubTiles() + 1)->sub_zone == mow)
+                    long_grass.insert(map.GetTile(c, r)->base_texture);
+    }
+    ASSERT_FALSE(long_grass.empty());
+    int lights = 0;
+    for (const fs::path& file : WeatherFiles()) {
+        SCOPED_TRACE(file.string());
+        WeatherRecord w;
+        ASSERT_TRUE(LoadWeatherFile(&w, file.string().c_str()));
+        ++lights;
+        for (const int id : long_grass) {
+            const std::vector<float> grass = MeanColour(id), tips = LightestTenth(id);
+            ASSERT_EQ(tips.size(), 3u);
+            for (const float distance : {10.0f, 47.0f}) {
+                SCOPED_TRACE(distance);
+                const float mown_luma = Luma(SeenColour(mown, w, distance));
+                EXPECT_GT(mown_luma - Luma(SeenColour(grass, w, distance)), kLighter) << "texture " << id;
+                EXPECT_GT(mown_luma, Luma(SeenColour(tips, w, distance))) << "texture " << id << "'s blade tips";
+            }
+        }
+    }
+    EXPECT_GE(lights, 4);
 }
 
 TEST_F(DemoContent, ZonesHaveSlopesAndBuildingsWithWallsAndRoofs) {
@@ -497,6 +631,32 @@ TEST(DemoBuildings, EveryBuildingsBaseMeetsTheGroundItStandsOn) {
     }
 }
 
+// The mower as the game draws it, turned half round from its heading, driven along that heading
+// (facing each of eight ways): its handle (the top of the model) trails behind its wheels' middle,
+// and with the grass box under it the mower reaches farther behind than ahead.
+TEST(DemoModels, TheMowerDrivesWithItsHandleAndGrassBoxTrailing) {
+    platform::XMesh mesh;
+    std::string error;
+    ASSERT_TRUE(platform::ImportXMesh(OnDisk("model\\lawnmower2.x").string(), &mesh, &error)) << error;
+    ASSERT_FALSE(mesh.positions.empty());
+    platform::Vector3 top = mesh.positions[0];
+    for (const platform::Vector3& p : mesh.positions)
+        if (p.y > top.y) top = p;
+    for (int way = 0; way < 8; ++way) {
+        const float heading = float(way) * platform::kPi / 4.0f;
+        const float drawn = heading + platform::kPi, c = std::cos(drawn), s = std::sin(drawn);
+        // How far ahead of the model's origin a point of it is drawn.
+        auto ahead = [&](const platform::Vector3& p) {
+            return (p.x * c + p.z * s) * std::sin(heading) + (-p.x * s + p.z * c) * std::cos(heading);
+        };
+        float front = 0, back = 0;
+        for (const platform::Vector3& p : mesh.positions) front = std::max(front, ahead(p)), back = std::min(back, ahead(p));
+        SCOPED_TRACE(heading);
+        EXPECT_LT(ahead(top), -0.3f) << "the handle leads";
+        EXPECT_LT(back, -front - 0.2f) << "the grass box leads";
+    }
+}
+
 // The seconds of sound a WAV file of the game's directory holds (0 when it is not one).
 double WavSeconds(const std::string& game_path) {
     const std::string b = ReadBytes(OnDisk(game_path));
@@ -548,11 +708,16 @@ bool SegmentHits(const platform::Vector3& p, const platform::Vector3& q, const O
     return at > 0.01f && at < 0.99f;
 }
 
+// What an item covers of the ground, across x and z.
+struct Footprint {
+    float x0, z0, x1, z1;
+};
+
 // The triangles of every building and of every item's X model placed as the zone places it
 // (scaled, turned as its heading turns it, at its position), and, for an animated figure, a box around
-// the path it walks.
+// the path it walks; with the footprint of each item's triangles.
 std::vector<Occluder> ZoneOccluders(const WorldScope& world, const CItemManager& store,
-                                    const std::vector<std::unique_ptr<CItem>>& items) {
+                                    const std::vector<std::unique_ptr<CItem>>& items, std::vector<Footprint>* footprints) {
     std::vector<Occluder> out;
     for (int b = 0; b < world.buildings->Count(); ++b) {
         const CBuilding& building = *world.buildings->GetBuilding(b);
@@ -571,6 +736,7 @@ std::vector<Occluder> ZoneOccluders(const WorldScope& world, const CItemManager&
             const float x = m.x * scale.x, y = m.y * scale.y, z = m.z * scale.z;
             return platform::Vector3(item->v_pos.x + x * ch + z * sh, item->v_pos.y + y, item->v_pos.z - x * sh + z * ch);
         };
+        const size_t first = out.size();
         if (Lower(file).size() > 2 && Lower(file).substr(file.size() - 2) == ".x") {
             platform::XMesh mesh;
             std::string error;
@@ -594,6 +760,12 @@ std::vector<Occluder> ZoneOccluders(const WorldScope& world, const CItemManager&
                 out.push_back({corners[f[0]], corners[f[2]], corners[f[3]]});
             }
         }
+        if (out.size() == first) continue;
+        Footprint f{out[first].a.x, out[first].a.z, out[first].a.x, out[first].a.z};
+        for (size_t k = first; k < out.size(); ++k)
+            for (const platform::Vector3* p : {&out[k].a, &out[k].b, &out[k].c})
+                f = {std::min(f.x0, p->x), std::min(f.z0, p->z), std::max(f.x1, p->x), std::max(f.z1, p->z)};
+        footprints->push_back(f);
     }
     return out;
 }
@@ -616,11 +788,12 @@ struct MowerPlace {
     float heading;
 };
 
-// Where the mower works and where it meets the lawn's edges: the middle of every tile of the
-// "Mow" area, facing each of eight ways; and beside every hedge, fence and edging (the blocked
-// cells of sub-zones without a roof) as close as it gets (its centre `margin` from the blocked
-// cell), facing away from it.
-std::vector<MowerPlace> MowerPlaces(CMap& map, const CTerrain& terrain, float margin) {
+// Where the mower works, where it drives and where it meets the lawn's edges: the middle of every
+// tile of the "Mow" area, facing each of eight ways; every free cell it can reach from `start`,
+// at the cell's middle (kept `margin` off the blocked cells beside it, as the mower keeps
+// itself), facing each of eight ways; and beside every blocked cell it can reach, as close as it
+// gets (its centre `margin` from the blocked cell), facing away from it.
+std::vector<MowerPlace> MowerPlaces(CMap& map, const CTerrain& terrain, float margin, const platform::Vector3& start) {
     std::vector<MowerPlace> out;
     const float size = map.TileSize(), cell = map.CellSize();
     auto place = [&](float x, float z, float heading) {
@@ -634,24 +807,29 @@ std::vector<MowerPlace> MowerPlaces(CMap& map, const CTerrain& terrain, float ma
             if (map.GetCell(map.WorldToCell(x), map.WorldToCell(z))->sub_zone != mow) continue;
             for (int way = 0; way < 8; ++way) place(x, z, float(way) * platform::kPi / 4.0f);
         }
-    const int across = map.CellsAcross(), down = int(std::lround(float(map.TilesDown()) * size / cell));
-    auto blocked = [&](int i, int j) {
-        if (!map.IsBlocked((float(i) + 0.5f) * cell, (float(j) + 0.5f) * cell)) return false;
-        const SubZoneRecord* sub = map.p_sub_manager->Get(map.GetCell(i, j)->sub_zone);
-        return sub && sub->kind != 0;
-    };
+    const int across = map.CellsAcross(), down = map.CellsDown();
+    const std::vector<char> reachable = ReachableCells(map, map.WorldToCell(start.x), map.WorldToCell(start.z));
+    EXPECT_TRUE(std::find(reachable.begin(), reachable.end(), 1) != reachable.end()) << "the start is on a free cell";
+    auto blocked = [&](int i, int j) { return !map.InBounds(i, j) || (map.GetCell(i, j)->flags & kCellBlocked); };
+    const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (int j = 0; j < down; ++j)
         for (int i = 0; i < across; ++i) {
-            if (map.IsBlocked((float(i) + 0.5f) * cell, (float(j) + 0.5f) * cell)) continue;
-            const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            if (!reachable[size_t(i + j * across)]) continue;
+            float x = (float(i) + 0.5f) * cell, z = (float(j) + 0.5f) * cell;
+            const float x0 = float(i) * cell + margin, x1 = float(i + 1) * cell - margin;
+            const float z0 = float(j) * cell + margin, z1 = float(j + 1) * cell - margin;
+            // Off a blocked side, unless blocked on both (a lane one cell wide, driven along).
+            if (blocked(i - 1, j) != blocked(i + 1, j)) x = blocked(i - 1, j) ? std::max(x, x0) : std::min(x, x1);
+            if (blocked(i, j - 1) != blocked(i, j + 1)) z = blocked(i, j - 1) ? std::max(z, z0) : std::min(z, z1);
+            for (int way = 0; way < 8; ++way) place(x, z, float(way) * platform::kPi / 4.0f);
             for (const auto& d : steps) {
                 const int ni = i + d[0], nj = j + d[1];
-                if (ni < 0 || nj < 0 || ni >= across || nj >= down || !blocked(ni, nj)) continue;
-                float x = (float(i) + 0.5f) * cell, z = (float(j) + 0.5f) * cell;
-                if (d[0]) x = (float(i) + (d[0] > 0 ? 1.0f : 0.0f)) * cell - float(d[0]) * margin;
-                if (d[1]) z = (float(j) + (d[1] > 0 ? 1.0f : 0.0f)) * cell - float(d[1]) * margin;
-                // Facing away, so the camera behind swings out over the hedge.
-                place(x, z, std::atan2(-float(d[0]), -float(d[1])));
+                if (!blocked(ni, nj)) continue;
+                float bx = (float(i) + 0.5f) * cell, bz = (float(j) + 0.5f) * cell;
+                if (d[0]) bx = (float(i) + (d[0] > 0 ? 1.0f : 0.0f)) * cell - float(d[0]) * margin;
+                if (d[1]) bz = (float(j) + (d[1] > 0 ? 1.0f : 0.0f)) * cell - float(d[1]) * margin;
+                // Facing away, so the camera behind swings out over a hedge or up against a wall.
+                place(bx, bz, std::atan2(-float(d[0]), -float(d[1])));
             }
         }
     return out;
@@ -673,22 +851,6 @@ float MowerMargin() {
     return radius * 2.0f * 0.5f;
 }
 
-// Of the weathers a lawn is seen under, the one its fog reaches farthest under decides how far a
-// view must find ground.
-float FarthestFog(const std::string& zone) {
-    float farthest = 0;
-    for (const DemoZone& demo : kDemoZones)
-        if (zone == demo.name)
-            for (const std::string& name : demo.weathers) {
-                WeatherRecord w;
-                EXPECT_TRUE(LoadWeatherFile(&w, (kGame / "data/weather" / (name + ".wth")).string().c_str())) << name;
-                EXPECT_GT(w.f_fog_end, 0.0f) << name;
-                farthest = std::max(farthest, w.f_fog_end);
-            }
-    EXPECT_GT(farthest, 0.0f) << zone << " has no weather";
-    return farthest;
-}
-
 // One lawn as the cameras see it: its map and terrain, everything that stands on it, the
 // ground models round it (the zone's items drawn from X models that lie flat, the fields), and
 // the real camera behind a stand-in for the mower.
@@ -705,13 +867,7 @@ public:
         EXPECT_TRUE(loaded_) << zone;
         const std::string bytes = ReadBytes(base.string() + ".obj");
         EXPECT_TRUE(ReadZoneItemBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), &items_));
-        occluders_ = ZoneOccluders(world_, store_, items_);
-        const float width = float(world_.map.TilesAcross()) * world_.map.TileSize();
-        const float depth = float(world_.map.TilesDown()) * world_.map.TileSize();
-        for (const Occluder& t : occluders_)
-            if (std::max({t.a.x, t.b.x, t.c.x}) >= 0 && std::min({t.a.x, t.b.x, t.c.x}) <= width &&
-                std::max({t.a.z, t.b.z, t.c.z}) >= 0 && std::min({t.a.z, t.b.z, t.c.z}) <= depth)
-                on_zone_.push_back(t);
+        occluders_ = ZoneOccluders(world_, store_, items_, &footprints_);
         camera_ = new CCamera();
         world_.list.AddThing(camera_);
         mower_ = new CVisual();
@@ -720,6 +876,9 @@ public:
         camera_->SetLookAt(mower_);
         camera_->SetThirdPerson(1);
         camera_->f_look_height = 0.5f;
+        camera_->f_follow_rate = CEntMower::kChaseFollowRate;
+        for (const auto& item : items_)
+            if (std::string(item->st_name) == "MowerStart") start_ = item->v_pos;
     }
     ~LawnViews() { g_app.p_item_manager = previous_store_; }
 
@@ -727,6 +886,18 @@ public:
     CMap& Map() { return world_.map; }
     const CTerrain& Terrain() const { return *world_.terrain; }
     const std::vector<Occluder>& Occluders() const { return occluders_; }
+    // Whether the mower there stands in an item's model, or in the neighbour's way: it drives
+    // through gnomes, rocks and the neighbour, and while it is inside one no camera shows it.
+    // The fields round the zone, a model the size of the world, do not count.
+    bool InAnItem(const platform::Vector3& at, float margin) const {
+        for (const Footprint& f : footprints_)
+            if (f.x1 - f.x0 < 20 && f.z1 - f.z0 < 20 && at.x > f.x0 - margin && at.x < f.x1 + margin &&
+                at.z > f.z0 - margin && at.z < f.z1 + margin)
+                return true;
+        return false;
+    }
+    // Where the level script puts the mower: the zone's "MowerStart" item.
+    const platform::Vector3& Start() const { return start_; }
     const platform::Vector3& Eye() const { return camera_->v_pos; }
     const platform::Matrix& CameraMatrix() const { return camera_->mat_camera; }
 
@@ -753,34 +924,20 @@ public:
         clock_.AdvanceMs(10);
         camera_->Think();
     }
-    bool LostSight() const { return camera_->LostSight(); }
-    // Hidden, as Hidden has it, looking only at what stands on the zone (not the fields round
-    // it, which lie below any eye over the zone) and skipping what lies outside the box of the
-    // line of sight: quick enough for every few steps of many drives.
-    bool HiddenOnZone(const platform::Vector3& at) const {
+    // Whether the ground (the terrain, or a model lying on it) or anything standing on it lies
+    // between the eye and the point; what lies outside the box of the line of sight is skipped,
+    // quick enough for every place of every lawn.
+    bool Hidden(const platform::Vector3& at) const {
         const platform::Vector3 eye = Eye();
         const platform::Vector3 lo(std::min(eye.x, at.x), std::min(eye.y, at.y), std::min(eye.z, at.z));
         const platform::Vector3 hi(std::max(eye.x, at.x), std::max(eye.y, at.y), std::max(eye.z, at.z));
-        for (const Occluder& t : on_zone_) {
+        for (const Occluder& t : occluders_) {
             if (std::max({t.a.x, t.b.x, t.c.x}) < lo.x || std::min({t.a.x, t.b.x, t.c.x}) > hi.x ||
                 std::max({t.a.y, t.b.y, t.c.y}) < lo.y || std::min({t.a.y, t.b.y, t.c.y}) > hi.y ||
                 std::max({t.a.z, t.b.z, t.c.z}) < lo.z || std::min({t.a.z, t.b.z, t.c.z}) > hi.z)
                 continue;
             if (SegmentHits(eye, at, t)) return true;
         }
-        for (int k = 1; k < 40; ++k) {
-            const platform::Vector3 p = eye + (at - eye) * (float(k) / 40.0f);
-            if (p.y < world_.terrain->GetHeight(p.x, p.z)) return true;
-        }
-        return false;
-    }
-
-    // Whether the ground (the terrain, or a model lying on it) or anything standing on it lies
-    // between the eye and the point.
-    bool Hidden(const platform::Vector3& at) const {
-        const platform::Vector3 eye = Eye();
-        for (const Occluder& t : occluders_)
-            if (SegmentHits(eye, at, t)) return true;
         for (int k = 1; k < 40; ++k) {
             const platform::Vector3 p = eye + (at - eye) * (float(k) / 40.0f);
             if (p.y < world_.terrain->GetHeight(p.x, p.z)) return true;
@@ -799,7 +956,8 @@ private:
     bool loaded_ = false;
     std::vector<std::unique_ptr<CItem>> items_;
     std::vector<Occluder> occluders_;
-    std::vector<Occluder> on_zone_;
+    std::vector<Footprint> footprints_;
+    platform::Vector3 start_;
     CCamera* camera_ = nullptr;
     CVisual* mower_ = nullptr;
     // The game's camera, free, moves only on a host.
@@ -808,43 +966,6 @@ private:
 
 platform::Vector3 Row(const platform::Matrix& m, int r) { return platform::Vector3(m.m[r][0], m.m[r][1], m.m[r][2]); }
 float Dot(const platform::Vector3& a, const platform::Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// Both chase cameras, driven by the real camera over the zone's terrain, blocked cells and
-// ceilings, behind a stand-in for the mower over the whole "Mow" area and hard against every
-// hedge, fence and edging of both lawns: once the camera has settled, nothing of the zone
-// (its buildings, its items' models, its walking figure, the ground) lies on the line from the
-// eye to the middle of the mower, and the mower is on the screen above the meter.
-TEST(DemoCamera, TheChaseCamerasSeeTheMowerOnTheMowAreaAndAlongEveryHedgeAndFence) {
-    const float margin = MowerMargin();
-    ASSERT_GT(margin, 0.2f);
-    int views = 0;
-    for (const DemoZone& demo : kDemoZones) {
-        const char* zone = demo.name;
-        SCOPED_TRACE(zone);
-        LawnViews lawn(zone);
-        ASSERT_TRUE(lawn.Loaded());
-        ASSERT_FALSE(lawn.Occluders().empty());
-        const std::vector<MowerPlace> places = MowerPlaces(lawn.Map(), lawn.Terrain(), margin);
-        for (const ChaseCamera& chase : kChaseCameras)
-            for (const MowerPlace& place : places) {
-                lawn.Settle(chase, place);
-                ++views;
-                const platform::Vector3 body = place.pos + platform::Vector3(0, 0.8f, 0);
-                const platform::Vector3 eye = lawn.Eye(), d = body - eye;
-                const platform::Matrix& m = lawn.CameraMatrix();
-                const float depth = Dot(d, Row(m, 2));
-                const float x = depth > 0 ? Dot(d, Row(m, 0)) / (depth * kHalfFovTan * kAspect) : 9.0f;
-                const float y = depth > 0 ? Dot(d, Row(m, 1)) / (depth * kHalfFovTan) : 9.0f;
-                const bool on_screen = std::fabs(x) < 0.95f && y < 0.95f && y > kMeterTopNdc + 0.05f;
-                const bool hidden = lawn.Hidden(body);
-                EXPECT_TRUE(on_screen && !hidden)
-                    << "the " << chase.name << " camera at " << eye.x << ", " << eye.y << ", " << eye.z
-                    << (hidden ? " has the mower hidden" : " has the mower off the screen") << " (at " << x << ", " << y
-                    << "): the mower at " << place.pos.x << ", " << place.pos.z << " facing " << place.heading;
-            }
-    }
-    EXPECT_GT(views, 800);
-}
 
 // Where the middle of the mower shows on the screen seen with the camera's matrix: whether it is
 // on the screen above the meter, and its place there.
@@ -857,28 +978,69 @@ bool MowerOnScreen(const platform::Vector3& eye, const platform::Matrix& m, cons
     return std::fabs(*x) < 0.95f && *y < 0.95f && *y > kMeterTopNdc + 0.05f;
 }
 
-// The camera left standing with L wherever either chase camera stood behind the mower on the
-// "Mow" area of both lawns, facing each of four ways, while the mower drives on straight at its
-// 9 units a second, or backs toward and past the camera, until the edging or a wall stops it: on every step until the camera says it
-// has lost sight of the mower (when the game attaches it again), the mower is on the screen
-// above the meter, and it is never hidden (by a building, an item's model, the walking figure
-// or the ground) for as long as the camera takes to call it lost.
-TEST(DemoCamera, TheCameraLeftStandingKeepsTheMowerInViewUntilItSaysItLostIt) {
+// Both chase cameras, driven by the real camera at the mower's chase rate over the zone's
+// terrain, blocked cells and ceilings, behind a stand-in for the mower over the whole "Mow"
+// area, on every cell the mower can reach from its start and hard against everything that
+// blocks it, on every zone of the demo: once the camera has settled, nothing of the zone (its
+// buildings, its items' models, its walking figure, the ground) lies on the line from the eye
+// to the middle of the mower, and the mower is on the screen above the meter.
+TEST(DemoCamera, TheChaseCamerasSeeTheMowerEverywhereItCanDrive) {
     const float margin = MowerMargin();
     ASSERT_GT(margin, 0.2f);
-    int drives = 0, lost = 0, steps_seen = 0;
-    for (const DemoZone& demo : kDemoZones) {
-        const char* zone = demo.name;
+    const std::vector<std::string> zones = DemoZones();
+    ASSERT_GE(zones.size(), 2u);
+    for (const std::string& zone : zones) {
+        SCOPED_TRACE(zone);
+        LawnViews lawn(zone);
+        ASSERT_TRUE(lawn.Loaded());
+        ASSERT_FALSE(lawn.Occluders().empty());
+        const std::vector<MowerPlace> places = MowerPlaces(lawn.Map(), lawn.Terrain(), margin, lawn.Start());
+        EXPECT_GT(places.size(), 3000u);
+        int failures = 0;
+        for (const ChaseCamera& chase : kChaseCameras)
+            for (const MowerPlace& place : places) {
+                if (lawn.InAnItem(place.pos, margin)) continue;
+                lawn.Settle(chase, place);
+                const platform::Vector3 body = place.pos + platform::Vector3(0, 0.8f, 0);
+                float x = 0, y = 0;
+                const bool on_screen = MowerOnScreen(lawn.Eye(), lawn.CameraMatrix(), body, &x, &y);
+                const bool hidden = lawn.Hidden(body);
+                if (on_screen && !hidden) continue;
+                // The first few of a lawn say where; the count says how many.
+                if (++failures <= 20)
+                    ADD_FAILURE() << "the " << chase.name << " camera at " << lawn.Eye().x << ", " << lawn.Eye().y << ", "
+                                  << lawn.Eye().z << (hidden ? " has the mower hidden" : " has the mower off the screen")
+                                  << " (at " << x << ", " << y << "): the mower at " << place.pos.x << ", " << place.pos.z
+                                  << " facing " << place.heading;
+            }
+        EXPECT_EQ(failures, 0) << "views of " << places.size() * 2 << " without the mower";
+    }
+}
+
+// The camera left standing with L wherever either chase camera stood behind the mower on the
+// "Mow" area of every lawn, facing each of four ways, while the mower drives on straight at its
+// 9 units a second, or backs toward and past the camera, until the edging or a wall stops it:
+// on every step while the mower is nearer than 60 units and the camera looks down on it at less
+// than 60 degrees, the mower is on the screen above the meter.
+TEST(DemoCamera, TheCameraLeftStandingKeepsTheMowerInView) {
+    constexpr float kWatchedWithin = 60.0f, kSteepest = 1.0471976f;
+    const float margin = MowerMargin();
+    ASSERT_GT(margin, 0.2f);
+    int drives = 0, out_of_range = 0, steps_seen = 0;
+    for (const std::string& zone : DemoZones()) {
         SCOPED_TRACE(zone);
         LawnViews lawn(zone);
         ASSERT_TRUE(lawn.Loaded());
         CMap& map = lawn.Map();
         std::vector<MowerPlace> places;
-        for (const MowerPlace& place : MowerPlaces(map, lawn.Terrain(), margin))
-            if (map.GetCell(map.WorldToCell(place.pos.x), map.WorldToCell(place.pos.z))->sub_zone ==
-                    map.p_sub_manager->FindSubZone("Mow") &&
-                std::fmod(place.heading + 0.01f, platform::kPi / 2) < 0.1f)
-                places.push_back(place);
+        for (int r = 0; r < map.TilesDown(); ++r)
+            for (int c = 0; c < map.TilesAcross(); ++c) {
+                const float x = (float(c) + 0.5f) * map.TileSize(), z = (float(r) + 0.5f) * map.TileSize();
+                if (map.GetCell(map.WorldToCell(x), map.WorldToCell(z))->sub_zone != map.p_sub_manager->FindSubZone("Mow"))
+                    continue;
+                for (int way = 0; way < 4; ++way)
+                    places.push_back({platform::Vector3(x, lawn.Terrain().GetHeight(x, z), z), float(way) * platform::kPi / 2});
+            }
         ASSERT_GT(places.size(), 40u);
         for (const ChaseCamera& chase : kChaseCameras)
             for (const MowerPlace& place : places)
@@ -888,18 +1050,18 @@ TEST(DemoCamera, TheCameraLeftStandingKeepsTheMowerInViewUntilItSaysItLostIt) {
                     ++drives;
                     const float dx = way * std::sin(place.heading), dz = way * std::cos(place.heading);
                     platform::Vector3 pos = place.pos;
-                    int hidden_run = 0;
                     for (int step = 0; step < 800; ++step) {
                         const float nx = pos.x + dx * 0.09f, nz = pos.z + dz * 0.09f;
                         if (map.IsBlocked(nx + dx * margin, nz + dz * margin)) break;
                         pos = platform::Vector3(nx, lawn.Terrain().GetHeight(nx, nz), nz);
                         lawn.MoveMower(pos, place.heading);
-                        if (lawn.LostSight()) {
-                            ++lost;
+                        const platform::Vector3 body = pos + platform::Vector3(0, 0.8f, 0), d = body - lawn.Eye();
+                        const float flat = std::hypot(d.x, d.z);
+                        if (platform::Vec3Length(d) > kWatchedWithin || std::atan2(-d.y, flat) > kSteepest) {
+                            ++out_of_range;
                             break;
                         }
                         ++steps_seen;
-                        const platform::Vector3 body = pos + platform::Vector3(0, 0.8f, 0);
                         float x = 0, y = 0;
                         if (!MowerOnScreen(lawn.Eye(), lawn.CameraMatrix(), body, &x, &y)) {
                             ADD_FAILURE() << "the camera left standing at " << lawn.Eye().x << ", " << lawn.Eye().y << ", "
@@ -907,19 +1069,11 @@ TEST(DemoCamera, TheCameraLeftStandingKeepsTheMowerInViewUntilItSaysItLostIt) {
                                           << pos.x << ", " << pos.z << " off the screen (at " << x << ", " << y << ")";
                             break;
                         }
-                        // Hidden: looked at every tenth step.
-                        if (step % 10 == 0) hidden_run = lawn.HiddenOnZone(body) ? hidden_run + 10 : 0;
-                        if (hidden_run > CCamera::kUnseenSteps) {
-                            ADD_FAILURE() << "the camera left standing at " << lawn.Eye().x << ", " << lawn.Eye().y << ", "
-                                          << lawn.Eye().z << " has the mower at " << pos.x << ", " << pos.z
-                                          << " hidden for over a second without losing sight of it";
-                            break;
-                        }
                     }
                 }
     }
     EXPECT_GT(drives, 150);
-    EXPECT_GT(lost, 0) << "some drives go out of its sight";
+    EXPECT_GT(out_of_range, 0) << "some drives go out of its range";
     EXPECT_GT(steps_seen, 20000);
 }
 
@@ -928,12 +1082,11 @@ TEST(DemoCamera, TheCameraLeftStandingKeepsTheMowerInViewUntilItSaysItLostIt) {
 // it) before it leaves the ground's extent, unless the fog has covered everything by then.
 TEST(DemoCamera, NoViewReachesTheWorldsEdge) {
     int rays = 0;
-    for (const DemoZone& demo : kDemoZones) {
-        const char* zone = demo.name;
+    const float fog_end = FarthestFog();
+    for (const std::string& zone : DemoZones()) {
         SCOPED_TRACE(zone);
         LawnViews lawn(zone);
         ASSERT_TRUE(lawn.Loaded());
-        const float fog_end = FarthestFog(zone);
         CMap& map = lawn.Map();
         const float width = float(map.TilesAcross()) * map.TileSize(), depth_z = float(map.TilesDown()) * map.TileSize();
         // The ground: the terrain's rectangle, and the models lying round it.
@@ -1004,6 +1157,63 @@ TEST(DemoCamera, NoViewReachesTheWorldsEdge) {
             }
     }
     EXPECT_GT(rays, 40000);
+}
+
+// The sky box's texture as the game's directory has it, decoded: its pixels (0xAARRGGBB) and size.
+bool SkyPixels(const std::string& game_path, std::vector<uint32_t>* argb, uint32_t* width, uint32_t* height) {
+    const std::string bytes = ReadBytes(OnDisk(game_path));
+    platform::DdsImage image;
+    std::string error;
+    if (!platform::ReadDds(bytes.data(), bytes.size(), &image, &error) || image.levels.empty()) {
+        ADD_FAILURE() << game_path << ": " << error;
+        return false;
+    }
+    const platform::DdsLevel& level = image.levels[0];
+    *width = level.width;
+    *height = level.height;
+    return platform::DecodeToArgb(image.format, level.data.data(), level.data.size(), level.width, level.height,
+                                  level.pitch, argb);
+}
+
+// The mean colour (0 to 255 a channel) of rows [row0, row1) of the pixels.
+std::vector<float> MeanOfRows(const std::vector<uint32_t>& argb, uint32_t width, uint32_t row0, uint32_t row1) {
+    std::vector<float> sum(3, 0.0f);
+    for (uint32_t y = row0; y < row1; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t p = argb[size_t(y) * width + x];
+            sum[0] += float((p >> 16) & 0xFF), sum[1] += float((p >> 8) & 0xFF), sum[2] += float(p & 0xFF);
+        }
+    for (float& c : sum) c /= float(width * (row1 - row0));
+    return sum;
+}
+
+// The land fades into the sky without a line in every weather of the game and its mods: the
+// fields and the hills far off take the fog's colour, and so do the sky box's sides from the
+// horizon (their middle row) down, the row just above it, and the box's bottom.
+TEST(DemoWeather, EverySkyMeetsTheFogAtTheHorizon) {
+    constexpr float kNear = 8.0f;  // of 441: what a texture's 16-bit colours round to
+    int sides = 0;
+    for (const fs::path& file : WeatherFiles()) {
+        SCOPED_TRACE(file.string());
+        WeatherRecord w;
+        ASSERT_TRUE(LoadWeatherFile(&w, file.string().c_str()));
+        const std::vector<float> fog = {w.v_fog_colour.x * 255.0f, w.v_fog_colour.y * 255.0f, w.v_fog_colour.z * 255.0f};
+        for (int k = 1; k < 6; ++k) {
+            SCOPED_TRACE(w.st_sky_box[k]);
+            std::vector<uint32_t> argb;
+            uint32_t width = 0, height = 0;
+            ASSERT_TRUE(SkyPixels(w.st_sky_box[k], &argb, &width, &height));
+            if (k == 1) {
+                EXPECT_LT(ColourDistance(MeanOfRows(argb, width, 0, height), fog), kNear) << "the bottom";
+                continue;
+            }
+            ++sides;
+            EXPECT_LT(ColourDistance(MeanOfRows(argb, width, height / 2, height), fog), kNear) << "below the horizon";
+            EXPECT_LT(ColourDistance(MeanOfRows(argb, width, height / 2 - 1, height / 2), fog), kNear)
+                << "just above the horizon";
+        }
+    }
+    EXPECT_GE(sides, 16);
 }
 
 // The files of the game's "script" folder and of every mod's.

@@ -3,6 +3,7 @@
 // health, touches and the height blow-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -321,11 +322,10 @@ TEST_F(MowerTest, TabCyclesTheCameraModesAndLTogglesTheAttachment) {
     g_app.i_pause_level = 0;
 }
 
-// L leaves the camera standing where it is, watching the mower (seen even from the seat it
-// left), and attaches it again; standing high over the far end of the zone it stays put while
-// the mower drives toward it, until the mower comes nearly under it: then it follows the mower
-// again by itself and the banner says so.
-TEST_F(MowerTest, ACameraLeftStandingWatchesTheMowerAndFollowsItAgainOnceItLosesSight) {
+// L leaves the camera standing where it is, watching the mower, and the banner says how to
+// have it follow again; from the seat it keeps the seat's eye and shows the mower. It stands
+// there, however the mower drives (right under it and far off), until L attaches it again.
+TEST_F(MowerTest, ACameraLeftStandingWatchesTheMowerUntilLAttachesItAgain) {
     ScopedValue<int32_t> host(g_app.i_host_id, 1);
     auto* banner = new CMessage;
     world.list.AddThing(banner);
@@ -335,10 +335,18 @@ TEST_F(MowerTest, ACameraLeftStandingWatchesTheMowerAndFollowsItAgainOnceItLoses
     PressKey(CEntMower::kKeyTab);
     PressKey(CEntMower::kKeyTab);
     ASSERT_EQ(mower->i_camera_mode, 0);
+    world.Steps(30);
     ASSERT_EQ(mower->b_hidden, 1);
+    const Vector3 seat_eye(camera->mat_camera.m[3][0], camera->mat_camera.m[3][1], camera->mat_camera.m[3][2]);
+    ASSERT_NEAR(seat_eye.y, mower->v_pos.y + 1.2f, 1e-4f) << "the seat's eye";
     PressKey(CEntMower::kKeyL);
     EXPECT_EQ(camera->p_parent, nullptr);
+    EXPECT_EQ(camera->p_look_at, mower);
     EXPECT_EQ(mower->b_hidden, 0) << "watched from the seat it left";
+    EXPECT_EQ(std::u16string(banner->st_text), u"L: follow the mower again");
+    world.Steps(20);
+    const Vector3 standing_eye(camera->mat_camera.m[3][0], camera->mat_camera.m[3][1], camera->mat_camera.m[3][2]);
+    EXPECT_LT(platform::Vec3Length(standing_eye - seat_eye), 1e-4f) << "the eye stays where the seat had it";
     PressKey(CEntMower::kKeyL);
     EXPECT_EQ(camera->p_parent, mower);
     EXPECT_EQ(mower->b_hidden, 1) << "on the seat again";
@@ -349,28 +357,84 @@ TEST_F(MowerTest, ACameraLeftStandingWatchesTheMowerAndFollowsItAgainOnceItLoses
     ASSERT_EQ(camera->p_parent, nullptr);
     const Vector3 eye(1.5f, 9.0f, 11.0f);
     camera->v_pos = camera->v_target = eye;
-    Hold(kVKForward, true);
-    int steps = 0;
-    while (!camera->p_parent && steps < 1000) {
-        world.Steps(1);
-        ++steps;
-        if (!camera->p_parent) {
+    // Forward right under the camera to the far edge, then back past it to the near one.
+    for (int vk : {kVKForward, kVKBackward}) {
+        Hold(vk, true);
+        for (int step = 0; step < 300; ++step) {
+            world.Steps(1);
+            ASSERT_EQ(camera->p_parent, nullptr) << "step " << step;
             ASSERT_EQ(camera->v_pos, eye) << "it stands where it was left";
         }
+        Hold(vk, false);
     }
-    Hold(kVKForward, false);
-    ASSERT_EQ(camera->p_parent, mower) << "it follows the mower again";
-    EXPECT_EQ(camera->p_look_at, nullptr);
-    // It let go when it looked down on the mower at 60 degrees: under 9 / tan 60 = 5.2 along.
-    const float along = std::hypot(mower->v_pos.x - eye.x, mower->v_pos.z - eye.z);
-    EXPECT_LT(along, 5.2f);
-    EXPECT_GT(along, 4.5f);
-    EXPECT_EQ(std::u16string(banner->st_text), u"The mower went out of sight: the camera follows it again");
-    // Attached, it stays attached however the mower drives.
-    Hold(kVKBackward, true);
-    world.Steps(200);
-    Hold(kVKBackward, false);
+    EXPECT_EQ(camera->p_look_at, mower);
+    PressKey(CEntMower::kKeyL);
     EXPECT_EQ(camera->p_parent, mower);
+    EXPECT_EQ(camera->p_look_at, nullptr);
+}
+
+// The camera mode picked with Tab stays picked on the next lawn: the mower made after this one
+// is gone goes on in it, and the camera sits, or chases, as that mode has it.
+TEST_F(MowerTest, TheNextMowerKeepsTheCameraModeThePlayerPicked) {
+    const struct {
+        int tabs;
+        int mode;
+        float offset_x, offset_y;
+        uint8_t hidden;
+    } cases[] = {{0, 1, -20.0f, 10.0f, 0}, {1, 2, -40.0f, 25.0f, 0}, {2, 0, 0.0f, 0.6f, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        camera->i_mower_camera_mode = 1;
+        MakeMower();
+        for (int k = 0; k < c.tabs; ++k) PressKey(CEntMower::kKeyTab);
+        ASSERT_EQ(mower->i_camera_mode, c.mode);
+        // The lawn ends with the camera left standing.
+        PressKey(CEntMower::kKeyL);
+        mower->b_kill = 1;
+        world.Steps(1);
+        ASSERT_EQ(g_app.p_player_mower, nullptr);
+        MakeMower();
+        EXPECT_EQ(mower->i_camera_mode, c.mode);
+        EXPECT_EQ(camera->p_parent, mower);
+        EXPECT_FLOAT_EQ(camera->v_offset.x, c.offset_x);
+        EXPECT_FLOAT_EQ(camera->v_offset.y, c.offset_y);
+        EXPECT_EQ(mower->b_hidden, c.hidden);
+        world.Steps(30);
+        EXPECT_EQ(camera->b_third_person, c.mode != 0) << "the seat, after the swing to it";
+        mower->b_kill = 1;
+        world.Steps(1);
+    }
+}
+
+// Turning, the close chase camera stays near enough behind the mower that the view points
+// nearly where the mower goes; a quarter turn ended, it is behind the mower again within a
+// quarter of a second, so the strip the player aimed at lies ahead of the mower.
+TEST_F(MowerTest, TheChaseViewSettlesBehindTheMowerSoonAfterATurn) {
+    ASSERT_TRUE(world.map.Generate(40, 40, 3.0f, 3.0f));
+    world.terrain.SetMap(&world.map);
+    MakeMower();
+    mower->SetSpeed(9.0f);
+    mower->v_pos = {60.0f, 0.0f, 30.0f};
+    mower->f_ground_height = 0.0f;
+    ASSERT_EQ(mower->i_camera_mode, 1);
+    auto view_off = [&] {
+        return std::fabs(std::remainder(camera->f_direction - mower->f_dir, platform::kTwoPi));
+    };
+    Hold(kVKForward, true);
+    world.Steps(200);
+    ASSERT_LT(view_off(), 0.01f);
+    Hold(kVKRight, true);
+    float worst_turning = 0;
+    for (int step = 0; step < 68; ++step) {
+        world.Steps(1);
+        worst_turning = std::max(worst_turning, view_off());
+    }
+    Hold(kVKRight, false);
+    ASSERT_GT(mower->f_dir, 1.3f) << "a quarter turn";
+    EXPECT_LT(worst_turning, 0.25f) << "the view trails the turn by at most 14 degrees";
+    world.Steps(25);
+    EXPECT_LT(view_off(), 0.05f) << "a quarter of a second after the turn the view points within 3 degrees of the way the mower goes";
+    Hold(kVKForward, false);
 }
 
 TEST_F(MowerTest, SteeringTable) {

@@ -1,11 +1,10 @@
-// The camera: free easing, a camera left standing keeping the thing it watches in view and
-// losing sight of it, first person, chase with its ground and roof limits and clipping, the
-// timed chase, the projection and the listener.
+// The camera: free easing, a camera left standing keeping the thing it watches in view, first
+// person, chase with its ground and roof limits and clipping, the timed chase, the projection
+// and the listener.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "ent_fixture.h"
 #include "platform/recording_device.h"
@@ -171,62 +170,6 @@ TEST(Camera, StandingCameraKeepsItsLookAtThingInTheMiddleOfItsView) {
         EXPECT_LT(worst, 0.55f) << "at step " << worst_step;
         EXPECT_EQ(c.v_pos, Vector3(0, 6, 0)) << "it stands where it was left";
     }
-}
-
-// A standing camera that has seen the thing it looks at loses sight of it once it is over 60
-// away, nearly under the camera (looking down more than 60 degrees from over a unit above it), or
-// hidden behind the ground or a wall for a second; one that has not seen it yet (left standing
-// right over it) loses nothing.
-TEST(Camera, StandingCameraLosesSightOfItsThingFarOffUnderItOrHiddenForASecond) {
-    CameraWorld w;
-    // A wall 4 high along the cells of x = 6, z = 0 to 5.
-    SubZoneRecord wall;
-    std::snprintf(wall.name, sizeof wall.name, "Wall");
-    wall.height_mode = 0;
-    wall.height = 4.0f;
-    w.map.p_sub_manager->Assign(SubZoneSectionHeader{}, {wall});
-    for (int j = 0; j < 6; ++j) {
-        w.map.GetCell(6, j)->flags = kCellBlocked | kCellWall;
-        w.map.GetCell(6, j)->sub_zone = 0;
-    }
-    CCamera& c = *w.camera;
-    auto* thing = new CVisual();
-    w.list.AddThing(thing);
-    const struct {
-        const char* name;
-        Vector3 eye, start, end;
-        int steps;  // from start to end, then back when `back`, then it stays
-        bool back;
-        int lost_at;  // the first step that has it lost (-1: none)
-    } cases[] = {
-        {"far off", {2, 5, 2}, {2, 0, 12}, {2, 0, 62}, 100, false, 99},           // 60 away at 61.8
-        {"under the camera", {2, 8, 2}, {2, 0, 12}, {2, 0, 2}, 100, false, 53},  // 60 degrees at 4.62
-        // Behind the wall from step 49 (x 7.5) on: lost a second later.
-        {"behind the wall", {2, 1, 2.5f}, {4, 0, 2.5f}, {11, 0, 2.5f}, 100, false, 148},
-        {"behind the wall for less than a second", {2, 1, 2.5f}, {4, 0, 2.5f}, {9, 0, 2.5f}, 60, true, -1},
-        {"under it from the start", {2, 8, 2}, {2, 0, 2.5f}, {2, 0, 3}, 100, true, -1},
-        {"in sight", {2, 5, 2}, {2, 0, 12}, {10, 0, 10}, 100, true, -1},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.name);
-        c.v_pos = k.eye;
-        thing->v_pos = k.start;
-        c.StandWatching(thing);
-        int lost_at = -1;
-        for (int step = 0; step < 300 && lost_at == -1; ++step) {
-            const float u = float(step + 1) / float(k.steps);
-            const float along = u <= 1 ? u : (k.back && u < 2 ? 2 - u : float(!k.back));
-            thing->v_pos = k.start + (k.end - k.start) * along;
-            w.Steps(1);
-            if (c.LostSight()) lost_at = step;
-        }
-        EXPECT_EQ(lost_at, k.lost_at);
-    }
-    // Attached again, it has nothing to lose.
-    c.SetParent(thing);
-    c.SetLookAt(nullptr);
-    w.Steps(1);
-    EXPECT_FALSE(c.LostSight());
 }
 
 TEST(Camera, FirstPersonSitsOnParentWithOffsetTwice) {

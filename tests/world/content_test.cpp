@@ -43,7 +43,11 @@ TEST(Content, TheDemoLawnLoadsWithItsMowAreaHouseAndFence) {
     ASSERT_GE(hedge, 0);
     ASSERT_GE(fence, 0);
     ASSERT_GE(border, 0);
-    ASSERT_EQ(world.buildings->Count(), 6);
+    const int bed = subs.FindSubZone("Bed");
+    ASSERT_GE(bed, 0);
+    // Mow, the house, the shed, the flower beds, the neighbour's walk, the hedge, the fence and
+    // the edging.
+    ASSERT_EQ(world.buildings->Count(), 8);
     EXPECT_EQ(world.Building(mow)->i_wall_cell_count, 0);
     EXPECT_EQ(world.Building(house)->i_wall_cell_count, 30);
     EXPECT_EQ(world.Building(house)->i_roof_tile_count, 72);
@@ -56,6 +60,9 @@ TEST(Content, TheDemoLawnLoadsWithItsMowAreaHouseAndFence) {
     // The low edging just inside the fence, one ring of cells with a top on each.
     EXPECT_EQ(world.Building(border)->i_wall_cell_count, 108);
     EXPECT_EQ(world.Building(border)->i_roof_tile_count, 108);
+    // The flower beds round the house and the shed keep the mower off both, with a top each.
+    EXPECT_GT(world.Building(bed)->i_wall_cell_count, 100);
+    EXPECT_EQ(world.Building(bed)->i_roof_tile_count, world.Building(bed)->i_wall_cell_count);
     EXPECT_TRUE(world.map.IsBlocked(2.5f, 20.0f));
     // The fence blocks the whole edge of the garden; the path inside it is free.
     EXPECT_TRUE(world.map.IsBlocked(0.5f, 20.0f));

@@ -135,10 +135,13 @@ private:
 constexpr ColorValue kWhite{1, 1, 1, 1};
 
 // The mower: the animated demo mower's parts at rest, the body textured, the tyres plain black.
+// The game draws a model turned half round from its heading, so the X mower is built facing -z:
+// driven, its handle and grass box trail behind it as a push mower's do.
 XMesh Mower() {
     MeshBuilder b;
     const int body = b.Material("Body", kWhite, "mower.dds");
     const int tyre = b.Material("Tyre", {0.08f, 0.08f, 0.08f, 1});
+    auto turned = [](const Vector3& p) { return Vector3{-p.x, p.y, -p.z}; };
     const ModelSource source = MowerSource();
     const ModelMesh posed = BuildModelMesh(source);
     const std::vector<Vector3>& rest = posed.frames[0].positions;
@@ -147,18 +150,18 @@ XMesh Mower() {
         // Twelve triangles a part, in the builder's order; the inside point is the posed centre.
         Vector3 centre{0, 0, 0};
         for (int k = 0; k < 8; ++k) centre += rest[p * 8 + size_t(k)];
-        centre = centre / 8.0f;
+        centre = turned(centre / 8.0f);
         for (size_t t = p * 36; t < (p + 1) * 36; t += 3) {
-            const Vector3 pts[3] = {rest[size_t(posed.triangles[t])], rest[size_t(posed.triangles[t + 1])],
-                                    rest[size_t(posed.triangles[t + 2])]};
+            auto corner = [&](size_t k) { return turned(rest[size_t(posed.triangles[t + k])]); };
+            const Vector3 pts[3] = {corner(0), corner(1), corner(2)};
             const Vector2 uvs[3] = {posed.uvs[size_t(posed.triangles[t])], posed.uvs[size_t(posed.triangles[t + 1])],
                                     posed.uvs[size_t(posed.triangles[t + 2])]};
             b.Triangle(wheel ? tyre : body, pts, uvs, centre);
         }
     }
-    // A grass box at the back and a round engine cap.
-    b.Box(body, {0, 0.32f, -0.75f}, {0.3f, 0.12f, 0.16f}, {0.39f, 0}, {0.45f, 1});
-    b.Frustum(body, {0, 0.6f, 0.1f}, 0.16f, 0.1f, 0.08f, 8, {0.4f, 0}, {0.6f, 1});
+    // A grass box at the back, under the handle, and a round engine cap.
+    b.Box(body, turned({0, 0.32f, -0.75f}), {0.3f, 0.12f, 0.16f}, {0.39f, 0}, {0.45f, 1});
+    b.Frustum(body, turned({0, 0.6f, 0.1f}), 0.16f, 0.1f, 0.08f, 8, {0.4f, 0}, {0.6f, 1});
     return b.Take();
 }
 
@@ -192,11 +195,13 @@ XMesh Gnome() {
     return b.Take();
 }
 
+// A low garden sign: its board's top at 1.1, under the line of sight of a chase camera to a
+// mower right behind it.
 XMesh Sign() {
     MeshBuilder b;
     const int wood = b.Material("Wood", kWhite, "sign.dds");
-    b.Box(wood, {0, 0.7f, 0}, {0.07f, 0.7f, 0.07f}, {0, 0.76f}, {1, 1});
-    b.Box(wood, {0, 1.45f, 0.08f}, {0.8f, 0.4f, 0.04f}, {0, 0}, {1, 0.74f});
+    b.Box(wood, {0, 0.4f, 0}, {0.06f, 0.4f, 0.06f}, {0, 0.76f}, {1, 1});
+    b.Box(wood, {0, 0.78f, 0.07f}, {0.6f, 0.3f, 0.03f}, {0, 0}, {1, 0.74f});
     return b.Take();
 }
 

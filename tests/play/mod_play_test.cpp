@@ -88,13 +88,16 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
         << night.finish_text;
     EXPECT_EQ(night.choices, (std::vector<std::string>{"Mow it again by moonlight", "Quit"}));
 
-    // One reason for each refusal, and nothing else.
+    // One reason for each refusal, each ModRun's followed by the start script's line, and
+    // nothing else.
     const std::vector<std::string> reasons = {
         "Error in mod\\broken_ansi\\script\\init.c. File not found or file is not unicode.",
         "ModRun> mod 1 did not start: its start script mod\\broken_ansi\\script\\init.c did not load.",
+        "(File: script\\init.c - Line ",
         "Broken: its lawn is missing.",
         "Error in mod\\broken_missing\\script\\init.c. File not found or file is not unicode.",
         "ModRun> mod 3 did not start: its start script mod\\broken_missing\\script\\init.c did not load.",
+        "(File: script\\init.c - Line ",
     };
     const std::vector<std::string> errors = Lines(session.Read("errors.txt"));
     ASSERT_EQ(errors.size(), reasons.size()) << session.Read("errors.txt");

@@ -70,3 +70,22 @@ TEST(ScriptRunTool, TakesItsPathsFromWhereItIsRun) {
     EXPECT_EQ(pclose(pipe), 0);
     EXPECT_EQ(out, "MSG: ran\n");
 }
+
+// An error a function logs while the script runs is followed by the script's file and the line
+// of the call; the script's own LogError is its own message and stands alone; a function run by
+// EntRunFunction names its own lines, and the EntRunFunction line is not named for them.
+TEST(ScriptRunTool, ErrorsOfRunningFunctionsAreFollowedByTheirFileAndLine) {
+    ASSERT_TRUE(ToolBuilt()) << ToolPath() << " is missing (test_script builds it)";
+    TempDir dir;
+    dir.Write("where.c", Utf16File("void OnCreate()\n{\nint i_got = 0;\n}\nvoid OnKill()\n{\n}\n"
+                                   "void Inner()\n{\nEntSetXY(-7, 0.0, 0.0);\n}\n"
+                                   "void Main()\n{\nEntSetXY(-5, 1.0, 2.0);\nLogError(\"mine\");\n"
+                                   "i_got = EntGetExist(99);\nEntRunFunction(i_my_id, \"Inner\");\n}\n"));
+    const ToolRun run = RunTool(dir, "where.c");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "ERR: EntSetXY> first parm -5 is invalid.\nERR: (File: where.c - Line 14)\n"
+              "ERR: mine\n"
+              "ERR: EntGetExist> Int 99 is invalid.\nERR: (File: where.c - Line 16)\n"
+              "ERR: EntSetXY> first parm -7 is invalid.\nERR: (File: where.c - Line 10)\n");
+}

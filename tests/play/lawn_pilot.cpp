@@ -226,7 +226,13 @@ void LawnPilot::CheckGrassLine(const CEntMower& mower) {
     const LawnParts* parts = nullptr;
     for (const LawnParts& p : kParts)
         if (Lawn().zone == p.zone) parts = &p;
-    if (!parts) return;
+    if (!parts) {
+        // A lawn the display knows nothing of: what it showed, each line once.
+        const std::string line = HudText("GrassLeft");
+        std::vector<std::string>& seen = Lawn().grass_lines;
+        if (std::find(seen.begin(), seen.end(), line) == seen.end()) seen.push_back(line);
+        return;
+    }
     const float size = g_app.p_map->TileSize();
     int32_t west = 0, east = 0;
     for (const Tile& tile : tiles_)
@@ -554,9 +560,11 @@ void LawnPilot::Choose(CTextChoice& choice) {
         return;
     }
     const std::string& wanted = plan_[record_->chosen.size()];
+    // Found in the list on the screen: a mod may ask a question of its own before its lawn,
+    // after the menu's choices were kept as the opening ones.
     int32_t index = -1;
-    for (int32_t i = 0; i < choice.ChoiceCount() && i < int32_t(offered.size()); ++i)
-        if (offered[size_t(i)] == wanted) index = i;
+    for (int32_t i = 0; i < choice.ChoiceCount(); ++i)
+        if (Narrow(choice.Choice(i)->st_text) == wanted) index = i;
     if (index < 0) {
         GiveUp("no choice says " + wanted);
         return;

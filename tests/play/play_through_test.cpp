@@ -76,8 +76,8 @@ TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
     EXPECT_NE(storm.finish_text.find("You had $51 and were paid $80: you now have $131 in the bank."), std::string::npos)
         << storm.finish_text;
     EXPECT_NE(storm.finish_text.find("Lawns mown: 2."), std::string::npos) << storm.finish_text;
-    // A first play has no save to offer; the bundled sample mod is there.
-    EXPECT_EQ(play.opening_choices, (std::vector<std::string>{"Start a new game", "Mod: Night Shift"}));
+    // A first play has no save to offer; the bundled sample mods are there.
+    EXPECT_EQ(play.opening_choices, (std::vector<std::string>{"Start a new game", "Mod: Night Shift", "Mod: The Rectory Lawn"}));
     EXPECT_EQ(front.choices, (std::vector<std::string>{"Mow this lawn again", "Go on to the storm paddock", "Quit"}));
     EXPECT_EQ(storm.choices, (std::vector<std::string>{"Mow this lawn again", "Back to the front lawn", "Quit"}));
     // The display showed every count of squares left, rightly, while it was left; at the end
@@ -120,7 +120,8 @@ TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
     ASSERT_EQ(again.failure, "") << again_log;
     EXPECT_EQ(again_status, 0) << again_log;
     EXPECT_EQ(again.opening_choices,
-              (std::vector<std::string>{"Go on from the save", "Start a new game", "Mod: Night Shift"}));
+              (std::vector<std::string>{"Go on from the save", "Start a new game", "Mod: Night Shift",
+                                        "Mod: The Rectory Lawn"}));
     ASSERT_EQ(again.lawns.size(), 1u) << again_log;
     // The first play ended on the storm paddock: the save goes on with the front lawn.
     EXPECT_EQ(again.lawns[0].zone, "The Front Lawn");

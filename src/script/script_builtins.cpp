@@ -14,8 +14,6 @@ void func_FRandomRange(CScriptPassVars* pv) {
 
 void func_LogMsg(CScriptPassVars* pv) { LogMsg("%s", NarrowParm(pv->var[0]).c_str()); }
 
-void func_LogError(CScriptPassVars* pv) { LogError("%s", NarrowParm(pv->var[0]).c_str()); }
-
 void func_MakeVector3(CScriptPassVars* pv) {
     SetVectorResult(pv, pv->var[0].GetFloat(), pv->var[1].GetFloat(), pv->var[2].GetFloat());
 }
@@ -27,6 +25,8 @@ void func_Vector3GetZ(CScriptPassVars* pv) { SetFloatResult(pv, pv->var[0].GetVe
 void func_StringExpand(CScriptPassVars* pv) { SetTextResult(pv, pv->var[0].GetText()); }
 
 }  // namespace
+
+void func_LogError(CScriptPassVars* pv) { LogError("%s", NarrowParm(pv->var[0]).c_str()); }
 
 void func_Wait(CScriptPassVars* pv) { SetWaitResult(pv, pv->var[0].GetInt()); }
 

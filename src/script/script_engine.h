@@ -11,6 +11,7 @@
 #include "shell/log_once.h"
 #include "shell/zip_archive.h"
 
+class CNativeCallSite;
 class CScriptParse;
 
 class CScriptEngine {
@@ -63,6 +64,8 @@ public:
 
     // Nesting of running script functions (see CScriptFunction::kMaxCallDepth).
     int32_t i_call_depth = 0;
+    // The innermost native called from a script line, while it runs (see CNativeCallSite).
+    CNativeCallSite* p_native_call = nullptr;
     // Ops one resumption of a script may run before it is stopped until the next step: a
     // script that never waits must not hold the whole game.
     static constexpr int32_t kDefaultOpBudget = 100000;

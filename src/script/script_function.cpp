@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "script/native_call_site.h"
 #include "script/script.h"
 #include "script/script_engine.h"
 #include "script/script_native.h"
@@ -13,8 +14,9 @@ CScriptFunction::~CScriptFunction() {
     if (g_script_engine_self) g_script_engine_self->GiveBackOps(v_ops);
 }
 
-int CScriptFunction::AddOp() {
+int CScriptFunction::AddOp(int32_t line) {
     v_ops.push_back(g_script_engine_self ? g_script_engine_self->TakeOp() : std::make_unique<CScriptOp>());
+    v_op_lines.push_back(line);
     return int(v_ops.size()) - 1;
 }
 
@@ -204,7 +206,7 @@ void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
     record.i_script = p_script->i_index;
     if (callee->p_handler) {
         // A native straight from here, as Run would call it: most calls that wait are to one.
-        callee->p_handler(&record);
+        CallNative(*callee, index, record);
     } else if (callee->Run(&record, 0)) {
         *stop = true;
         return;
@@ -239,13 +241,27 @@ inline bool CScriptFunction::WaitFromOp(CScriptOp& op, int index) {
     return true;
 }
 
-void CScriptFunction::RunAssignCall(CScriptOp& op) {
+void CScriptFunction::CallNative(const CScriptFunction& callee, int index, CScriptPassVars& record) {
+    // A script's own LogError line is the mod maker's message, which says what it means.
+    if (callee.p_handler == func_LogError) {
+        callee.p_handler(&record);
+        return;
+    }
+    const int32_t line = size_t(index) < v_op_lines.size() ? v_op_lines[size_t(index)] : 0;
+    CNativeCallSite site(g_script_engine_self, p_script->st_path, line);
+    callee.p_handler(&record);
+}
+
+void CScriptFunction::RunAssignCall(CScriptOp& op, int index) {
     CScriptFunction* callee = Callee(op);
     if (!callee) return;
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
     lease.Filled(FillCallRecord(op, record), *callee);
-    callee->Run(&record, 0);
+    if (callee->p_handler)
+        CallNative(*callee, index, record);
+    else
+        callee->Run(&record, 0);
     const int code = op.i_op;
     CScriptVarBase* t = code == OP_SET ? op.WritableTarget().FastResolve() : nullptr;
     if (t && t->i_type == record.var_return.i_type && (t->i_type == VAR_INT || t->i_type == VAR_FLOAT))
@@ -365,7 +381,7 @@ bool CScriptFunction::RunOps(int start) {
             continue;
         }
         case ScriptStepKind::AssignCall:
-            RunAssignCall(*step.op);
+            RunAssignCall(*step.op, i);
             ++i;
             if (SpendOps(script, 1)) [[unlikely]]
                 return StopUntilNextStep(i);

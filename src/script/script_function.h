@@ -24,7 +24,8 @@ public:
     // Runs from op start. True when the run stopped for a wait (the caller must stop too).
     // pass_vars is null when a suspended run is continued.
     bool Run(CScriptPassVars* pass_vars, int start);
-    int AddOp();
+    // A new op for the line of the script file it was read from.
+    int AddOp(int32_t line);
     int FindLabel(const CScriptVarBase& name) const;
     void SetReturnPoint(int function, int op) {
         i_return_function = function;
@@ -37,6 +38,8 @@ public:
     void ExpandString(CScriptVarBase& value);
 
     std::vector<std::unique_ptr<CScriptOp>> v_ops;
+    // The file line of each op, for the errors of the natives it calls.
+    std::vector<int32_t> v_op_lines;
     CScript* p_script = nullptr;
     int32_t i_index = 0;
     std::unique_ptr<CScriptPassVars> p_pass_vars;
@@ -57,11 +60,13 @@ private:
     int FillCallRecord(const CScriptOp& op, CScriptPassVars& record);
     // The call statement at op index; stop is set when the run must stop for a wait.
     void RunCallStatement(CScriptOp& op, int index, bool* stop);
+    // Runs a native for the op at index, naming the op's line after any error it logs.
+    void CallNative(const CScriptFunction& callee, int index, CScriptPassVars& record);
     // A call statement of Wait whose argument is an int: sets the wait as the call would and is
     // true; false (nothing done) for any other argument, which the call itself handles.
     // Inline in the run of the ops (defined beside it).
     [[gnu::always_inline]] inline bool WaitFromOp(CScriptOp& op, int index);
-    void RunAssignCall(CScriptOp& op);
+    void RunAssignCall(CScriptOp& op, int index);
     // The resumption has run all its ops: the run stops before op index and goes on from there
     // on the script's next step. Always true (the run stopped).
     [[gnu::cold, gnu::noinline]] bool StopUntilNextStep(int index);

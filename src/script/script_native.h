@@ -20,6 +20,7 @@ std::string NarrowParm(const CScriptVarBase& value);
 // The language's Wait: a wait of the first parameter's ms. A call statement of it with an int
 // sets the script's wait straight from the op (see CScriptFunction::RunCallStatement).
 void func_Wait(CScriptPassVars* pv);
+void func_LogError(CScriptPassVars* pv);
 
 // Results.
 void SetIntResult(CScriptPassVars* pv, int32_t v);

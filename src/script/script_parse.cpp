@@ -159,7 +159,7 @@ const char* CScriptParse::GetFileLine() {
 CScriptOp* CScriptParse::NewOp() {
     CScriptFunction* f = Function();
     if (!f) return nullptr;
-    const int index = f->AddOp();
+    const int index = f->AddOp(i_line);
     if (index < 0) return nullptr;
     CScriptOp* op = f->v_ops[size_t(index)].get();
     op->i_depth = i_brace_depth;

@@ -207,4 +207,33 @@ TEST(ModdingGuide, EveryExampleScriptPrintsWhatTheGuideShows) {
     EXPECT_GE(examples, 8u);
 }
 
+// Every tool the guide names by its place in the build (build/tools/...) is built by tools/play,
+// the README's first command: the link of each is among what ninja runs for the targets it
+// builds.
+TEST(ModdingGuide, ToolsPlayBuildsEveryToolTheGuideNames) {
+    std::set<std::string> named;
+    static const std::regex tool_path("build/(tools/[A-Za-z0-9_/]*[A-Za-z0-9_])(?![A-Za-z0-9_/])");
+    for (const std::string& line : GuideLines())
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), tool_path); it != std::sregex_iterator(); ++it)
+            named.insert((*it)[1]);
+    EXPECT_GE(named.size(), 5u);
+
+    std::ifstream play(std::string(PELLOVAR_SOURCE_DIR) + "/tools/play");
+    std::string targets;
+    for (std::string line; std::getline(play, line);) {
+        const size_t at = line.find("--target ");
+        if (line.rfind("cmake --build build", 0) == 0 && at != std::string::npos) targets = line.substr(at + 9);
+    }
+    ASSERT_NE(targets, "") << "tools/play builds no --target";
+    const std::string command = "ninja -C '" + std::string(PELLOVAR_BUILD_DIR) + "' -t commands " + targets;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string commands;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, pipe)) commands += buf;
+    ASSERT_EQ(pclose(pipe), 0) << command;
+    for (const std::string& tool : named)
+        EXPECT_NE(commands.find("-o " + tool + " "), std::string::npos) << "tools/play does not build " << tool;
+}
+
 }  // namespace

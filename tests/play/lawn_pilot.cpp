@@ -277,7 +277,13 @@ void LawnPilot::CheckGrassLine(const CEntMower& mower) {
     const LawnParts* parts = nullptr;
     for (const LawnParts& p : kParts)
         if (Lawn().zone == p.zone) parts = &p;
-    if (!parts) return;
+    if (!parts) {
+        // A lawn the display knows nothing of: what it showed, each line once.
+        const std::string line = HudText("GrassLeft");
+        std::vector<std::string>& seen = Lawn().grass_lines;
+        if (std::find(seen.begin(), seen.end(), line) == seen.end()) seen.push_back(line);
+        return;
+    }
     const float size = g_app.p_map->TileSize();
     int32_t west = 0, east = 0;
     for (const Tile& tile : tiles_)

@@ -40,6 +40,9 @@ struct LawnRecord {
     // or where they lie once three or fewer are left) while they were left.
     std::vector<int32_t> squares_left;
     std::vector<int32_t> squares_left_shown;
+    // On a lawn the pilot knows no parts of (a mod's own), every line the display showed about
+    // the long grass, each once.
+    std::vector<std::string> grass_lines;
     // The display's line when the closing dialog came, and its money and reputation then.
     std::string grass_line_at_finish;
     std::string money_line_at_finish;

@@ -78,7 +78,8 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
     EXPECT_EQ(play.chosen, plan);
     EXPECT_EQ(play.opening_choices,
               (std::vector<std::string>{"Start a new game", "Mod: Broken: an ANSI script", "Mod: Broken: a missing file",
-                                        "Mod: Broken: no start script", "Mod: Night Shift"}));
+                                        "Mod: Broken: no start script", "Mod: Night Shift",
+                                        "Mod: The Rectory Lawn"}));
     ASSERT_EQ(play.lawns.size(), 1u) << log;
     const LawnRecord& night = play.lawns[0];
     EXPECT_EQ(night.zone, "The Front Lawn");
@@ -99,13 +100,16 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
     EXPECT_EQ(quit.text, "Quit the game?\nEsc: go on.");
     EXPECT_TRUE(quit.shaded);
 
-    // One reason for each refusal, and nothing else.
+    // One reason for each refusal, each ModRun's followed by the start script's line, and
+    // nothing else.
     const std::vector<std::string> reasons = {
         "Error in mod\\broken_ansi\\script\\init.c. File not found or file is not unicode.",
         "ModRun> mod 1 did not start: its start script mod\\broken_ansi\\script\\init.c did not load.",
+        "(File: script\\init.c - Line ",
         "Broken: its lawn is missing.",
         "Error in mod\\broken_missing\\script\\init.c. File not found or file is not unicode.",
         "ModRun> mod 3 did not start: its start script mod\\broken_missing\\script\\init.c did not load.",
+        "(File: script\\init.c - Line ",
     };
     const std::vector<std::string> errors = Lines(session.Read("errors.txt"));
     ASSERT_EQ(errors.size(), reasons.size()) << session.Read("errors.txt");
@@ -114,6 +118,45 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
     }
     // A mod's game is its own: this one saves nothing.
     EXPECT_FALSE(fs::exists(session.GameDir() + "save1.dat"));
+    session.Remove("defaults.dat");
+}
+
+// The second sample mod plays a lawn of its own: its zone and the fields round it, its evening,
+// the vicar's conversation with his portrait before the mowing, and the game's panel on a lawn
+// it knows nothing of, which shows what it knows (the share mown, the engine) and never a count
+// of squares or where they lie.
+TEST(ModPlay, TheRectoryLawnIsPlayedOnItsOwnZoneToTheEnd) {
+    PlaySession session;
+    if (!session.HasServer()) GTEST_SKIP() << "needs Xvfb (tools/test installs it)";
+    ASSERT_EQ(session.Problem(), "");
+    for (const char* file : {"script/init.c", "data/rectory.zon", "data/rectory.obj", "data/rectory.wth",
+                             "model/rectory_fields.x", "model/fields.dds", "interface/vicar.dds"})
+        ASSERT_TRUE(fs::is_regular_file(session.GameDir() + "mod/rectory/" + file)) << file;
+    for (const char* name : {"errors.txt", "save1.dat", "defaults.dat"}) session.Remove(name);
+
+    const std::vector<std::string> plan = {"Mod: The Rectory Lawn", "Gladly, Vicar", "Quit"};
+    PlayRecord play;
+    const int status = session.Play(plan, &play);
+
+    const std::string log = Joined(play.log);
+    ASSERT_EQ(play.failure, "") << log;
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(play.chosen, plan);
+    ASSERT_EQ(play.lawns.size(), 1u) << log;
+    const LawnRecord& lawn = play.lawns[0];
+    EXPECT_EQ(lawn.zone, "The Rectory Lawn");
+    EXPECT_EQ(lawn.tiles_to_mow, 12);
+    EXPECT_EQ(lawn.progress, 1.0f);
+    EXPECT_EQ(lawn.money_after, lawn.money_before + 45);
+    EXPECT_NE(lawn.finish_text.find("The lawn is ready for the fete!"), std::string::npos) << lawn.finish_text;
+    EXPECT_EQ(lawn.choices, (std::vector<std::string>{"Mow it again next week", "Quit"}));
+    ASSERT_FALSE(lawn.grass_lines.empty());
+    for (const std::string& line : lawn.grass_lines) {
+        EXPECT_EQ(line.find("squares"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Left to mow"), std::string::npos) << line;
+    }
+    // Every file it names was found and read: nothing went to errors.txt.
+    EXPECT_EQ(session.Read("errors.txt"), "");
     session.Remove("defaults.dat");
 }
 

@@ -104,8 +104,8 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     std::printf("%s", Describe(play).c_str());
     EXPECT_EQ(status, 0) << log;
     EXPECT_EQ(play.chosen, first_plan);
-    // A first play has no save to offer; the bundled sample mod is there.
-    EXPECT_EQ(play.opening_choices, (Choices{"Start a new game", "Mod: Night Shift"}));
+    // A first play has no save to offer; the bundled sample mods are there.
+    EXPECT_EQ(play.opening_choices, (Choices{"Start a new game", "Mod: Night Shift", "Mod: The Rectory Lawn"}));
     // The opening dialog names every key a player needs.
     ASSERT_FALSE(play.dialogs.empty()) << log;
     for (const char* key : {"Arrows", "V:", "S:", "Tab:", "L:", "Ctrl+F:", "`:", "F2:", "Esc:", "Enter:"})
@@ -182,7 +182,7 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     const ChoiceOffer& welcome = season.offers[0];
     EXPECT_TRUE(Holds(welcome.text, "Pellovar: 1 lawn mown, $61, reputation 5 of 100. Next: The Storm Paddock."))
         << welcome.text;
-    EXPECT_EQ(welcome.choices, (Choices{"Go on from the save", "Start a new game", "Mod: Night Shift"}));
+    EXPECT_EQ(welcome.choices, (Choices{"Go on from the save", "Start a new game", "Mod: Night Shift", "Mod: The Rectory Lawn"}));
     EXPECT_EQ(welcome.money_line, "");
 
     // On the paddock the engine's key and both ways of leaving the quit question go on.

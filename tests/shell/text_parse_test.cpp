@@ -210,6 +210,29 @@ TEST(ModInfo, ReadsTheModNameLine) {
     EXPECT_STREQ(other.st_mod_name, "(no mod_name in mod_info.txt?)");
 }
 
+// A mod maker's editor ends lines with LF, CR LF or nothing at all on the last line: the name is
+// read whole each way.
+TEST(ModInfo, ReadsTheNameWhateverTheLinesEndWith) {
+    const struct {
+        const char* text;
+        const char* name;
+    } cases[] = {
+        {"mod_name|Lab Tests\n", "Lab Tests"},
+        {"author|me\nmod_name|Lab Tests\ndescription|x\n", "Lab Tests"},
+        {"mod_name|Lab Tests\r\n", "Lab Tests"},
+        {"mod_name|Lab Tests", "Lab Tests"},
+        {"author|me\r\nmod_name|Lab Tests|extra\r\n", "Lab Tests"},
+    };
+    TempDir dir;
+    const std::string mod_dir = dir.path().substr(0, dir.path().size() - 1);
+    for (const auto& c : cases) {
+        dir.Write("mod_info.txt", c.text);
+        CModInfo info;
+        ASSERT_TRUE(info.Load(mod_dir.c_str()));
+        EXPECT_STREQ(info.st_mod_name, c.name) << c.text;
+    }
+}
+
 }  // namespace
 
 // A reader takes files up to its bound: a larger one is refused with one line before any of it is

@@ -15,7 +15,9 @@ LogCapture::~LogCapture() {
 }
 
 void LogCapture::OnLogLine(LogKind kind, const char* text, const char*) {
-    (kind == LogKind::Error ? errors : messages).emplace_back(text);
+    const std::string line = text;
+    const bool place = kind == LogKind::Error && line.rfind("(File: ", 0) == 0 && line.back() == ')';
+    (place ? places : kind == LogKind::Error ? errors : messages).push_back(line);
 }
 
 bool LogCapture::HasError(const std::string& text) const {

@@ -14,9 +14,12 @@ public:
 
     void OnLogLine(LogKind kind, const char* text, const char* line) override;
 
-    // The message texts, without date and time.
+    // The message texts, without date and time. The line the script engine adds after the
+    // errors of a function a script called, "(File: NAME - Line N)", is kept apart in places,
+    // so that errors holds what the functions themselves said.
     std::vector<std::string> messages;
     std::vector<std::string> errors;
+    std::vector<std::string> places;
     bool HasError(const std::string& text) const;
     bool HasMessage(const std::string& text) const;
     const TempDir& dir() const { return dir_; }

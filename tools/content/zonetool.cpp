@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/xfile_writer.h"
+#include "start_dir.h"
 #include "world/content_text.h"
 #include "world/zone_item_file.h"
 #include "zone_fields.h"
@@ -42,6 +43,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (argc != 4) return Usage();
+    if (!ReturnToStartDirectory("zonetool")) return 1;
     const std::string kind = argv[1];
     std::string text, error;
     if (!ReadText(argv[2], &text)) {

@@ -1,24 +1,25 @@
-// scriptrun [--steps N] [--id N] FILE
+// scriptrun [--steps N] FILE
 //
-// Loads a UTF-16 script, with the engine's and the game's functions registered, into a
-// scripted owner (its own slot, i_my_id, ONCREATE and MAIN on the first step, the wait slot
-// polled on every later step, ONKILL at the end), steps a test clock by 10 ms per step for N
-// steps (1000 by default) or until nothing waits, and prints every log line as "MSG: text" or
-// "ERR: text".
+// Loads a UTF-16 script, with the engine's and the game's functions registered, into a scripted
+// item of its own, a thing of the thing list as CreateEntScript makes one (so i_my_id is its
+// id, and the things the script makes get ids of their own), steps a test clock by 10 ms per
+// step for N steps (1000 by default) or until nothing waits or the script killed its item, runs
+// ONKILL at the end, and prints every log line as "MSG: text" or "ERR: text". The paths it is
+// given are taken from the directory it is run in, and its errors.txt is written there.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "game/mow_functions.h"
 #include "platform/clock.h"
 #include "scene/thing_list.h"
 #include "script/script_engine.h"
-#include "script/script_owner.h"
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
 #include "shell/log.h"
+#include "start_dir.h"
+#include "world/ent_item.h"
 
 namespace {
 
@@ -30,8 +31,13 @@ public:
     }
 };
 
+bool IsWaiting(const CEntItem& item) {
+    CScript* script = item.i_script == -1 ? nullptr : g_app.p_script_engine->FindScript(item.i_script);
+    return script && script->b_waiting;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: scriptrun [--steps N] [--id N] FILE\n");
+    std::fprintf(stderr, "usage: scriptrun [--steps N] FILE\n");
     return 2;
 }
 
@@ -47,12 +53,10 @@ bool ReadNumber(const char* text, long* out) {
 
 int main(int argc, char** argv) {
     long steps = 1000;
-    long id = 1;
     const char* file = nullptr;
     for (int k = 1; k < argc; ++k) {
-        if ((!std::strcmp(argv[k], "--steps") || !std::strcmp(argv[k], "--id")) && k + 1 < argc) {
-            long* target = argv[k][2] == 's' ? &steps : &id;
-            if (!ReadNumber(argv[++k], target)) return Usage();
+        if (!std::strcmp(argv[k], "--steps") && k + 1 < argc) {
+            if (!ReadNumber(argv[++k], &steps)) return Usage();
         } else if (argv[k][0] == '-' && argv[k][1] == '-') {
             return Usage();
         } else if (!file) {
@@ -62,22 +66,10 @@ int main(int argc, char** argv) {
         }
     }
     if (!file) return Usage();
-    // The application context moved the working directory to the executable's before main
-    // ran; the tool goes back to where it was started, so a relative path on the command line
-    // means that directory and the script's messages name it as it was given.
-    const char* start_dir = std::getenv("PWD");
-    if (start_dir && start_dir[0]) {
-        std::error_code error;
-        std::filesystem::current_path(start_dir, error);
-        if (error) {
-            std::fprintf(stderr, "scriptrun: cannot return to %s: %s\n", start_dir, error.message().c_str());
-            return 1;
-        }
-        // The tool's own log files ("errors.txt") go there too, not beside the game, whose
-        // error log stays the game's.
-        SetLogDirectory(start_dir);
-    }
-    const std::string path = file;
+    if (!ReturnToStartDirectory("scriptrun")) return 1;
+    // The tool's own log files ("errors.txt") go there too, not beside the game, whose error log
+    // stays the game's.
+    SetLogDirectory(StartDirectory());
 
     StdoutLog printer;
     g_app.p_log_listener = &printer;
@@ -91,22 +83,26 @@ int main(int argc, char** argv) {
         g_app.p_script_engine = &engine;
         Add3DFunctions();
         AddMowFunctions();
-        {
-            CScriptOwner owner(&engine, int32_t(id));
-            if (!owner.Load(path.c_str())) {
-                result = 1;
-            } else {
-                for (long k = 0; k < steps; ++k) {
-                    if (k > 0) clock.AdvanceMs(10);
-                    owner.Step();
-                    things.ThinkAll();
-                    if (!owner.IsWaiting()) break;
-                }
+        // Listed before its script loads, so the script's i_my_id is the item's id.
+        CEntItem* item = new CEntItem();
+        things.AddThing(item);
+        item->SetName("ScriptRun");
+        if (item->LoadScript(file) == -1) {
+            result = 1;
+        } else {
+            for (long k = 0; k < steps; ++k) {
+                if (k > 0) clock.AdvanceMs(10);
+                things.ThinkAll();
+                if (item->b_kill || !IsWaiting(*item)) break;
             }
-        }  // ONKILL runs here
+        }
+        // ONKILL runs here, as when the game purges a killed item: the other things are still
+        // there to be found.
+        item->b_kill = 1;
+        things.PurgeKilled();
+        things.DeleteAll();
         g_app.p_script_engine = nullptr;
     }
-    things.DeleteAll();
     g_app.p_thing_list = nullptr;
     g_app.p_log_listener = nullptr;
     return result;

@@ -1,6 +1,8 @@
-// pellovar_texgen <recipe file> <game directory>: paints every texture the recipe describes and
-// writes it as NAME.dds (NAME may hold folders) under the game directory, with its full chain
-// of mip levels, in the stored format the recipe asks for.
+// pellovar_texgen [--stamp FILE] <recipe file> <game directory>: paints every texture the recipe
+// describes and writes it as NAME.dds (NAME may hold folders) under the game directory, with its
+// full chain of mip levels, in the stored format the recipe asks for. With --stamp it also
+// writes FILE, the build's record that every texture is painted; without it, nothing but the
+// textures.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,45 +57,57 @@ platform::DdsImage WithMips(const texgen::Recipe& recipe, const std::vector<uint
     return image;
 }
 
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
     return bool(out);
+}
+
+int Usage(const char* tool) {
+    std::fprintf(stderr, "usage: %s [--stamp FILE] <recipe file> <game directory>\n", tool);
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <recipe file> <game directory>\n", argv[0]);
-        return 2;
+    const char* stamp = nullptr;
+    int first = 1;
+    if (argc > 2 && std::string(argv[1]) == "--stamp") {
+        stamp = argv[2];
+        first = 3;
     }
-    std::ifstream in(argv[1], std::ios::binary);
+    if (argc - first != 2) return Usage(argv[0]);
+    const char* recipe_file = argv[first];
+    std::ifstream in(recipe_file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     if (!in) {
-        std::fprintf(stderr, "%s: cannot read\n", argv[1]);
+        std::fprintf(stderr, "%s: cannot read\n", recipe_file);
         return 1;
     }
     std::vector<texgen::Recipe> recipes;
     std::string error;
     if (!texgen::ReadRecipes(text.str(), &recipes, &error)) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "%s: %s\n", recipe_file, error.c_str());
         return 1;
     }
-    const std::filesystem::path dir = argv[2];
+    const std::filesystem::path dir = argv[first + 1];
     for (const texgen::Recipe& recipe : recipes) {
         const std::filesystem::path path = dir / (recipe.name + ".dds");
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
         const platform::DdsImage image = WithMips(recipe, ToArgb(texgen::Paint(recipe)));
-        if (!WriteFile(path, platform::WriteDds(image))) {
-            std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+        const std::vector<uint8_t> bytes = platform::WriteDds(image);
+        if (!WriteFile(path, std::string(bytes.begin(), bytes.end()))) {
+            std::fprintf(stderr, "pellovar_texgen: cannot write %s\n", path.string().c_str());
             return 1;
         }
     }
-    // The build's record that every texture is painted.
-    std::ofstream stamp(dir / "texture" / ".painted");
-    stamp << recipes.size() << "\n";
-    return stamp ? 0 : 1;
+    if (stamp && !WriteFile(stamp, std::to_string(recipes.size()) + "\n")) {
+        std::fprintf(stderr, "pellovar_texgen: cannot write %s\n", stamp);
+        return 1;
+    }
+    return 0;
 }

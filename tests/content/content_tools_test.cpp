@@ -1,0 +1,110 @@
+// The data tools as a mod maker runs them by hand: from the folder that holds the sources, with
+// paths relative to it, writing what they were asked to and nothing else, and saying what failed
+// when they cannot.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status = -1;
+    std::string err;  // what the tool wrote on stderr
+};
+
+// Runs "tool ARGS" with DIR as its working directory.
+ToolRun RunIn(const TempDir& dir, const std::string& tool, const std::string& args) {
+    const std::string command = "cd '" + dir.path() + "' && '" + tool + "' " + args + " 2>.stderr";
+    ToolRun run;
+    run.status = std::system(command.c_str());
+    run.err = dir.Read(".stderr");
+    fs::remove(dir.File(".stderr"));
+    return run;
+}
+
+// Every file under the directory, by its path relative to it.
+std::set<std::string> FilesUnder(const std::string& dir) {
+    std::set<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir))
+        if (!entry.is_directory()) files.insert(fs::relative(entry.path(), dir).string());
+    return files;
+}
+
+const char kZone[] =
+    "zone 4 4 5.0 3\n"
+    "name A_Small_Lawn\n"
+    "tiles 0 0 3 3 3\n"
+    "subzone Mow 3 0 0 0 1 1 0 0\n"
+    "cells 3 3 8 8 free Mow\n";
+
+TEST(ZoneTool, ReadsAndWritesWhereItIsRun) {
+    TempDir dir;
+    dir.Write("yard.zone.txt", kZone);
+    dir.Write("yard.obj.txt", "item MowerStart\n  category Garden 5\n  pos 10 0 10\n  static 1\nend\n");
+    dir.Write("night.weather.txt", "fog_colour 0.05 0.06 0.1\nfog 30 140\n");
+    fs::create_directories(dir.File("out"));
+    const struct {
+        const char* args;
+        const char* output;
+    } cases[] = {
+        {"zone yard.zone.txt out/yard.zon", "out/yard.zon"},
+        {"items yard.obj.txt out/yard.obj", "out/yard.obj"},
+        {"weather night.weather.txt night.wth", "night.wth"},
+        {"fields yard.zone.txt out/yard_fields.x", "out/yard_fields.x"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunIn(dir, PELLOVAR_ZONETOOL, c.args);
+        EXPECT_EQ(run.status, 0) << c.args << ": " << run.err;
+        EXPECT_GT(dir.Read(c.output).size(), 0u) << c.args;
+    }
+    // Nothing landed beside the tool.
+    EXPECT_FALSE(fs::exists(fs::path(PELLOVAR_ZONETOOL).parent_path() / "night.wth"));
+    const ToolRun missing = RunIn(dir, PELLOVAR_ZONETOOL, "zone lawn.zone.txt x.zon");
+    EXPECT_NE(missing.status, 0);
+    EXPECT_EQ(missing.err, "zonetool: can't read lawn.zone.txt\n");
+}
+
+const char kMoon[] =
+    "texture mod/lab/texture/moon 8 8 argb\n"
+    "  fill #00000000\n"
+    "  glow 4 4 3 3 #fff8d0ff\n"
+    "end\n";
+
+TEST(TextureTool, WritesOnlyTheTexturesItIsAskedFor) {
+    TempDir dir;
+    dir.Write("moon.textures.txt", kMoon);
+    fs::create_directories(dir.File("game"));
+    const ToolRun run = RunIn(dir, PELLOVAR_TEXGEN, "moon.textures.txt game");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(FilesUnder(dir.File("game")), (std::set<std::string>{"mod/lab/texture/moon.dds"}));
+
+    // The build asks for its record that the textures are painted.
+    const ToolRun stamped = RunIn(dir, PELLOVAR_TEXGEN, "--stamp game/painted moon.textures.txt game");
+    EXPECT_EQ(stamped.status, 0) << stamped.err;
+    EXPECT_EQ(dir.Read("game/painted"), "1\n");
+}
+
+TEST(TextureTool, SaysWhatItCouldNotWrite) {
+    TempDir dir;
+    dir.Write("moon.textures.txt", kMoon);
+    // A file where the texture's folder should be.
+    dir.Write("game/mod/lab", "in the way");
+    const ToolRun run = RunIn(dir, PELLOVAR_TEXGEN, "moon.textures.txt game");
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.err, "pellovar_texgen: cannot write game/mod/lab/texture/moon.dds\n");
+
+    dir.Write("game2/texture", "in the way of the stamp");
+    const ToolRun stamp = RunIn(dir, PELLOVAR_TEXGEN, "--stamp game2/texture/.painted moon.textures.txt game2");
+    EXPECT_NE(stamp.status, 0);
+    EXPECT_EQ(stamp.err, "pellovar_texgen: cannot write game2/texture/.painted\n");
+}
+
+}  // namespace

@@ -2,7 +2,8 @@
 // own, driven through XTest as a player's mouse and keyboard drive them: the menu shows when the
 // pointer rests at the window's top edge, highlights the item under the pointer, follows the
 // arrows and closes on Escape; the dialog's lists open on a click; and while either waits for a
-// click, the system pointer shows where the mouse is, as the game's own arrow does not.
+// click, the system pointer shows where the mouse is, as the game's own arrow does not. A full
+// screen the display refuses is told on the banner.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -15,6 +16,7 @@
 #include "support/game_copy.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
+#include "support/thing_dump.h"
 #include "support/x11_window.h"
 #include "support/x_keyboard.h"
 #include "support/x_server.h"
@@ -129,6 +131,27 @@ TEST_F(ModalPointer, TheMenuAndTheDialogServeThePointerAndTheKeys) {
     EXPECT_TRUE(game_.WaitFor("debug.txt", ":Select Device closed with Cancel", 60)) << game_.Read("debug.txt");
     PlaceAt(300, 300);
     EXPECT_TRUE(PointerShown(false)) << "the system pointer stayed after the dialog";
+}
+
+// Alt+Enter on a display that refuses full screen (no window manager makes the window full
+// screen here): the game stays in its window and says so on the message banner, whose picture
+// is the one of its layer in the game's thing list.
+TEST_F(ModalPointer, AFullScreenTheDisplayRefusesIsToldOnTheBanner) {
+    constexpr const char* kBanner = ":CPic at sort level 200060\r\n";
+    ThingDump things(game_, keys_);
+    ASSERT_TRUE(things.WaitForOpening(120)) << game_.Read("debug.txt");
+    // Whatever the opening put on the banner has gone again.
+    bool banner_out = true;
+    for (int dumps = 0; dumps < 60 && banner_out; ++dumps) banner_out = things.Take().find(kBanner) != std::string::npos;
+    ASSERT_FALSE(banner_out) << "the opening's banner stays";
+    keys_.Hold(XK_Alt_L, true);
+    Tap(XK_Return);
+    keys_.Hold(XK_Alt_L, false);
+    ASSERT_TRUE(game_.WaitFor("debug.txt", " refused by the display; staying in the window.", 60))
+        << game_.Read("debug.txt");
+    bool told = false;
+    for (int dumps = 0; dumps < 30 && !told; ++dumps) told = things.Take().find(kBanner) != std::string::npos;
+    EXPECT_TRUE(told) << "no banner after the refusal";
 }
 
 }  // namespace

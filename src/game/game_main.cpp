@@ -52,14 +52,15 @@ int GameMain(const char* command_line) {
             const int result = platform::OpenUrl(std::string("http://") + kPlatformHelpAddress);
             ShowShellExecuteError(nullptr, result, "temp.url", kPlatformHelpAddress);
         }
-        return 0;
+        // The game did not start, whatever the player answered: a failure to whoever ran it.
+        return 1;
     }
 
     if (CreateGame(app, command_line) < 0) {
         // The error box has been shown and asked to quit; the loop releases what was created.
         app.Run();
         FreeFrameTimes();
-        return 0;
+        return 1;
     }
     if (!g_game_info.b_windowed) app.SwitchFullscreen();
     return app.Run();

@@ -1,5 +1,7 @@
 #include "game/my_d3d_application.h"
 
+#include "game/mower_effects.h"
+
 #include <cmath>
 
 #include "game/game_info.h"
@@ -321,6 +323,8 @@ int32_t CMyD3DApplication::OnDeviceDestroyed() {
     if (g_app.p_thing_list) g_app.p_thing_list->OnDeviceDestroyedAll();
     return 0;
 }
+
+void CMyD3DApplication::TellPlayer(const char16_t* text) { ShowOnBanner(text); }
 
 intptr_t CMyD3DApplication::HandleWindowMessage(const platform::WindowMessage& message) {
     if (message.message == platform::kWmPaint && b_show_loading_text && h_wnd)

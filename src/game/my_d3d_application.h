@@ -34,6 +34,8 @@ public:
     int32_t OnDeviceDestroyed() override;
     int32_t DestroyGlobalObjects() override;
     intptr_t HandleWindowMessage(const platform::WindowMessage& message) override;
+    // On the message banner.
+    void TellPlayer(const char16_t* text) override;
 
     int32_t b_show_loading_text = 1;
     // Told the name of each step of CreateGlobalObjects as it ends, in the order the steps run:

@@ -15,6 +15,8 @@ std::deque<WindowMessage>& Queue() {
     return queue;
 }
 
+bool g_quit_requested = false;
+
 void Push(uint32_t message, uintptr_t wparam, intptr_t lparam) { Queue().push_back({message, wparam, lparam}); }
 
 uintptr_t VirtualKey(SDL_Keycode key) {
@@ -111,11 +113,17 @@ namespace {
 
 void Convert(const SDL_Event& e) {
     switch (e.type) {
-        case SDL_QUIT: Push(kWmClose, 0, 0); break;
+        case SDL_QUIT:
+            EventPump::NoteQuitRequest();
+            Push(kWmClose, 0, 0);
+            break;
         case SDL_WINDOWEVENT: {
             SDL_Window* window = SDL_GetWindowFromID(e.window.windowID);
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: Push(kWmClose, 0, 0); break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    EventPump::NoteQuitRequest();
+                    Push(kWmClose, 0, 0);
+                    break;
                 case SDL_WINDOWEVENT_EXPOSED: Push(kWmPaint, 0, 0); break;
                 case SDL_WINDOWEVENT_MINIMIZED: Push(kWmSize, kSizeMinimized, 0); break;
                 case SDL_WINDOWEVENT_HIDDEN: Push(kWmSize, kSizeMaxHide, 0); break;
@@ -222,7 +230,21 @@ void EventPump::Translate(const WindowMessage& message) {
         Queue().push_front({kWmChar, vk, message.lparam & 0xFFFF});
 }
 
-void EventPump::Clear() { Queue().clear(); }
+void EventPump::Clear() {
+    Queue().clear();
+    g_quit_requested = false;
+}
+
+void EventPump::NoteQuitRequest() { g_quit_requested = true; }
+
+bool EventPump::QuitRequested() { return g_quit_requested; }
+
+void EventPump::DropQueuedKeys() {
+    auto& queue = Queue();
+    std::erase_if(queue, [](const WindowMessage& m) {
+        return m.message == kWmKeyDown || m.message == kWmSysKeyDown || m.message == kWmChar;
+    });
+}
 
 uint8_t EventPump::ToWindows1252(uint32_t cp) {
     // C1 controls are no typed characters, whatever byte the code page keeps for them.

@@ -38,6 +38,8 @@ inline constexpr uint32_t kWmExitSizeMove = 0x0232;
 // The shell's own (the application range): a modal loop of the shell, the device dialog, has
 // ended. Like kWmExitMenuLoop it tells the input that the keys held now were that loop's.
 inline constexpr uint32_t kWmExitModalLoop = 0x8001;
+// A modal loop of the shell begins: the keyboard and the pointer are the loop's until it ends.
+inline constexpr uint32_t kWmEnterModalLoop = 0x8002;
 
 // WM_SIZE wparam.
 inline constexpr uintptr_t kSizeRestored = 0;
@@ -113,7 +115,16 @@ public:
     // What TranslateMessage does for a key-down: Backspace, Tab, Enter and Escape also give a
     // WM_CHAR of 8, 9, 13 or 27, queued next (typed text arrives as WM_CHAR from the pump).
     static void Translate(const WindowMessage& message);
+    // Empties the queue and forgets a quit request (a new run of the loop).
     static void Clear();
+    // A quit request (SIGTERM, SIGINT or SIGHUP, which SDL turns into its quit event, or the
+    // window's close box) stands from the moment anything reads it off SDL's queue: a modal
+    // loop running then, or opened afterwards, ends at once, however many were queued.
+    static void NoteQuitRequest();
+    static bool QuitRequested();
+    // Drops the key presses and typed characters still queued: a modal loop that starts now
+    // takes them, as they were typed over it (a second F2 opens no second dialog).
+    static void DropQueuedKeys();
     // Queues one WM_CHAR per character of UTF-8 text typed into the window, as Windows-1252
     // bytes; malformed sequences give '?'.
     static void PostTypedText(const char* utf8);

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "platform/events.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -25,6 +26,23 @@ struct KeyPress {
 };
 std::vector<KeyPress> g_pending_presses;  // since the last BeginFrame
 std::vector<KeyPress> g_frame_presses;    // what the current frame asks about
+
+std::vector<SDL_Scancode> g_held_for_tap;  // keys ImGui is shown held though they are up
+
+// ImGui sees a key only as it is at the frame: a key pressed and let go between two frames is
+// shown held through this one, so the menu's arrows, Enter and Escape work at any frame rate.
+void HoldTapsForAFrame() {
+    ImGuiIO& io = ImGui::GetIO();
+    int count = 0;
+    const Uint8* held = SDL_GetKeyboardState(&count);
+    for (const SDL_Scancode code : g_held_for_tap) io.KeysDown[code] = code < count && held[code];
+    g_held_for_tap.clear();
+    for (const KeyPress& press : g_frame_presses) {
+        if (press.code >= IM_ARRAYSIZE(io.KeysDown) || io.KeysDown[press.code]) continue;
+        io.KeysDown[press.code] = true;
+        g_held_for_tap.push_back(press.code);
+    }
+}
 
 bool PressedThisFrame(SDL_Scancode code, bool need_alt) {
     for (const KeyPress& press : g_frame_presses)
@@ -95,14 +113,25 @@ ImGuiLayer::~ImGuiLayer() {
     ImGui::DestroyContext(context);
     g_pending_presses.clear();
     g_frame_presses.clear();
+    g_held_for_tap.clear();
 }
 
 void ImGuiLayer::BeginFrame() {
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
+    // The back end takes the pointer from SDL's global mouse state, which SDL's X11 driver reads
+    // again only after a raw input event: a pointer moved by XTest (or on a server without raw
+    // events) stays where it was for ImGui. SDL's record of the pointer over the window follows
+    // every motion event the window gets.
+    if (SDL_GetMouseFocus() == window_.NativeHandle()) {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        ImGui::GetIO().MousePos = ImVec2(float(x), float(y));
+    }
     g_frame_presses.swap(g_pending_presses);
     g_pending_presses.clear();
+    HoldTapsForAFrame();
+    ImGui::NewFrame();
     frame_open_ = true;
 }
 
@@ -210,13 +239,13 @@ void ImGuiLayer::RenderDrawData() {
 }
 
 bool ImGuiLayer::DrainEvents() {
-    bool close = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) close = true;
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) close = true;
+        if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+            EventPump::NoteQuitRequest();
     }
-    return close;
+    // Also a request the game's pump took before this loop began: its close waits behind us.
+    return EventPump::QuitRequested();
 }
 
 void ImGuiLayer::KeepBackdrop() {
@@ -307,5 +336,11 @@ bool ImGuiLayer::AltLetterPressed(char letter) {
 }
 
 void ImGuiLayer::Present() { window_.SwapBuffers(); }
+
+void ImGuiLayer::SetKeyboardNavigation(bool on) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (on) io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    else io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+}
 
 }  // namespace platform

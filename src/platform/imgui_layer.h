@@ -23,7 +23,8 @@ public:
     void EndFrame();
 
     // For a loop of its own (a modal dialog): takes every waiting SDL event off the queue so the
-    // game's pump does not see them later; true when the window was asked to close meanwhile.
+    // game's pump does not see them later; true once the game has been asked to quit (see
+    // EventPump::QuitRequested), meanwhile or before.
     bool DrainEvents();
     // Keeps the picture in the back buffer (a frame drawn and not yet presented: GL keeps no
     // copy of one presented) as the backdrop of such a loop, as the game, paused meanwhile,
@@ -32,6 +33,9 @@ public:
     // Fills the back buffer with the kept picture, scaled to the window; grey when none is kept.
     void DrawBackdrop();
     void Present();
+    // ImGui's own keyboard navigation (arrows, Enter, Escape) for a loop that wants it (the
+    // menu); off otherwise, where the keys are the game's or the dialog's.
+    void SetKeyboardNavigation(bool on);
 
     Window& window() const { return window_; }
 

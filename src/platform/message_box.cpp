@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/message_box_x11.h"
+
 namespace platform {
 namespace {
 
@@ -34,6 +36,13 @@ MessageBoxAnswer ShowMessageBox(const char* caption, const char* text, MessageBo
     if (!caption) caption = "";
     if (!text) text = "";
     if (!MessageBoxesShown()) return Unanswered(caption, text);
+
+    // SDL's own box runs its loop in a child process of its own, deaf to the quit signals, and
+    // takes its colours for a true-colour screen; the box of the game's own knows both.
+    XMessageBoxRequest request{caption, text, {"OK"}, 0};
+    if (buttons == MessageBoxButtons::OkCancel) request.buttons.push_back("Cancel"), request.escape_button = 1;
+    const int chosen = ShowXMessageBox(request);
+    if (chosen >= 0) return chosen == 0 ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
 
     SDL_MessageBoxButtonData data[2] = {};
     int count = 1;

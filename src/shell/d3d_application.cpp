@@ -14,6 +14,8 @@
 
 CD3DApplication* CD3DApplication::s_application = nullptr;
 
+const char16_t* const kFullScreenRefusedNotice = u"This display refused full screen: the game stays in its window.";
+
 void InitLight(platform::Light* light, platform::LightType type, float x, float y, float z) {
     if (!light) return;
     platform::Light zero;
@@ -201,6 +203,7 @@ void CD3DApplication::KeepPictureForDialog() {
 void CD3DApplication::StayWindowed() {
     LogMsg("Full screen %ux%u refused by the display; staying in the window.", present_params.width,
            present_params.height);
+    TellPlayer(kFullScreenRefusedNotice);
     DeviceTypeEntry* device = CurrentDevice();
     b_windowed = 1;
     if (device) device->b_windowed_choice = true;
@@ -352,6 +355,7 @@ int32_t CD3DApplication::ChooseDevice() {
     if (!p_d3d || adapters.empty()) return 0;
 
     CDeviceDialogModel model(adapters, i_adapter, *p_d3d);
+    BeginModalLoop(platform::kWmEnterModalLoop);
     bool changed = false;
     if (device_dialog_runner_) {
         changed = device_dialog_runner_(model, &i_adapter);
@@ -433,7 +437,8 @@ void CD3DApplication::Close() {
     h_wnd = nullptr;
     imgui_.reset();
     window_.reset();
-    platform::EventPump::PostQuit(0);
+    // After an exit box the program ends because it failed, which its status says.
+    platform::EventPump::PostQuit(b_quit_requested ? 1 : 0);
 }
 
 int32_t CD3DApplication::ShowErrorBox(int32_t code, ErrorBoxKind kind) {
@@ -608,9 +613,17 @@ int32_t CD3DApplication::RenderNextFrame() {
     return 0;
 }
 
+void CD3DApplication::BeginModalLoop(uint32_t enter_message) {
+    platform::EventPump::DropQueuedKeys();
+    HandleWindowMessage({enter_message, 0, 0});
+}
+
 uint32_t CD3DApplication::RunMenuLoop() {
     // An open menu holds the game as a menu loop does: paused, drawn, its keys going to the menu.
-    HandleWindowMessage({platform::kWmEnterMenuLoop, 0, 0});
+    BeginModalLoop(platform::kWmEnterMenuLoop);
+    LogMsg("File menu opened.");
+    // The arrows move between the items, Enter chooses one and Escape closes the menu.
+    imgui_->SetKeyboardNavigation(true);
     uint32_t command = 0;
     bool close = false;
     while (window_menu_.Open() && !command) {
@@ -625,6 +638,8 @@ uint32_t CD3DApplication::RunMenuLoop() {
         imgui_->Present();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    imgui_->SetKeyboardNavigation(false);
+    LogMsg("File menu closed.");
     // The game's frames draw over what the back buffer holds: the picture, not the menu.
     imgui_->DrawBackdrop();
     HandleWindowMessage({platform::kWmExitMenuLoop, 0, 0});
@@ -656,7 +671,8 @@ intptr_t CD3DApplication::HandleWindowMessage(const platform::WindowMessage& mes
         case kWmCommand:
             switch (LowWord(message.wparam)) {
                 case kCmdConfigDisplay:
-                    if (b_active && b_ready) {
+                    // A quit asked for meanwhile ends the game before any dialog queued behind it.
+                    if (b_active && b_ready && !EventPump::QuitRequested()) {
                         KeepPictureForDialog();
                         Pause(true);
                         if (ChooseDevice() >= 0) Pause(false);

@@ -37,6 +37,10 @@ struct PresentParams {
 // Fills a light record: white diffuse, at (x, y, z) and pointing along it, range 1000.
 void InitLight(platform::Light* light, platform::LightType type, float x, float y, float z);
 
+// What the player is told when the display refuses full screen (Alt+Enter, the dialog's choice,
+// a full-screen start).
+extern const char16_t* const kFullScreenRefusedNotice;
+
 class CD3DApplication {
 public:
     using DeviceFactory = std::function<std::unique_ptr<platform::Device>()>;
@@ -62,6 +66,9 @@ public:
     virtual int32_t OnDeviceLost() { return 0; }
     virtual int32_t OnDeviceDestroyed() { return 0; }
     virtual int32_t DestroyGlobalObjects() { return 0; }
+    // A line for the player about what the shell did instead of what was asked (the game shows
+    // it where the player looks); the shell has logged it already.
+    virtual void TellPlayer(const char16_t* /*text*/) {}
 
     // Opens the window and the device and creates the application's objects.
     virtual int32_t Create();
@@ -164,6 +171,9 @@ private:
     void KeepPictureForDialog();
     // Runs the open File menu until it closes; the command chosen, or 0.
     uint32_t RunMenuLoop();
+    // A modal loop (the dialog, the menu) takes over: the key presses still queued are its, and
+    // the message tells the game (paused, its pointer given back to the system).
+    void BeginModalLoop(uint32_t enter_message);
 
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::DisplaySystem> display_;

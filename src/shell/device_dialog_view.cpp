@@ -167,7 +167,9 @@ DialogEnd CDeviceDialogView::DrawFrame() {
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
                             ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowFocus();
+    // The dialog keeps the keyboard, but not over its own open list: focusing the dialog's
+    // window closes the popups above it, and a list clicked open would close in the next frame.
+    if (!ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId)) ImGui::SetNextWindowFocus();
     // A dialog box, not a see-through panel over the game.
     ImGui::SetNextWindowBgAlpha(1.0f);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
@@ -215,8 +217,10 @@ bool RunDeviceDialog(CDeviceDialogModel& model, uint32_t* current_adapter, platf
     DialogEnd end = DialogEnd::Open;
     while (end == DialogEnd::Open) {
         if (layer.DrainEvents()) {
+            // The quit ends the dialog as Cancel does; the game's loop then ends the game.
             platform::EventPump::Post({platform::kWmClose, 0, 0});
-            return false;
+            end = DialogEnd::Cancel;
+            break;
         }
         layer.DrawBackdrop();
         layer.BeginFrame();

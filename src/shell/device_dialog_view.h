@@ -56,6 +56,7 @@ private:
 };
 
 // Runs the dialog in its own loop until OK or Cancel, over the layer's backdrop (the caller has
-// kept the game's picture). Closing the window meanwhile counts as Cancel and posts WM_CLOSE for
-// the game's loop. True when OK changed the choice.
+// kept the game's picture). A quit request (the close box, SIGTERM..., also one made before the
+// dialog opened) counts as Cancel and posts WM_CLOSE for the game's loop. True when OK changed
+// the choice.
 bool RunDeviceDialog(CDeviceDialogModel& model, uint32_t* current_adapter, platform::ImGuiLayer& layer);

@@ -218,9 +218,16 @@ int CInput::HandleWindowMessage(void*, uint32_t message, uintptr_t, intptr_t lpa
         case platform::kWmRButtonDown:
         case platform::kWmRButtonUp:
             return button(2, message == platform::kWmRButtonDown);
+        case platform::kWmEnterMenuLoop:
+        case platform::kWmEnterModalLoop:
+            // The loop waits for clicks outside the game's scene: the system's pointer, shown
+            // where the mouse is, serves them, not the game's own arrow, which stands still.
+            if (p_source) p_source->SetFocus(false);
+            return 0;
         case platform::kWmExitMenuLoop:
         case platform::kWmExitModalLoop:
             TakeHeldKeys();
+            if (p_source) p_source->SetFocus(b_focus);
             return 0;
         default:
             return 0;

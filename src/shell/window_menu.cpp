@@ -2,7 +2,9 @@
 
 #include <imgui.h>
 
+#include "platform/imgui_layer.h"
 #include "shell/d3d_application.h"
+#include "shell/log.h"
 
 namespace {
 
@@ -29,6 +31,17 @@ std::string MenuShortcut(const char* text) {
     return {};
 }
 
+namespace {
+
+// A menu item chosen by a click, or by Enter while the arrows have it highlighted (ImGui's own
+// navigation takes Space for that).
+bool Item(const char* text) {
+    const bool clicked = ImGui::MenuItem(MenuLabel(text).c_str(), MenuShortcut(text).c_str());
+    return clicked || (ImGui::IsItemFocused() && platform::ImGuiLayer::Pressed(platform::ImGuiLayer::Key::Enter));
+}
+
+}  // namespace
+
 bool MenuBarShows(bool windowed, const MenuPointer& pointer, float bar_height, bool was_shown, bool menu_open) {
     if (!windowed) return false;
     if (menu_open || pointer.alt_held) return true;
@@ -42,7 +55,9 @@ uint32_t CWindowMenu::Draw(bool windowed) {
     pointer.in_window = ImGui::IsMousePosValid();
     pointer.y = io.MousePos.y;
     pointer.alt_held = io.KeyAlt;
+    const bool was_shown = b_shown;
     b_shown = MenuBarShows(windowed, pointer, ImGui::GetFrameHeight(), b_shown, b_open);
+    if (b_shown && !was_shown) LogMsg("File menu bar shown.");
     if (!b_shown) {
         b_open = false;
         return 0;
@@ -53,10 +68,9 @@ uint32_t CWindowMenu::Draw(bool windowed) {
     if (ImGui::BeginMainMenuBar()) {
         if (ImGui::BeginMenu(MenuLabel(kMenuFile).c_str())) {
             open = true;
-            if (ImGui::MenuItem(MenuLabel(kMenuConfigDisplay).c_str(), MenuShortcut(kMenuConfigDisplay).c_str()))
-                command = kCmdConfigDisplay;
+            if (Item(kMenuConfigDisplay)) command = kCmdConfigDisplay;
             ImGui::Separator();
-            if (ImGui::MenuItem(MenuLabel(kMenuExit).c_str(), MenuShortcut(kMenuExit).c_str())) command = kCmdExit;
+            if (Item(kMenuExit)) command = kCmdExit;
             ImGui::EndMenu();
         }
         ImGui::EndMainMenuBar();

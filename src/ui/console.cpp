@@ -76,9 +76,15 @@ void CConsole::Refresh() {
     b_changed = 0;
     CTextBox* box = Box();
     if (!box) return;
+    // A player who paged back reads on where they were: the lines that come meanwhile (a click
+    // on an arrow logs one itself) wait below, and the box follows the newest again once the
+    // last page is back in view.
+    const bool follow_newest = !box->MoreBelow();
+    const int32_t first_line = box->i_first_line;
     box->Clear();
     for (int32_t i = i_oldest; i != i_next; i = NextIndex(i)) box->AddText(lines[i]);
-    box->Redraw(true);
+    if (!follow_newest) box->i_first_line = first_line;
+    box->Redraw(follow_newest);
 }
 
 void CConsole::Think() {

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <signal.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "support/game_copy.h"
 #include "support/scoped_state.h"
@@ -78,6 +81,51 @@ TEST(DialogKeys, TheKeyThatClosesTheDeviceDialogNeverReachesTheGame) {
     keys.Hold(XK_Escape, true);
     keys.Hold(XK_Escape, false);
     EXPECT_TRUE(things.WaitForThing("Quit", 60)) << game.Read("debug.txt");
+}
+
+// The start script waits for keys over and over, and logs each key found held: a key held
+// through several steps is logged in each of them.
+constexpr const char* kKeyLogger =
+    "void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\n"
+    "void Main()\n{\nLogMsg(\"ready\");\nnext:\nWaitForKey(0);\nLogMsg(\"key: $g_st_last_string$\");\ngoto next;\n}\n";
+
+// Up held when the dialog closes is the dialog's; let go and pressed again between two readings
+// of the keyboard, it is the game's and reads as held in the steps after, not in one only (the
+// mower would stop after one step).
+TEST(DialogKeys, AKeyTheDialogTookReadsAsHeldOncePressedAgain) {
+    PrivateXServer server;
+    if (!server.Started()) GTEST_SKIP() << "needs Xvfb (tools/test runs the tests under it)";
+    ScopedEnv display("DISPLAY", server.Display().c_str());
+    XTestKeyboard keys(server.Display());
+    ASSERT_TRUE(keys.Ok()) << "the X server has no XTest";
+    GameCopy game;
+    ASSERT_TRUE(game.Ready()) << game.Error();
+    game.WriteScript("script/init.c", kKeyLogger);
+    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}));
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":ready\r\n", 120)) << game.Read("debug.txt");
+    const unsigned long window = FindXWindow("Pellovar", true);
+    ASSERT_NE(window, 0ul);
+    RunCommand("xdotool windowfocus " + std::to_string(window));
+
+    keys.Hold(XK_F2, true);
+    keys.Hold(XK_F2, false);
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":Select Device offers mode", 60)) << game.Read("debug.txt");
+    keys.Hold(XK_Up, true);
+    keys.Hold(XK_Escape, true);
+    keys.Hold(XK_Escape, false);
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":Select Device closed with Cancel", 60)) << game.Read("debug.txt");
+    const size_t logged = game.Count("debug.txt", ":key: up\r\n");
+    // Let go and pressed again while the game is stopped: between two of its readings.
+    kill(game.Pid(), SIGSTOP);
+    keys.Hold(XK_Up, false);
+    // A release and a press of one key within the same moment are the window system's key
+    // repeat to SDL; a finger takes longer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    keys.Hold(XK_Up, true);
+    kill(game.Pid(), SIGCONT);
+    EXPECT_TRUE(game.WaitFor("debug.txt", ":key: up\r\n", 60, logged + 3))
+        << "Up, held, read as held in " << game.Count("debug.txt", ":key: up\r\n") - logged << " step(s) only";
+    keys.Hold(XK_Up, false);
 }
 
 }  // namespace

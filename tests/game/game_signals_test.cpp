@@ -82,6 +82,19 @@ TEST_F(GameSignalsTest, HangUpEndsTheGameAsSigtermDoes) {
     EXPECT_TRUE(SettingsSaved());
 }
 
+// Started under nohup, which set the hang-up to be ignored: it stays ignored and the game plays on.
+TEST_F(GameSignalsTest, AHangUpIgnoredAtTheStartStaysIgnored) {
+    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}, {}, -1, {SIGHUP}));
+    ASSERT_TRUE(game.WaitFor("debug.txt", "tick 2\r\n", 120)) << game.Read("errors.txt");
+    ASSERT_EQ(kill(game.Pid(), SIGHUP), 0);
+    const size_t ticks = game.Count("debug.txt", ":tick ");
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":tick ", 60, ticks + 3)) << "the hang-up ended the game: " << Ended(WaitForEnd());
+    EXPECT_FALSE(SettingsSaved());
+    ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
+    EXPECT_EQ(Ended(WaitForEnd()), "exit 0");
+    EXPECT_TRUE(SettingsSaved());
+}
+
 // The X server went away under the game: it says so in the error log and saves its settings.
 TEST_F(GameSignalsTest, ALostDisplayIsLoggedAndTheSettingsAreSaved) {
     auto server = std::make_unique<PrivateXServer>();

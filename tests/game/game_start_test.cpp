@@ -77,7 +77,7 @@ TEST(GameStart, OpensItsWindowFiftyTimesInARow) {
 }
 
 // SDL's offscreen driver gives GL but no display mode a device can use: the error log says what
-// was found before the box that ends the game.
+// was found before the box that ends the game, which ends with a failure status.
 TEST(GameStart, ADisplayWithNothingUsableIsExplainedBeforeTheBox) {
     ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
     const std::string exe = PELLOVAR_GAME_EXE;
@@ -93,7 +93,7 @@ TEST(GameStart, ADisplayWithNothingUsableIsExplainedBeforeTheBox) {
         FAIL() << "the game did not end after its error box";
     }
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(WEXITSTATUS(status), 0) << "a start that refused reported success";
     const std::string text = ReadText(errors);
     const size_t why = text.find("The display offers no usable device: SDL video driver \"offscreen\"");
     const size_t box = text.find("Could not find any compatible Direct3D");

@@ -67,6 +67,14 @@ TEST(GameWindow, OpensTitledWindowRunsAndClosesCleanly) {
 
     const std::string geometry = RunCommand("xdotool getwindowgeometry " + std::to_string(window));
     EXPECT_NE(geometry.find("800x600"), std::string::npos) << geometry;
+    // The window is the start-up probe's spare one, which was made fixed in size: it can be
+    // resized as a window made afresh can, down to the game's smallest and without an upper bound.
+    WindowSizeHints hints;
+    ASSERT_TRUE(ReadSizeHints(window, &hints));
+    EXPECT_EQ(hints.min_width, 100);
+    EXPECT_EQ(hints.min_height, 100);
+    EXPECT_GT(hints.max_width, 800) << "the window cannot be made wider";
+    EXPECT_GT(hints.max_height, 600) << "the window cannot be made taller";
 
     const std::string shot = scratch.File("game.xwd");
     EXPECT_EQ(std::system(("xwd -silent -id " + std::to_string(window) + " -out " + shot).c_str()), 0);

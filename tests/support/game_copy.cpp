@@ -103,8 +103,9 @@ bool GameCopy::WaitFor(const std::string& name, const std::string& text, int sec
     return true;
 }
 
-bool GameCopy::Start(const std::vector<std::string>& args, const std::vector<std::string>& env, int output_fd) {
-    pid_ = StartGameProcessFrom(Exe(), args, dir_.File("audio.raw"), env, output_fd);
+bool GameCopy::Start(const std::vector<std::string>& args, const std::vector<std::string>& env, int output_fd,
+                     const std::vector<int>& ignored_signals) {
+    pid_ = StartGameProcessFrom(Exe(), args, dir_.File("audio.raw"), env, output_fd, ignored_signals);
     return pid_ > 0;
 }
 

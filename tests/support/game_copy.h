@@ -36,7 +36,7 @@ public:
 
     // Starts the game (see StartGameProcessFrom); false when it could not be started.
     bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-               int output_fd = -1);
+               int output_fd = -1, const std::vector<int>& ignored_signals = {});
     pid_t Pid() const { return pid_; }
     // Waits up to `seconds` for the game to end, with its exit status; false while it runs.
     bool WaitForExit(int seconds, int* status);

@@ -15,7 +15,7 @@ pid_t StartGameProcess(const std::vector<std::string>& args, const std::string& 
 
 pid_t StartGameProcessFrom(const std::string& exe, const std::vector<std::string>& args,
                            const std::string& audio_file, const std::vector<std::string>& env,
-                           int output_fd) {
+                           int output_fd, const std::vector<int>& ignored_signals) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(exe.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -40,8 +40,8 @@ pid_t StartGameProcessFrom(const std::string& exe, const std::vector<std::string
         }
         // As a terminal starts it: ignored signals would stay ignored across exec, whatever the
         // test runner ignores.
-        signal(SIGPIPE, SIG_DFL);
-        signal(SIGHUP, SIG_DFL);
+        for (const int number : {SIGPIPE, SIGHUP, SIGINT, SIGTERM}) signal(number, SIG_DFL);
+        for (const int number : ignored_signals) signal(number, SIG_IGN);
         if (output_fd >= 0) {
             dup2(output_fd, STDOUT_FILENO);
             dup2(output_fd, STDERR_FILENO);

@@ -12,10 +12,11 @@
 pid_t StartGameProcess(const std::vector<std::string>& args, const std::string& audio_file);
 // The same with the game executable at `exe` (a GameCopy's), and the environment changed after
 // that: "NAME=VALUE" sets a variable, "NAME" removes it. With an `output_fd`, the game's stdout
-// and stderr go there.
+// and stderr go there. The game starts with the signals of `ignored_signals` ignored, as `nohup`
+// starts a program with SIGHUP ignored, and every other signal as a terminal leaves it.
 pid_t StartGameProcessFrom(const std::string& exe, const std::vector<std::string>& args,
                            const std::string& audio_file, const std::vector<std::string>& env = {},
-                           int output_fd = -1);
+                           int output_fd = -1, const std::vector<int>& ignored_signals = {});
 
 // Waits up to `seconds` for the child to end; false when it is still running.
 bool WaitForExit(pid_t pid, int seconds, int* status);

@@ -1,6 +1,7 @@
 #include "support/x11_window.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -18,7 +19,10 @@ std::string RunCommand(const std::string& command) {
 
 unsigned long FindXWindow(const std::string& title, bool only_visible) {
     const std::string visible = only_visible ? " --onlyvisible" : "";
-    std::istringstream ids(RunCommand("xdotool search" + visible + " --name '^" + title + "$' 2>/dev/null"));
+    // Single-quoted for the shell; a quote of the title's own closes, escapes and reopens it.
+    std::string quoted;
+    for (const char c : title) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    std::istringstream ids(RunCommand("xdotool search" + visible + " --name '^" + quoted + "$' 2>/dev/null"));
     unsigned long window = 0;
     ids >> window;
     return window;
@@ -50,4 +54,62 @@ bool SendWmClose(unsigned long window) {
     }
     dlclose(x11);
     return sent;
+}
+
+bool ReadSizeHints(unsigned long window, WindowSizeHints* hints) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11) return false;
+    auto open_display = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto get_hints = reinterpret_cast<Status (*)(Display*, Window, XSizeHints*, long*)>(dlsym(x11, "XGetWMNormalHints"));
+    auto close_display = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+    bool read = false;
+    if (open_display && get_hints && close_display) {
+        if (Display* display = open_display(nullptr)) {
+            XSizeHints size{};
+            long supplied = 0;
+            if (get_hints(display, window, &size, &supplied) != 0) {
+                *hints = {};
+                if (size.flags & PMinSize) hints->min_width = size.min_width, hints->min_height = size.min_height;
+                if (size.flags & PMaxSize) hints->max_width = size.max_width, hints->max_height = size.max_height;
+                read = true;
+            }
+            close_display(display);
+        }
+    }
+    dlclose(x11);
+    return read;
+}
+
+int PointerOpaquePixels() {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    void* xfixes = dlopen("libXfixes.so.3", RTLD_NOW);
+    int opaque = -1;
+    if (x11 && xfixes) {
+        struct CursorImage {
+            short x, y;
+            unsigned short width, height, xhot, yhot;
+            unsigned long cursor_serial;
+            unsigned long* pixels;
+            Atom atom;
+            const char* name;
+        };
+        auto open_display = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+        auto close_display = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+        auto free_data = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFree"));
+        auto cursor_image = reinterpret_cast<CursorImage* (*)(Display*)>(dlsym(xfixes, "XFixesGetCursorImage"));
+        if (open_display && close_display && free_data && cursor_image) {
+            if (Display* display = open_display(nullptr)) {
+                if (CursorImage* image = cursor_image(display)) {
+                    opaque = 0;
+                    for (size_t i = 0; i < size_t(image->width) * image->height; ++i)
+                        if ((image->pixels[i] >> 24) & 0xFF) ++opaque;
+                    free_data(image);
+                }
+                close_display(display);
+            }
+        }
+    }
+    if (xfixes) dlclose(xfixes);
+    if (x11) dlclose(x11);
+    return opaque;
 }

@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
-PrivateXServer::PrivateXServer() {
+PrivateXServer::PrivateXServer(const std::string& screen, const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "", "-screen", "0", screen, "-nolisten", "tcp"};
+    args.insert(args.end(), options.begin(), options.end());
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -21,9 +24,11 @@ PrivateXServer::PrivateXServer() {
         // The server goes with the test process, also when that is killed.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         // No -noreset: the server resets when its last client leaves, as X servers do.
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+        args[2] = std::to_string(fds[1]);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(fds[1]);

@@ -4,11 +4,13 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
-// Starts Xvfb on a free display number; stopped when the object goes.
+// Starts Xvfb on a free display number; stopped when the object goes. `screen` is Xvfb's
+// WIDTHxHEIGHTxDEPTH, and `options` more of its command line ("-extension", "GLX").
 class PrivateXServer {
 public:
-    PrivateXServer();
+    explicit PrivateXServer(const std::string& screen = "1280x1024x24", const std::vector<std::string>& options = {});
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;

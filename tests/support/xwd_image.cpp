@@ -18,6 +18,28 @@ int Shift(uint32_t mask) {
     return shift;
 }
 
+// A palette screen's dump: a byte a pixel, the colour of each from the colour map that precedes
+// the pixels (entries of pixel, red, green, blue, 32 and 16 bits each, flags and a pad byte).
+bool ReadPalettePixels(const std::string& bytes, const uint32_t* field, size_t start, XwdImage* image) {
+    const uint32_t header_size = field[0], width = field[4], height = field[5], bytes_per_line = field[12];
+    const uint32_t colors = field[19];
+    uint32_t palette[256] = {};
+    for (uint32_t i = 0; i < colors; ++i) {
+        const size_t at = size_t(header_size) + size_t(i) * 12;
+        const uint32_t pixel = BigEndian32(bytes, at);
+        if (pixel > 255) continue;
+        const auto high = [&](size_t k) { return uint32_t(uint8_t(bytes[at + 4 + k * 2])); };
+        palette[pixel] = (high(0) << 16) | (high(1) << 8) | high(2);
+    }
+    image->width = width;
+    image->height = height;
+    image->pixels.assign(size_t(width) * height, 0);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            image->pixels[size_t(y) * width + x] = palette[uint8_t(bytes[start + size_t(y) * bytes_per_line + x])];
+    return true;
+}
+
 }  // namespace
 
 bool ReadXwd(const std::string& bytes, XwdImage* image) {
@@ -27,9 +49,10 @@ bool ReadXwd(const std::string& bytes, XwdImage* image) {
     const uint32_t header_size = field[0], width = field[4], height = field[5], byte_order = field[7];
     const uint32_t bits_per_pixel = field[11], bytes_per_line = field[12], colors = field[19];
     const uint32_t step = bits_per_pixel / 8;
-    if (step != 3 && step != 4) return false;
+    if (step != 1 && step != 3 && step != 4) return false;
     const size_t start = size_t(header_size) + size_t(colors) * 12;
     if (bytes.size() < start + size_t(bytes_per_line) * height) return false;
+    if (step == 1) return ReadPalettePixels(bytes, field, start, image);
     const int shifts[3] = {Shift(field[14]), Shift(field[15]), Shift(field[16])};
     image->width = width;
     image->height = height;

@@ -1,5 +1,6 @@
 #pragma once
-// Screenshots of X windows, taken with xwd and read back: 24- and 32-bit TrueColor dumps.
+// Screenshots of X windows, taken with xwd and read back: 24- and 32-bit TrueColor dumps, and
+// 8-bit dumps of a palette screen.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -209,6 +209,37 @@ TEST(Console, GoesOnUnderARaisedPauseLevelWhileItsBoxFreezes) {
     EXPECT_LT(box->i_first_line, first);
 }
 
+// A click on the up arrow pages back, and the page stays while lines arrive: the click's own
+// "Clicked thing." among them.
+TEST(Console, TheUpArrowPagesBackAndThePageStaysWhileLinesArrive) {
+    DialogWorld w;
+    CConsole* console = w.Add<CConsole>();
+    for (int i = 0; i < 40; ++i) LogMsg("line %d", i);
+    w.Tap(kGrave);
+    CTextBox* box = console->Box();
+    ASSERT_NE(box, nullptr);
+    w.Step();
+    const int32_t last_page = box->i_first_line;
+    ASSERT_GT(last_page, 1);
+    CPic* up = box->UpArrow();
+    ASSERT_NE(up, nullptr);
+    w.Add<CMouse>();
+    w.source->Move(int(up->v_pos.x) + 4, int(up->v_pos.y) + 4);
+    w.Step();
+    w.ClickMouse();
+    w.Step();
+    EXPECT_LT(box->i_first_line, last_page) << "the click did not page back";
+    const int32_t paged = box->i_first_line;
+    LogMsg("a line while paged back");
+    w.Step(2);
+    EXPECT_EQ(box->i_first_line, paged);
+    // Page Down back to the last page: the newest lines are followed again.
+    while (box->MoreBelow()) w.Tap(CTextBox::kKeyPageDown);
+    LogMsg("a line on the last page");
+    w.Step(2);
+    EXPECT_FALSE(box->MoreBelow()) << "the newest line is out of view";
+}
+
 TEST(Console, LongLinesAreCutAndTheListenerIsHandedBack) {
     DialogWorld w;
     {

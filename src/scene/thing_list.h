@@ -46,6 +46,14 @@ public:
     void DumpSortLevels();
     void DeleteAll();
 
+    // The most things listed at once. A zone holds a few thousand (its items, their sounds and
+    // effects, the interface); this leaves room for fifty times that, while a script making
+    // things in a loop stops long before memory does (a thing with its picture is kilobytes).
+    static constexpr int32_t kMaxThings = 250000;
+    int32_t i_count = 0;
+    // Whether meeting the bound has been logged since the list was last well below it.
+    uint8_t b_full_logged = 0;
+
     ThingNode* p_first = nullptr;
     uint8_t b_deleting = 0;
     int32_t i_last_id = 0;

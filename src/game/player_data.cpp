@@ -50,10 +50,11 @@ bool SizeFitsASave(FILE* file) {
 // Whether a save of script 0's variables after record_bytes of record stays within the bound.
 // Measured before anything is written: a save too large to load again must not replace the
 // one that can be.
-bool SaveFitsTheBound(const char* path, size_t record_bytes) {
+bool SaveFitsTheBound(const char* path, size_t record_bytes, size_t* size_out) {
     CScriptEngine* engine = g_app.p_script_engine;
     const CScript* global = engine ? engine->FindScript(0) : nullptr;
     const size_t size = record_bytes + (global ? global->SavedVarsSize() : 0);
+    *size_out = size;
     if (size <= CPlayerData::kMaxFileSize) return true;
     LogError("SaveGame> the save would take %zu bytes, more than the %zu a save file may hold; %s stays as it was.",
              size, CPlayerData::kMaxFileSize, path);
@@ -170,16 +171,22 @@ bool CPlayerData::Save(const char* path) {
     uint8_t record[kRecordSize];
     Encode(record);
     image.Write(record, sizeof record);
-    if (!SaveFitsTheBound(path, image.bytes.size())) return false;
+    size_t size = 0;
+    if (!SaveFitsTheBound(path, image.bytes.size(), &size)) return false;
+    // Measured before the bytes are made: a refused save costs nothing more.
+    if (!FitsTheRunsBounds(path, size, false)) return false;
     std::vector<uint8_t> vars;
     bool ok = GlobalVarBytes(&vars);
     if (ok) {
         image.Write(vars.data(), vars.size());
-        const size_t size = image.bytes.size();
         bool over_bound = false;
         ok = PutSaveInPlace(path, image.bytes, [&](bool new_file) {
-            over_bound = !FitsTheRunsBounds(path, size, new_file);
-            return !over_bound;
+            over_bound = new_file && !FitsTheRunsBounds(path, 0, true);
+            if (over_bound) return false;
+            // Counted before the file is written: a write that fails half way has still used the disk.
+            u_save_bytes_written += image.bytes.size();
+            if (new_file) ++i_save_files_made;
+            return true;
         });
         if (over_bound) return false;  // said why already; the earlier save stays
     }
@@ -199,9 +206,6 @@ bool CPlayerData::FitsTheRunsBounds(const char* path, size_t bytes, bool new_fil
         b_save_bound_logged = true;
         return false;
     }
-    // Counted before the file is written: a write that fails half way has still used the disk.
-    u_save_bytes_written += bytes;
-    if (new_file) ++i_save_files_made;
     return true;
 }
 

@@ -15,9 +15,9 @@ public:
     static constexpr size_t kMaxFileSize = size_t(64) << 20;
 
     // What the saves of one run of the game may write: a save is kilobytes and a game has a few
-    // slots, so this is room for thousands of saves and hundreds of slots, while a script saving
-    // in a loop stops at four saves of the largest size instead of filling the disk.
-    static constexpr uint64_t kMaxSaveBytesPerRun = uint64_t(256) << 20;
+    // slots, so this is room for ten thousand saves and hundreds of slots, while a script saving
+    // in a loop stops after two saves of the largest size instead of filling the disk.
+    static constexpr uint64_t kMaxSaveBytesPerRun = uint64_t(128) << 20;
     static constexpr int32_t kMaxNewSaveFilesPerRun = 256;
 
     CPlayerData();
@@ -54,7 +54,8 @@ public:
     bool b_save_bound_logged = false;
 
 private:
-    // Whether a save of `bytes` to a slot free (or not) stays within this run's bounds.
+    // Whether a save of `bytes`, to a new file or not, stays within this run's bounds; one line
+    // the first time it does not.
     bool FitsTheRunsBounds(const char* path, size_t bytes, bool new_file);
 };
 

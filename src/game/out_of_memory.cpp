@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "shell/app_context.h"
 #include "shell/log.h"
 #include "shell/settings.h"
 
@@ -30,7 +31,9 @@ void EndOutOfMemory() {
     std::free(g_out_of_memory_reserve);
     g_out_of_memory_reserve = nullptr;
     LogError("The game ran out of memory; it saves its settings and ends.");
-    g_settings.Save("defaults.dat");
+    // Beside errors.txt, in the game's directory, which is the working directory from the start
+    // on; a path of its own would take memory that may not be there.
+    g_settings.SaveTo("defaults.dat", g_app.p_input);
     // Without the destructors of the global objects: they would run on a heap that is full,
     // and the settings are saved already.
     std::_Exit(kOutOfMemoryExitStatus);

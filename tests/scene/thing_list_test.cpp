@@ -323,7 +323,8 @@ TEST_F(ThingListTest, DeleteAllLeavesListAloneForDestructorsAndRefusesNewThings)
 }
 
 TEST_F(ThingListTest, DeleteAllOfLongChainNeedsNoDeepStack) {
-    for (int i = 0; i < 200000; ++i) list.AddThing(new CThing);
+    // The longest chain there can be.
+    for (int i = 0; i < CThingList::kMaxThings; ++i) ASSERT_NE(list.AddThing(new CThing), -1);
     list.DeleteAll();
     EXPECT_EQ(list.p_first, nullptr);
 }
@@ -333,7 +334,7 @@ TEST_F(ThingListTest, DeleteAllOfLongChainNeedsNoDeepStack) {
 // A script making things in a loop meets the bound on live things: the thing past it is refused
 // (its maker keeps it) with one line however often it is tried, and a place freed is taken again.
 TEST_F(ThingListTest, LiveThingsAreBoundedAndAFreedPlaceIsTakenAgain) {
-    const char* kFull = "The game holds 250000 things, the most it may; new things are refused until some are gone.";
+    const char* kFull = "The game holds 100000 things, the most it may; new things are refused until some are gone.";
     CThing* first = nullptr;
     for (int32_t k = 0; k < CThingList::kMaxThings; ++k) {
         CThing* thing = new CThing;

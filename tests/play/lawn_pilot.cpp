@@ -396,7 +396,7 @@ void LawnPilot::EscapeAndGoOn(const std::string& action) {
     } else if (act_step_ == 1) {
         CTextChoice* choice = WaitingBox<CTextChoice>();
         if (!choice || choice->i_current < 0 || choice->i_current >= choice->ChoiceCount()) return;
-        Lawn().first_answers.push_back(Narrow(choice->Choice(choice->i_current)->st_text));
+        Lawn().first_answers.push_back(Narrow(choice->Choice(choice->i_current)->st_text.c_str()));
         act_step_ = 2;
         if (action == kEscapeTwice) {
             Tap(XK_Escape, kDikEscape);
@@ -547,7 +547,7 @@ void LawnPilot::Close() {
 void LawnPilot::Choose(CTextChoice& choice) {
     std::vector<std::string>& offered = record_->lawns.empty() ? record_->opening_choices : Lawn().choices;
     if (offered.empty()) {
-        for (int32_t i = 0; i < choice.ChoiceCount(); ++i) offered.push_back(Narrow(choice.Choice(i)->st_text));
+        for (int32_t i = 0; i < choice.ChoiceCount(); ++i) offered.push_back(Narrow(choice.Choice(i)->st_text.c_str()));
     }
     if (record_->chosen.size() >= plan_.size()) {
         GiveUp("the plan has no choice left");

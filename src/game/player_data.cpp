@@ -44,6 +44,8 @@ bool SizeFitsASave(FILE* file) {
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     std::rewind(file);
+    // Reading it is work done for the script that asked (if any).
+    if (size > 0) ScriptChargeBytes(size_t(size));
     return size >= 0 && size_t(size) <= CPlayerData::kMaxFileSize;
 }
 

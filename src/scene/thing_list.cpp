@@ -19,6 +19,9 @@ int32_t CThingList::AddThing(CThing* thing) {
         LogError("Thing %d is listed already; not added again.", thing->i_id);
         return -1;
     }
+    // Making a thing is work done for the script that asked for it (if any), whether or not
+    // the list takes it.
+    if (g_app.p_script_engine) g_app.p_script_engine->ChargeWork(kScriptOpsPerThingMade);
     if (i_count >= kMaxThings) {
         // Once for each time the list fills: a script that makes things in a loop meets the
         // bound on every pass.
@@ -28,8 +31,6 @@ int32_t CThingList::AddThing(CThing* thing) {
         b_full_logged = 1;
         return -1;
     }
-    // Making a thing is work done for the script that asked for it (if any).
-    if (g_app.p_script_engine) g_app.p_script_engine->ChargeWork(kScriptOpsPerThingMade);
     ++i_count;
     ++i_last_id;
     ThingNode* node = &thing->list_node;

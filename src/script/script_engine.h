@@ -114,5 +114,6 @@ inline void ScriptChargeWork(int64_t ops) {
 // Bytes of text copied or files read that cost one op: about what an op itself costs.
 inline constexpr int64_t kScriptBytesPerOp = 64;
 inline void ScriptChargeBytes(size_t bytes) { ScriptChargeWork(int64_t(bytes / kScriptBytesPerOp)); }
-// One thing made: its construction, its resources and its place in the thing list.
-inline constexpr int64_t kScriptOpsPerThingMade = 1000;
+// One thing made: its construction, its resources and its place in the thing list. A start
+// script making hundreds of things in one go stays inside one step's budget.
+inline constexpr int64_t kScriptOpsPerThingMade = 100;

@@ -1,5 +1,6 @@
-// The budget of ops of one resumption: a script that runs it out without waiting is stopped
-// where it is, says so once, and goes on from there at its next step.
+// The budget of ops of a script's step: a script that runs it out without waiting is stopped
+// where it is, says so once, and goes on from there at its next step. Every run of the script
+// in the step spends from it, and so does the work its calls do for it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -127,10 +128,10 @@ void func_TestRunOther(CScriptPassVars*) {
     ++g_calls;
     g_script_engine_self->RunFunction(g_other_script, "TICK");
 }
-// Heavy work of its own: what a native that makes a thing charges.
+// Heavy work of its own: half the test's budget.
 void func_TestHeavy(CScriptPassVars*) {
     ++g_calls;
-    ScriptChargeWork(kScriptOpsPerThingMade);
+    ScriptChargeWork(500);
 }
 // Takes a text, as DialogAdd does.
 void func_TestTakeText(CScriptPassVars*) { ++g_calls; }

@@ -64,7 +64,10 @@ struct PellovarScript {
         slot = engine.NewScript();
         engine.ParseLines(Lines(text), "bench.c", slot);
     }
-    void Run() { engine.RunFunction(slot, "MAIN"); }
+    void Run() {
+        engine.BeginStep();
+        engine.RunFunction(slot, "MAIN");
+    }
     int Int(const char* name) {
         CScript* s = engine.FindScript(slot);
         return s->GetVar(s->FindVar(name))->GetInt();

@@ -2,6 +2,8 @@
 // The game's record of what build is running and how it was started.
 #include <cstdint>
 
+#include "game/mod_list.h"
+
 class CPlayerData;
 
 inline constexpr float kGameVersion = 1.05f;
@@ -26,6 +28,8 @@ public:
     // Owned.
     CPlayerData* p_player_data = nullptr;
     uint8_t b_windowed = 0;
+    // The mods the start menu offers.
+    CModListing mod_listing;
 };
 
 extern CGameInfo g_game_info;

@@ -2,8 +2,10 @@
 #include <string>
 
 #include "game/game_main.h"
+#include "game/out_of_memory.h"
 
 int main(int argc, char** argv) {
+    InstallOutOfMemoryHandler();
     std::string command_line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) command_line += ' ';

@@ -7,6 +7,14 @@
 
 std::vector<std::string> ListModDirectories() { return platform::ListSubDirectories("mod", "*."); }
 
+const std::vector<std::string>& CModListing::ReadAfresh() {
+    v_mods = ListModDirectories();
+    b_read = true;
+    return v_mods;
+}
+
+const std::vector<std::string>& CModListing::Current() { return b_read ? v_mods : ReadAfresh(); }
+
 std::string ModNameOf(const std::vector<std::string>& mods, int n) {
     CModInfo info;
     if (n >= 1 && size_t(n) <= mods.size()) {

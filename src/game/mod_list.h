@@ -5,6 +5,20 @@
 #include <vector>
 
 std::vector<std::string> ListModDirectories();
+
+// The listing a menu numbers its mods by: GetModCount reads it afresh, and the GetModName calls
+// that follow name the mods of that listing without reading the folder again (a menu asks for
+// every name in turn, and a listing of thousands of folders is read and sorted each time).
+class CModListing {
+public:
+    const std::vector<std::string>& ReadAfresh();
+    // The listing last read; read now when none has been.
+    const std::vector<std::string>& Current();
+
+private:
+    std::vector<std::string> v_mods;
+    bool b_read = false;
+};
 // The "mod_name" of the n-th mod of a listing, or the description's default when n names no
 // mod or its "mod_info.txt" is missing or has no such line.
 std::string ModNameOf(const std::vector<std::string>& mods, int n);

@@ -142,10 +142,12 @@ void func_EntPicBrandVersion(CScriptPassVars* pv) {
     pic->SetTextureTexts({{0, 0xE3FFFFFF, 0x11, {0, 0, 128, 64}, std::u16string(version.begin(), version.end())}});
 }
 
-void func_GetModCount(CScriptPassVars* pv) { SetIntResult(pv, int32_t(ListModDirectories().size())); }
+void func_GetModCount(CScriptPassVars* pv) {
+    SetIntResult(pv, int32_t(g_game_info.mod_listing.ReadAfresh().size()));
+}
 
 void func_GetModName(CScriptPassVars* pv) {
-    SetNarrowTextResult(pv, ModNameOf(ListModDirectories(), pv->var[0].GetInt()).c_str());
+    SetNarrowTextResult(pv, ModNameOf(g_game_info.mod_listing.Current(), pv->var[0].GetInt()).c_str());
 }
 
 void func_ModRun(CScriptPassVars* pv) {

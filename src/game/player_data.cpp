@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,16 +44,19 @@ bool SizeFitsASave(FILE* file) {
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     std::rewind(file);
+    // Reading it is work done for the script that asked (if any).
+    if (size > 0) ScriptChargeBytes(size_t(size));
     return size >= 0 && size_t(size) <= CPlayerData::kMaxFileSize;
 }
 
 // Whether a save of script 0's variables after record_bytes of record stays within the bound.
 // Measured before anything is written: a save too large to load again must not replace the
 // one that can be.
-bool SaveFitsTheBound(const char* path, size_t record_bytes) {
+bool SaveFitsTheBound(const char* path, size_t record_bytes, size_t* size_out) {
     CScriptEngine* engine = g_app.p_script_engine;
     const CScript* global = engine ? engine->FindScript(0) : nullptr;
     const size_t size = record_bytes + (global ? global->SavedVarsSize() : 0);
+    *size_out = size;
     if (size <= CPlayerData::kMaxFileSize) return true;
     LogError("SaveGame> the save would take %zu bytes, more than the %zu a save file may hold; %s stays as it was.",
              size, CPlayerData::kMaxFileSize, path);
@@ -94,7 +98,8 @@ SaveSlot InspectSlot(const platform::DirectoryHandle& folder, const std::string&
 // The save's bytes in place of the file the path names, inside the game's directory: its
 // folders are reached without following a link, and the file is replaced whole, never written
 // through, and only when it is free or an earlier save.
-bool PutSaveInPlace(const char* path, const std::vector<uint8_t>& bytes) {
+bool PutSaveInPlace(const char* path, const std::vector<uint8_t>& bytes,
+                    const std::function<bool(bool new_file)>& may_write) {
     const std::string_view whole = path;
     const size_t cut = whole.find_last_of("/\\");
     const std::string folder_part(cut == std::string_view::npos ? std::string_view() : whole.substr(0, cut));
@@ -104,11 +109,12 @@ bool PutSaveInPlace(const char* path, const std::vector<uint8_t>& bytes) {
         LogError("SaveGame> the folder of %s is missing or reached through a link; nothing is saved.", path);
         return false;
     }
-    if (InspectSlot(folder, name) == SaveSlot::HoldsSomethingElse) {
+    const SaveSlot slot = InspectSlot(folder, name);
+    if (slot == SaveSlot::HoldsSomethingElse) {
         LogError("SaveGame> %s is no save file; it is not replaced.", path);
         return false;
     }
-    return folder.ReplaceFile(name, bytes);
+    return may_write(slot == SaveSlot::Free) && folder.ReplaceFile(name, bytes);
 }
 
 }  // namespace
@@ -167,15 +173,42 @@ bool CPlayerData::Save(const char* path) {
     uint8_t record[kRecordSize];
     Encode(record);
     image.Write(record, sizeof record);
-    if (!SaveFitsTheBound(path, image.bytes.size())) return false;
+    size_t size = 0;
+    if (!SaveFitsTheBound(path, image.bytes.size(), &size)) return false;
+    // Measured before the bytes are made: a refused save costs nothing more.
+    if (!FitsTheRunsBounds(path, size, false)) return false;
     std::vector<uint8_t> vars;
     bool ok = GlobalVarBytes(&vars);
     if (ok) {
         image.Write(vars.data(), vars.size());
-        ok = PutSaveInPlace(path, image.bytes);
+        bool over_bound = false;
+        ok = PutSaveInPlace(path, image.bytes, [&](bool new_file) {
+            over_bound = new_file && !FitsTheRunsBounds(path, 0, true);
+            if (over_bound) return false;
+            // Counted before the file is written: a write that fails half way has still used the disk.
+            u_save_bytes_written += image.bytes.size();
+            if (new_file) ++i_save_files_made;
+            return true;
+        });
+        if (over_bound) return false;  // said why already; the earlier save stays
     }
     if (!ok) LogError("Error saving player data file %s.", path);
     return ok;
+}
+
+bool CPlayerData::FitsTheRunsBounds(const char* path, size_t bytes, bool new_file) {
+    const bool fits = u_save_bytes_written + bytes <= kMaxSaveBytesPerRun &&
+                      (!new_file || i_save_files_made < kMaxNewSaveFilesPerRun);
+    if (!fits) {
+        if (!b_save_bound_logged)
+            LogError("SaveGame> this run has written %llu bytes of saves in %d new files, near the most a run may "
+                     "(%llu bytes, %d files); %s and the saves after it are not written.",
+                     static_cast<unsigned long long>(u_save_bytes_written), i_save_files_made,
+                     static_cast<unsigned long long>(kMaxSaveBytesPerRun), kMaxNewSaveFilesPerRun, path);
+        b_save_bound_logged = true;
+        return false;
+    }
+    return true;
 }
 
 bool CPlayerData::Load(const char* path) {
@@ -201,7 +234,13 @@ bool CPlayerData::Load(const char* path) {
     // follows only when it took them.
     ok = ok && engine->LoadScriptVars(0, file);
     std::fclose(file);
-    if (ok) *this = loaded;
+    if (ok) {
+        // The stored record only: what this run has saved stays counted.
+        f_one = loaded.f_one;
+        f_reputation = loaded.f_reputation;
+        i_money = loaded.i_money;
+        std::memcpy(st_description, loaded.st_description, sizeof st_description);
+    }
     return ok;
 }
 

@@ -14,6 +14,12 @@ public:
     // for hundreds of strings of the longest a script string may be.
     static constexpr size_t kMaxFileSize = size_t(64) << 20;
 
+    // What the saves of one run of the game may write: a save is kilobytes and a game has a few
+    // slots, so this is room for ten thousand saves and hundreds of slots, while a script saving
+    // in a loop stops after two saves of the largest size instead of filling the disk.
+    static constexpr uint64_t kMaxSaveBytesPerRun = uint64_t(128) << 20;
+    static constexpr int32_t kMaxNewSaveFilesPerRun = 256;
+
     CPlayerData();
 
     void ModMoney(int32_t delta);
@@ -25,7 +31,7 @@ public:
     // its own and renamed over it only once it reads back whole, so a failed or cut-off save
     // keeps the previous one. A save makes a new file or replaces an earlier save, never another
     // file, and never writes through a link. A save larger than kMaxFileSize is refused with a
-    // line, and the earlier save stays as it was.
+    // line, and the earlier save stays as it was; so is one past what a run may write.
     bool Save(const char* path);
     // The live record and script 0's variables change only when the whole file is accepted.
     bool Load(const char* path);
@@ -41,6 +47,16 @@ public:
     float f_reputation = 0.0f;
     int32_t i_money = 1;
     char st_description[kDescriptionSize] = {};
+
+    // The saves written by this run (never stored): their bytes and the files they made anew.
+    uint64_t u_save_bytes_written = 0;
+    int32_t i_save_files_made = 0;
+    bool b_save_bound_logged = false;
+
+private:
+    // Whether a save of `bytes`, to a new file or not, stays within this run's bounds; one line
+    // the first time it does not.
+    bool FitsTheRunsBounds(const char* path, size_t bytes, bool new_file);
 };
 
 // A file name from a script: relative, without "..", so it stays inside the game's directory.

@@ -2,6 +2,8 @@
 
 #include "platform/paths.h"
 #include "scene/thing.h"
+#include "script/script_engine.h"
+#include "shell/app_context.h"
 #include "shell/log.h"
 
 CThingList::~CThingList() { DeleteAll(); }
@@ -17,6 +19,19 @@ int32_t CThingList::AddThing(CThing* thing) {
         LogError("Thing %d is listed already; not added again.", thing->i_id);
         return -1;
     }
+    // Making a thing is work done for the script that asked for it (if any), whether or not
+    // the list takes it.
+    if (g_app.p_script_engine) g_app.p_script_engine->ChargeWork(kScriptOpsPerThingMade);
+    if (i_count >= kMaxThings) {
+        // Once for each time the list fills: a script that makes things in a loop meets the
+        // bound on every pass.
+        if (!b_full_logged)
+            LogError("The game holds %d things, the most it may; new things are refused until some are gone.",
+                     kMaxThings);
+        b_full_logged = 1;
+        return -1;
+    }
+    ++i_count;
     ++i_last_id;
     ThingNode* node = &thing->list_node;
     node->p_thing = thing;
@@ -59,6 +74,8 @@ bool CThingList::RemoveNode(ThingNode* node) {
         b_iter_restart = 1;
     }
     delete node->p_thing;  // the node goes with its thing
+    --i_count;
+    if (i_count < kMaxThings * 9 / 10) b_full_logged = 0;
     return true;
 }
 
@@ -76,6 +93,9 @@ void CThingList::PurgeKilled() {
 }
 
 void CThingList::ThinkAll() {
+    // The things' think is where the game's step begins for its scripts: each gets its budget
+    // of ops for the step afresh.
+    if (g_app.p_script_engine) g_app.p_script_engine->BeginStep();
     PurgeKilled();
     for (ThingNode* node = p_first; node;) {
         node->p_thing->Think();
@@ -192,6 +212,8 @@ void CThingList::DeleteAll() {
         delete node->p_thing;
         node = next;
     }
+    i_count = 0;
+    b_full_logged = 0;
     b_deleting = 0;
 }
 

@@ -79,10 +79,15 @@ public:
     // Runs of this script's functions in progress; a kill asked for meanwhile waits for them.
     int32_t i_run_depth = 0;
     bool b_kill_pending = false;
-    // Ops this resumption may still run (CScriptEngine::i_op_budget at its start), and whether
-    // running out has been logged since the script last waited.
-    int32_t i_ops_left = 0;
+    // Ops the script may still run in this step (CScriptEngine::i_op_budget at its first run in
+    // the step, which u_budget_step names), and whether running out has been logged since the
+    // script last waited.
+    int64_t i_ops_left = 0;
+    uint64_t u_budget_step = ~uint64_t(0);
     bool b_out_of_ops_logged = false;
+    // The ops this script has run itself, all told: what a call's work was beyond them is the
+    // work of others done for it.
+    int64_t i_own_ops = 0;
 
 private:
     bool RunWaiting();

@@ -163,6 +163,8 @@ namespace {
 // One line of a script file as the parser takes it: cut after its statement.
 void ParseScriptLine(CScriptParse& parse, std::u16string& buffer, const char16_t* text) {
     buffer.assign(text);
+    // A script loaded for a running one (a scripted thing made) is work done for it.
+    ScriptChargeBytes(buffer.size() * sizeof(char16_t));
     CutScriptLine(buffer);
     parse.ParseLine(buffer.data());
 }

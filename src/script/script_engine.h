@@ -66,10 +66,21 @@ public:
     int32_t i_call_depth = 0;
     // The innermost native called from a script line, while it runs (see CNativeCallSite).
     CNativeCallSite* p_native_call = nullptr;
-    // Ops one resumption of a script may run before it is stopped until the next step: a
-    // script that never waits must not hold the whole game.
+    // Ops a script may run in one step before it is stopped until the next: a script that
+    // never waits must not hold the whole game. Every run of the script in the step spends
+    // from it, whoever started the run, and so does the work done for it by the functions it
+    // calls: the ops of other scripts' functions and what natives charge (see ScriptChargeWork).
     static constexpr int32_t kDefaultOpBudget = 100000;
     int32_t i_op_budget = kDefaultOpBudget;
+    // The game step under way; a script's budget is refilled at its first run in a new step.
+    uint64_t u_step = 0;
+    void BeginStep() { ++u_step; }
+    // All work done so far, in ops: the ops of every script run and the work natives charged.
+    // A call's share is the difference over the call.
+    int64_t i_work_done = 0;
+    void ChargeWork(int64_t ops) {
+        if (ops > 0) i_work_done += ops;
+    }
     // The output buffer of string expansion, reused by every expansion.
     std::u16string expand_buffer;
     // Strings cut to the longest a script string may be: a script that meets the bound once
@@ -96,3 +107,16 @@ private:
 };
 
 extern CScriptEngine* g_script_engine_self;
+
+// Work a native does for the script that called it (text copied, things made, files read), in
+// ops: the caller's budget pays it as it pays for its own ops, so that a loop of heavy calls
+// meets the budget as a loop of statements does.
+inline void ScriptChargeWork(int64_t ops) {
+    if (g_script_engine_self) g_script_engine_self->ChargeWork(ops);
+}
+// Bytes of text copied or files read that cost one op: about what an op itself costs.
+inline constexpr int64_t kScriptBytesPerOp = 64;
+inline void ScriptChargeBytes(size_t bytes) { ScriptChargeWork(int64_t(bytes / kScriptBytesPerOp)); }
+// One thing made: its construction, its resources and its place in the thing list. A start
+// script making hundreds of things in one go stays inside one step's budget.
+inline constexpr int64_t kScriptOpsPerThingMade = 100;

@@ -101,6 +101,15 @@ void CScriptFunction::ExpandString(CScriptVarBase& value) {
     value.SetText(out.data(), out.size());
 }
 
+namespace {
+
+// Text a call copies into its record or out of it.
+void ChargeText(const CScriptVarBase& value) {
+    if (const char16_t* text = value.GetWString()) ScriptChargeBytes(ScriptTextLength(text) * sizeof(char16_t));
+}
+
+}  // namespace
+
 int CScriptFunction::FillCallRecord(const CScriptOp& op, CScriptPassVars& record) {
     const int count = op.ArgCount() < kScriptMaxArgs ? op.ArgCount() : kScriptMaxArgs;
     int k = 0;
@@ -123,6 +132,7 @@ int CScriptFunction::FillCallRecord(const CScriptOp& op, CScriptPassVars& record
             parm.SetType(value->i_type);
             parm.SetFrom(*value);
             if (parm.i_type == VAR_WCHAR) ExpandString(parm);
+            ChargeText(parm);
             break;
         }
     }
@@ -146,9 +156,13 @@ bool CScriptFunction::Run(CScriptPassVars* pass_vars, int start) {
         return false;
     }
     CScript* script = p_script;
-    // Every resumption from outside the script starts with a full budget; the script's own
-    // calls and continuations within it spend from that one.
-    if (script->i_run_depth == 0) script->i_ops_left = engine->i_op_budget;
+    // The budget is the step's: every run of the script in the step spends from it, so that
+    // many short runs (a function other scripts call again and again) meet it as one long
+    // run does.
+    if (script->u_budget_step != engine->u_step) {
+        script->u_budget_step = engine->u_step;
+        script->i_ops_left = engine->i_op_budget;
+    }
     ++engine->i_call_depth;
     ++script->i_run_depth;
     const bool waited = RunOps(start);
@@ -161,6 +175,27 @@ bool CScriptFunction::Run(CScriptPassVars* pass_vars, int start) {
 }
 
 namespace {
+
+// The work a call did beyond the caller's own ops (other scripts' ops, what natives charged,
+// the text its parameters and result copied), taken from the caller's budget when the call
+// ends. Only what the caller's script did not run itself counts: its own ops are spent as
+// they run.
+class CallWork {
+public:
+    explicit CallWork(CScript* caller)
+        : caller_(caller), work_(g_script_engine_self->i_work_done), own_(caller->i_own_ops) {}
+    ~CallWork() {
+        const int64_t others = (g_script_engine_self->i_work_done - work_) - (caller_->i_own_ops - own_);
+        if (others > 0) caller_->i_ops_left -= others;
+    }
+    CallWork(const CallWork&) = delete;
+    CallWork& operator=(const CallWork&) = delete;
+
+private:
+    CScript* caller_;
+    int64_t work_;
+    int64_t own_;
+};
 
 // A fresh call record from the engine's pool for the length of one call.
 class RecordLease {
@@ -199,6 +234,7 @@ CScriptFunction* CScriptFunction::Callee(CScriptOp& op) {
 void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
     CScriptFunction* callee = Callee(op);
     if (!callee) return;
+    CallWork work(p_script);
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
     lease.Filled(FillCallRecord(op, record), *callee);
@@ -255,6 +291,7 @@ void CScriptFunction::CallNative(const CScriptFunction& callee, int index, CScri
 void CScriptFunction::RunAssignCall(CScriptOp& op, int index) {
     CScriptFunction* callee = Callee(op);
     if (!callee) return;
+    CallWork work(p_script);
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
     lease.Filled(FillCallRecord(op, record), *callee);
@@ -262,6 +299,7 @@ void CScriptFunction::RunAssignCall(CScriptOp& op, int index) {
         CallNative(*callee, index, record);
     else
         callee->Run(&record, 0);
+    ChargeText(record.var_return);
     const int code = op.i_op;
     CScriptVarBase* t = code == OP_SET ? op.WritableTarget().FastResolve() : nullptr;
     if (t && t->i_type == record.var_return.i_type && (t->i_type == VAR_INT || t->i_type == VAR_FLOAT))
@@ -297,8 +335,12 @@ inline bool FastModify(const CScriptStep& step) {
     return false;
 }
 
-// Takes ops from the budget of the script's resumption; true when it is spent.
-inline bool SpendOps(CScript* script, int32_t ops) { return (script->i_ops_left -= ops) < 0; }
+// Takes ops from the budget of the script's step; true when it is spent.
+inline bool SpendOps(CScript* script, int32_t ops) {
+    script->i_own_ops += ops;
+    g_script_engine_self->i_work_done += ops;
+    return (script->i_ops_left -= ops) < 0;
+}
 
 inline bool Holds(const CScriptStep& step) {
     const CScriptVarBase* l = step.a;

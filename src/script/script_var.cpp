@@ -406,10 +406,9 @@ bool CScriptVar::Save(FILE* file) const {
         const char16_t* text = GetText();
         const size_t n = ScriptTextLength(text) + 1;
         put(uint32_t(n));
-        for (size_t k = 0; k < n; ++k) {
-            bytes.push_back(char(uint8_t(text[k])));
-            bytes.push_back(char(uint8_t(text[k] >> 8)));
-        }
+        const size_t at = bytes.size();
+        bytes.resize(at + 2 * n);
+        for (size_t k = 0; k < n; ++k) platform::StoreU16(reinterpret_cast<uint8_t*>(&bytes[at + 2 * k]), text[k]);
         break;
     }
     case VAR_VECTOR3:

@@ -174,8 +174,12 @@ void CInput::ClearBindings() {
 }
 
 void CInput::UpdateBindings() {
-    // By index: an alias script may append bindings while this runs.
-    for (size_t i = 0; i < bindings.size(); ++i) bindings[i]->Update(*this);
+    // By index: an alias script may append bindings while this runs (or clear them). Only the
+    // bindings there were when the pass began take part in it: one that binds its own key again
+    // would otherwise find the new binding's key pressed in the same pass, and run it, and so on
+    // without end. One press runs a binding once.
+    const size_t count = bindings.size();
+    for (size_t i = 0; i < count && i < bindings.size(); ++i) bindings[i]->Update(*this);
 }
 
 void CInput::SetDefaultBindings() {

@@ -152,7 +152,11 @@ void CTextBox::WaitForOk(const ScriptWaitToken& wait) {
 }
 
 void CTextBox::AddTextW(const char16_t* text) {
-    if (text) s_text.append(text, Uni::WideLength(text));
+    const size_t length = text ? Uni::WideLength(text) : 0;
+    size_t kept = text_bound.Fit(s_text.size(), length, "text box");
+    // A pair of surrogates is kept whole or not at all.
+    if (kept < length && kept > 0 && text[kept - 1] >= 0xD800 && text[kept - 1] <= 0xDBFF) --kept;
+    s_text.append(text, kept);
     MarkDirty();
 }
 
@@ -168,6 +172,7 @@ void CTextBox::SetText(const char16_t* text) {
 
 void CTextBox::Clear() {
     s_text.clear();
+    text_bound.Reset();
     i_first_line = 1;
     MarkDirty();
 }

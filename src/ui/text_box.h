@@ -10,6 +10,7 @@
 
 #include "scene/visual.h"
 #include "script/script_wait.h"
+#include "ui/ui_text.h"
 
 class CPic;
 
@@ -86,6 +87,7 @@ public:
     float f_text_x = 0, f_text_y = 0;
     float f_text_width = 0, f_text_height = 0;
     std::u16string s_text;
+    CUiTextBound text_bound;
     int32_t i_font = kDefaultFont;
     uint32_t u_pen_color = kDefaultPenColor;
     uint32_t u_draw_format = kDefaultDrawFormat;

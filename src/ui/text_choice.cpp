@@ -27,6 +27,8 @@ CTextChoice::~CTextChoice() { Clear(); }
 
 void CTextChoice::Clear() {
     a_choices.clear();
+    i_choice_units = 0;
+    text_bound.Reset();
     i_current = 0;
     i_first_line = 0;
     b_answered = 0;
@@ -37,13 +39,16 @@ const CChoiceEntry* CTextChoice::Choice(int32_t index) const {
 }
 
 int32_t CTextChoice::AddChoice(int32_t value, const char16_t* text) {
+    size_t n = 0;
+    while (text && text[n] && n < size_t(CChoiceEntry::kMaxText)) ++n;
+    const size_t units = n + CChoiceEntry::kEntryUnits;
+    if (text_bound.Fit(i_choice_units, units, "choice list") < units) return 0;
+    i_choice_units += units;
     auto entry = std::make_unique<CChoiceEntry>();
     entry->i_value = value;
-    size_t n = 0;
-    for (; text && text[n] && n < size_t(CChoiceEntry::kMaxText); ++n) entry->st_text[n] = text[n];
-    entry->st_text[n] = 0;
+    entry->st_text.assign(text ? text : u"", n);
     if (CThingFont* fonts = g_app.p_thing_font)
-        entry->i_lines = fonts->GetFontHeight(i_font, entry->st_text, TruncateToInt(f_text_width));
+        entry->i_lines = fonts->GetFontHeight(i_font, entry->st_text.c_str(), TruncateToInt(f_text_width));
     const int32_t lines = entry->i_lines;
     a_choices.push_back(std::move(entry));
     MarkDirty();
@@ -132,7 +137,7 @@ void CTextChoice::Redraw() {
         uint32_t colour = drawn % 2 == 0 ? u_pen_color : u_alternate_color;
         if (i == i_selected_index || i == i_current) colour = u_highlight_color;
         fonts->SetPenColor(i_font, colour);
-        texture->RenderText(i_font, platform::Rect{0, used * line_height, width, height}, choice.st_text);
+        texture->RenderText(i_font, platform::Rect{0, used * line_height, width, height}, choice.st_text.c_str());
         used += choice.i_lines;
         ++drawn;
         if (used >= i_lines_per_page) break;

@@ -6,6 +6,7 @@
 // "G_I_LAST_CHOICE" at the next step and the waiting script wakes.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "shell/timer.h"
@@ -13,9 +14,12 @@
 
 struct CChoiceEntry {
     static constexpr int kMaxText = 511;
+    // What an entry costs beside its text, in the units of the list's text bound.
+    static constexpr size_t kEntryUnits = 32;
 
     int32_t i_value = 0;
-    char16_t st_text[kMaxText + 1] = {};
+    // As long as the choice's text, so that long lists of short choices stay small.
+    std::u16string st_text;
     int32_t i_lines = 0;  // wrapped lines at the list's text width when added
 };
 
@@ -33,7 +37,8 @@ public:
 
     // No choices; the page stays drawn until the next change.
     void Clear();
-    // The choice's wrapped line count; a text of more than 511 characters is cut.
+    // The choice's wrapped line count; a text of more than 511 characters is cut. A choice
+    // beyond the list's text bound is dropped (0 lines).
     int32_t AddChoice(int32_t value, const char16_t* text);
     // The choice wakes the script from that wait, once.
     void Wait(const ScriptWaitToken& wait) { script_wait = wait; }
@@ -66,6 +71,8 @@ public:
     uint32_t u_alternate_color = kDefaultChoiceColor;
     int32_t i_current = 0;
     std::vector<std::unique_ptr<CChoiceEntry>> a_choices;
+    // The units the choices take of the text bound (text_bound).
+    size_t i_choice_units = 0;
     uint32_t u_highlight_color = kDefaultHighlightColor;
     char st_move_sound[kMaxSound + 1] = "sound\\click3.wav";
     int32_t i_selected_index = -1;

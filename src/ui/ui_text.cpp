@@ -50,3 +50,13 @@ bool WakeScriptWait(ScriptWaitToken* wait) {
     }
     return WakeWait(*g_app.p_script_engine, wait);
 }
+
+size_t CUiTextBound::Fit(size_t held, size_t wanted, const char* what) {
+    const size_t room = held < kMaxUnits ? kMaxUnits - held : 0;
+    if (wanted <= room) return wanted;
+    if (!b_met)
+        LogError("A %s holds %zu characters, the most it may; the text added beyond is dropped until it is cleared.",
+                 what, kMaxUnits);
+    b_met = true;
+    return room;
+}

@@ -68,3 +68,52 @@ TEST(KeyTaps, EveryTapRegistersOnceAndTypedTextArrivesWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// F5 runs a script that binds F5 to itself again; F6 says the game is still answering.
+constexpr const char* kRebindStart =
+    "void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\nvoid Main()\n{\nBindKeyToScript(\"f5\", \"script\\\\rebind.c\", 0);\n"
+    "BindKeyToScript(\"f6\", \"script\\\\answer.c\", 0);\nLogMsg(\"ready\");\n}\n";
+constexpr const char* kRebind =
+    "void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\nvoid Main()\n{\nLogMsg(\"rebound\");\n"
+    "BindKeyToScript(\"f5\", \"script\\\\rebind.c\", 0);\n}\n";
+constexpr const char* kAnswer = "void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\nvoid Main()\n{\nLogMsg(\"answer\");\n}\n";
+
+}  // namespace
+
+// A key-bound script that binds its own key again runs once for the press, and the game goes on
+// answering keys; the next press runs both bindings the key now has.
+TEST(KeyTaps, AScriptThatRebindsItsOwnKeyRunsOncePerPress) {
+    PrivateXServer server;
+    if (!server.Started()) GTEST_SKIP() << "needs Xvfb (tools/test runs the tests under it)";
+    ScopedEnv display("DISPLAY", server.Display().c_str());
+    GameCopy game;
+    ASSERT_TRUE(game.Ready()) << game.Error();
+    game.WriteScript("script/init.c", kRebindStart);
+    game.WriteScript("script/rebind.c", kRebind);
+    game.WriteScript("script/answer.c", kAnswer);
+    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}));
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":ready\r\n", 120)) << game.Read("debug.txt");
+    const unsigned long window = FindXWindow("Pellovar", true);
+    ASSERT_NE(window, 0ul);
+    RunCommand("xdotool windowfocus " + std::to_string(window));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    // Each press while the game is stopped, so that it falls between two readings.
+    auto press = [&](const char* key) {
+        kill(game.Pid(), SIGSTOP);
+        RunCommand(std::string("xdotool keydown ") + key + " keyup " + key);
+        kill(game.Pid(), SIGCONT);
+    };
+    press("F5");
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":rebound\r\n", 10)) << game.Read("debug.txt");
+    press("F6");
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":answer\r\n", 30)) << "the game no longer answers keys";
+    EXPECT_EQ(game.Count("debug.txt", ":rebound\r\n"), 1u);
+    press("F5");
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":rebound\r\n", 10, 3)) << game.Read("debug.txt");
+    press("F6");
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":answer\r\n", 30, 2)) << "the game no longer answers keys";
+    EXPECT_EQ(game.Count("debug.txt", ":rebound\r\n"), 3u);
+}

@@ -173,6 +173,22 @@ TEST_F(MowFunctionsTest, VersionAndTheFunctionsThatDoNothing) {
     EXPECT_TRUE(log.errors.empty());
 }
 
+// A menu counts the mods, then asks for each name: the names are those of the listing it
+// counted, however often it asks, and the next count reads the folder again.
+TEST_F(MowFunctionsTest, ModNamesFollowTheListingTheMenuCounted) {
+    dir.Write("mod/beta/mod_info.txt", "mod_name|Night Shift\r\n");
+    dir.Write("mod/gamma/mod_info.txt", "mod_name|Dawn Patrol\r\n");
+    auto name = [](int n) { return NarrowParm(Call("GetModName").Int(0, n).Run().pv.var_return); };
+    EXPECT_EQ(Call("GetModCount").Run().pv.var_return.GetInt(), 2);
+    dir.Write("mod/alpha/mod_info.txt", "mod_name|Alpha Lawns\r\n");
+    EXPECT_EQ(name(1), "Night Shift");
+    EXPECT_EQ(name(2), "Dawn Patrol");
+    EXPECT_EQ(name(3), "(no mod_name in mod_info.txt?)");
+    EXPECT_EQ(Call("GetModCount").Run().pv.var_return.GetInt(), 3);
+    EXPECT_EQ(name(1), "Alpha Lawns");
+    EXPECT_EQ(name(3), "Dawn Patrol");
+}
+
 TEST_F(MowFunctionsTest, ModsAreTheSubDirectoriesOfModInNameOrder) {
     dir.Write("mod/beta/mod_info.txt", "author|someone\r\nMOD_NAME|Night Shift\r\n");
     dir.Write("mod/alpha/mod_info.txt", "mod_name|Alpha Lawns\r\n");

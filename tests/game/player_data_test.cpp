@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -443,3 +444,43 @@ TEST_F(PlayerDataTest, ProcessEndingDuringASaveLeavesTheOldSaveLoadable) {
 }
 
 }  // namespace
+
+// What one run may save is bounded: a script saving the largest saves in a loop stops after a
+// few with one line, the last save written stays whole, and the script goes on. A save that
+// replaces an earlier one makes no new file.
+TEST_F(PlayerDataTest, TheSavesOfARunAreBoundedInBytesAndInNewFiles) {
+    const char* kBound = "SaveGame> this run has written ";
+    CPlayerData data;
+    {
+        CScript* global = engine.Global();
+        const std::u16string longest(kScriptMaxTextUnits, u'w');
+        const size_t count = CPlayerData::kMaxFileSize / (2 * longest.size()) - 8;  // a save just under 64 MiB
+        std::vector<CScriptVar*> bulky;
+        for (size_t k = 0; k < count; ++k) {
+            const std::string name = "G_ST_BULK_" + std::to_string(k);
+            bulky.push_back(global->GetVar(global->AddVar(name.c_str(), VAR_WCHAR)));
+            bulky.back()->SetText(longest.data(), longest.size());
+        }
+        int saved = 0;
+        for (int k = 0; k < 4; ++k) {
+            data.i_money = 100 + k;
+            if (data.Save("big.dat")) ++saved;
+        }
+        EXPECT_EQ(saved, int(CPlayerData::kMaxSaveBytesPerRun / CPlayerData::kMaxFileSize));
+        EXPECT_EQ(std::count_if(log.errors.begin(), log.errors.end(),
+                                [&](const std::string& line) { return line.rfind(kBound, 0) == 0; }),
+                  1);
+        EXPECT_TRUE(data.Load("big.dat"));
+        EXPECT_EQ(data.i_money, 100 + saved - 1);
+        for (CScriptVar* var : bulky) var->SetText(u"", 0);
+    }
+    {
+        CPlayerData slots;
+        int made = 0;
+        for (int k = 0; k < CPlayerData::kMaxNewSaveFilesPerRun + 5; ++k)
+            if (slots.Save(("slot" + std::to_string(k) + ".dat").c_str())) ++made;
+        EXPECT_EQ(made, CPlayerData::kMaxNewSaveFilesPerRun);
+        EXPECT_FALSE(std::filesystem::exists("slot" + std::to_string(made) + ".dat"));
+        EXPECT_TRUE(slots.Save("slot0.dat"));  // an earlier save replaced
+    }
+}

@@ -465,7 +465,7 @@ void LawnPilot::EscapeAndGoOn(const std::string& action) {
     } else if (act_step_ == 1) {
         CTextChoice* choice = WaitingBox<CTextChoice>();
         if (!choice || choice->i_current < 0 || choice->i_current >= choice->ChoiceCount()) return;
-        Lawn().first_answers.push_back(Narrow(choice->Choice(choice->i_current)->st_text));
+        Lawn().first_answers.push_back(Narrow(choice->Choice(choice->i_current)->st_text.c_str()));
         act_step_ = 2;
         if (action == kEscapeTwice) {
             Tap(XK_Escape, kDikEscape);
@@ -619,7 +619,7 @@ void LawnPilot::Choose(CTextChoice& choice) {
     if (choice.i_id == escaped_list_) return;
     escaped_list_ = 0;
     std::vector<std::string> choices;
-    for (int32_t i = 0; i < choice.ChoiceCount(); ++i) choices.push_back(Narrow(choice.Choice(i)->st_text));
+    for (int32_t i = 0; i < choice.ChoiceCount(); ++i) choices.push_back(Narrow(choice.Choice(i)->st_text.c_str()));
     std::vector<std::string>& offered = record_->lawns.empty() ? record_->opening_choices : Lawn().choices;
     if (offered.empty()) offered = choices;
     if (choice.i_id != offered_list_) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -322,9 +323,36 @@ TEST_F(ThingListTest, DeleteAllLeavesListAloneForDestructorsAndRefusesNewThings)
 }
 
 TEST_F(ThingListTest, DeleteAllOfLongChainNeedsNoDeepStack) {
-    for (int i = 0; i < 200000; ++i) list.AddThing(new CThing);
+    // The longest chain there can be.
+    for (int i = 0; i < CThingList::kMaxThings; ++i) ASSERT_NE(list.AddThing(new CThing), -1);
     list.DeleteAll();
     EXPECT_EQ(list.p_first, nullptr);
 }
 
 }  // namespace
+
+// A script making things in a loop meets the bound on live things: the thing past it is refused
+// (its maker keeps it) with one line however often it is tried, and a place freed is taken again.
+TEST_F(ThingListTest, LiveThingsAreBoundedAndAFreedPlaceIsTakenAgain) {
+    const char* kFull = "The game holds 100000 things, the most it may; new things are refused until some are gone.";
+    CThing* first = nullptr;
+    for (int32_t k = 0; k < CThingList::kMaxThings; ++k) {
+        CThing* thing = new CThing;
+        ASSERT_NE(list.AddThing(thing), -1) << k;
+        if (!first) first = thing;
+    }
+    for (int k = 0; k < 3; ++k) {
+        CThing extra;
+        EXPECT_EQ(list.AddThing(&extra), -1);
+        EXPECT_EQ(extra.p_list, nullptr);
+    }
+    EXPECT_EQ(std::count(log.errors.begin(), log.errors.end(), kFull), 1);
+    first->b_kill = 1;
+    list.PurgeKilled();
+    CThing* again = new CThing;
+    EXPECT_NE(list.AddThing(again), -1);
+    EXPECT_EQ(list.i_count, CThingList::kMaxThings);
+    list.DeleteAll();
+    EXPECT_EQ(list.i_count, 0);
+    EXPECT_NE(list.AddThing(new CThing), -1);
+}

@@ -1,9 +1,11 @@
-// The budget of ops of one resumption: a script that runs it out without waiting is stopped
-// where it is, says so once, and goes on from there at its next step.
+// The budget of ops of a script's step: a script that runs it out without waiting is stopped
+// where it is, says so once, and goes on from there at its next step. Every run of the script
+// in the step spends from it, and so does the work its calls do for it.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "script/script_native.h"
 #include "script_fixture.h"
 
 using Lines = std::vector<std::string>;
@@ -113,4 +115,98 @@ TEST(ScriptOpBudget, CallsWithinTheScriptSpendTheOneBudget) {
     EXPECT_TRUE(t.Messages().empty());
     EXPECT_EQ(OutOfOpsLines(t).size(), 1u);
     EXPECT_TRUE(t.owner->IsWaiting());
+}
+
+namespace {
+
+// The natives of the tests below: the test's own script slot for RunOther, and the calls seen.
+int g_other_script = -1;
+int g_calls = 0;
+
+// Runs the other script's TICK, as natives that run script functions do.
+void func_TestRunOther(CScriptPassVars*) {
+    ++g_calls;
+    g_script_engine_self->RunFunction(g_other_script, "TICK");
+}
+// Heavy work of its own: half the test's budget.
+void func_TestHeavy(CScriptPassVars*) {
+    ++g_calls;
+    ScriptChargeWork(500);
+}
+// Takes a text, as DialogAdd does.
+void func_TestTakeText(CScriptPassVars*) { ++g_calls; }
+
+// Main calls `call` 100000 times without waiting, then logs.
+std::string CallingMain(const std::string& call) {
+    return "void Main()\n{\nint n = 0;\ntop:\n" + call + "\nn += 1;\nif (n < 100000)\n{\ngoto top;\n}\nLogMsg(\"done\");\n}\n";
+}
+
+}  // namespace
+
+// A function that other scripts run again and again is run afresh each time, and each run ends
+// before the budget is spent: the runs of one step still pay into one budget, so the step's
+// ops are bounded as those of one long run are.
+TEST(ScriptOpBudget, ManyShortRunsInOneStepSpendOneBudget) {
+    ScriptTest t;
+    t.engine->i_op_budget = kBudget;
+    t.Load("void Tick()\n{\nint n = 0;\ntop:\nn += 1;\nif (n < 10)\n{\ngoto top;\n}\nLogMsg(\"tick\");\n}\n"
+           "void Main()\n{\n}\n");
+    const int slot = t.owner->i_script;
+    t.Step();
+    t.ClearLog();
+    // Each run is some 30 ops: the budget of 1000 holds about 33 of them.
+    for (int k = 0; k < 200; ++k) t.engine->RunFunction(slot, "TICK");
+    EXPECT_EQ(OutOfOpsLines(t).size(), 1u);
+    const size_t ran = t.Messages().size();
+    EXPECT_GE(ran, 25u);
+    EXPECT_LE(ran, 40u);
+    // The next step brings a fresh budget.
+    t.engine->BeginStep();
+    t.engine->GetScript(slot)->b_waiting = false;  // the stopped run is not what this counts
+    t.ClearLog();
+    for (int k = 0; k < 10; ++k) t.engine->RunFunction(slot, "TICK");
+    EXPECT_EQ(t.Messages().size(), 10u);
+}
+
+// A loop of calls that each do much work for the caller meets the caller's budget as a loop of
+// statements does: the callee's ops in another script, and what a native charges, and the text
+// its parameters copy, are all the caller's.
+TEST(ScriptOpBudget, TheWorkOfACallIsTakenFromTheCallersBudget) {
+    struct Case {
+        const char* name;
+        std::string call;
+        int most_calls_in_a_step;
+    };
+    const std::string long_text(60000, 'x');  // 120000 bytes copied a call
+    const Case cases[] = {
+        {"another script's function", "TestRunOther();", 1000 / 30 + 1},
+        {"a native's own work", "TestHeavy();", 2},
+        {"a long text parameter", "TestTakeText(\"" + long_text + "\");", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptTest t;
+        t.engine->i_op_budget = kBudget;
+        CScript* global = t.engine->GetScript(0);
+        RegisterNative(global, "TestRunOther", func_TestRunOther, {}, VAR_NONE);
+        RegisterNative(global, "TestHeavy", func_TestHeavy, {}, VAR_NONE);
+        RegisterNative(global, "TestTakeText", func_TestTakeText, {VAR_WCHAR}, VAR_NONE);
+        CScriptOwner other(t.engine.get(), 8);
+        ASSERT_TRUE(other.Load(t.WriteScript("other.c", "void Tick()\n{\nint n = 0;\ntop:\nn += 1;\nif (n < 10)\n"
+                                                        "{\ngoto top;\n}\n}\nvoid Main()\n{\n}\n")
+                                   .c_str()));
+        g_other_script = other.i_script;
+        g_calls = 0;
+        t.Load(CallingMain(c.call));
+        t.Step();
+        EXPECT_GE(g_calls, 1);
+        EXPECT_LE(g_calls, c.most_calls_in_a_step);
+        EXPECT_TRUE(t.owner->IsWaiting());
+        EXPECT_EQ(OutOfOpsLines(t).size(), 1u) << ::testing::PrintToString(t.Errors());
+        // It goes on where it stopped, a step's worth at a time.
+        const int first_step = g_calls;
+        t.Step();
+        EXPECT_GT(g_calls, first_step);
+        EXPECT_LE(g_calls, first_step + c.most_calls_in_a_step + 1);
+    }
 }

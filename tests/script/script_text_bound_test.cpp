@@ -12,6 +12,7 @@
 #include "script/script_native.h"
 #include "script/script_text.h"
 #include "script_fixture.h"
+#include "support/heap_meter.h"
 
 namespace {
 
@@ -109,4 +110,29 @@ TEST(ScriptTextBound, SavedStringLongerThanTheBoundLoadsCut) {
     EXPECT_EQ(after->GetInt(), 42);
     EXPECT_EQ(t.Errors(), std::vector<std::string>{"Variable file: the string ST_LONG is cut to 65535 characters, "
                                                    "the longest a script string may be."});
+}
+
+// An expansion whose result would pass the bound stops building there: twenty thousand tokens
+// of a thousand characters each would make twenty million, and the memory it takes stays that
+// of a string at the bound, not that of the whole result cut afterwards.
+TEST(ScriptTextBound, AnExpansionStopsBuildingAtTheBound) {
+    if (!HeapMeter::Available()) GTEST_SKIP() << "the heap meter needs the sanitized build";
+    ScriptTest t;
+    std::string tokens;
+    for (int k = 0; k < 20000; ++k) tokens += "$s$";
+    t.Load("void Main()\n{\nstring s = \"" + std::string(1000, 'x') + "\";\nstring u = StringExpand(\"" + tokens +
+           "\");\nLogMsg(\"after\");\n}\n");
+    size_t peak = 0;
+    {
+        HeapMeter meter;
+        t.Step();
+        peak = meter.PeakBytes();
+    }
+    EXPECT_EQ(t.Messages(), std::vector<std::string>{"after"});
+    const CScriptVar* u = VarOf(t, "U");
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(ScriptTextLength(u->GetText()), kScriptMaxTextUnits);
+    EXPECT_EQ(CountOf(t.Errors(), kExpansionCut), 1u);
+    // The result and the buffer it is built in, each at the bound (128 KiB), with room to spare.
+    EXPECT_LT(peak, size_t(1) << 20);
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 
@@ -216,4 +218,58 @@ TEST(ScriptText, NumbersAreReadTheSameWhateverTheText) {
     EXPECT_EQ(ScriptParseInt(u"99999999999"), INT_MAX);
     EXPECT_FLOAT_EQ(ScriptParseFloat(u"-0.5"), -0.5f);
     EXPECT_FLOAT_EQ(ScriptParseFloat(u"1.25e2"), 125.0f);
+}
+
+namespace {
+
+// The bytes Save writes for the variable.
+size_t BytesSaved(const CScriptVar& v) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&buffer, &size);
+    if (!memory) return size_t(-1);
+    v.Save(memory);
+    std::fclose(memory);
+    std::free(buffer);
+    return size;
+}
+
+}  // namespace
+
+// The saver checks a save's size against its bound before it writes anything, from SavedSize:
+// for every kind of variable, what it computes is what Save then writes.
+TEST(ScriptVar, TheSizeASaveIsMeasuredAtIsTheSizeItWrites) {
+    LogCapture log;
+    struct Case {
+        const char* name;
+        void (*make)(CScriptVar&);
+    };
+    const Case cases[] = {
+        {"int", [](CScriptVar& v) { v.SetValue(VAR_INT, -7); }},
+        {"float", [](CScriptVar& v) { MakeFloat(v, 2.5f); }},
+        {"empty string", [](CScriptVar& v) { v.SetText(u"", 0); }},
+        {"short string", [](CScriptVar& v) { v.SetText(u"lawn", 4); }},
+        {"long string",
+         [](CScriptVar& v) {
+             const std::u16string text(5000, u'm');
+             v.SetText(text.data(), text.size());
+         }},
+        {"string at the bound",
+         [](CScriptVar& v) {
+             const std::u16string text(kScriptMaxTextUnits + 10, u'q');
+             v.SetText(text.data(), text.size());
+         }},
+        {"string with a pair of surrogates", [](CScriptVar& v) { v.SetText(u"a\U0001F33Fb", 4); }},
+        {"vector", [](CScriptVar& v) { v.SetVector(1, -2, 3); }},
+        {"wait", [](CScriptVar& v) { v.SetValue(VAR_WAIT, 10); }},
+        {"none", [](CScriptVar& v) { v.SetType(VAR_NONE); }},
+        {"reference", [](CScriptVar& v) { v.SetValue(VAR_DYNAMIC, 0, 3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptVar v;
+        std::snprintf(v.st_name, sizeof v.st_name, "G_VAR");
+        c.make(v);
+        EXPECT_EQ(v.SavedSize(), BytesSaved(v));
+    }
 }

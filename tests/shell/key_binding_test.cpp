@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -175,7 +177,11 @@ public:
         return fail ? -1 : next_index++;
     }
     void Kill(int32_t index) override { killed.push_back(index); }
-    void RunMain(int32_t index) override { runs.push_back(index); }
+    void RunMain(int32_t index) override {
+        runs.push_back(index);
+        if (on_run) on_run();
+    }
+    std::function<void()> on_run;
 
     bool fail = false;
     int32_t next_index = 5;
@@ -227,6 +233,31 @@ TEST(KeyBinding, AliasScriptsRunOncePerPress) {
 
     input.ClearBindings();
     EXPECT_EQ(scripts.killed, std::vector<int32_t>{5});
+}
+
+// An alias script that binds its own key again (to itself or to another script) runs once for
+// the press: the binding it makes waits for the next press.
+TEST(KeyBinding, AnAliasScriptThatBindsItsKeyAgainRunsOncePerPress) {
+    LogCapture log;
+    FakeScripts scripts;
+    CInput input;
+    input.SetAliasScriptHost(&scripts);
+    auto owned = std::make_unique<platform::TestInputSource>();
+    platform::TestInputSource* source = owned.get();
+    ASSERT_EQ(input.Init(nullptr, std::move(owned)), platform::Result::Ok);
+    input.BindKeyToScript("k", "script\\rebind.c", 0);
+    scripts.on_run = [&] {
+        if (scripts.runs.size() < 1000) input.BindKeyToScript("k", "script\\rebind.c", 0);
+    };
+    source->Hold(37);
+    input.Poll();
+    EXPECT_EQ(scripts.runs.size(), 1u);
+    source->Hold(37, false);
+    input.Poll();
+    source->Hold(37);
+    input.Poll();
+    // Both bindings of k now run: the first and the one its run made.
+    EXPECT_EQ(scripts.runs.size(), 3u);
 }
 
 TEST(KeyBinding, AliasScriptsNeedTheScriptEngine) {

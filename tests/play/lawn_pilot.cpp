@@ -20,6 +20,7 @@
 #include "shell/app_context.h"
 #include "shell/input.h"
 #include "support/x_keyboard.h"
+#include "ui/message.h"
 #include "ui/pic.h"
 #include "ui/text_box.h"
 #include "ui/text_choice.h"
@@ -103,6 +104,19 @@ std::string HudText(const char* name) {
         }
     }
     return "";
+}
+
+// The text the banner was given last; "" without a banner thing. It lives as long as the game:
+// it is looked for once and then found by its id.
+std::string BannerText() {
+    static int32_t known = 0;
+    CThingList* list = g_app.p_thing_list;
+    if (!list) return "";
+    auto* banner = dynamic_cast<const CMessage*>(list->FindById(known));
+    if (!banner || banner->b_kill) banner = dynamic_cast<const CMessage*>(list->FindByName("CMESSAGE"));
+    if (!banner || banner->b_kill) return "";
+    known = banner->i_id;
+    return Narrow(banner->st_text);
 }
 
 // How the display names the two parts of each lawn's long grass: west and east of an x.
@@ -271,6 +285,7 @@ void LawnPilot::Think() {
         GiveUp("the play took too long");
         return;
     }
+    NoteShownTexts();
     if (Tapping()) return;
     if (tap_missed_) {
         // Pressed while the window was not taking keys: the same answer again.
@@ -345,7 +360,8 @@ void LawnPilot::AwaitLawn() {
     lawn_steps_ = 0;
     const bool act = record_->chosen.size() < plan_.size() &&
                      (plan_[record_->chosen.size()] == kEscape || plan_[record_->chosen.size()] == kEscapeTwice ||
-                      plan_[record_->chosen.size()] == kEscapeEnter || plan_[record_->chosen.size()] == kEngineKey);
+                      plan_[record_->chosen.size()] == kEscapeEnter || plan_[record_->chosen.size()] == kEngineKey ||
+                      plan_[record_->chosen.size()] == kStoppedByScript);
     act_step_ = 0;
     act_wait_ = 0;
     phase_ = act ? Phase::kActing : Phase::kMowing;
@@ -368,6 +384,8 @@ void LawnPilot::Act() {
         EscapeAndGoOn(action);
     } else if (action == kEngineKey) {
         if (CEntMower* mower = g_app.p_player_mower) ToggleEngine(*mower);
+    } else if (action == kStoppedByScript) {
+        if (const CEntMower* mower = g_app.p_player_mower) AwaitScriptStop(*mower);
     } else if (action == kEscape) {
         Escape();
     } else {
@@ -406,6 +424,25 @@ void LawnPilot::EscapeAndGoOn(const std::string& action) {
     } else if (!WaitingBox<CTextChoice>() && g_app.i_pause_level == pause_before_) {
         ActionDone(action);
     }
+}
+
+void LawnPilot::AwaitScriptStop(const CEntMower& mower) {
+    if (act_step_ == 0) {
+        Note("waits for a script to stop the engine");
+        act_step_ = 1;
+    }
+    const std::string shown = HudText("EngineState") + " / " + HudText("EngineKey");
+    if (mower.i_engine_state != kEngineOff || shown != "Engine OFF / S: start") return;
+    Lawn().engine_lines.push_back(shown);
+    ActionDone(kStoppedByScript);
+}
+
+void LawnPilot::NoteShownTexts() {
+    if (record_->lawns.empty() || phase_ == Phase::kAwaitingLawn) return;
+    const std::string line = HudText("GrassLeft");
+    if (Lawn().grass_lines.empty() || Lawn().grass_lines.back() != line) Lawn().grass_lines.push_back(line);
+    const std::string banner = BannerText();
+    if (!banner.empty() && (Lawn().banners.empty() || Lawn().banners.back() != banner)) Lawn().banners.push_back(banner);
 }
 
 void LawnPilot::ToggleEngine(CEntMower& mower) {

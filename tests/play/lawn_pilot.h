@@ -51,6 +51,10 @@ struct LawnRecord {
     std::vector<std::string> went_on;
     // The display's engine texts the pilot waited for, as "state / key".
     std::vector<std::string> engine_lines;
+    // Every text the display's grass line showed while the lawn was played, each time it
+    // changed, and every text the banner was given meanwhile.
+    std::vector<std::string> grass_lines;
+    std::vector<std::string> banners;
 };
 
 // What the pilot saw, kept by the test past the game's end.
@@ -84,11 +88,13 @@ public:
     // Plan steps that are not choices, done on the next lawn (once it has run a while) in place
     // of mowing it. Esc: the quit question's answer is the plan's next step. Esc Esc and
     // Esc Enter: the question is answered by Esc again or by Enter as it comes up. S: the engine
-    // is stopped and started again with its key.
+    // is stopped and started again with its key. Stopped by a script: no key is pressed until
+    // the engine is off, stopped by a script of the game, and the display says so.
     static constexpr const char* kEscape = "Esc";
     static constexpr const char* kEscapeTwice = "Esc Esc";
     static constexpr const char* kEscapeEnter = "Esc Enter";
     static constexpr const char* kEngineKey = "S";
+    static constexpr const char* kStoppedByScript = "Stopped by a script";
     // Steps a plan step may wait for the game to show what it should.
     static constexpr int32_t kShowBudget = 3000;
     // Steps the pilot lets a lawn run before it presses Esc.
@@ -125,6 +131,9 @@ private:
     void Escape();
     void EscapeAndGoOn(const std::string& action);
     void ToggleEngine(CEntMower& mower);
+    void AwaitScriptStop(const CEntMower& mower);
+    // Notes what the display's grass line and the banner show now, when it is new.
+    void NoteShownTexts();
     // The plan step done: the next one is taken on the same lawn.
     void ActionDone(const std::string& action);
     // Held mower while a box waits; the display's grass line against the tiles left.

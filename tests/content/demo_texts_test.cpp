@@ -258,7 +258,8 @@ public:
         ScopedValue<CTextDrawer*> keep_drawer(g_app.p_text_drawer, nullptr);
         CThingFont fonts;
         for (const auto& record : fonts.a_fast_fonts) {
-            auto font = std::make_unique<CTextureFont>(record->st_face, uint32_t(record->i_height), uint32_t(record->i_flags));
+            auto font = std::make_unique<CTextureFont>(record->st_face, uint32_t(record->i_height),
+                                                       uint32_t(record->i_flags));
             EXPECT_EQ(font->OnDeviceCreated(&device_), platform::Result::Ok) << record->st_face;
             fonts_.push_back(std::move(font));
         }
@@ -269,8 +270,11 @@ public:
         const CTextureFont& font = *fonts_[size_t(index)];
         const float tw = float(font.i_tex_width), th = float(font.i_tex_height);
         float width = 0;
-        for (char c : text)
-            if (c >= 32 && c < 127) width += (font.tex_coords[c - 32][2] - font.tex_coords[c - 32][0]) * tw / font.f_text_scale;
+        for (char c : text) {
+            if (c < 32 || c >= 127) continue;
+            const float* cell = font.tex_coords[c - 32];
+            width += (cell[2] - cell[0]) * tw / font.f_text_scale;
+        }
         const float height = (font.tex_coords[0][3] - font.tex_coords[0][1]) * th / font.f_text_scale;
         return {int(std::ceil(width)), int(std::ceil(height))};
     }
@@ -323,12 +327,14 @@ std::string WidestShown(const std::string& literal, const std::string& script, i
 struct PanelBox {
     std::string where;
     int left = 0, top = 0, right = 0, bottom = 0;
-    bool Overlaps(const PanelBox& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+    bool Overlaps(const PanelBox& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
 };
 
-// The panel beside the lawn (script\hud.c) in every state: each text a label can show, at its
-// widest, lies wholly on one of the panel's plates and clear of the progress meter (script\
-// init.c) and of every other label at its widest, in the fast font the label is drawn in.
+// The panel beside the lawn (the script hud.c) in every state: each text a label can show, at
+// its widest, lies wholly on one of the panel's plates and clear of the progress meter (which
+// init.c places) and of every other label at its widest, in the fast font the label is drawn in.
 TEST(DemoTexts, EveryPanelLabelFitsOnItsPlateInEveryState) {
     const std::string hud = ScriptText(kGame / "script/hud.c");
     const std::string init = ScriptText(kGame / "script/init.c");
@@ -361,11 +367,13 @@ TEST(DemoTexts, EveryPanelLabelFitsOnItsPlateInEveryState) {
         label.font = std::stoi((*it)[2]);
         ASSERT_TRUE(fonts.Has(label.font)) << label.var << ": fast font " << label.font;
         const std::string what = (*it)[3];
-        const std::vector<std::string> literals = what[0] == '"' ? std::vector<std::string>{(*it)[4]} : AssignedLiterals(hud, what);
+        const std::vector<std::string> literals =
+            what[0] == '"' ? std::vector<std::string>{(*it)[4]} : AssignedLiterals(hud, what);
         EXPECT_FALSE(literals.empty()) << label.var << " is given " << what << ", which holds no text";
         for (const std::string& literal : literals) {
             const std::string text = WidestShown(literal, hud, count_digits, fonts, label.font);
-            if (std::find(label.texts.begin(), label.texts.end(), text) == label.texts.end()) label.texts.push_back(text);
+            if (std::find(label.texts.begin(), label.texts.end(), text) == label.texts.end())
+                label.texts.push_back(text);
         }
     }
 
@@ -398,14 +406,16 @@ TEST(DemoTexts, EveryPanelLabelFitsOnItsPlateInEveryState) {
                     on_plate = on_plate && plate->Opaque(px, py);
                     clear_of_meter = clear_of_meter && !meter.Opaque(px, py);
                 }
-            EXPECT_TRUE(on_plate) << shown.where << " runs off its plate: " << shown.left << ".." << shown.right << " x "
-                                  << shown.top << ".." << shown.bottom;
-            EXPECT_TRUE(clear_of_meter) << shown.where << " runs into the progress meter at " << meter.x << ", " << meter.y
-                                        << ": " << shown.left << ".." << shown.right << " x " << shown.top << ".." << shown.bottom;
+            const std::string where = shown.where + " at " + std::to_string(shown.left) + ".." +
+                                      std::to_string(shown.right) + " x " + std::to_string(shown.top) + ".." +
+                                      std::to_string(shown.bottom);
+            EXPECT_TRUE(on_plate) << where << " runs off its plate";
+            EXPECT_TRUE(clear_of_meter) << where << " runs into the progress meter at " << meter.x << ", " << meter.y;
         }
-        for (const auto& [other, other_box] : widest)
-            if (other != pic && other->var < pic->var)
-                EXPECT_FALSE(box.Overlaps(other_box)) << box.where << " and " << other_box.where << " at their widest overlap";
+        for (const auto& [other, other_box] : widest) {
+            if (other == pic || other->var > pic->var) continue;
+            EXPECT_FALSE(box.Overlaps(other_box)) << box.where << " and " << other_box.where << " at their widest overlap";
+        }
     }
 }
 

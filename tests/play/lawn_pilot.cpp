@@ -442,7 +442,8 @@ void LawnPilot::NoteShownTexts() {
     const std::string line = HudText("GrassLeft");
     if (Lawn().grass_lines.empty() || Lawn().grass_lines.back() != line) Lawn().grass_lines.push_back(line);
     const std::string banner = BannerText();
-    if (!banner.empty() && (Lawn().banners.empty() || Lawn().banners.back() != banner)) Lawn().banners.push_back(banner);
+    if (!banner.empty() && (Lawn().banners.empty() || Lawn().banners.back() != banner))
+        Lawn().banners.push_back(banner);
 }
 
 void LawnPilot::ToggleEngine(CEntMower& mower) {

@@ -144,10 +144,12 @@ TEST(ModPlay, AnEngineStoppedByAModsScriptIsShownOff) {
                          "void OnKill()\n{\n}\nvoid Main()\n{\ni_meter = EntGetByName(\"PROGRESS\");\n"
                          "ZoneLoad(\"data\\\\zones\\\\lawn.zon\");\nEntMeterSet(i_meter, 0.0);\n"
                          "i_mower = CreateEntMower(\"Player\");\ni_start = EntGetByName(\"MowerStart\");\n"
-                         "v_start = EntGetPosition(i_start);\nf_x = Vector3GetX(v_start);\nf_y = Vector3GetY(v_start);\n"
-                         "f_z = Vector3GetZ(v_start);\nf_y += 1.0;\nv_start = MakeVector3(f_x, f_y, f_z);\n"
+                         "v_start = EntGetPosition(i_start);\nf_x = Vector3GetX(v_start);\n"
+                         "f_y = Vector3GetY(v_start);\nf_z = Vector3GetZ(v_start);\nf_y += 1.0;\n"
+                         "v_start = MakeVector3(f_x, f_y, f_z);\n"
                          "EntSetPosition(i_mower, v_start);\nEntSetDirection(i_mower, 0.0);\n"
-                         "starting:\nWait(10);\ni_power = EntMowerGetPower(i_mower);\nif (i_power != 2)\n{\ngoto starting;\n}\n"
+                         "starting:\nWait(10);\ni_power = EntMowerGetPower(i_mower);\n"
+                         "if (i_power != 2)\n{\ngoto starting;\n}\n"
                          "EntMowerSetPower(i_mower, 0);\n"
                          "idle:\nWait(1000);\ngoto idle;\n}\n"));
 

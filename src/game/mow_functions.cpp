@@ -65,23 +65,6 @@ void func_EntMowerSetPower(CScriptPassVars* pv) {
     if (CEntMower* mower = FindThingOfClassForCall<CEntMower>(pv, "EntMowerSetPower")) mower->SetPower(pv->var[1].GetInt() != 0);
 }
 
-void func_EntMowerGetPower(CScriptPassVars* pv) {
-    CEntMower* mower = FindThingOfClassForCall<CEntMower>(pv, "EntMowerGetPower");
-    if (!mower) return;
-    // What a player hears and sees of the engine: a start or a stop asked for and not yet taken
-    // by the mower is already starting or stopping.
-    int32_t power = kPowerOff;
-    switch (mower->i_engine_state) {
-    case kEngineStartRequested:
-    case kEngineStarting: power = kPowerStarting; break;
-    case kEngineRunning: power = kPowerRunning; break;
-    case kEngineStopRequested:
-    case kEngineStopping: power = kPowerStopping; break;
-    default: break;
-    }
-    SetIntResult(pv, power);
-}
-
 void func_EntMowerSetHealth(CScriptPassVars* pv) {
     if (CEntMower* mower = FindThingOfClassForCall<CEntMower>(pv, "EntMowerSetHealth")) mower->UpdateHealth(pv->var[1].GetFloat());
 }

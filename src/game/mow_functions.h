@@ -1,12 +1,7 @@
 #pragma once
 // The game's own script functions: the mowing dialogs, the player's mower, money and
 // reputation, saving and loading, the version, the mod directories and the maker's page.
-#include <cstdint>
-
 #include "script/script_pass_vars.h"
-
-// The engine states EntMowerGetPower gives, whoever started or stopped the engine.
-enum MowerPower : int32_t { kPowerOff = 0, kPowerStarting = 1, kPowerRunning = 2, kPowerStopping = 3 };
 
 // Registers them into script 0 (after the engine's functions); nothing without a script engine.
 void AddMowFunctions();
@@ -30,8 +25,6 @@ void func_GetModName(CScriptPassVars* pv);
 void func_ModRun(CScriptPassVars* pv);
 void func_CreateEntMower(CScriptPassVars* pv);
 void func_EntMowerSetPower(CScriptPassVars* pv);
-// The engine as a script reads it: kPowerOff, kPowerStarting, kPowerRunning or kPowerStopping.
-void func_EntMowerGetPower(CScriptPassVars* pv);
 void func_EntMowerSetHealth(CScriptPassVars* pv);
 void func_EntMowerSetSpeed(CScriptPassVars* pv);
 void func_MowSetHeightBlowUp(CScriptPassVars* pv);

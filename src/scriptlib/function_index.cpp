@@ -203,7 +203,6 @@ const ScriptFunctionInfo kIndex[] = {
     {"GetModCount", 7, 0, {}, VAR_INT, kNoId, "", func_GetModCount},
     {"GetModName", 7, 1, {VAR_INT}, VAR_WCHAR, kNoId, "", func_GetModName},
     {"ModRun", 7, 1, {VAR_INT}, VAR_NONE, kNoId, "", func_ModRun},
-    {"EntMowerGetPower", 7, 1, {VAR_INT}, VAR_INT, kFirstParm, "EntMowerGetPower", func_EntMowerGetPower},
 };
 
 std::string UpperAscii(const char* name) {

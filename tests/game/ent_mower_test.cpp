@@ -672,36 +672,4 @@ TEST_F(MowerTest, ScriptFunctionsCreateAndDriveTheMower) {
     EXPECT_NE(Emitter("grass.pss"), nullptr);
 }
 
-// What a script reads of the engine follows the mower, whether its key or a script started or
-// stopped it: starting from the first step (a start asked for counts), running, stopping from
-// the call that asks for the stop, off once the stop sound is over.
-TEST_F(MowerTest, ScriptsReadTheEngineAsTheMowerHasIt) {
-    AddMowZone();
-    const int32_t id = MowerCall("CreateEntMower").Text(0, u"Player").Run().pv.var_return.GetInt();
-    mower = dynamic_cast<CEntMower*>(world.list.FindById(id));
-    ASSERT_NE(mower, nullptr);
-    const auto power = [id] { return MowerCall("EntMowerGetPower").Int(0, id).Run().pv.var_return.GetInt(); };
-    EXPECT_EQ(power(), 1) << "a start asked for";
-    world.Steps(1);
-    EXPECT_EQ(power(), 1);
-    RunEngine();
-    EXPECT_EQ(power(), 2);
-    MowerCall("EntMowerSetPower").Int(0, id).Int(1, 0).Run();
-    EXPECT_EQ(power(), 3) << "a stop asked for by a script";
-    world.Steps(1);
-    EXPECT_EQ(power(), 3);
-    world.Steps(100);
-    EXPECT_EQ(mower->i_engine_state, kEngineOff);
-    EXPECT_EQ(power(), 0);
-    PressVK(kVKStart);
-    EXPECT_EQ(power(), 1) << "started by its key";
-    RunEngine();
-    PressVK(kVKStart);
-    EXPECT_EQ(power(), 3) << "stopped by its key";
-
-    EXPECT_TRUE(world.log.errors.empty()) << world.log.errors.front();
-    MowerCall("EntMowerGetPower").Int(0, camera->i_id).Run();
-    EXPECT_TRUE(world.log.HasError("EntMowerGetPower> first parm " + std::to_string(camera->i_id) + " is invalid."));
-}
-
 }  // namespace

@@ -572,6 +572,7 @@ void LawnPilot::Close() {
         Lawn().finish_text = Narrow(box->Text());
         Lawn().money_after = Money();
         Lawn().grass_line_at_finish = HudText("GrassLeft");
+        Lawn().engine_line_at_finish = HudText("EngineState") + " / " + HudText("EngineKey");
         Lawn().money_line_at_finish = HudText("Money");
         Lawn().reputation_line_at_finish = HudText("Reputation");
         Note("answers the closing dialog: " + Lawn().finish_text);

@@ -40,8 +40,10 @@ struct LawnRecord {
     // or where they lie once three or fewer are left) while they were left.
     std::vector<int32_t> squares_left;
     std::vector<int32_t> squares_left_shown;
-    // The display's line when the closing dialog came, and its money and reputation then.
+    // The display's line when the closing dialog came, its engine ("state / key"), and its money
+    // and reputation then.
     std::string grass_line_at_finish;
+    std::string engine_line_at_finish;
     std::string money_line_at_finish;
     std::string reputation_line_at_finish;
     // The answer highlighted when the quit question came up, for each Esc on the lawn.

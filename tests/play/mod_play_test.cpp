@@ -4,8 +4,8 @@
 // with its line in "errors.txt", and the player is back on the menu; then "Night Shift" takes
 // over from the game's start script, its front lawn by moonlight is mown to the end and paid,
 // and its own "Quit" ends the game. The panel beside the lawn knows no mod's lawn: it shows the
-// share mown alone, never squares or where they lie. A mod that stops the engine by script has
-// the panel say the engine is off.
+// share mown alone, never squares or where they lie. A mod that stops the engine by script
+// through the panel's StopEngine has the panel say the engine is off.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -104,6 +104,8 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
     EXPECT_NE(night.finish_text.find("You were paid $60: you now have $61 in the bank."), std::string::npos)
         << night.finish_text;
     EXPECT_EQ(night.choices, (std::vector<std::string>{"Mow it again by moonlight", "Quit"}));
+    // Night Shift stopped the engine at its lawn's end, and the panel shows it.
+    EXPECT_EQ(night.engine_line_at_finish, "Engine OFF / S: start");
 
     // One reason for each refusal, and nothing else.
     const std::vector<std::string> reasons = {
@@ -128,9 +130,9 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
     session.Remove("defaults.dat");
 }
 
-// A mod of the test's own puts the mower on the front lawn and, once its engine runs, stops it
-// by script; the panel says the engine is off, with the key that starts it, and shows the share
-// mown alone. The player quits with Esc.
+// A mod of the test's own puts the mower on the front lawn and, once its engine runs (2.7 s),
+// stops it through the panel's StopEngine; the panel says the engine is off, with the key that
+// starts it, and shows the share mown alone. The player quits with Esc.
 TEST(ModPlay, AnEngineStoppedByAModsScriptIsShownOff) {
     PlaySession session;
     if (!session.HasServer()) GTEST_SKIP() << "needs Xvfb (tools/test installs it)";
@@ -140,7 +142,7 @@ TEST(ModPlay, AnEngineStoppedByAModsScriptIsShownOff) {
     mods.Write("stopper/mod_info.txt", "mod_name|The engine stopper\r\n");
     mods.Write("stopper/script/init.c",
                Utf16File("void OnCreate()\n{\nint i_meter = -1;\nint i_mower = -1;\nint i_start = -1;\n"
-                         "int i_power = 0;\nfloat f_x = 0.0;\nfloat f_y = 0.0;\nfloat f_z = 0.0;\nvector3 v_start;\n}\n"
+                         "int i_hud = -1;\nfloat f_x = 0.0;\nfloat f_y = 0.0;\nfloat f_z = 0.0;\nvector3 v_start;\n}\n"
                          "void OnKill()\n{\n}\nvoid Main()\n{\ni_meter = EntGetByName(\"PROGRESS\");\n"
                          "ZoneLoad(\"data\\\\zones\\\\lawn.zon\");\nEntMeterSet(i_meter, 0.0);\n"
                          "i_mower = CreateEntMower(\"Player\");\ni_start = EntGetByName(\"MowerStart\");\n"
@@ -148,9 +150,7 @@ TEST(ModPlay, AnEngineStoppedByAModsScriptIsShownOff) {
                          "f_y = Vector3GetY(v_start);\nf_z = Vector3GetZ(v_start);\nf_y += 1.0;\n"
                          "v_start = MakeVector3(f_x, f_y, f_z);\n"
                          "EntSetPosition(i_mower, v_start);\nEntSetDirection(i_mower, 0.0);\n"
-                         "starting:\nWait(10);\ni_power = EntMowerGetPower(i_mower);\n"
-                         "if (i_power != 2)\n{\ngoto starting;\n}\n"
-                         "EntMowerSetPower(i_mower, 0);\n"
+                         "Wait(3000);\ni_hud = EntGetByName(\"Hud\");\nEntRunFunction(i_hud, \"StopEngine\");\n"
                          "idle:\nWait(1000);\ngoto idle;\n}\n"));
 
     const std::vector<std::string> plan = {"Mod: The engine stopper", LawnPilot::kStoppedByScript, LawnPilot::kEscape,

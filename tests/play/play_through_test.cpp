@@ -81,11 +81,13 @@ TEST(PlayThrough, BothLawnsAreMownWithTheKeysPaidSavedAndTheScriptQuits) {
     EXPECT_EQ(front.choices, (std::vector<std::string>{"Mow this lawn again", "Go on to the storm paddock", "Quit"}));
     EXPECT_EQ(storm.choices, (std::vector<std::string>{"Mow this lawn again", "Back to the front lawn", "Quit"}));
     // The display showed every count of squares left, rightly, while it was left; at the end
-    // it says the grass is mown, and it shows the pay and the reputation.
+    // it says the grass is mown and the engine off (the start script stopped it), and it shows
+    // the pay and the reputation.
     for (const LawnRecord* lawn : {&front, &storm}) {
         EXPECT_EQ(lawn->squares_left_shown.size() + 1, lawn->squares_left.size()) << lawn->zone;
         EXPECT_EQ(lawn->squares_left.size(), size_t(lawn->tiles_to_mow) + 1) << lawn->zone;
         EXPECT_EQ(lawn->grass_line_at_finish, "All the long grass is mown!") << lawn->zone;
+        EXPECT_EQ(lawn->engine_line_at_finish, "Engine OFF / S: start") << lawn->zone;
     }
     EXPECT_EQ(front.money_line_at_finish, "Money: $51");
     EXPECT_EQ(front.reputation_line_at_finish, "Reputation: 5 of 100");

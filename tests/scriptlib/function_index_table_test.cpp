@@ -212,7 +212,6 @@ const Row kRows[] = {
     {"GetModCount", 7, "", "int", ""},
     {"GetModName", 7, "int", "string", ""},
     {"ModRun", 7, "int", "none", ""},
-    {"EntMowerGetPower", 7, "int", "int", "EntMowerGetPower> first parm %d is invalid."},
 };
 // clang-format on
 
@@ -262,7 +261,7 @@ std::string WithId(std::string message, const std::string& script_path) {
 
 TEST(FunctionIndexTable, EveryRowAsTheFamiliesSpecifyIt) {
     constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];
-    ASSERT_EQ(kRowCount, 179u);
+    ASSERT_EQ(kRowCount, 178u);
     ASSERT_EQ(ScriptFunctionIndexSize(), kRowCount);
     const ScriptFunctionInfo* index = ScriptFunctionIndex();
     for (size_t k = 0; k < kRowCount; ++k) {

@@ -31,7 +31,7 @@ struct LibraryTest {
 
 TEST(FunctionIndex, HoldsEveryNameInRegistrationOrder) {
     const ScriptFunctionInfo* index = ScriptFunctionIndex();
-    ASSERT_EQ(ScriptFunctionIndexSize(), 179u);
+    ASSERT_EQ(ScriptFunctionIndexSize(), 178u);
     int per_step[8] = {};
     int last_step = 0;
     std::set<int32_t> hashes;
@@ -48,7 +48,7 @@ TEST(FunctionIndex, HoldsEveryNameInRegistrationOrder) {
     EXPECT_EQ(per_step[3], 45);
     EXPECT_EQ(per_step[4], 50);
     EXPECT_EQ(per_step[5], 14);
-    EXPECT_EQ(per_step[7], 26);
+    EXPECT_EQ(per_step[7], 25);
     EXPECT_STREQ(index[10].name, "EntSetPosition");
     EXPECT_STREQ(index[177].name, "ModRun");
 

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "platform/paths.h"
-#include "platform/random.h"
 #include "scene/thing.h"
 #include "scene/thing_list.h"
 #include "scene/visual.h"
 #include "scene/visual_multi.h"
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
+#include "shell/helpers.h"
 #include "shell/log.h"
 
 namespace {
@@ -38,17 +38,6 @@ CThing* FirstLiveNamed(const SearchName& name) {
 }
 
 }  // namespace
-
-int32_t UniformPick(int32_t n) {
-    if (n <= 1) return 1;
-    constexpr int64_t kRange = int64_t(1) << 30;
-    const int64_t bucket = kRange / n;
-    for (;;) {
-        platform::RandomSource& random = platform::CurrentRandom();
-        const int64_t draw = (int64_t(random.Next15()) << 15) | int64_t(random.Next15());
-        if (draw < bucket * n) return int32_t(draw / bucket) + 1;
-    }
-}
 
 void func_EntKill(CScriptPassVars* pv) {
     if (ThingListDeleting()) return;
@@ -87,7 +76,8 @@ void func_EntGetRandomByName(CScriptPassVars* pv) {
         SetIntResult(pv, -1);
         return;
     }
-    const int32_t pick = UniformPick(count);
+    // The engine's shared draw: a script that seeds the stream picks the same things each run.
+    const int32_t pick = RandomInt(1, count);
     int32_t seen = 0;
     while (CThing* thing = list->GetNext()) {
         if (name.Matches(thing) && ++seen == pick) {

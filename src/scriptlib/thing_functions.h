@@ -18,7 +18,3 @@ void func_GetPauseLevel(CScriptPassVars* pv);
 void func_EntSetPauseLevel(CScriptPassVars* pv);
 void func_EntGetPauseLevel(CScriptPassVars* pv);
 void func_EntSetIgnoreKill(CScriptPassVars* pv);
-
-// One of 1..n (n > 0), each equally likely: draws that would favour the low values are
-// thrown away and drawn again.
-int32_t UniformPick(int32_t n);

@@ -34,7 +34,10 @@ void CPicMeter::Animate() {
 
 void CPicMeter::FormatPercent() {
     const char* prefix = f_shown < 1.0f ? " " : "";
-    const int32_t percent = TruncateToInt(double(f_shown) * 100.0);
+    // The product is taken in float, as the value is kept: a meter resting at 0.29 reads 29,
+    // where the same product in double (28.999999...) would read 28.
+    const float scaled = f_shown * 100.0f;
+    const int32_t percent = TruncateToInt(double(scaled));
     snprintf(st_text, sizeof st_text, f_shown < 0.1f ? "%s0%d" : "%s%d", prefix, percent);
 }
 

@@ -777,10 +777,10 @@ struct ChaseCamera {
 };
 constexpr ChaseCamera kChaseCameras[] = {{"close", {-20.0f, 10.0f, 0.25f}}, {"far", {-40.0f, 25.0f, 0.5f}}};
 
-// The game's view: a quarter of pi high, 800 x 600; the progress meter's backing covers the
-// screen from line 536 down (script\init.c), so a mower drawn below that line is not seen.
+// The game's view: a quarter of pi high, 800 x 600; the panel around the progress meter covers
+// the screen from line 514 down (script\hud.c), so a mower drawn below that line is not seen.
 constexpr float kHalfFovTan = 0.41421356f, kAspect = 800.0f / 600.0f;
-constexpr float kMeterTopNdc = (300.0f - 536.0f) / 300.0f;
+constexpr float kMeterTopNdc = (300.0f - 514.0f) / 300.0f;
 
 // Where the mower stands and which way it faces.
 struct MowerPlace {

@@ -1,8 +1,11 @@
 // The demo's texts and its gnome as the player meets them: every dialog text of the scripts
 // fits its box in the shipped fonts without paging, every choice list shows all its choices on
-// one page, and a gnome the mower rests against costs one point of reputation per bump.
+// one page, every label of the panel beside the lawn stays on its plate and clear of the rest
+// in each of its states, and a gnome the mower rests against costs one point of reputation per
+// bump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -10,11 +13,14 @@
 #include <vector>
 
 #include "game/game_info.h"
+#include "platform/dds_reader.h"
+#include "platform/recording_device.h"
 #include "game/mow_functions.h"
 #include "game/player_data.h"
 #include "script/script_engine.h"
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
+#include "shell/texture_font.h"
 #include "support/log_capture.h"
 #include "support/scoped_state.h"
 #include "ui/conversation.h"
@@ -22,6 +28,7 @@
 #include "ui/text_box.h"
 #include "ui/text_box_style.h"
 #include "ui/text_choice.h"
+#include "ui/thing_font.h"
 #include "world/ent_fixture.h"
 #include "world/ent_item.h"
 #include "demo_files.h"
@@ -178,6 +185,238 @@ TEST(DemoTexts, EveryDialogTextAndChoiceListFitsItsBoxWithoutPaging) {
     EXPECT_GE(dialogs, 4);
     EXPECT_GE(lists, 3);
     list.DeleteAll();
+}
+
+// A picture of a script as the screen shows it: its place, its sprite's pixels (alpha only,
+// row by row; none for a text alone) and the fast font and texts it is given.
+struct ScreenPic {
+    std::string var;
+    float x = 0, y = 0;
+    int width = 0, height = 0;
+    std::vector<uint8_t> alpha;
+    int font = -1;
+    std::vector<std::string> texts;
+    bool Opaque(int px, int py) const {
+        const int u = px - int(x), v = py - int(y);
+        return u >= 0 && v >= 0 && u < width && v < height && alpha[size_t(v) * size_t(width) + size_t(u)] > 0;
+    }
+};
+
+// The sprite "interface\NAME.dds" of the game's directory, alpha only; false when it is not an
+// A8R8G8B8 texture.
+bool ReadSpriteAlpha(const std::string& name, ScreenPic* pic) {
+    const std::string bytes = demo_files::ReadBytes(kGame / "interface" / (name + ".dds"));
+    platform::DdsImage image;
+    std::string error;
+    if (!platform::ReadDds(bytes.data(), bytes.size(), &image, &error) || image.format != platform::Format::A8R8G8B8) {
+        ADD_FAILURE() << name << ": " << error;
+        return false;
+    }
+    const platform::DdsLevel& level = image.levels.front();
+    pic->width = int(level.width);
+    pic->height = int(level.height);
+    pic->alpha.resize(size_t(level.width) * level.height);
+    for (uint32_t row = 0; row < level.height; ++row)
+        for (uint32_t col = 0; col < level.width; ++col)
+            pic->alpha[size_t(row) * level.width + col] = level.data[size_t(row) * level.pitch + col * 4 + 3];
+    return true;
+}
+
+// The pictures a script makes (CreateEntPic and CreateEntPicMeter into a variable) with their
+// places and sprites, by variable.
+std::map<std::string, ScreenPic> ScriptPictures(const std::string& text) {
+    std::map<std::string, ScreenPic> pics;
+    static const std::regex made("(i_[a-z_]+) = CreateEntPic(?:Meter)?\\(");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), made); it != std::sregex_iterator(); ++it)
+        pics[(*it)[1]].var = (*it)[1];
+    static const std::regex place("EntSetXY\\((i_[a-z_]+), ([0-9.]+), ([0-9.]+)\\);");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), place); it != std::sregex_iterator(); ++it) {
+        if (!pics.count((*it)[1])) continue;
+        pics[(*it)[1]].x = std::stof((*it)[2]);
+        pics[(*it)[1]].y = std::stof((*it)[3]);
+    }
+    static const std::regex sprite("EntSetSprite\\((i_[a-z_]+), \"interface\\\\\\\\([a-z_]+)\\.dds\"\\);");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), sprite); it != std::sregex_iterator(); ++it)
+        if (pics.count((*it)[1])) ReadSpriteAlpha((*it)[2], &pics[(*it)[1]]);
+    return pics;
+}
+
+// Every literal a script assigns to the variable (as it stands or through StringExpand).
+std::vector<std::string> AssignedLiterals(const std::string& text, const std::string& var) {
+    const std::regex assigned(var + " = (?:StringExpand\\()?\"((?:[^\"\\\\]|\\\\.)*)\"");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), assigned); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+// The panel's fast fonts as the game makes them, each measuring a text as the font draws it.
+class PanelFonts {
+public:
+    PanelFonts() {
+        ScopedValue<CThingFont*> keep_fonts(g_app.p_thing_font, nullptr);
+        ScopedValue<CTextDrawer*> keep_drawer(g_app.p_text_drawer, nullptr);
+        CThingFont fonts;
+        for (const auto& record : fonts.a_fast_fonts) {
+            auto font = std::make_unique<CTextureFont>(record->st_face, uint32_t(record->i_height),
+                                                       uint32_t(record->i_flags));
+            EXPECT_EQ(font->OnDeviceCreated(&device_), platform::Result::Ok) << record->st_face;
+            fonts_.push_back(std::move(font));
+        }
+    }
+    bool Has(int index) const { return index >= 0 && size_t(index) < fonts_.size(); }
+    // The width and height of the text's box: each character's cell, one after another.
+    std::pair<int, int> Box(int index, const std::string& text) const {
+        const CTextureFont& font = *fonts_[size_t(index)];
+        const float tw = float(font.i_tex_width), th = float(font.i_tex_height);
+        float width = 0;
+        for (char c : text) {
+            if (c < 32 || c >= 127) continue;
+            const float* cell = font.tex_coords[c - 32];
+            width += (cell[2] - cell[0]) * tw / font.f_text_scale;
+        }
+        const float height = (font.tex_coords[0][3] - font.tex_coords[0][1]) * th / font.f_text_scale;
+        return {int(std::ceil(width)), int(std::ceil(height))};
+    }
+
+private:
+    platform::RecordingDevice device_;
+    std::vector<std::unique_ptr<CTextureFont>> fonts_;
+};
+
+// A panel text as the player reads it at its widest: each value at the widest it takes. A
+// share or the reputation reads at most 100, the money at most 2000000000 (MoneyMod keeps it
+// there), a count of squares at the digits of the largest known lawn, the engine's key as a
+// wide letter, and a variable filled from literals (a part of a lawn, "squares") as the widest
+// of them.
+std::string WidestShown(const std::string& literal, const std::string& script, int count_digits,
+                        const PanelFonts& fonts, int font) {
+    std::string out;
+    for (size_t i = 0; i < literal.size(); ++i) {
+        if (literal[i] != '$') {
+            out += literal[i];
+            continue;
+        }
+        if (i + 1 < literal.size() && literal[i + 1] == '$') {
+            out += '$';
+            ++i;
+            continue;
+        }
+        const size_t end = literal.find('$', i + 1);
+        const std::string token = literal.substr(i + 1, end - i - 1);
+        i = end;
+        if (token == "i_percent" || token == "i_reputation") {
+            out += "100";
+        } else if (token == "i_money") {
+            out += "2000000000";
+        } else if (token == "st_key") {
+            out += "W";
+        } else if (token.rfind("i_", 0) == 0) {
+            out += std::string(size_t(count_digits), '8');
+        } else {
+            std::string widest;
+            for (const std::string& value : AssignedLiterals(script, token))
+                if (fonts.Box(font, value).first > fonts.Box(font, widest).first) widest = value;
+            EXPECT_FALSE(widest.empty()) << "a value of " << token;
+            out += widest;
+        }
+    }
+    return out;
+}
+
+struct PanelBox {
+    std::string where;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Overlaps(const PanelBox& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+
+// The panel beside the lawn (the script hud.c) in every state: each text a label can show, at
+// its widest, lies wholly on one of the panel's plates and clear of the progress meter (which
+// init.c places) and of every other label at its widest, in the fast font the label is drawn in.
+TEST(DemoTexts, EveryPanelLabelFitsOnItsPlateInEveryState) {
+    const std::string hud = ScriptText(kGame / "script/hud.c");
+    const std::string init = ScriptText(kGame / "script/init.c");
+    std::map<std::string, ScreenPic> pics = ScriptPictures(hud);
+    const std::map<std::string, ScreenPic> interface = ScriptPictures(init);
+    ASSERT_TRUE(interface.count("i_meter"));
+    const ScreenPic& meter = interface.at("i_meter");
+    ASSERT_GT(meter.width, 0) << "the meter's sprite";
+    const PanelFonts fonts;
+
+    // The largest known lawn's squares, from the rows of LearnLawn.
+    int most_squares = 0;
+    static const std::regex row("if \\(g_i_level == [0-9]+\\)\\s*\\{([^}]*)\\}");
+    static const std::regex squares("i_[a-z]+_squares = ([0-9]+);");
+    for (auto it = std::sregex_iterator(hud.begin(), hud.end(), row); it != std::sregex_iterator(); ++it) {
+        const std::string body = (*it)[1];
+        int total = 0;
+        for (auto s = std::sregex_iterator(body.begin(), body.end(), squares); s != std::sregex_iterator(); ++s)
+            total += std::stoi((*s)[1]);
+        most_squares = std::max(most_squares, total);
+    }
+    ASSERT_GT(most_squares, 0) << "no known lawn in LearnLawn";
+    const int count_digits = int(std::to_string(most_squares).size());
+
+    // What each label is given: a literal, or a variable and every literal assigned to it.
+    static const std::regex given("EntSetFastText\\((i_[a-z_]+), ([0-9]+), (\"((?:[^\"\\\\]|\\\\.)*)\"|[a-z_]+)\\);");
+    for (auto it = std::sregex_iterator(hud.begin(), hud.end(), given); it != std::sregex_iterator(); ++it) {
+        ASSERT_TRUE(pics.count((*it)[1])) << "a text for " << (*it)[1] << ", which is no picture of the panel";
+        ScreenPic& label = pics[(*it)[1]];
+        label.font = std::stoi((*it)[2]);
+        ASSERT_TRUE(fonts.Has(label.font)) << label.var << ": fast font " << label.font;
+        const std::string what = (*it)[3];
+        const std::vector<std::string> literals =
+            what[0] == '"' ? std::vector<std::string>{(*it)[4]} : AssignedLiterals(hud, what);
+        EXPECT_FALSE(literals.empty()) << label.var << " is given " << what << ", which holds no text";
+        for (const std::string& literal : literals) {
+            const std::string text = WidestShown(literal, hud, count_digits, fonts, label.font);
+            if (std::find(label.texts.begin(), label.texts.end(), text) == label.texts.end())
+                label.texts.push_back(text);
+        }
+    }
+
+    std::vector<const ScreenPic*> plates;
+    std::vector<std::pair<const ScreenPic*, PanelBox>> widest;
+    for (const auto& [var, pic] : pics) {
+        if (!pic.alpha.empty()) plates.push_back(&pic);
+        if (pic.texts.empty()) continue;
+        PanelBox box{var, int(pic.x), int(pic.y), int(pic.x), int(pic.y)};
+        for (const std::string& text : pic.texts) {
+            const auto [width, height] = fonts.Box(pic.font, text);
+            box.right = std::max(box.right, int(pic.x) + width);
+            box.bottom = std::max(box.bottom, int(pic.y) + height);
+        }
+        widest.push_back({&pic, box});
+    }
+    EXPECT_GE(widest.size(), 5u) << "the grass line, the engine's state and key, the money and the reputation";
+    ASSERT_FALSE(plates.empty());
+
+    for (const auto& [pic, box] : widest) {
+        for (const std::string& text : pic->texts) {
+            const auto [width, height] = fonts.Box(pic->font, text);
+            const PanelBox shown{pic->var + " \"" + text + "\"", box.left, box.top, box.left + width, box.top + height};
+            const ScreenPic* plate = nullptr;
+            for (const ScreenPic* p : plates)
+                if (p->Opaque(shown.left, shown.top)) plate = p;
+            bool on_plate = plate != nullptr, clear_of_meter = true;
+            for (int py = shown.top; py < shown.bottom; ++py)
+                for (int px = shown.left; px < shown.right; ++px) {
+                    on_plate = on_plate && plate->Opaque(px, py);
+                    clear_of_meter = clear_of_meter && !meter.Opaque(px, py);
+                }
+            const std::string where = shown.where + " at " + std::to_string(shown.left) + ".." +
+                                      std::to_string(shown.right) + " x " + std::to_string(shown.top) + ".." +
+                                      std::to_string(shown.bottom);
+            EXPECT_TRUE(on_plate) << where << " runs off its plate";
+            EXPECT_TRUE(clear_of_meter) << where << " runs into the progress meter at " << meter.x << ", " << meter.y;
+        }
+        for (const auto& [other, other_box] : widest) {
+            if (other == pic || other->var > pic->var) continue;
+            EXPECT_FALSE(box.Overlaps(other_box)) << box.where << " and " << other_box.where << " at their widest overlap";
+        }
+    }
 }
 
 // A gnome of the front lawn, with its script from the game's archive, on a small world.

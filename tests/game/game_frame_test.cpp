@@ -221,6 +221,24 @@ TEST_F(GameFrameTest, StepsCostlierThanTheirTimeSlowTheGameDownInsteadOfFreezing
     EXPECT_EQ(CountMessagesWith(log, kStepsDropped), 1u);
 }
 
+// A slow stretch, the game back at speed for a while, then another slow stretch: each stretch
+// is said once, the second as well as the first.
+TEST_F(GameFrameTest, EachSlowStretchAfterASpellAtSpeedIsSaidAgain) {
+    g_thing_list.AddThing(new CostlyThing(&clock, 0.02, 200, false));
+    int frames = 0;
+    while (CountMessagesWith(log, kStepsDropped) == 0 && frames < 100) {
+        Frame(0.01);
+        ++frames;
+    }
+    ASSERT_EQ(CountMessagesWith(log, kStepsDropped), 1u);
+    // The slow thinks run out; the ring's long frames are caught up with cheap steps.
+    for (int i = 0; i < 60; ++i) Frame(0.01);
+    ASSERT_EQ(CountMessagesWith(log, kStepsDropped), 1u) << "no steps were dropped at speed";
+    g_thing_list.AddThing(new CostlyThing(&clock, 0.02, 200, false));
+    for (int i = 0; i < 40; ++i) Frame(0.01);
+    EXPECT_EQ(CountMessagesWith(log, kStepsDropped), 2u);
+}
+
 TEST_F(GameFrameTest, FramesOwingWhatTheirStepsCanRunStayExact) {
     // A slow machine at 10 frames a second owes 10 steps a frame (a few more here, as each frame
     // also takes its steps' time); steps of a fifth of their time run them all, as do the 101 of

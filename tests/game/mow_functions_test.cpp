@@ -225,7 +225,7 @@ TEST_F(MowFunctionsTest, ModsAreTheSubDirectoriesOfModInNameOrder) {
 
 // ModRun starts a mod as the game starts itself: the mod's "script\\init.c" in a scripted item,
 // named for the caller to find only when the script loaded; a mod without one, or with one
-// the engine cannot read, starts nothing and says which.
+// the engine cannot read, starts nothing, says which and leaves nothing behind.
 TEST_F(MowFunctionsTest, ModRunStartsTheModsStartScriptOrSaysWhyNot) {
     dir.Write("mod/ansi/script/init.c", "void Main()\r\n{\r\n}\r\n");
     dir.Write("mod/bare/mod_info.txt", "mod_name|Bare\r\n");
@@ -243,9 +243,17 @@ TEST_F(MowFunctionsTest, ModRunStartsTheModsStartScriptOrSaysWhyNot) {
         {0, "ModRun> there is no mod 0."},
         {4, "ModRun> there is no mod 4."},
     };
+    const auto count_things = [&things] {
+        int count = 0;
+        while (things.GetNext()) ++count;
+        return count;
+    };
+    things.AddThing(new CThing);  // the menu's own, which stays
     for (const Case& c : cases) {
         log.errors.clear();
         log.messages.clear();
+        const int things_before = count_things();
+        const int scripts_before = engine.engine->CountActiveScripts();
         Call("ModRun").Int(0, c.n).Run();
         CThing* started = things.FindByName("ModStart");
         const bool live = started && !started->b_kill;
@@ -253,6 +261,9 @@ TEST_F(MowFunctionsTest, ModRunStartsTheModsStartScriptOrSaysWhyNot) {
         if (*c.error) {
             EXPECT_FALSE(live) << c.n;
             EXPECT_TRUE(log.HasError(c.error)) << c.n;
+            // Back on the menu, nothing of the mod is left: no thing and no script.
+            EXPECT_EQ(count_things(), things_before) << c.n;
+            EXPECT_EQ(engine.engine->CountActiveScripts(), scripts_before) << c.n;
             continue;
         }
         ASSERT_TRUE(live) << c.n;

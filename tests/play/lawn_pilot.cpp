@@ -22,6 +22,7 @@
 #include "support/x_keyboard.h"
 #include "scene/resource_sprite.h"
 #include "ui/conversation.h"
+#include "ui/message.h"
 #include "ui/mouse.h"
 #include "ui/pic.h"
 #include "ui/text_box.h"
@@ -145,6 +146,19 @@ std::string HudText(const char* name) {
         }
     }
     return "";
+}
+
+// The text the banner was given last; "" without a banner thing. It lives as long as the game:
+// it is looked for once and then found by its id.
+std::string BannerText() {
+    static int32_t known = 0;
+    CThingList* list = g_app.p_thing_list;
+    if (!list) return "";
+    auto* banner = dynamic_cast<const CMessage*>(list->FindById(known));
+    if (!banner || banner->b_kill) banner = dynamic_cast<const CMessage*>(list->FindByName("CMESSAGE"));
+    if (!banner || banner->b_kill) return "";
+    known = banner->i_id;
+    return Narrow(banner->st_text);
 }
 
 // How the display names the two parts of each lawn's long grass: west and east of an x; and
@@ -277,13 +291,8 @@ void LawnPilot::CheckGrassLine(const CEntMower& mower) {
     const LawnParts* parts = nullptr;
     for (const LawnParts& p : kParts)
         if (Lawn().zone == p.zone) parts = &p;
-    if (!parts) {
-        // A lawn the display knows nothing of: what it showed, each line once.
-        const std::string line = HudText("GrassLeft");
-        std::vector<std::string>& seen = Lawn().grass_lines;
-        if (std::find(seen.begin(), seen.end(), line) == seen.end()) seen.push_back(line);
-        return;
-    }
+    // A lawn the display knows nothing of: NoteShownTexts keeps what it showed.
+    if (!parts) return;
     const float size = g_app.p_map->TileSize();
     int32_t west = 0, east = 0;
     for (const Tile& tile : tiles_)
@@ -328,6 +337,7 @@ void LawnPilot::Think() {
         GiveUp("the play took too long");
         return;
     }
+    NoteShownTexts();
     if (Tapping()) return;
     if (tap_missed_) {
         // Pressed while the window was not taking keys: the same answer again.
@@ -413,7 +423,8 @@ void LawnPilot::AwaitLawn() {
 bool LawnPilot::ActionNext() const {
     if (record_->chosen.size() >= plan_.size()) return false;
     const std::string& step = plan_[record_->chosen.size()];
-    return step == kEscape || step == kEscapeTwice || step == kEscapeEnter || step == kEngineKey;
+    return step == kEscape || step == kEscapeTwice || step == kEscapeEnter || step == kEngineKey ||
+           step == kStoppedByScript;
 }
 
 void LawnPilot::Act() {
@@ -433,6 +444,8 @@ void LawnPilot::Act() {
         EscapeAndGoOn(action);
     } else if (action == kEngineKey) {
         if (CEntMower* mower = g_app.p_player_mower) ToggleEngine(*mower);
+    } else if (action == kStoppedByScript) {
+        if (const CEntMower* mower = g_app.p_player_mower) AwaitScriptStop(*mower);
     } else if (action == kEscape) {
         Escape();
     } else {
@@ -475,6 +488,26 @@ void LawnPilot::EscapeAndGoOn(const std::string& action) {
     } else if (!WaitingBox<CTextChoice>() && g_app.i_pause_level == pause_before_) {
         ActionDone(action);
     }
+}
+
+void LawnPilot::AwaitScriptStop(const CEntMower& mower) {
+    if (act_step_ == 0) {
+        Note("waits for a script to stop the engine");
+        act_step_ = 1;
+    }
+    const std::string shown = HudText("EngineState") + " / " + HudText("EngineKey");
+    if (mower.i_engine_state != kEngineOff || shown != "Engine OFF / S: start") return;
+    Lawn().engine_lines.push_back(shown);
+    ActionDone(kStoppedByScript);
+}
+
+void LawnPilot::NoteShownTexts() {
+    if (record_->lawns.empty() || phase_ == Phase::kAwaitingLawn) return;
+    const std::string line = HudText("GrassLeft");
+    if (Lawn().grass_lines.empty() || Lawn().grass_lines.back() != line) Lawn().grass_lines.push_back(line);
+    const std::string banner = BannerText();
+    if (!banner.empty() && (Lawn().banners.empty() || Lawn().banners.back() != banner))
+        Lawn().banners.push_back(banner);
 }
 
 void LawnPilot::ToggleEngine(CEntMower& mower) {
@@ -604,6 +637,7 @@ void LawnPilot::Close() {
         record_->dialogs.push_back(Lawn().finish_text);
         Lawn().money_after = Money();
         Lawn().grass_line_at_finish = HudText("GrassLeft");
+        Lawn().engine_line_at_finish = HudText("EngineState") + " / " + HudText("EngineKey");
         Lawn().money_line_at_finish = HudText("Money");
         Lawn().reputation_line_at_finish = HudText("Reputation");
         Note("answers the closing dialog: " + Lawn().finish_text);

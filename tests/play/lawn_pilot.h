@@ -40,11 +40,10 @@ struct LawnRecord {
     // or where they lie once three or fewer are left) while they were left.
     std::vector<int32_t> squares_left;
     std::vector<int32_t> squares_left_shown;
-    // On a lawn the pilot knows no parts of (a mod's own), every line the display showed about
-    // the long grass, each once.
-    std::vector<std::string> grass_lines;
-    // The display's line when the closing dialog came, and its money and reputation then.
+    // The display's line when the closing dialog came, its engine ("state / key"), and its money
+    // and reputation then.
     std::string grass_line_at_finish;
+    std::string engine_line_at_finish;
     std::string money_line_at_finish;
     std::string reputation_line_at_finish;
     // The answer highlighted when the quit question came up, for each Esc on the lawn.
@@ -54,6 +53,10 @@ struct LawnRecord {
     std::vector<std::string> went_on;
     // The display's engine texts the pilot waited for, as "state / key".
     std::vector<std::string> engine_lines;
+    // Every text the display's grass line showed while the lawn was played, each time it
+    // changed, and every text the banner was given meanwhile.
+    std::vector<std::string> grass_lines;
+    std::vector<std::string> banners;
 };
 
 // A choice list the pilot answered: the text of the conversation it belongs to ("" for a list
@@ -102,11 +105,13 @@ public:
     // it is mown. Esc: the quit question's answer is the plan's next step (Esc is also pressed
     // over a choice list that waits, when it is the plan's step there). Esc Esc and Esc Enter:
     // the question is answered by Esc again or by Enter as it comes up. S: the engine is stopped
-    // and started again with its key.
+    // and started again with its key. Stopped by a script: no key is pressed until the engine is
+    // off, stopped by a script of the game, and the display says so.
     static constexpr const char* kEscape = "Esc";
     static constexpr const char* kEscapeTwice = "Esc Esc";
     static constexpr const char* kEscapeEnter = "Esc Enter";
     static constexpr const char* kEngineKey = "S";
+    static constexpr const char* kStoppedByScript = "Stopped by a script";
     // Steps a plan step may wait for the game to show what it should.
     static constexpr int32_t kShowBudget = 3000;
     // Steps the pilot lets a lawn run before it presses Esc.
@@ -143,6 +148,9 @@ private:
     void Escape();
     void EscapeAndGoOn(const std::string& action);
     void ToggleEngine(CEntMower& mower);
+    void AwaitScriptStop(const CEntMower& mower);
+    // Notes what the display's grass line and the banner show now, when it is new.
+    void NoteShownTexts();
     // The plan step done: the next one is taken on the same lawn, or the lawn is mown.
     void ActionDone(const std::string& action);
     bool ActionNext() const;

@@ -1,10 +1,12 @@
 // The mods a player installs, chosen from the start menu with the keyboard. Beside the sample
-// mod the test installs three broken ones: a start script in ANSI text, a start script that
+// mods the test installs three broken ones: a start script in ANSI text, a start script that
 // finds a file of its mod missing, and no start script at all. Each is chosen in turn, refused
 // with its line in "errors.txt", and the player is back on the menu; then "Night Shift" takes
 // over from the game's start script, its front lawn by moonlight is mown to the end and paid in
 // money and reputation, its "Back to the start menu" gives the game's menu back, and Esc's
-// question there ends the game.
+// question there ends the game. The panel beside the lawn knows no mod's lawn: it shows the
+// share mown alone, never squares or where they lie. A mod that stops the engine by script
+// through the panel's StopEngine has the panel say the engine is off.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,7 +38,8 @@ private:
     // Also what a run that died before its end left behind.
     void RemoveAll() {
         std::error_code error;
-        for (const char* name : {"broken_ansi", "broken_gives_up", "broken_missing"}) fs::remove_all(mod_dir_ + name, error);
+        for (const char* name : {"broken_ansi", "broken_gives_up", "broken_missing", "stopper"})
+            fs::remove_all(mod_dir_ + name, error);
     }
     std::string mod_dir_;
 };
@@ -46,6 +49,20 @@ std::vector<std::string> Lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// What the panel said on a mod's lawn: no count of squares and no place of the long grass, on
+// its line or on the banner.
+void ExpectOnlyTheShareMown(const LawnRecord& lawn) {
+    EXPECT_FALSE(lawn.grass_lines.empty());
+    for (const std::string& line : lawn.grass_lines) {
+        EXPECT_EQ(line.find("squares"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Left to mow"), std::string::npos) << line;
+    }
+    for (const std::string& banner : lawn.banners) {
+        EXPECT_EQ(banner.find("squares"), std::string::npos) << banner;
+        EXPECT_EQ(banner.find("Left to mow"), std::string::npos) << banner;
+    }
 }
 
 TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
@@ -99,6 +116,8 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
     const ChoiceOffer& quit = play.offers.back();
     EXPECT_EQ(quit.text, "Quit the game?\nEsc: go on.");
     EXPECT_TRUE(quit.shaded);
+    // Night Shift stopped the engine at its lawn's end, and the panel shows it.
+    EXPECT_EQ(night.engine_line_at_finish, "Engine OFF / S: start");
 
     // One reason for each refusal, each ModRun's followed by the start script's line, and
     // nothing else.
@@ -116,6 +135,11 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
     for (size_t k = 0; k < reasons.size(); ++k) {
         EXPECT_NE(errors[k].find(reasons[k]), std::string::npos) << errors[k];
     }
+    // The panel counted no squares and placed none on the mod's lawn, not even the front lawn's
+    // of the game it was started from: its line gave the share mown, up to the whole.
+    ExpectOnlyTheShareMown(night);
+    EXPECT_GT(night.grass_lines.size(), 10u) << Joined(night.grass_lines);
+    EXPECT_EQ(night.grass_lines.back(), "All the long grass is mown!") << Joined(night.grass_lines);
     // A mod's game is its own: this one saves nothing.
     EXPECT_FALSE(fs::exists(session.GameDir() + "save1.dat"));
     session.Remove("defaults.dat");
@@ -150,12 +174,52 @@ TEST(ModPlay, TheRectoryLawnIsPlayedOnItsOwnZoneToTheEnd) {
     EXPECT_EQ(lawn.money_after, lawn.money_before + 45);
     EXPECT_NE(lawn.finish_text.find("The lawn is ready for the fete!"), std::string::npos) << lawn.finish_text;
     EXPECT_EQ(lawn.choices, (std::vector<std::string>{"Mow it again next week", "Quit"}));
-    ASSERT_FALSE(lawn.grass_lines.empty());
-    for (const std::string& line : lawn.grass_lines) {
-        EXPECT_EQ(line.find("squares"), std::string::npos) << line;
-        EXPECT_EQ(line.find("Left to mow"), std::string::npos) << line;
-    }
+    ExpectOnlyTheShareMown(lawn);
+    EXPECT_EQ(lawn.grass_lines.back(), "All the long grass is mown!") << Joined(lawn.grass_lines);
+    EXPECT_EQ(lawn.engine_line_at_finish, "Engine OFF / S: start");
     // Every file it names was found and read: nothing went to errors.txt.
+    EXPECT_EQ(session.Read("errors.txt"), "");
+    session.Remove("defaults.dat");
+}
+
+// A mod of the test's own puts the mower on the front lawn and, once its engine runs (2.7 s),
+// stops it through the panel's StopEngine; the panel says the engine is off, with the key that
+// starts it, and shows the share mown alone. The player quits with Esc.
+TEST(ModPlay, AnEngineStoppedByAModsScriptIsShownOff) {
+    PlaySession session;
+    if (!session.HasServer()) GTEST_SKIP() << "needs Xvfb (tools/test installs it)";
+    ASSERT_EQ(session.Problem(), "");
+    for (const char* name : {"errors.txt", "save1.dat", "defaults.dat"}) session.Remove(name);
+    InstalledMods mods(session.GameDir());
+    mods.Write("stopper/mod_info.txt", "mod_name|The engine stopper\r\n");
+    mods.Write("stopper/script/init.c",
+               Utf16File("void OnCreate()\n{\nint i_meter = -1;\nint i_mower = -1;\nint i_start = -1;\n"
+                         "int i_hud = -1;\nfloat f_x = 0.0;\nfloat f_y = 0.0;\nfloat f_z = 0.0;\nvector3 v_start;\n}\n"
+                         "void OnKill()\n{\n}\nvoid Main()\n{\ni_meter = EntGetByName(\"PROGRESS\");\n"
+                         "ZoneLoad(\"data\\\\zones\\\\lawn.zon\");\nEntMeterSet(i_meter, 0.0);\n"
+                         "i_mower = CreateEntMower(\"Player\");\ni_start = EntGetByName(\"MowerStart\");\n"
+                         "v_start = EntGetPosition(i_start);\nf_x = Vector3GetX(v_start);\n"
+                         "f_y = Vector3GetY(v_start);\nf_z = Vector3GetZ(v_start);\nf_y += 1.0;\n"
+                         "v_start = MakeVector3(f_x, f_y, f_z);\n"
+                         "EntSetPosition(i_mower, v_start);\nEntSetDirection(i_mower, 0.0);\n"
+                         "Wait(3000);\ni_hud = EntGetByName(\"Hud\");\nEntRunFunction(i_hud, \"StopEngine\");\n"
+                         "idle:\nWait(1000);\ngoto idle;\n}\n"));
+
+    const std::vector<std::string> plan = {"Mod: The engine stopper", LawnPilot::kStoppedByScript, LawnPilot::kEscape,
+                                           "Yes, quit"};
+    PlayRecord play;
+    const int status = session.Play(plan, &play);
+
+    const std::string log = Joined(play.log);
+    ASSERT_EQ(play.failure, "") << log;
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(play.chosen, plan);
+    ASSERT_EQ(play.lawns.size(), 1u) << log;
+    const LawnRecord& lawn = play.lawns[0];
+    EXPECT_EQ(lawn.engine_lines, std::vector<std::string>{"Engine OFF / S: start"});
+    EXPECT_EQ(lawn.went_on, std::vector<std::string>{LawnPilot::kStoppedByScript});
+    ExpectOnlyTheShareMown(lawn);
+    EXPECT_EQ(lawn.grass_lines.back(), "0% mown") << Joined(lawn.grass_lines);
     EXPECT_EQ(session.Read("errors.txt"), "");
     session.Remove("defaults.dat");
 }

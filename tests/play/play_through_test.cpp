@@ -76,13 +76,15 @@ SavedGame ReadSave(const std::string& game_dir) {
 }
 
 // Each lawn was mown to the end, and the display showed every count of squares left, rightly,
-// while it was left; at the end it says the grass is mown.
+// while it was left; at the end it says the grass is mown and the engine off.
 void ExpectMownAndShown(const LawnRecord& lawn) {
     EXPECT_EQ(lawn.progress, 1.0f) << lawn.zone;
     EXPECT_GT(lawn.tiles_to_mow, 0) << lawn.zone;
     EXPECT_EQ(lawn.squares_left_shown.size() + 1, lawn.squares_left.size()) << lawn.zone;
     EXPECT_EQ(lawn.squares_left.size(), size_t(lawn.tiles_to_mow) + 1) << lawn.zone;
     EXPECT_EQ(lawn.grass_line_at_finish, "All the long grass is mown!") << lawn.zone;
+    // The start script stopped the engine at the lawn's end, and the panel shows it.
+    EXPECT_EQ(lawn.engine_line_at_finish, "Engine OFF / S: start") << lawn.zone;
 }
 
 using Choices = std::vector<std::string>;

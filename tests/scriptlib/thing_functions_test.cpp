@@ -7,6 +7,7 @@
 #include "library_ent_world.h"
 #include "platform/random.h"
 #include "scriptlib/thing_functions.h"
+#include "shell/helpers.h"
 
 using Lines = std::vector<std::string>;
 
@@ -40,42 +41,39 @@ TEST(ThingFunctions, SearchNamesTooLongForAnyThingMatchNothing) {
     EXPECT_FALSE(rock->b_kill);
 }
 
-TEST(ThingFunctions, RandomByNameDrawsEvenlyAmongTheLiveMatches) {
-    // 30 bits from two draws, cut into equal buckets; a draw past the last whole bucket is
-    // drawn again, so no match is favoured.
-    struct Case {
-        int32_t n;
-        std::vector<int32_t> draws;
-        int32_t pick;
-    };
-    const Case cases[] = {
-        {1, {}, 1},
-        {3, {0, 0}, 1},
-        {3, {10922, 21844}, 1},  // 10922 * 32768 + 21844 = 357913940, the last of the first bucket
-        {3, {10922, 21845}, 2},
-        {3, {32767, 32767, 32767, 32767, 21845, 21845}, 3},  // 2^30 - 1 lies past the buckets twice
-        {4, {32767, 32767}, 4},
-    };
-    for (const Case& c : cases) {
-        platform::SequenceRandom sequence(c.draws.begin(), c.draws.end());
-        platform::ScopedRandom scoped(&sequence);
-        EXPECT_EQ(UniformPick(c.n), c.pick) << c.n;
-    }
-
+TEST(ThingFunctions, RandomByNamePicksWhatTheSharedDrawOfOneToNGives) {
     LibraryEntWorld w;
     CEntItem* first = w.AddPlainItem("Rock");
     w.AddPlainItem("rock")->b_kill = 1;
     CEntItem* second = w.AddPlainItem("Rock");
     CEntItem* third = w.AddPlainItem("ROCK");
+    CEntItem* pebble = w.AddPlainItem("Pebble");
     // List order is newest first: third, second, (killed), first.
-    const std::pair<std::vector<int32_t>, CEntItem*> picks[] = {
-        {{0, 0}, third}, {{16383, 32767}, second}, {{32767, 0}, first}};
-    for (const auto& [draws, expected] : picks) {
-        platform::SequenceRandom sequence(draws.begin(), draws.end());
-        platform::ScopedRandom scoped(&sequence);
-        w.Run("int r = EntGetRandomByName(\"rock\");\nint n = EntGetRandomByName(\"Pebble\");\nLogMsg(\"$r$ $n$\");\n");
-        EXPECT_EQ(w.log.messages, Lines{Id(expected) + " -1"});
+    const CEntItem* by_position[] = {third, second, first};
+    constexpr uint32_t kSeed = 20261217;
+    constexpr int kCalls = 24;
+
+    // What the stream's draws of 1..3 give; a single match draws nothing (RandomInt(1, 1) is 1).
+    Lines expected;
+    int32_t next_draw = 0;
+    {
+        platform::LcgRandom twin;
+        twin.Seed(kSeed);
+        platform::ScopedRandom use_twin(&twin);
+        for (int k = 0; k < kCalls; ++k)
+            expected.push_back(Id(by_position[RandomInt(1, 3) - 1]) + " " + Id(pebble) + " -1");
+        next_draw = twin.Next15();
     }
+    platform::LcgRandom stream;
+    stream.Seed(kSeed);
+    platform::ScopedRandom use_stream(&stream);
+    w.Run("int k = 0;\nnext:\nint r = EntGetRandomByName(\"rock\");\nint p = EntGetRandomByName(\"Pebble\");\n"
+          "int n = EntGetRandomByName(\"Gravel\");\nLogMsg(\"$r$ $p$ $n$\");\nk += 1;\nif (k < " +
+          std::to_string(kCalls) + ")\n{\ngoto next;\n}\n");
+    EXPECT_EQ(w.log.messages, expected);
+    // The stream has moved by one draw a pick of three, as the rest of the game expects.
+    EXPECT_EQ(stream.Next15(), next_draw);
+    EXPECT_TRUE(w.log.errors.empty());
 }
 
 TEST(ThingFunctions, KillsHonourPauseLevelsAndTheStep) {

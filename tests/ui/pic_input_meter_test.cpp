@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -162,6 +163,17 @@ TEST(PicMeter, PercentTextsAndValueOperations) {
         meter.f_shown = c.shown;
         meter.FormatPercent();
         EXPECT_STREQ(meter.st_text, c.text) << c.shown;
+    }
+    // The percentage is the float product cut to a whole number, so each round share k/100
+    // reads k (0.29 reads 29, 0.57 reads 57), but for 0.53 and 0.59, whose products as floats
+    // fall just short (52.999996, 58.999996).
+    for (int k = 0; k <= 100; ++k) {
+        meter.f_shown = float(k) / 100.0f;
+        meter.FormatPercent();
+        const int reads = k == 53 || k == 59 ? k - 1 : k;
+        char expected[8];
+        snprintf(expected, sizeof expected, k < 10 ? " 0%d" : k < 100 ? " %d" : "%d", reads);
+        EXPECT_STREQ(meter.st_text, expected) << k << "/100";
     }
     meter.SetValue(1.5f);
     EXPECT_EQ(meter.f_target, 1.5f) << "not clamped";

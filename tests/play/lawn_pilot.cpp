@@ -172,7 +172,7 @@ struct LawnParts {
 };
 constexpr LawnParts kParts[] = {{"The Front Lawn", 27.5f, "by the hedge", "on the hill", 2},
                                 {"The Storm Paddock", 25.0f, "west of the ridge", "on the ridge", 3},
-                                {"The Orchard Slope", 20.0f, "on the west slope", "on the east slope", 5},
+                                {"The Orchard Slope", 20.0f, "to the west", "by the shed", 5},
                                 {"The Cricket Green", 30.0f, "by the pavilion", "by the rise", 6}};
 // The screenshots of Mrs Pim's call, answered with this choice, and of the season's tally.
 constexpr const char* kCallShotChoice = "On my way, Mrs Pim";
@@ -503,6 +503,9 @@ void LawnPilot::AwaitScriptStop(const CEntMower& mower) {
 
 void LawnPilot::NoteShownTexts() {
     if (record_->lawns.empty() || phase_ == Phase::kAwaitingLawn) return;
+    // Once the lawn's closing dialog is answered, what the display shows is of what comes next
+    // (a menu over the game's own lawn, say), not of this lawn.
+    if (!Lawn().finish_text.empty()) return;
     const std::string line = HudText("GrassLeft");
     if (Lawn().grass_lines.empty() || Lawn().grass_lines.back() != line) Lawn().grass_lines.push_back(line);
     const std::string banner = BannerText();

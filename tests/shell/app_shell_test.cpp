@@ -295,7 +295,8 @@ TEST_F(ShellTest, ExitErrorBoxRequestsQuitAndTheLoopTearsDownOnce) {
     // Nothing is torn down inside the failing call.
     EXPECT_EQ(app.Count("DestroyGlobalObjects"), 0);
     EXPECT_TRUE(log.HasError(std::string("D3D8 Application: ") + ErrorBoxMessage(kShellErrResetFailed, ErrorBoxKind::Exit)));
-    EXPECT_EQ(app.Run(), 0);
+    // The game ends because it failed, and its status says so.
+    EXPECT_EQ(app.Run(), 1);
     EXPECT_EQ(app.journal, (Journal{"OnDeviceLost", "OnDeviceDestroyed", "DestroyGlobalObjects"}));
 }
 
@@ -416,7 +417,8 @@ TEST(ShellStartup, FailedStartReleasesOnlyWhatWasCreated) {
     JournalApp app;
     EXPECT_LT(app.CreateHeadless([] { return std::unique_ptr<platform::Device>(); }), 0);
     EXPECT_TRUE(app.QuitRequested());
-    EXPECT_EQ(app.Run(), 0);
+    // A start that failed ends the game with a failure.
+    EXPECT_EQ(app.Run(), 1);
     // The objects were made, the device never: only the objects go.
     EXPECT_EQ(app.journal, (Journal{"CreateGlobalObjects", "DestroyGlobalObjects"}));
     EXPECT_FALSE(log.errors.empty());  // the exit box was logged

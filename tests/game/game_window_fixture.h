@@ -12,6 +12,16 @@
 #include "support/x_keyboard.h"
 #include "support/x_server.h"
 
+// Starts `game` windowed, waits until its log says `ready` and gives its window, in `window`,
+// the keyboard focus.
+inline void StartInFocusedWindow(GameCopy& game, const char* ready, unsigned long* window) {
+    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}));
+    ASSERT_TRUE(game.WaitFor("debug.txt", ready, 120)) << game.Read("debug.txt");
+    *window = FindXWindow("Pellovar", true);
+    ASSERT_NE(*window, 0ul);
+    RunCommand("xdotool windowfocus " + std::to_string(*window));
+}
+
 class GameInWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -19,11 +29,7 @@ protected:
         display_ = std::make_unique<ScopedEnv>("DISPLAY", server_.Display().c_str());
         ASSERT_TRUE(keys_.Ok()) << "the X server has no XTest";
         ASSERT_TRUE(game_.Ready()) << game_.Error();
-        ASSERT_TRUE(game_.Start({"-WINDOWED", "-DEBUG"}));
-        ASSERT_TRUE(game_.WaitFor("debug.txt", ":The start script runs.\r\n", 120)) << game_.Read("debug.txt");
-        window_ = FindXWindow("Pellovar", true);
-        ASSERT_NE(window_, 0ul);
-        RunCommand("xdotool windowfocus " + std::to_string(window_));
+        ASSERT_NO_FATAL_FAILURE(StartInFocusedWindow(game_, ":The start script runs.\r\n", &window_));
     }
     void Tap(unsigned long keysym) {
         keys_.Hold(keysym, true);

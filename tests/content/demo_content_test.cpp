@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <fstream>
+#include <optional>
 #include <queue>
 #include <regex>
 #include <set>
@@ -302,31 +303,9 @@ std::vector<std::string> DemoZones() {
 // The base texture id a new mower writes into a tile it mows.
 constexpr int kMownTexture = 50;
 
-// The mean colour of a texture the resource list names by id: its last mip, 1 x 1, as R, G, B.
-std::vector<float> MeanColour(int id) {
-    std::istringstream list(ReadBytes(kGame / "data/textures.txt"));
-    const std::string key = "set_texture|" + std::to_string(id) + "|";
-    for (std::string line; std::getline(list, line);) {
-        if (line.rfind(key, 0) != 0) continue;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::string bytes = ReadBytes(OnDisk(line.substr(key.size())));
-        platform::DdsImage image;
-        std::string error;
-        if (!platform::ReadDds(bytes.data(), bytes.size(), &image, &error) ||
-            image.format != platform::Format::A8R8G8B8 || image.levels.back().data.size() < 4) {
-            ADD_FAILURE() << line << ": " << error;
-            return {};
-        }
-        const std::vector<uint8_t>& pixel = image.levels.back().data;  // B, G, R, A
-        return {float(pixel[2]), float(pixel[1]), float(pixel[0])};
-    }
-    ADD_FAILURE() << "no texture " << id << " in textures.txt";
-    return {};
-}
-
-// The mean colour of the lightest tenth of a terrain texture's pixels (its full-size level), as
-// R, G, B.
-std::vector<float> LightestTenth(int id) {
+// The texture the resource list names by id, decoded; none (and a failure) when it is missing,
+// unreadable or not A8R8G8B8.
+std::optional<platform::DdsImage> TextureById(int id) {
     std::istringstream list(ReadBytes(kGame / "data/textures.txt"));
     const std::string key = "set_texture|" + std::to_string(id) + "|";
     for (std::string line; std::getline(list, line);) {
@@ -337,22 +316,42 @@ std::vector<float> LightestTenth(int id) {
         std::string error;
         if (!platform::ReadDds(bytes.data(), bytes.size(), &image, &error) || image.format != platform::Format::A8R8G8B8) {
             ADD_FAILURE() << line << ": " << error;
-            return {};
+            return std::nullopt;
         }
-        std::vector<std::vector<float>> pixels;
-        const std::vector<uint8_t>& data = image.levels[0].data;  // B, G, R, A
-        for (size_t k = 0; k + 3 < data.size(); k += 4) pixels.push_back({float(data[k + 2]), float(data[k + 1]), float(data[k])});
-        std::sort(pixels.begin(), pixels.end(), [](const auto& a, const auto& b) {
-            return 0.299f * a[0] + 0.587f * a[1] + 0.114f * a[2] > 0.299f * b[0] + 0.587f * b[1] + 0.114f * b[2];
-        });
-        std::vector<float> mean(3, 0.0f);
-        const size_t tenth = std::max<size_t>(1, pixels.size() / 10);
-        for (size_t k = 0; k < tenth; ++k)
-            for (int c = 0; c < 3; ++c) mean[size_t(c)] += pixels[k][size_t(c)] / float(tenth);
-        return mean;
+        return image;
     }
     ADD_FAILURE() << "no texture " << id << " in textures.txt";
-    return {};
+    return std::nullopt;
+}
+
+// The mean colour of a texture the resource list names by id: its last mip, 1 x 1, as R, G, B.
+std::vector<float> MeanColour(int id) {
+    const std::optional<platform::DdsImage> image = TextureById(id);
+    if (!image) return {};
+    const std::vector<uint8_t>& pixel = image->levels.back().data;  // B, G, R, A
+    if (pixel.size() < 4) {
+        ADD_FAILURE() << "texture " << id << ": its last mip holds no pixel";
+        return {};
+    }
+    return {float(pixel[2]), float(pixel[1]), float(pixel[0])};
+}
+
+// The mean colour of the lightest tenth of a terrain texture's pixels (its full-size level), as
+// R, G, B.
+std::vector<float> LightestTenth(int id) {
+    const std::optional<platform::DdsImage> image = TextureById(id);
+    if (!image) return {};
+    std::vector<std::vector<float>> pixels;
+    const std::vector<uint8_t>& data = image->levels[0].data;  // B, G, R, A
+    for (size_t k = 0; k + 3 < data.size(); k += 4) pixels.push_back({float(data[k + 2]), float(data[k + 1]), float(data[k])});
+    std::sort(pixels.begin(), pixels.end(), [](const auto& a, const auto& b) {
+        return 0.299f * a[0] + 0.587f * a[1] + 0.114f * a[2] > 0.299f * b[0] + 0.587f * b[1] + 0.114f * b[2];
+    });
+    std::vector<float> mean(3, 0.0f);
+    const size_t tenth = std::max<size_t>(1, pixels.size() / 10);
+    for (size_t k = 0; k < tenth; ++k)
+        for (int c = 0; c < 3; ++c) mean[size_t(c)] += pixels[k][size_t(c)] / float(tenth);
+    return mean;
 }
 
 float ColourDistance(const std::vector<float>& a, const std::vector<float>& b) {

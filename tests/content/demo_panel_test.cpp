@@ -55,6 +55,10 @@ protected:
         CScript* global = engine.FindScript(0);
         const int var = global->AddVar("g_i_level", VAR_INT);
         global->GetVar(var)->SetInt(level);
+        StartPanelAndMower();
+    }
+    // The panel and a mower, under whatever level the start script declared.
+    void StartPanelAndMower() {
         hud = new CEntItem;
         world.list.AddThing(hud);
         hud->SetName("Hud");
@@ -284,12 +288,7 @@ TEST_F(DemoPanel, AScriptStopsAMowerItHasJustMade) {
 // Under a start script that declares no level (a mod's own game), the panel runs and knows
 // no lawn.
 TEST_F(DemoPanel, WithoutTheStartScriptsLevelThePanelKnowsNoLawn) {
-    hud = new CEntItem;
-    world.list.AddThing(hud);
-    hud->SetName("Hud");
-    ASSERT_GE(hud->LoadScript("script\\hud.c"), 0);
-    world.Steps(1);
-    NewMower();
+    ASSERT_NO_FATAL_FAILURE(StartPanelAndMower());
     EXPECT_EQ(Text("GrassLeft"), "0% mown");
     EXPECT_EQ(Engine(), "Engine starting / stop");
     ExpectNoErrorButTheMissingMowArea();

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "game_window_fixture.h"
 #include "support/game_copy.h"
 #include "support/scoped_state.h"
 #include "support/thing_dump.h"
@@ -58,11 +59,8 @@ TEST(DialogKeys, TheKeyThatClosesTheDeviceDialogNeverReachesTheGame) {
     ASSERT_TRUE(keys.Ok()) << "the X server has no XTest";
     GameCopy game;
     ASSERT_TRUE(game.Ready()) << game.Error();
-    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}));
-    ASSERT_TRUE(game.WaitFor("debug.txt", ":The start script runs.\r\n", 120)) << game.Read("debug.txt");
-    const unsigned long window = FindXWindow("Pellovar", true);
-    ASSERT_NE(window, 0ul);
-    RunCommand("xdotool windowfocus " + std::to_string(window));
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(StartInFocusedWindow(game, ":The start script runs.\r\n", &window));
     ThingDump things(game, keys);
     // The opening dialog stands until Enter or its OK icon ends it.
     ASSERT_TRUE(things.WaitForOpening(120)) << game.Read("debug.txt");
@@ -101,11 +99,8 @@ TEST(DialogKeys, AKeyTheDialogTookReadsAsHeldOncePressedAgain) {
     GameCopy game;
     ASSERT_TRUE(game.Ready()) << game.Error();
     game.WriteScript("script/init.c", kKeyLogger);
-    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}));
-    ASSERT_TRUE(game.WaitFor("debug.txt", ":ready\r\n", 120)) << game.Read("debug.txt");
-    const unsigned long window = FindXWindow("Pellovar", true);
-    ASSERT_NE(window, 0ul);
-    RunCommand("xdotool windowfocus " + std::to_string(window));
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(StartInFocusedWindow(game, ":ready\r\n", &window));
 
     keys.Hold(XK_F2, true);
     keys.Hold(XK_F2, false);

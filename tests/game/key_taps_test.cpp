@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "game_window_fixture.h"
 #include "support/game_copy.h"
 #include "support/scoped_state.h"
 #include "support/x11_window.h"
@@ -34,12 +35,9 @@ TEST(KeyTaps, EveryTapRegistersOnceAndTypedTextArrivesWhole) {
     ASSERT_TRUE(game.Ready()) << game.Error();
     game.WriteScript("script/init.c", kStart);
     game.WriteScript("script/tap.c", kTap);
-    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}));
-    ASSERT_TRUE(game.WaitFor("debug.txt", ":ready\r\n", 120)) << game.Read("debug.txt");
-    const unsigned long window = FindXWindow("Pellovar", true);
-    ASSERT_NE(window, 0ul);
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(StartInFocusedWindow(game, ":ready\r\n", &window));
     const std::string id = std::to_string(window);
-    RunCommand("xdotool windowfocus " + id);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     // A tap while the game is stopped (SIGSTOP) reaches it, press and release together, between
@@ -93,11 +91,8 @@ TEST(KeyTaps, AScriptThatRebindsItsOwnKeyRunsOncePerPress) {
     game.WriteScript("script/init.c", kRebindStart);
     game.WriteScript("script/rebind.c", kRebind);
     game.WriteScript("script/answer.c", kAnswer);
-    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}));
-    ASSERT_TRUE(game.WaitFor("debug.txt", ":ready\r\n", 120)) << game.Read("debug.txt");
-    const unsigned long window = FindXWindow("Pellovar", true);
-    ASSERT_NE(window, 0ul);
-    RunCommand("xdotool windowfocus " + std::to_string(window));
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(StartInFocusedWindow(game, ":ready\r\n", &window));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     // Each press while the game is stopped, so that it falls between two readings.

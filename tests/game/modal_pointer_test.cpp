@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "game_window_fixture.h"
 #include "support/game_copy.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
@@ -29,26 +30,11 @@ namespace {
 constexpr int kConfigRowY = 33, kExitRowY = 54, kRowX = 178;
 constexpr int kListX = 440, kListY = 389, kOpenListY = 430;
 
-class ModalPointer : public ::testing::Test {
+class ModalPointer : public GameInWindowTest {
 protected:
-    void SetUp() override {
-        if (!server_.Started()) GTEST_SKIP() << "needs Xvfb (tools/test runs the tests under it)";
-        display_ = std::make_unique<ScopedEnv>("DISPLAY", server_.Display().c_str());
-        ASSERT_TRUE(keys_.Ok()) << "the X server has no XTest";
-        ASSERT_TRUE(game_.Ready()) << game_.Error();
-        ASSERT_TRUE(game_.Start({"-WINDOWED", "-DEBUG"}));
-        ASSERT_TRUE(game_.WaitFor("debug.txt", ":The start script runs.\r\n", 120)) << game_.Read("debug.txt");
-        window_ = FindXWindow("Pellovar", true);
-        ASSERT_NE(window_, 0ul);
-        RunCommand("xdotool windowfocus " + std::to_string(window_));
-    }
     void PlaceAt(int x, int y) {
         RunCommand("xdotool mousemove --window " + std::to_string(window_) + " " + std::to_string(x) + " " +
                    std::to_string(y));
-    }
-    void Tap(unsigned long keysym) {
-        keys_.Hold(keysym, true);
-        keys_.Hold(keysym, false);
     }
     // Waits until the system pointer is shown (or, for `shown` false, hidden).
     static bool PointerShown(bool shown) {
@@ -73,12 +59,7 @@ protected:
         return false;
     }
 
-    PrivateXServer server_;
-    std::unique_ptr<ScopedEnv> display_;
-    XTestKeyboard keys_{server_.Display()};
-    GameCopy game_;
     TempDir scratch_;
-    unsigned long window_ = 0;
 };
 
 TEST_F(ModalPointer, TheMenuAndTheDialogServeThePointerAndTheKeys) {

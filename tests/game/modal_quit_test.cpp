@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "game_window_fixture.h"
 #include "support/game_copy.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
@@ -111,19 +112,8 @@ TEST(ModalQuit, TheStartBoxOnAnUnusableDisplayEndsOnEveryQuitRequest) {
 }
 
 // The real game in its window on an X server of the test's own, with the keyboard focus.
-class ModalQuitGame : public ::testing::Test {
+class ModalQuitGame : public GameInWindowTest {
 protected:
-    void SetUp() override {
-        if (!server_.Started()) GTEST_SKIP() << "needs Xvfb (tools/test runs the tests under it)";
-        display_ = std::make_unique<ScopedEnv>("DISPLAY", server_.Display().c_str());
-        ASSERT_TRUE(keys_.Ok()) << "the X server has no XTest";
-        ASSERT_TRUE(game_.Ready()) << game_.Error();
-        ASSERT_TRUE(game_.Start({"-WINDOWED", "-DEBUG"}));
-        ASSERT_TRUE(game_.WaitFor("debug.txt", ":The start script runs.\r\n", 120)) << game_.Read("debug.txt");
-        window_ = FindXWindow("Pellovar", true);
-        ASSERT_NE(window_, 0ul);
-        RunCommand("xdotool windowfocus " + std::to_string(window_));
-    }
     // Asks to quit and expects the game to end as a game that ran ends: status 0, settings saved.
     void ExpectQuitEndsTheGame(const QuitWay& way) {
         EXPECT_FALSE(std::filesystem::exists(game_.Dir() + "defaults.dat"));
@@ -134,16 +124,6 @@ protected:
         EXPECT_EQ(Ended(status), "exit 0");
         EXPECT_TRUE(std::filesystem::exists(game_.Dir() + "defaults.dat")) << "the settings were not saved";
     }
-    void Tap(unsigned long keysym) {
-        keys_.Hold(keysym, true);
-        keys_.Hold(keysym, false);
-    }
-
-    PrivateXServer server_;
-    std::unique_ptr<ScopedEnv> display_;
-    XTestKeyboard keys_{server_.Display()};
-    GameCopy game_;
-    unsigned long window_ = 0;
 };
 
 class ModalQuitWays : public ModalQuitGame, public ::testing::WithParamInterface<QuitWay> {};

@@ -8,10 +8,10 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "support/game_copy.h"
+#include "support/game_process.h"
 
 namespace {
 
@@ -25,15 +25,6 @@ constexpr const char* kTicker =
 
 std::string FloodScript(const std::string& body) {
     return "void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\nvoid Main()\n{\n" + body + "}\n";
-}
-
-// The peak resident memory of the process so far, in kB; 0 when it cannot be read.
-long PeakResidentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return 0;
 }
 
 struct Flood {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/game_copy.h"
+#include "support/game_process.h"
 
 namespace {
 
@@ -27,15 +28,6 @@ constexpr const char* kFlood =
     "ParticleSystem \"Flood\" 1 {\n  Position = XYZ(30, 1, 20)\n  EventSequence \"Many\" {\n    LifeTime = 1\n"
     "    EmitRate = 5000\n    NumParticles = 100000\n    EmitRadius = XYZ(Random(-5, 5), 0, Random(-5, 5))\n"
     "    initial Size = 0.1\n  }\n}\n";
-
-// The peak resident memory of the process so far, in kB; 0 when it cannot be read.
-long PeakResidentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return 0;
-}
 
 TEST(ScriptMemory, ManyFastFontsAndEmittersStayWithinTheirBounds) {
     const char* display = std::getenv("DISPLAY");

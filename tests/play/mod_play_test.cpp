@@ -65,6 +65,15 @@ void ExpectOnlyTheShareMown(const LawnRecord& lawn) {
     }
 }
 
+// A play that went as planned to its end, with a single lawn on the way.
+void ExpectPlayedThroughOneLawn(int status, const std::vector<std::string>& plan, const PlayRecord& play) {
+    const std::string log = Joined(play.log);
+    ASSERT_EQ(play.failure, "") << log;
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(play.chosen, plan);
+    ASSERT_EQ(play.lawns.size(), 1u) << log;
+}
+
 TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
     PlaySession session;
     if (!session.HasServer()) GTEST_SKIP() << "needs Xvfb (tools/test installs it)";
@@ -162,11 +171,7 @@ TEST(ModPlay, TheRectoryLawnIsPlayedOnItsOwnZoneToTheEnd) {
     PlayRecord play;
     const int status = session.Play(plan, &play);
 
-    const std::string log = Joined(play.log);
-    ASSERT_EQ(play.failure, "") << log;
-    EXPECT_EQ(status, 0) << log;
-    EXPECT_EQ(play.chosen, plan);
-    ASSERT_EQ(play.lawns.size(), 1u) << log;
+    ASSERT_NO_FATAL_FAILURE(ExpectPlayedThroughOneLawn(status, plan, play));
     const LawnRecord& lawn = play.lawns[0];
     EXPECT_EQ(lawn.zone, "The Rectory Lawn");
     EXPECT_EQ(lawn.tiles_to_mow, 12);
@@ -210,11 +215,7 @@ TEST(ModPlay, AnEngineStoppedByAModsScriptIsShownOff) {
     PlayRecord play;
     const int status = session.Play(plan, &play);
 
-    const std::string log = Joined(play.log);
-    ASSERT_EQ(play.failure, "") << log;
-    EXPECT_EQ(status, 0) << log;
-    EXPECT_EQ(play.chosen, plan);
-    ASSERT_EQ(play.lawns.size(), 1u) << log;
+    ASSERT_NO_FATAL_FAILURE(ExpectPlayedThroughOneLawn(status, plan, play));
     const LawnRecord& lawn = play.lawns[0];
     EXPECT_EQ(lawn.engine_lines, std::vector<std::string>{"Engine OFF / S: start"});
     EXPECT_EQ(lawn.went_on, std::vector<std::string>{LawnPilot::kStoppedByScript});

@@ -116,12 +116,18 @@ TEST(KeyBinding, DefaultsAndKeyStrings) {
     EXPECT_STREQ(out, "none");
 }
 
+// Starts `input` on a keyboard of the test's own, given back in `source` to hold keys on.
+void StartOnTestKeys(CInput& input, platform::TestInputSource** source) {
+    auto owned = std::make_unique<platform::TestInputSource>();
+    *source = owned.get();
+    ASSERT_EQ(input.Init(nullptr, std::move(owned)), platform::Result::Ok);
+}
+
 TEST(KeyBinding, ModifiersMustBeHeldAndAreNotSaved) {
     LogCapture log;
     CInput input;
-    auto owned = std::make_unique<platform::TestInputSource>();
-    platform::TestInputSource* source = owned.get();
-    ASSERT_EQ(input.Init(nullptr, std::move(owned)), platform::Result::Ok);
+    platform::TestInputSource* source = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnTestKeys(input, &source));
     input.BindKeyToVK("control,c", kVKAction1);
 
     source->Hold(46);
@@ -158,9 +164,8 @@ TEST(KeyBinding, ModifiersMustBeHeldAndAreNotSaved) {
     ASSERT_TRUE(input.WriteBindings(f));
     std::fclose(f);
     CInput loaded;
-    auto loaded_owned = std::make_unique<platform::TestInputSource>();
-    platform::TestInputSource* loaded_source = loaded_owned.get();
-    ASSERT_EQ(loaded.Init(nullptr, std::move(loaded_owned)), platform::Result::Ok);
+    platform::TestInputSource* loaded_source = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnTestKeys(loaded, &loaded_source));
     f = std::fopen(path.c_str(), "rb");
     ASSERT_TRUE(loaded.ReadBindings(f));
     std::fclose(f);
@@ -194,9 +199,8 @@ TEST(KeyBinding, AliasScriptsRunOncePerPress) {
     FakeScripts scripts;
     CInput input;
     input.SetAliasScriptHost(&scripts);
-    auto owned = std::make_unique<platform::TestInputSource>();
-    platform::TestInputSource* source = owned.get();
-    ASSERT_EQ(input.Init(nullptr, std::move(owned)), platform::Result::Ok);
+    platform::TestInputSource* source = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnTestKeys(input, &source));
 
     const int32_t index = input.BindKeyToScript("shift,k", "script\\alias.c", 42);
     ASSERT_EQ(index, 11);
@@ -242,9 +246,8 @@ TEST(KeyBinding, AnAliasScriptThatBindsItsKeyAgainRunsOncePerPress) {
     FakeScripts scripts;
     CInput input;
     input.SetAliasScriptHost(&scripts);
-    auto owned = std::make_unique<platform::TestInputSource>();
-    platform::TestInputSource* source = owned.get();
-    ASSERT_EQ(input.Init(nullptr, std::move(owned)), platform::Result::Ok);
+    platform::TestInputSource* source = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnTestKeys(input, &source));
     input.BindKeyToScript("k", "script\\rebind.c", 0);
     scripts.on_run = [&] {
         if (scripts.runs.size() < 1000) input.BindKeyToScript("k", "script\\rebind.c", 0);
@@ -282,9 +285,8 @@ TEST(KeyBinding, AliasScriptRunsMainInTheScriptEngine) {
     log.dir().Write("alias.c", script);
     {
         CInput input;
-        auto owned = std::make_unique<platform::TestInputSource>();
-        platform::TestInputSource* source = owned.get();
-        ASSERT_EQ(input.Init(nullptr, std::move(owned)), platform::Result::Ok);
+        platform::TestInputSource* source = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartOnTestKeys(input, &source));
         const int32_t index = input.BindKeyToScript("k", log.dir().File("alias.c").c_str(), 0);
         const int32_t script_index = input.bindings[size_t(index)]->i_alias_script;
         ASSERT_GE(script_index, 0) << (log.errors.empty() ? "" : log.errors[0]);

@@ -20,3 +20,6 @@ pid_t StartGameProcessFrom(const std::string& exe, const std::vector<std::string
 
 // Waits up to `seconds` for the child to end; false when it is still running.
 bool WaitForExit(pid_t pid, int seconds, int* status);
+
+// The peak resident memory of the process so far, in kB; 0 when it cannot be read.
+long PeakResidentKb(pid_t pid);

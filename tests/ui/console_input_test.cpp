@@ -187,12 +187,17 @@ TEST(Console, ReopenedItShowsTheBackgroundLoadedOnceUntilTheDeviceGoes) {
     EXPECT_TRUE(drawn);
 }
 
+// Forty lines logged, then the console opened over them: its box.
+CTextBox* OpenOverFortyLines(DialogWorld& w, CConsole* console) {
+    for (int i = 0; i < 40; ++i) LogMsg("line %d", i);
+    w.Tap(kGrave);
+    return console->Box();
+}
+
 TEST(Console, GoesOnUnderARaisedPauseLevelWhileItsBoxFreezes) {
     DialogWorld w;
     CConsole* console = w.Add<CConsole>();
-    for (int i = 0; i < 40; ++i) LogMsg("line %d", i);
-    w.Tap(kGrave);
-    CTextBox* box = console->Box();
+    CTextBox* box = OpenOverFortyLines(w, console);
     ASSERT_NE(box, nullptr);
     const int32_t first = box->i_first_line;
     ASSERT_GT(first, 1);
@@ -214,9 +219,7 @@ TEST(Console, GoesOnUnderARaisedPauseLevelWhileItsBoxFreezes) {
 TEST(Console, TheUpArrowPagesBackAndThePageStaysWhileLinesArrive) {
     DialogWorld w;
     CConsole* console = w.Add<CConsole>();
-    for (int i = 0; i < 40; ++i) LogMsg("line %d", i);
-    w.Tap(kGrave);
-    CTextBox* box = console->Box();
+    CTextBox* box = OpenOverFortyLines(w, console);
     ASSERT_NE(box, nullptr);
     w.Step();
     const int32_t last_page = box->i_first_line;

@@ -67,6 +67,11 @@ TEST_F(ModalPointer, TheMenuAndTheDialogServeThePointerAndTheKeys) {
     PlaceAt(400, 300);
     ASSERT_TRUE(PointerShown(false)) << "the system pointer shows over the game";
 
+    // A nudge the game reads in a step of its own (a dump is one), then the pointer put at the
+    // top edge by a device that reports positions: SDL's global pointer, which ImGui's back end
+    // reads, is read again only after the device's raw motion, which such a move has none of.
+    RunCommand("xdotool mousemove_relative -- 1 0");
+    ASSERT_NE(ThingDump(game_, keys_).Take(), "no dump");
     // Resting at the top edge, the pointer calls up the bar; a click on "File" opens the menu.
     PlaceAt(20, 1);
     ASSERT_TRUE(game_.WaitFor("debug.txt", ":File menu bar shown.", 60)) << "the bar did not show at the top edge";

@@ -1,5 +1,6 @@
 // Memory running out ends the game in order: a failed allocation writes its line in errors.txt,
-// saves the settings and ends with a failure status, in a process of its own here. Without the
+// saves the settings and ends with a failure status without running the global destructors, in
+// a process of its own here. Without the
 // sanitizers a real allocation fails under an address-space limit; with them (their allocator
 // reports a failure itself and cannot run under such a limit) the handler is called as a failed
 // allocation calls it.
@@ -33,6 +34,10 @@ namespace {
     std::_Exit(0);  // the handler did not end the process
 }
 
+// What a global destructor run at that end would come to: on a full heap it could not be
+// relied on, so its running here is told by a status of its own.
+constexpr int kExitHandlersRan = 42;
+
 }  // namespace
 
 TEST(OutOfMemory, AFailedAllocationLogsSavesTheSettingsAndEndsWithAFailure) {
@@ -42,6 +47,8 @@ TEST(OutOfMemory, AFailedAllocationLogsSavesTheSettingsAndEndsWithAFailure) {
     if (child == 0) {
         if (chdir(dir.path().c_str()) != 0) std::_Exit(100);
         SetLogDirectory(dir.path());
+        // The end runs no exit handler, and so no destructor of a global object either.
+        std::atexit([] { std::_Exit(kExitHandlersRan); });
         InstallOutOfMemoryHandler();
         FailAnAllocation();
     }

@@ -484,3 +484,101 @@ TEST_F(PlayerDataTest, TheSavesOfARunAreBoundedInBytesAndInNewFiles) {
         EXPECT_TRUE(slots.Save("slot0.dat"));  // an earlier save replaced
     }
 }
+
+// The run's bounds at their edges: the save that ends exactly on the byte bound is written and
+// one byte more is refused; the last new file the bound allows is made and the next refused,
+// while replacing an earlier save makes no new file. Loading a save leaves the run's counts as
+// they were: what this run wrote stays written.
+TEST_F(PlayerDataTest, TheRunsBoundsTakeTheLastSaveThatFitsAndALoadKeepsTheirCounts) {
+    const uint64_t size = MakeSave("slot.sav").size();
+    constexpr uint64_t kBytes = CPlayerData::kMaxSaveBytesPerRun;
+    constexpr int32_t kFiles = CPlayerData::kMaxNewSaveFilesPerRun;
+    const struct {
+        const char* what;
+        uint64_t written;
+        int32_t made;
+        const char* name;
+        bool saved;
+    } cases[] = {
+        {"ending on the byte bound", kBytes - size, 0, "slot.sav", true},
+        {"one byte past it", kBytes - size + 1, 0, "slot.sav", false},
+        {"the last new file", 0, kFiles - 1, "new1.sav", true},
+        {"a new file past it", 0, kFiles, "new2.sav", false},
+        {"replacing at the file bound", 0, kFiles, "slot.sav", true},
+    };
+    int32_t money = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPlayerData data;
+        data.u_save_bytes_written = c.written;
+        data.i_save_files_made = c.made;
+        data.i_money = ++money;
+        EXPECT_EQ(data.Save(c.name), c.saved);
+        data.i_money = 0;
+        EXPECT_EQ(data.Load(c.name) && data.i_money == money, c.saved);
+    }
+    {
+        SCOPED_TRACE("replacing, then new files");
+        CPlayerData data;
+        data.i_save_files_made = kFiles - 1;
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(data.Save("slot.sav"));
+        EXPECT_TRUE(data.Save("new3.sav"));
+        EXPECT_FALSE(data.Save("new4.sav"));
+    }
+    const struct {
+        const char* what;
+        uint64_t written;
+        int32_t made;
+        const char* name;
+    } loaded[] = {
+        {"the bytes at their bound", kBytes, 0, "slot.sav"},
+        {"the new files at their bound", 0, kFiles, "new5.sav"},
+    };
+    for (const auto& c : loaded) {
+        SCOPED_TRACE(c.what);
+        CPlayerData data;
+        data.u_save_bytes_written = c.written;
+        data.i_save_files_made = c.made;
+        ASSERT_TRUE(data.Load("slot.sav"));
+        EXPECT_FALSE(data.Save(c.name));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new2.sav")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new4.sav")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new5.sav")));
+}
+
+// A save of exactly the largest size is written and loads again; one larger is refused before
+// anything is written (a save's sizes are even: two bytes more is the next size it can take).
+TEST_F(PlayerDataTest, ASaveOfExactlyTheLargestSizeIsWrittenAndLoaded) {
+    CScript* global = engine.Global();
+    // Each text variable takes its header, its length and its units with their terminator.
+    constexpr size_t kTextVar = 36 + 4 + 2;
+    constexpr size_t kLongest = kTextVar + 2 * kScriptMaxTextUnits;
+    size_t left = CPlayerData::kMaxFileSize - 4 - CPlayerData::kRecordSize - global->SavedVarsSize();
+    CScriptVar* last = nullptr;
+    for (int k = 0; left > 0; ++k) {
+        size_t take = left <= kLongest ? left : left - kLongest < kTextVar ? left - kTextVar : kLongest;
+        const std::u16string text((take - kTextVar) / 2, u'w');
+        const std::string name = "G_ST_FILL_" + std::to_string(k);
+        last = global->GetVar(global->AddVar(name.c_str(), VAR_WCHAR));
+        last->SetText(text.data(), text.size());
+        left -= take;
+    }
+    ASSERT_EQ(global->SavedVarsSize() + 4 + CPlayerData::kRecordSize, CPlayerData::kMaxFileSize);
+    CPlayerData data;
+    data.i_money = 321;
+    ASSERT_TRUE(data.Save("full.sav"));
+    EXPECT_EQ(std::filesystem::file_size(dir.File("full.sav")), CPlayerData::kMaxFileSize);
+    data.i_money = 0;
+    EXPECT_TRUE(data.Load("full.sav"));
+    EXPECT_EQ(data.i_money, 321);
+
+    std::u16string longer(last->GetText());
+    longer += u'w';
+    last->SetText(longer.data(), longer.size());
+    data.i_money = 999;
+    EXPECT_FALSE(data.Save("full.sav"));
+    EXPECT_EQ(std::filesystem::file_size(dir.File("full.sav")), CPlayerData::kMaxFileSize);
+    EXPECT_TRUE(data.Load("full.sav"));
+    EXPECT_EQ(data.i_money, 321);
+}

@@ -73,6 +73,10 @@ TEST(MidiPlayingSeconds, TheLastEventsTimeThroughTheTempoMap) {
         {"a tempo change", Header(0, 1, 100) + Track(Note(0, 100) + Tempo(0, 250000) + Note(0, 100) + kEnd), 0.75},
         // The tempo of the conductor track holds for the others; the longest track counts.
         {"format 1", Header(1, 2, 100) + Track(Tempo(0, 1000000) + kEnd) + Track(Note(50, 250) + kEnd), 3.0},
+        // The longest track counts wherever it stands: here first, a short one after it.
+        {"longest track first", Header(1, 3, 100) + Track(Tempo(0, 1000000) + kEnd) + Track(Note(0, 400) + kEnd) +
+                                    Track(Note(50, 50) + kEnd),
+         4.0},
         // 25 frames of 40 ticks a second.
         {"time code", Header(0, 1, uint16_t(0xE728)) + Track(Note(0, 2000) + kEnd), 2.0},
         // A track claiming more than the file holds ends where the file does: inside the last

@@ -66,6 +66,11 @@ TEST(AudioRiffTest, AChunkClaimingMoreThanTheFileHoldsIsCutToItsEnd) {
         {"a list before the data", "RIFF" + Le32(60) + "WAVE" + fmt + "LIST" + Le32(1u << 30) + "ab" +
                                        Chunk("data", "12"),
          "RIFF" + Le32(48) + "WAVE" + fmt + "LIST" + Le32(12) + "ab" + Chunk("data", "12")},
+        // The last byte claimed beyond the end is cut as well as a gigabyte.
+        {"one byte past the end", Riff("WAVE", fmt + "data" + Le32(5) + "1234"),
+         Riff("WAVE", fmt + "data" + Le32(4) + "1234")},
+        {"a few bytes past the end", Riff("WAVE", fmt + "data" + Le32(7) + "1234"),
+         Riff("WAVE", fmt + "data" + Le32(4) + "1234")},
         // A padding byte past the end is not a claim.
         {"odd last chunk", Riff("WAVE", fmt) + "data" + Le32(3) + "123", Riff("WAVE", fmt) + "data" + Le32(3) + "123"},
         {"short", "RIFF" + Le32(8), "RIFF" + Le32(8)},

@@ -140,6 +140,40 @@ TEST_F(ContainedPathTest, WritesListingsAndDirectoryChangesStayInside) {
     EXPECT_TRUE(handle.Open(".", "data"));
 }
 
+// A folder beside the game's whose name starts with the game's ("game" and "game-old") lies
+// outside it, as does its content, however it is named; the game's own folder is inside.
+TEST(ContainedPath, AFolderBesideTheGameNamedLikeItIsOutside) {
+    TempDir parent;
+    parent.Write("game/script/init.c", "inside");
+    parent.Write("game-old/script/init.c", "outside");
+    parent.Write("gamer", "outside");
+    ScopedWorkingDir cwd(parent.File("game"));
+    ASSERT_TRUE(cwd.ok());
+    struct Confined {
+        ~Confined() { platform::EndFileConfinement(); }
+    } confined;
+    ASSERT_TRUE(platform::ConfineFilesTo(parent.File("game"), Record));
+    const struct {
+        std::string name;
+        bool inside;
+    } cases[] = {
+        {parent.File("game/script/init.c"), true},
+        {"../game/script/init.c", true},
+        {parent.File("game-old/script/init.c"), false},
+        {"..\\game-old\\script\\init.c", false},
+        {parent.File("gamer"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Reads(c.name), c.inside);
+        EXPECT_EQ(platform::PathExists(c.name), c.inside);
+    }
+    EXPECT_FALSE(platform::WriteWholeFile(parent.File("game-old/written.dat"), {1}));
+    EXPECT_TRUE(platform::ListDirectory(parent.File("game-old/script"), "*").empty());
+    EXPECT_FALSE(platform::ChangeDirectory(parent.File("game-old")));
+    EXPECT_FALSE(fs::exists(parent.File("game-old/written.dat")));
+}
+
 // Unconfined (tools, and the tests of the readers), names are opened where they lead.
 TEST_F(ContainedPathTest, UnconfinedNamesAreOpenedWhereTheyLead) {
     ASSERT_FALSE(platform::FilesConfined());

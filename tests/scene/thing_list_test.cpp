@@ -356,3 +356,38 @@ TEST_F(ThingListTest, LiveThingsAreBoundedAndAFreedPlaceIsTakenAgain) {
     EXPECT_EQ(list.i_count, 0);
     EXPECT_NE(list.AddThing(new CThing), -1);
 }
+
+// The line says the list is full each time it fills, once the things have gone down well below
+// the bound since (a tenth of it), or all were deleted; a list that wavers at the bound says it once.
+TEST_F(ThingListTest, TheFullListsLineIsSaidAgainEachTimeTheListFillsAnew) {
+    const char* kFull = "The game holds 100000 things, the most it may; new things are refused until some are gone.";
+    std::vector<CThing*> things;
+    const auto fill = [&] {
+        while (list.i_count < CThingList::kMaxThings) {
+            things.push_back(new CThing);
+            list.AddThing(things.back());
+        }
+        CThing extra;
+        EXPECT_EQ(list.AddThing(&extra), -1);
+    };
+    const auto remove = [&](int32_t count) {
+        for (int32_t k = 0; k < count; ++k) {
+            things.back()->b_kill = 1;
+            things.pop_back();
+        }
+        list.PurgeKilled();
+    };
+    const auto lines = [&] { return std::count(log.errors.begin(), log.errors.end(), kFull); };
+    fill();
+    EXPECT_EQ(lines(), 1);
+    remove(CThingList::kMaxThings / 10);  // down to nine tenths: still near the bound
+    fill();
+    EXPECT_EQ(lines(), 1);
+    remove(CThingList::kMaxThings / 10 + 1);
+    fill();
+    EXPECT_EQ(lines(), 2);
+    list.DeleteAll();
+    things.clear();
+    fill();
+    EXPECT_EQ(lines(), 3);
+}

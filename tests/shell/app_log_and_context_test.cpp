@@ -210,6 +210,42 @@ TEST(LogFiles, ALineThatExactlyFillsTheBoundIsWrittenAndTheNextIsDropped) {
     }
 }
 
+// A run that opens a log file filled past half of the bound keeps only its newest quarter, from a
+// line's start; a file of exactly half the bound is kept whole.
+TEST(LogFiles, ARunKeepsTheNewestQuarterOfAFileFilledPastHalfTheBound) {
+    LogCapture log;
+    constexpr uint64_t kLimit = 1000;
+    ScopedLogFileLimit limit(kLimit);
+    std::string lines;
+    for (int i = 0; i < 50; ++i) lines += "line " + std::string(i < 10 ? "000" : "00") + std::to_string(i) + "\n";
+    ASSERT_EQ(lines.size(), kLimit / 2);
+    const struct {
+        const char* what;
+        std::string earlier;
+        bool kept_whole;
+    } cases[] = {
+        {"half the bound", lines, true},
+        {"a byte past half", "x" + lines, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "earlier" + std::to_string(n++) + ".txt";
+        log.dir().Write(name, c.earlier);
+        CLogFile file = CLogFile::Named(name.c_str());
+        EXPECT_EQ(file.Append("this run\n"), CLogFile::Result::Written);
+        const std::string text = log.dir().Read(name);
+        if (c.kept_whole) {
+            EXPECT_EQ(text, c.earlier + "this run\n");
+            continue;
+        }
+        EXPECT_LE(text.size(), kLimit / 4 + 9) << text;
+        EXPECT_GT(text.size(), kLimit / 4 - 10) << text;
+        EXPECT_EQ(text.compare(0, 5, "line "), 0) << text;
+        EXPECT_EQ(text.compare(text.size() - 19, 19, "line 0049\nthis run\n"), 0) << text;
+    }
+}
+
 // The bound holds across runs: a file that earlier runs filled keeps only its newest lines, from
 // a line's start, and never grows past the bound however often the game is started.
 TEST(LogFiles, HoldTheirBoundAcrossRuns) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "platform/events.h"
 #include "platform/recording_device.h"
 #include "shell/app_timer.h"
@@ -13,6 +15,7 @@
 #include "shell/device_dialog_model.h"
 #include "support/fake_display.h"
 #include "support/log_capture.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -211,6 +214,68 @@ TEST_F(DeviceChoice, FailedRecreationEndsTheProgramAndNothingInitialisesAfter) {
     EXPECT_EQ(creations, 1);
     EXPECT_EQ(app.device(), nullptr);
     EXPECT_EQ(app.journal, (std::vector<std::string>{"OnDeviceLost", "OnDeviceDestroyed"}));
+}
+
+// SDL's own queue, for a test that feeds the game's pump as the window system does: the video
+// subsystem of the driver that needs no display, for the scope.
+class ScopedSdlEvents {
+public:
+    ScopedSdlEvents() : driver_("SDL_VIDEODRIVER", "dummy") { ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+    ~ScopedSdlEvents() {
+        if (ok_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    ScopedEnv driver_;
+    bool ok_ = false;
+};
+
+// The dialogs the game's loop opens for an F2 and a quit request that reach its pump in one
+// read: the quit stands from the moment the pump took it, so the dialog F2 asked for, queued in
+// front of the close, is never opened.
+int DialogsOpenedByF2AndAQuit(ChoiceApp& app, SDL_Event quit) {
+    ScopedSdlEvents sdl;
+    EXPECT_TRUE(sdl.ok()) << SDL_GetError();
+    int runs = 0;
+    app.SetDeviceDialogRunner([&](CDeviceDialogModel&, uint32_t*) { return ++runs, false; });
+    SDL_Event f2{};
+    f2.type = SDL_KEYDOWN;
+    f2.key.state = SDL_PRESSED;
+    f2.key.keysym.scancode = SDL_SCANCODE_F2;
+    f2.key.keysym.sym = SDLK_F2;
+    EXPECT_EQ(SDL_PushEvent(&f2), 1);
+    EXPECT_EQ(SDL_PushEvent(&quit), 1);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(app.Closed());
+    return runs;
+}
+
+TEST_F(DeviceChoice, AnF2QueuedWithASignalsQuitOpensNoDialog) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EXPECT_EQ(DialogsOpenedByF2AndAQuit(app, quit), 0);
+}
+
+TEST_F(DeviceChoice, AnF2QueuedWithTheCloseBoxOpensNoDialog) {
+    SDL_Event close_box{};
+    close_box.type = SDL_WINDOWEVENT;
+    close_box.window.event = SDL_WINDOWEVENT_CLOSE;
+    EXPECT_EQ(DialogsOpenedByF2AndAQuit(app, close_box), 0);
+}
+
+// Keys typed before a modal loop begins are taken by it, as typed over it: a second F2 queued
+// behind the first opens no second dialog once the first is closed.
+TEST_F(DeviceChoice, KeysQueuedBeforeTheDialogAreDroppedWhenItOpens) {
+    using namespace platform;
+    int runs = 0;
+    app.SetDeviceDialogRunner([&](CDeviceDialogModel&, uint32_t*) { return ++runs, false; });
+    EventPump::Post({kWmKeyDown, kVkF2, 1});
+    EventPump::Post({kWmKeyDown, kVkF2, 1});
+    EventPump::Post({kWmSysKeyDown, kVkF2, 1});
+    EventPump::Post({kWmClose, 0, 0});
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(DeviceChoice, DeviceStatisticsTextIsBoundedForLongAdapterNames) {

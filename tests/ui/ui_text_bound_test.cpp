@@ -52,3 +52,38 @@ TEST(UiTextBound, AChoiceListHoldsAHundredThousandChoicesAndStopsAtTheBound) {
     list.AddChoice(1, u"Again");
     EXPECT_EQ(list.ChoiceCount(), 1);
 }
+
+// Emptying a widget starts its bound over: it takes as much as it took the first time, and
+// meeting the bound again says so again. A text box takes exactly the bound.
+TEST(UiTextBound, AClearedWidgetTakesAsMuchAgainAndSaysSoAgainAtTheBound) {
+    LogCapture log;
+    {
+        SCOPED_TRACE("text box");
+        CTextBox box;
+        const std::u16string whole(CUiTextBound::kMaxUnits, u'w');
+        for (int round = 1; round <= 2; ++round) {
+            box.AddTextW(whole.c_str());
+            EXPECT_EQ(box.s_text.size(), CUiTextBound::kMaxUnits);
+            EXPECT_EQ(LinesWith(log.errors, "A text box holds 8388608 characters"), size_t(round - 1));
+            box.AddTextW(u"w");
+            EXPECT_EQ(box.s_text.size(), CUiTextBound::kMaxUnits);
+            EXPECT_EQ(LinesWith(log.errors, "A text box holds 8388608 characters"), size_t(round));
+            box.Clear();
+        }
+    }
+    {
+        SCOPED_TRACE("choice list");
+        CTextChoice list;
+        const std::u16string long_choice(CChoiceEntry::kMaxText, u'c');
+        int32_t first_fill = 0;
+        for (int round = 1; round <= 2; ++round) {
+            for (int k = 0; k < 20000; ++k) list.AddChoice(k, long_choice.c_str());
+            if (round == 1) first_fill = list.ChoiceCount();
+            EXPECT_EQ(list.ChoiceCount(), first_fill);
+            EXPECT_LT(first_fill, 20000);
+            EXPECT_EQ(LinesWith(log.errors, "A choice list holds 8388608 characters"), size_t(round));
+            list.Clear();
+            EXPECT_EQ(list.ChoiceCount(), 0);
+        }
+    }
+}

@@ -8,7 +8,7 @@
 void func_CameraSetFollow(CScriptPassVars* pv) {
     CCamera* camera = g_app.p_camera;
     if (pv->var[0].GetInt() == 0) {
-        if (camera) camera->SetParent(nullptr);
+        if (camera) camera->StopFollowing();
         return;
     }
     // Only a visual has a position to follow.

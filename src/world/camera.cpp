@@ -76,6 +76,7 @@ void CCamera::SetDefaults() {
     b_look_pitch = 0;
     timer_listener.SetInterval(1);
     b_frozen = 0;
+    b_keep_in_view = 0;
     b_fade_switch = 1;
     f_direction = 0.5f;
     f_roll = 0.03f;
@@ -150,6 +151,12 @@ void CCamera::StandWatching(CVisual* thing) {
     v_target = v_pos;
     f_target_heading = f_direction;
     f_target_tilt = f_tilt;
+    b_keep_in_view = 1;
+}
+
+void CCamera::StopFollowing() {
+    SetParent(nullptr);
+    b_keep_in_view = 0;
 }
 
 void CCamera::TurnToward(const Vector3& aim) {
@@ -168,6 +175,7 @@ void CCamera::TurnToward(const Vector3& aim) {
 }
 
 void CCamera::Think() {
+    if (p_parent) b_keep_in_view = 0;
     if (p_parent && b_third_person) {
         v_target = p_parent->v_pos;
         f_target_heading = p_parent->f_direction + kPi;
@@ -188,14 +196,19 @@ void CCamera::Think() {
         UpdateWorldMatrix();
         SetViewFromWorld();
     } else if (g_app.i_host_id != 0 && !b_frozen) {
-        LerpVec3(&v_pos, v_pos, v_target, g_step * f_move_rate);
-        if (p_look_at) {
-            const Vector3 aim = p_look_at->v_pos + Vector3(0, RadiusOf(p_look_at) * f_look_height, 0);
-            TurnToward(aim);
+        // The angles are those seen from where the eye stands at the start of the step.
+        if (p_look_at && b_keep_in_view) {
+            TurnToward(p_look_at->v_pos + Vector3(0, RadiusOf(p_look_at) * f_look_height, 0));
         } else {
-            f_direction = LerpAngle(f_direction, f_target_heading, g_step * f_turn_rate);
+            if (p_look_at) {
+                f_target_heading = AngleFromXY(p_look_at->v_pos.x - v_pos.x, p_look_at->v_pos.z - v_pos.z);
+                f_direction = LerpAngle(f_direction, f_target_heading, g_step * f_look_turn_rate);
+            } else {
+                f_direction = LerpAngle(f_direction, f_target_heading, g_step * f_turn_rate);
+            }
             f_tilt = Lerp(f_tilt, f_target_tilt, g_step * f_move_rate);
         }
+        LerpVec3(&v_pos, v_pos, v_target, g_step * f_move_rate);
         mat_world = EyeMatrix(f_tilt, f_direction, v_pos);
         SetViewFromWorld();
     } else {

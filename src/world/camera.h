@@ -1,9 +1,9 @@
 #pragma once
 // The one camera of the game. Each logic step it moves its eye, sets the inverse of its world
 // matrix as the view and moves the 3D sound listener with it. Free: it eases toward a target
-// position, heading and tilt, or turns and tilts toward a look-at thing, never trailing it by
-// more than half of each half of the view. First person:
-// it sits on the thing it follows. Chase: it follows from behind at its offset, above the ground
+// position, heading and tilt, turning toward a look-at thing at its look rate; left standing by
+// the player it turns and tilts toward the thing it watches, never trailing it by more than half
+// of each half of the view. First person: it sits on the thing it follows. Chase: it follows from behind at its offset, above the ground
 // and below ceilings, around blocked cells unless stuck, turning toward its look-at thing.
 #include <cstdint>
 
@@ -25,8 +25,12 @@ public:
     void SetProjection(float fov, float aspect, float z_near, float z_far);
     void RebuildView();
     void ScreenToWorld(Vector3* out, int sx, int sy, float depth) const;
-    // Leaves the camera standing where its eye is, free, looking at the thing.
+    // Leaves the camera standing where its eye is, free, looking at the thing, which it keeps in
+    // the middle of its view as it moves (the player's standing view).
     void StandWatching(CVisual* thing);
+    // Free, as a script leaves it: easing at its rates toward the target position and tilt
+    // scripts set, and toward its look-at thing's heading (or the target heading).
+    void StopFollowing();
 
     Vector3 v_up{0, 1, 0};
     Vector3 v_look_point{0, 0, 0};
@@ -53,6 +57,8 @@ public:
     uint8_t b_look_pitch = 0;
     CTimer timer_listener;
     uint8_t b_frozen = 0;
+    // Left standing by StandWatching; following anything ends it.
+    uint8_t b_keep_in_view = 0;
     // The camera mode the player's mower last put it in: the next mower, on the next lawn, goes
     // on in it.
     int32_t i_mower_camera_mode = 1;

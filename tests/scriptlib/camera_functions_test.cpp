@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "library_world.h"
+#include "shell/render_helpers.h"
 #include "world/camera.h"
 #include "world/ent_item.h"
 #include "world/weather.h"
@@ -25,6 +26,29 @@ TEST(CameraFunctions, FollowSitsOnTheThingAndZeroLetsGoWhereItIs) {
     EXPECT_EQ(world.camera->p_parent, nullptr);
     world.Steps(1);  // from where it was, straight to its target at this rate
     EXPECT_FLOAT_EQ(world.camera->v_pos.x, 9.0f);
+}
+
+// A camera the player left standing, let go by a script, is the script's free camera: it turns
+// toward the thing it looks at by its look rate's share a step and tilts toward the script's
+// target tilt, instead of keeping the thing in the middle of its view.
+TEST(CameraFunctions, ZeroMakesAStandingCameraTheScriptsFreeCamera) {
+    LibraryWorld world;
+    CEntItem* item = world.Run("");
+    item->v_pos = {10, 0, 10};
+    CCamera& camera = *world.camera;
+    camera.v_pos = {0, 6, 0};
+    camera.f_direction = 3.0f;
+    camera.f_tilt = 0.2f;
+    camera.StandWatching(item);
+    world.Run("CameraSetFollow(0);\n");
+    camera.f_target_tilt = 0.5f;
+    for (int step = 0; step < 3; ++step) {
+        const float heading = camera.f_direction, tilt = camera.f_tilt;
+        world.Steps(1);
+        EXPECT_NEAR(camera.f_direction, LerpAngle(heading, AngleFromXY(10, 10), 0.01f), 1e-6f);
+        EXPECT_NEAR(camera.f_tilt, Lerp(tilt, 0.5f, 0.01f), 1e-6f);
+    }
+    EXPECT_EQ(camera.p_look_at, item);
 }
 
 TEST(CameraFunctions, RatesSetHowFastTheFreeCameraEases) {

@@ -115,6 +115,89 @@ TEST(Camera, FreeTurnsTowardLookAtThing) {
     EXPECT_NEAR(w.camera->f_target_tilt, 0.0f, 1e-6f);
 }
 
+// One step of the free camera, as scripts leave it: with a look-at thing the heading goes its
+// look rate's share of the way (1 % a step) toward the thing as seen from where the eye stood,
+// the short way round; the tilt eases toward the script's target tilt and the eye toward its
+// target, both at the move rate. The angles are taken before the eye moves.
+TEST(Camera, FreeCameraStepsByItsRates) {
+    const struct {
+        const char* what;
+        Vector3 pos, target;
+        bool look;
+        Vector3 look_at;
+        float heading, tilt, target_tilt, target_heading, move_rate, look_rate, turn_rate;
+        float heading_after, tilt_after;
+        Vector3 pos_after;
+    } cases[] = {
+        {"looking at a thing", {0, 6, 0}, {10, 6, 0}, true, {10, 0, 10}, 3.0f, 0.2f, 0.5f, 0, 1, 1, 2,
+         3.0f - 0.01f * (3.0f - AngleFromXY(10, 10)), 0.203f, {0.1f, 6, 0}},
+        {"the short way round", {0, 0, 0}, {0, 0, 0}, true, {1, 0, 10}, 6.2f, 0.0f, -0.4f, 0, 1, 1, 2,
+         6.2f + 0.01f * (AngleFromXY(1, 10) + 2 * kPi - 6.2f), -0.004f, {0, 0, 0}},
+        {"faster rates", {2, 0, 2}, {2, 4, 2}, true, {2, 0, 12}, 0.5f, 1.0f, 0.0f, 0, 3, 2, 2, 0.5f * 0.98f,
+         0.97f, {2, 0.12f, 2}},
+        {"nothing to look at", {0, 0, 0}, {0, 0, 0}, false, {}, 0.5f, 0.0f, 1.0f, 1.5f, 1, 1, 2, 0.52f, 0.01f, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CameraWorld w;
+        CCamera& cam = *w.camera;
+        cam.SetProjection(kPi / 4, 4.0f / 3.0f, 0.1f, 1000.0f);
+        auto* thing = new CVisual();
+        thing->v_pos = c.look_at;
+        w.list.AddThing(thing);
+        cam.v_pos = c.pos;
+        cam.v_target = c.target;
+        cam.f_direction = c.heading;
+        cam.f_tilt = c.tilt;
+        cam.f_target_tilt = c.target_tilt;
+        cam.f_target_heading = c.target_heading;
+        cam.f_move_rate = c.move_rate;
+        cam.f_look_turn_rate = c.look_rate;
+        cam.f_turn_rate = c.turn_rate;
+        if (c.look) cam.SetLookAt(thing);
+        w.Steps(1);
+        EXPECT_NEAR(cam.f_direction, c.heading_after, 2e-6f);
+        EXPECT_NEAR(cam.f_tilt, c.tilt_after, 1e-6f);
+        EXPECT_FLOAT_EQ(cam.f_target_tilt, c.target_tilt);
+        EXPECT_NEAR(cam.v_pos.x, c.pos_after.x, 1e-6f);
+        EXPECT_NEAR(cam.v_pos.y, c.pos_after.y, 1e-6f);
+        EXPECT_NEAR(cam.v_pos.z, c.pos_after.z, 1e-6f);
+        w.ExpectViewInvertsCamera();
+    }
+}
+
+// A camera let go while it chases a thing it looks at, or let go after the player left it
+// standing and it followed again, is a free camera of its rates: it turns 1 % of the way a step
+// toward the thing however far the thing has moved off, and its tilt holds the chase's.
+TEST(Camera, ACameraLetGoOfAChaseIsFree) {
+    for (const bool stood_first : {false, true}) {
+        SCOPED_TRACE(stood_first ? "left standing, then following again" : "chasing");
+        CameraWorld w;
+        CCamera& c = *w.camera;
+        c.SetProjection(kPi / 4, 4.0f / 3.0f, 0.1f, 1000.0f);
+        CVisual* mower = w.Parent(Vector3(6, 0, 6), 0);
+        c.SetLookAt(mower);
+        c.v_pos = Vector3(6, 3, 0);
+        c.SetOffset(-4, 2, 0.25f);
+        c.SetThirdPerson(1);
+        if (stood_first) {
+            w.Steps(10);
+            c.StandWatching(mower);
+            w.Steps(10);
+            c.SetParent(mower);
+        }
+        w.Steps(50);
+        c.StopFollowing();
+        mower->v_pos = Vector3(40, 0, 6);  // suddenly far to the side
+        const float heading = c.f_direction, tilt = c.f_tilt;
+        const Vector3 from = c.v_pos;
+        w.Steps(1);
+        const float toward = AngleFromXY(40 - from.x, 6 - from.z);
+        EXPECT_NEAR(c.f_direction, LerpAngle(heading, toward, 0.01f), 1e-6f);
+        EXPECT_NEAR(c.f_tilt, tilt, 1e-6f);
+    }
+}
+
 // Where the point shows in the camera's view of a quarter of pi high, 4:3: -1 to 1 across and
 // up the screen; 9 when it is behind the eye.
 platform::Vector2 ViewOf(const CCamera& c, const Vector3& p) {

@@ -31,12 +31,13 @@ struct FastFontRecord {
 class CThingFont : public CThing, public CTextDrawer {
 public:
     static constexpr int32_t kSortLevel = -5000;
-    // A script that adds fast fonts in a loop would take a glyph texture (up to 1024 x 1024)
-    // each time. The game's own scripts add none beyond fast font 0, and a screen reads well
-    // with a few sizes: 16 looks bound the textures to some 40 MB, and 256 fast fonts leave a
-    // font of its own to every picture of a busy screen.
+    // A script that adds fast fonts in a loop would take a glyph texture (up to 1024 x 1024,
+    // 2 MB) each time. The game's own scripts add none beyond fast font 0, and a mod's interface
+    // of a few faces in a few heights, bold and not, takes a few dozen looks: 64 looks leave it
+    // room twice over and bound the textures to some 130 MB, and 256 fast fonts leave a font of
+    // its own to every picture of a busy screen.
     static constexpr int32_t kMaxFastFonts = 256;
-    static constexpr int32_t kMaxFastFontLooks = 16;
+    static constexpr int32_t kMaxFastFontLooks = 64;
 
     // Makes slot 0 ("Arial", 30) and fast font 0 ("Lucida Console", 12, bold).
     CThingFont();

@@ -342,7 +342,7 @@ TEST(ThingFont, FastFontsOfOneLookShareOneTextureAndTheirNumberIsBounded) {
     UiWorld w;
     CThingFont* fonts = w.StartFonts();
     const std::string bound_line =
-        "AddFastFont: at most 256 fast fonts of 16 faces and heights; the fonts added past that draw with an earlier one.";
+        "AddFastFont: at most 256 fast fonts of 64 faces and heights; the fonts added past that draw with an earlier one.";
     w.device.ClearRecord();
     // Each call gets an index of its own up to the bound, the ones past it the first of that look.
     std::vector<int32_t> indexes;
@@ -365,13 +365,14 @@ TEST(ThingFont, FastFontsOfOneLookShareOneTextureAndTheirNumberIsBounded) {
     EXPECT_EQ(fonts->GetFastFont(1)->p_font, fonts->GetFastFont(255)->p_font);
     EXPECT_NE(fonts->GetFastFont(0)->p_font, fonts->GetFastFont(1)->p_font);
 
-    // Looks of their own: fast font 0 and 15 more; past them fast font 0 stands in, while a
-    // look that exists still gets an index of its own.
+    // Looks of their own: fast font 0 and 63 more, room for a mod's interface of several faces
+    // in several heights; past them fast font 0 stands in, while a look that exists still gets
+    // an index of its own.
     fonts->ResetFastFonts();
     w.log.errors.clear();
-    for (int32_t height = 20; height < 40; ++height)
-        EXPECT_EQ(fonts->AddFastFont("Arial", "", height, 1), height < 35 ? height - 19 : 0) << height;
-    EXPECT_EQ(fonts->AddFastFont("Arial", "", 20, 1), 16);
+    for (int32_t look = 1; look <= 66; ++look)
+        EXPECT_EQ(fonts->AddFastFont("Arial", "", 19 + look, 1), look < 64 ? look : 0) << look;
+    EXPECT_EQ(fonts->AddFastFont("Arial", "", 20, 1), 64);
     EXPECT_EQ(fonts->AddFastFont("Arial", "", 20, 0), 0) << "other flags are another look";
     EXPECT_EQ(w.log.errors, std::vector<std::string>{bound_line});
     // The records go with ResetFastFonts, and with the last one its texture.

@@ -153,9 +153,10 @@ void func_GetModName(CScriptPassVars* pv) {
 void func_ModRun(CScriptPassVars* pv) {
     // A mod starts as the game does: its start script in a scripted item of its own. Only an
     // item whose script loaded bears the name, so the script that called can tell whether the
-    // mod came up.
+    // mod came up. The number is that of the names GetModName shows: the listing of the last
+    // count, whatever has changed in the folder since.
     const int32_t n = pv->var[0].GetInt();
-    const std::vector<std::string> mods = ListModDirectories();
+    const std::vector<std::string>& mods = g_game_info.mod_listing.Current();
     if (n < 1 || size_t(n) > mods.size()) {
         LogError("ModRun> there is no mod %d.", n);
         return;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/game_info.h"
+#include "game/mod_list.h"
 #include "game/mow_functions.h"
 #include "game/player_data.h"
 #include "scene/thing_list.h"
@@ -26,7 +27,12 @@ namespace {
 
 class MowFunctionsTest : public GameDirTest {
 protected:
-    void SetUp() override { AddMowFunctions(); }
+    // Each test lists the mods of its own directory: none read before it.
+    void SetUp() override {
+        g_game_info.mod_listing = CModListing();
+        AddMowFunctions();
+    }
+    void TearDown() override { g_game_info.mod_listing = CModListing(); }
     // Runs the script's Main once, as a scripted item would on its first step.
     void Run(const std::string& text) {
         dir.Write("test.c", Utf16File("void Main()\n{\n" + text + "}\n"));
@@ -272,6 +278,45 @@ TEST_F(MowFunctionsTest, ModRunStartsTheModsStartScriptOrSaysWhyNot) {
         started->b_kill = 1;
         things.ThinkAll();
     }
+}
+
+// A menu names its mods by the listing it counted and starts the one it named: a mod folder made
+// (or removed) since the count changes neither the names nor which mod a number starts, until
+// the menu counts again.
+TEST_F(MowFunctionsTest, ModRunStartsTheModTheCountedListingNames) {
+    const auto start = [](const char* mod) {
+        return Utf16File(std::string("void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\nvoid Main()\n{\nLogMsg(\"") + mod +
+                         " runs\");\n}\n");
+    };
+    dir.Write("mod/beta/mod_info.txt", "mod_name|Night Shift\r\n");
+    dir.Write("mod/beta/script/init.c", start("beta"));
+    dir.Write("mod/gamma/mod_info.txt", "mod_name|Dawn Patrol\r\n");
+    dir.Write("mod/gamma/script/init.c", start("gamma"));
+    CThingList things;
+    ScopedValue<CThingList*> use_things(g_app.p_thing_list, &things);
+    const auto run = [&](int n) {
+        log.messages.clear();
+        Call("ModRun").Int(0, n).Run();
+        things.ThinkAll();
+        for (CThing* thing = things.FindByName("ModStart"); thing; thing = things.FindByName("ModStart")) {
+            thing->b_kill = 1;
+            things.ThinkAll();
+        }
+    };
+    ASSERT_EQ(Call("GetModCount").Run().pv.var_return.GetInt(), 2);
+    dir.Write("mod/alpha/mod_info.txt", "mod_name|Alpha Lawns\r\n");
+    dir.Write("mod/alpha/script/init.c", start("alpha"));
+    EXPECT_EQ(NarrowParm(Call("GetModName").Int(0, 1).Run().pv.var_return), "Night Shift");
+    run(1);
+    EXPECT_TRUE(log.HasMessage("beta runs"));
+    run(2);
+    EXPECT_TRUE(log.HasMessage("gamma runs"));
+    log.errors.clear();
+    run(3);
+    EXPECT_TRUE(log.HasError("ModRun> there is no mod 3."));
+    ASSERT_EQ(Call("GetModCount").Run().pv.var_return.GetInt(), 3);
+    run(1);
+    EXPECT_TRUE(log.HasMessage("alpha runs"));
 }
 
 // A mod directory named by its maker's system (UTF-8) lists in the game's narrow text and is

@@ -34,7 +34,8 @@ void CopyText(char* out, size_t out_size, const char* text) {
     out[n] = 0;
 }
 
-// Whole, whatever its length: a cut directory would name its parent.
+std::string GetExeDir() { return platform::ExecutableDir(); }
+
 const char* GetExeDirCached() { return platform::ExecutableDir().c_str(); }
 
 void ChdirToExeDir() {

@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <string>
 
-// The executable's directory with a trailing separator.
+// The executable's directory with a trailing separator, whole whatever its length: a cut one
+// would name its parent.
+std::string GetExeDir();
+// The same, held for the life of the process.
 const char* GetExeDirCached();
 void ChdirToExeDir();
 // From now on every file the game opens, lists or enters lies in the executable's directory

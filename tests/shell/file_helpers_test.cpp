@@ -84,3 +84,15 @@ TEST(AppendTextToFile, AppendsOrCreates) {
 }
 
 }  // namespace
+
+// The executable's directory, the way the game names the files beside it: the directory of the
+// running program with its trailing separator, the same whether asked afresh or held.
+TEST(GetExeDir, IsTheDirectoryOfTheRunningProgram) {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    std::string dir(exe, size_t(n));
+    dir.erase(dir.rfind('/') + 1);
+    EXPECT_EQ(GetExeDir(), dir);
+    EXPECT_EQ(GetExeDirCached(), dir);
+}

@@ -11,7 +11,7 @@
 #include "shell/log_once.h"
 #include "shell/zip_archive.h"
 
-class CNativeCallSite;
+class CScriptLineSite;
 class CScriptParse;
 
 class CScriptEngine {
@@ -64,8 +64,8 @@ public:
 
     // Nesting of running script functions (see CScriptFunction::kMaxCallDepth).
     int32_t i_call_depth = 0;
-    // The innermost native called from a script line, while it runs (see CNativeCallSite).
-    CNativeCallSite* p_native_call = nullptr;
+    // The innermost script line at work, while it is (see CScriptLineSite).
+    CScriptLineSite* p_line_site = nullptr;
     // Ops a script may run in one step before it is stopped until the next: a script that
     // never waits must not hold the whole game. Every run of the script in the step spends
     // from it, whoever started the run, and so does the work done for it by the functions it

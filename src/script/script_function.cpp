@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "script/native_call_site.h"
 #include "script/script.h"
 #include "script/script_engine.h"
+#include "script/script_line_site.h"
 #include "script/script_native.h"
 #include "script/script_step.h"
 #include "script/script_text.h"
@@ -234,6 +234,7 @@ CScriptFunction* CScriptFunction::Callee(CScriptOp& op) {
 void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
     CScriptFunction* callee = Callee(op);
     if (!callee) return;
+    CScriptLineSite site(g_script_engine_self, p_script->st_path, LineOf(index));
     CallWork work(p_script);
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
@@ -242,7 +243,7 @@ void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
     record.i_script = p_script->i_index;
     if (callee->p_handler) {
         // A native straight from here, as Run would call it: most calls that wait are to one.
-        CallNative(*callee, index, record);
+        CallNative(*callee, record, site);
     } else if (callee->Run(&record, 0)) {
         *stop = true;
         return;
@@ -277,26 +278,54 @@ inline bool CScriptFunction::WaitFromOp(CScriptOp& op, int index) {
     return true;
 }
 
-void CScriptFunction::CallNative(const CScriptFunction& callee, int index, CScriptPassVars& record) {
-    // A script's own LogError line is the mod maker's message, which says what it means.
-    if (callee.p_handler == func_LogError) {
-        callee.p_handler(&record);
-        return;
-    }
-    const int32_t line = size_t(index) < v_op_lines.size() ? v_op_lines[size_t(index)] : 0;
-    CNativeCallSite site(g_script_engine_self, p_script->st_path, line);
+void CScriptFunction::CallNative(const CScriptFunction& callee, CScriptPassVars& record, CScriptLineSite& site) {
+    site.b_placing = callee.p_handler != func_LogError;
     callee.p_handler(&record);
+    site.b_placing = true;
+}
+
+int32_t CScriptFunction::LineOf(int index) const {
+    return size_t(index) < v_op_lines.size() ? v_op_lines[size_t(index)] : 0;
+}
+
+void CScriptFunction::SetSlowly(CScriptOp& op, int index) {
+    CScriptLineSite site(g_script_engine_self, p_script->st_path, LineOf(index));
+    op.WritableTarget().SetFrom(op.Arg(0));
+}
+
+void CScriptFunction::ModifySlowly(CScriptOp& op, int index) {
+    CScriptLineSite site(g_script_engine_self, p_script->st_path, LineOf(index));
+    op.WritableTarget().Modify(op.Arg(0), op.i_op);
+}
+
+bool CScriptFunction::CompareSlowly(const CScriptOp& op, int index) const {
+    CScriptLineSite site(g_script_engine_self, p_script->st_path, LineOf(index));
+    return op.Arg(0).Compare(op.Arg(1), op.i_op);
+}
+
+void CScriptFunction::ReportMissingTarget(const CScriptOp& op, int index) const {
+    CScriptLineSite site(g_script_engine_self, p_script->st_path, LineOf(index));
+    LogError("Goto command missing target.");
+    std::string label;
+    ScriptNarrow(op.Arg(1).GetText(), label);
+    LogError("There is no label %s: in function %s.", label.c_str(), st_name);
+}
+
+void CScriptFunction::ReportUnhandled(const CScriptOp& op, int index) const {
+    CScriptLineSite site(g_script_engine_self, p_script->st_path, LineOf(index));
+    LogError("Unhandled OP of %d.", op.i_op);
 }
 
 void CScriptFunction::RunAssignCall(CScriptOp& op, int index) {
     CScriptFunction* callee = Callee(op);
     if (!callee) return;
+    CScriptLineSite site(g_script_engine_self, p_script->st_path, LineOf(index));
     CallWork work(p_script);
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
     lease.Filled(FillCallRecord(op, record), *callee);
     if (callee->p_handler)
-        CallNative(*callee, index, record);
+        CallNative(*callee, record, site);
     else
         callee->Run(&record, 0);
     ChargeText(record.var_return);
@@ -342,16 +371,15 @@ inline bool SpendOps(CScript* script, int32_t ops) {
     return (script->i_ops_left -= ops) < 0;
 }
 
-inline bool Holds(const CScriptStep& step) {
+// The comparison of two ints, where it is one: *holds says whether it holds.
+inline bool IntsHold(const CScriptStep& step, bool* holds) {
     const CScriptVarBase* l = step.a;
     const CScriptVarBase* r = step.b;
-    if (l->i_type == VAR_INT && r->i_type == VAR_INT) {
-        const int32_t x = l->i_value, y = r->i_value;
-        const uint8_t order = x < y ? kOrderLess : x == y ? kOrderEqual : kOrderGreater;
-        return (step.accepts & order) != 0;
-    }
-    const CScriptOp& op = *step.op;
-    return op.Arg(0).Compare(op.Arg(1), op.i_op);
+    if (l->i_type != VAR_INT || r->i_type != VAR_INT) return false;
+    const int32_t x = l->i_value, y = r->i_value;
+    const uint8_t order = x < y ? kOrderLess : x == y ? kOrderEqual : kOrderGreater;
+    *holds = (step.accepts & order) != 0;
+    return true;
 }
 
 }  // namespace
@@ -374,24 +402,36 @@ bool CScriptFunction::RunOps(int start) {
         switch (step.kind) {
         case ScriptStepKind::Nothing: ++i; continue;
         case ScriptStepKind::Set:
-            if (!FastSet(step)) step.op->WritableTarget().SetFrom(step.op->Arg(0));
+            if (!FastSet(step)) SetSlowly(*step.op, i);
             ++i;
             continue;
         case ScriptStepKind::Modify:
-            if (!FastModify(step)) step.op->WritableTarget().Modify(step.op->Arg(0), step.op->i_op);
+            if (!FastModify(step)) ModifySlowly(*step.op, i);
             ++i;
             continue;
-        case ScriptStepKind::If: i = Holds(step) ? i + 1 : step.jump; continue;
+        case ScriptStepKind::If: {
+            bool holds = false;
+            if (!IntsHold(step, &holds)) holds = CompareSlowly(*step.op, i);
+            i = holds ? i + 1 : step.jump;
+            continue;
+        }
         case ScriptStepKind::Goto:
             if (step.jump == kStepUnresolved) {
                 CScriptOp& op = *step.op;
                 const int label = FindLabel(op.Arg(0));
+                // Argument 0 takes the label's index; the name stays beside it for the error
+                // every pass of a missing one logs.
+                if (label == -1) {
+                    CScriptVarBase& name = op.WritableArg(1);
+                    const char16_t* text = op.Arg(0).GetText();
+                    name.SetText(text, ScriptTextLength(text));
+                }
                 op.i_kind = OPKIND_GOTO_RESOLVED;
                 op.WritableArg(0).SetValue(VAR_INT, label);
                 step.jump = GotoJump(v_steps, label);
             }
             if (step.jump == -1) {
-                LogError("Goto command missing target.");
+                ReportMissingTarget(*step.op, i);
                 ++i;
                 continue;
             }
@@ -429,7 +469,7 @@ bool CScriptFunction::RunOps(int start) {
                 return StopUntilNextStep(i);
             continue;
         case ScriptStepKind::Unhandled:
-            LogError("Unhandled OP of %d.", step.op->i_op);
+            ReportUnhandled(*step.op, i);
             ++i;
             continue;
         case ScriptStepKind::Return:

@@ -9,6 +9,7 @@
 #include "script/script_step.h"
 
 class CScript;
+class CScriptLineSite;
 
 class CScriptFunction {
 public:
@@ -60,8 +61,17 @@ private:
     int FillCallRecord(const CScriptOp& op, CScriptPassVars& record);
     // The call statement at op index; stop is set when the run must stop for a wait.
     void RunCallStatement(CScriptOp& op, int index, bool* stop);
-    // Runs a native for the op at index, naming the op's line after any error it logs.
-    void CallNative(const CScriptFunction& callee, int index, CScriptPassVars& record);
+    // Runs a native for the op whose line site is given.
+    void CallNative(const CScriptFunction& callee, CScriptPassVars& record, CScriptLineSite& site);
+    // The file line of the op at index, which every error of the op is followed by.
+    int32_t LineOf(int index) const;
+    // The general operations of the op at index, for values the fast paths do not take, and the
+    // errors of ops: each names the op's line after any error it logs.
+    [[gnu::noinline]] void SetSlowly(CScriptOp& op, int index);
+    [[gnu::noinline]] void ModifySlowly(CScriptOp& op, int index);
+    [[gnu::noinline]] bool CompareSlowly(const CScriptOp& op, int index) const;
+    [[gnu::cold, gnu::noinline]] void ReportMissingTarget(const CScriptOp& op, int index) const;
+    [[gnu::cold, gnu::noinline]] void ReportUnhandled(const CScriptOp& op, int index) const;
     // A call statement of Wait whose argument is an int: sets the wait as the call would and is
     // true; false (nothing done) for any other argument, which the call itself handles.
     // Inline in the run of the ops (defined beside it).

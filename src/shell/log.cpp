@@ -40,7 +40,10 @@ CLogFile& DebugLog() {
 
 // stderr stands for the debugger output: nobody may be reading it, so a failed write there is
 // no failure of the game's.
-void WriteDebugger(const char* text) { DebuggerOutput().Append(text); }
+bool g_debugger_output = true;
+void WriteDebugger(const char* text) {
+    if (g_debugger_output) DebuggerOutput().Append(text);
+}
 
 // A log file that cannot be opened is reported on stderr only, since reporting it through the
 // log would write to the same file again.
@@ -67,6 +70,8 @@ void WriteLogLine(LogKind kind, const char* format, va_list args) {
 }
 
 }  // namespace
+
+void SetLogDebuggerOutput(bool on) { g_debugger_output = on; }
 
 void LogMsg(const char* format, ...) {
     va_list args;

@@ -28,6 +28,10 @@ const char* GetTimeString();
 void SetLogDebugMode(bool on);
 bool LogDebugMode();
 
+// Whether lines go to the debugger output (stderr); on unless a tool that prints the log
+// lines itself turns it off, so that each line is shown once.
+void SetLogDebuggerOutput(bool on);
+
 // Where "errors.txt" and "debug.txt" are written: the executable's directory unless changed
 // (tests give their own temporary directory). The path ends with '/'.
 void SetLogDirectory(const std::string& dir);

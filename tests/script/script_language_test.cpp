@@ -25,7 +25,7 @@ TEST(ScriptLanguage, Table) {
          {"MSG: 12 5 -0.500000"}},
         {"wrap and divide by zero",
          "void Main()\n{\nint a = 2147483647;\na += 1;\nint z = 0;\nint b = 9;\nb /= z;\nLogMsg(\"$a$ $b$\");\n}\n",
-         {"ERR: Can't divide the int 9 by 0; the value stays.", "MSG: -2147483648 9"}},
+         {"ERR: Can't divide the int 9 by 0; the value stays.", "ERR: (File: @ - Line 7)", "MSG: -2147483648 9"}},
         {"float division by zero gives the IEEE quotient",
          "void Main()\n{\nfloat a = 2.0;\nfloat b = -2.0;\nfloat z = 0.0;\na /= z;\nb /= 0.0;\nLogMsg(\"$a$ $b$\");\n}\n",
          {"MSG: inf -inf"}},
@@ -40,14 +40,14 @@ TEST(ScriptLanguage, Table) {
          {"MSG: equal"}},
         {"vector3 operations",
          "void Main()\n{\nvector3 a = MakeVector3(1.0, 2.0, 3.0);\nvector3 b = MakeVector3(1.0, 2.0, 3.0);\na += b;\nLogMsg(\"$a$\");\na *= b;\nfloat f = 1.5;\nb = f;\nLogMsg(\"$a$ $b$\");\n}\n",
-         {"MSG: X: 2.0000 Y: 4.0000 Z: 6.0000", "ERR: Error with op 7 dealing with vector3.",
+         {"MSG: X: 2.0000 Y: 4.0000 Z: 6.0000", "ERR: Error with op 7 dealing with vector3.", "ERR: (File: @ - Line 7)",
           "MSG: X: 2.0000 Y: 4.0000 Z: 6.0000 X: 0.0000 Y: 0.0000 Z: 0.0000"}},
         {"strings do not concatenate",
          "void Main()\n{\nstring a = \"x\";\nstring b = \"y\";\na += b;\nLogMsg(a);\n}\n",
-         {"ERR: Don't know how to modify wchar with wchar.", "MSG: x"}},
+         {"ERR: Don't know how to modify wchar with wchar.", "ERR: (File: @ - Line 5)", "MSG: x"}},
         {"wait in an assignment does not wait",
          "void Main()\n{\nint x = 1;\nx = Wait(10);\nLogMsg(\"$x$\");\n}\n",
-         {"ERR: Don't know how to SET int to a wait.", "MSG: 1"}},
+         {"ERR: Don't know how to SET int to a wait.", "ERR: (File: @ - Line 4)", "MSG: 1"}},
         {"expansion", "void Main()\n{\nLogMsg(\"id $i_my_id$ cost $$5 \\\"q\\\" a\\\\b\");\n}\n",
          {"MSG: id 7 cost $5 \"q\" a\\b"}},
         {"new line escape", "void Main()\n{\nLogMsg(\"one\\ntwo\");\n}\n", {"MSG: one\ntwo"}},
@@ -77,7 +77,8 @@ TEST(ScriptLanguage, Table) {
          {"MSG: 1", "MSG: 2", "MSG: 3"}},
         {"labels are case-sensitive and missing targets log every pass",
          "void Main()\n{\nint i = 0;\ntop:\ni += 1;\ngoto Top;\nif (i < 2)\n{\ngoto top;\n}\n}\n",
-         {"ERR: Goto command missing target.", "ERR: Goto command missing target."}},
+         {"ERR: Goto command missing target.", "ERR: There is no label Top: in function MAIN.", "ERR: (File: @ - Line 6)",
+          "ERR: Goto command missing target.", "ERR: There is no label Top: in function MAIN.", "ERR: (File: @ - Line 6)"}},
         {"declarations are script-wide and act at parse time",
          "void Setup()\n{\nint never = 0;\nif (never == 1)\n{\nint shared = 3;\n}\n}\nvoid Main()\n{\nLogMsg(\"$shared$\");\nshared = 4;\nLogMsg(\"$shared$\");\n}\n",
          {"MSG: 0", "MSG: 4"}},
@@ -89,7 +90,7 @@ TEST(ScriptLanguage, Table) {
         {"if operand that fails is false",
          "void Main()\n{\nif (nope == 1)\n{\nLogMsg(\"no\");\n}\nLogMsg(\"yes\");\n}\n",
          {"ERR: nope is an undeclared variable. (File: @ - Line 3)",
-          "ERR: Don't know how to compare none to a int in IF statement.", "MSG: yes"}},
+          "ERR: Don't know how to compare none to a int in IF statement.", "ERR: (File: @ - Line 3)", "MSG: yes"}},
         {"same-script call", "void Hello()\n{\nLogMsg(\"hello\");\n}\nvoid Main()\n{\nHello();\nhello();\nLogMsg(\"done\");\n}\n",
          {"MSG: hello", "MSG: hello", "MSG: done"}},
         {"parameters of another type are converted by the native",
@@ -118,7 +119,9 @@ TEST(ScriptLanguage, MissingTokenIsLoggedAndLeftOut) {
     t.Load("void Main()\n{\nLogMsg(\"a$nope$b\");\n}\n");
     t.Step();
     const std::string path = t.log.dir().File("script1.c");
-    EXPECT_EQ(t.Log(), (std::vector<std::string>{"ERR: Unable to find string token nope in script " + path + ".", "MSG: ab"}));
+    // The line is named once the call is done, after what the call itself logged.
+    EXPECT_EQ(t.Log(), (std::vector<std::string>{"ERR: Unable to find string token nope in script " + path + ".", "MSG: ab",
+                                                  "ERR: (File: " + path + " - Line 3)"}));
 }
 
 TEST(ScriptLanguage, ExpansionHasNoLengthLimit) {

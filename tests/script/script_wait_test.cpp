@@ -165,7 +165,7 @@ TEST(ScriptWait, CallsNestToAFixedDepth) {
     t.Step();
     const std::string path = t.log.dir().File("script1.c");
     EXPECT_EQ(t.Log(), (Lines{"ERR: Call of R in script " + path + " refused: calls nest deeper than 64.",
-                              "MSG: depth 63"}));
+                              "ERR: (File: " + path + " - Line 5)", "MSG: depth 63"}));
 }
 
 namespace {

@@ -1,7 +1,10 @@
 // The scriptrun tool end to end (test_script builds it in its own build tree).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "script_fixture.h"
@@ -22,7 +25,8 @@ TEST(ScriptRunTool, PrintsTheLogOfOneScriptedItem) {
                                  "void Main()\n{\nLogMsg(\"a\");\nWait(50);\nLogError(\"b\");\nWait(100000);\nLogMsg(\"never\");\n}\n"
                                  "void OnKill()\n{\nLogMsg(\"bye\");\n}\n"));
     const ToolRun run = RunTool(dir, "--steps 20 run.c");
-    EXPECT_EQ(run.status, 0);
+    // The script logged an error (its own): the status says so.
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
     EXPECT_EQ(run.out, "MSG: create 1\nMSG: a\nERR: b\nMSG: bye\n");
     // Its error log is written where it was started.
     EXPECT_NE(dir.Read("errors.txt").find(":b\r\n"), std::string::npos);
@@ -33,7 +37,7 @@ TEST(ScriptRunTool, NamesTheScriptAsGivenOnTheCommandLine) {
     TempDir dir;
     dir.Write("t.c", Utf16File("void Main()\n{\nLogMsg(\"a$nope$b\");\n}\n"));
     const ToolRun run = RunTool(dir, "t.c");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
     EXPECT_NE(run.out.find("ERR: Unable to find string token nope in script t.c.\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(dir.path()), std::string::npos) << run.out;
 }
@@ -82,10 +86,25 @@ TEST(ScriptRunTool, ErrorsOfRunningFunctionsAreFollowedByTheirFileAndLine) {
                                    "void Main()\n{\nEntSetXY(-5, 1.0, 2.0);\nLogError(\"mine\");\n"
                                    "i_got = EntGetExist(99);\nEntRunFunction(i_my_id, \"Inner\");\n}\n"));
     const ToolRun run = RunTool(dir, "where.c");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
     EXPECT_EQ(run.out,
               "ERR: EntSetXY> first parm -5 is invalid.\nERR: (File: where.c - Line 14)\n"
               "ERR: mine\n"
               "ERR: EntGetExist> Int 99 is invalid.\nERR: (File: where.c - Line 16)\n"
               "ERR: EntSetXY> first parm -7 is invalid.\nERR: (File: where.c - Line 10)\n");
+}
+
+// Each log line is printed once, on standard output, not echoed to the error output with its
+// time; and a script that logs no error ends with status 0.
+TEST(ScriptRunTool, PrintsEachLineOnceAndSucceedsWithoutErrors) {
+    ASSERT_TRUE(ToolBuilt()) << ToolPath() << " is missing (test_script builds it)";
+    TempDir dir;
+    dir.Write("t.c", Utf16File("void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\nvoid Main()\n{\nLogMsg(\"once\");\n}\n"));
+    const std::string command = "cd " + dir.path() + " && " + ToolPath() + " t.c > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.Read("out.txt"), "MSG: once\n");
+    // (The game's own start, before the tool's, may say something there; the script's lines are
+    // not repeated.)
+    EXPECT_EQ(dir.Read("err.txt").find("once"), std::string::npos) << dir.Read("err.txt");
 }

@@ -1,23 +1,34 @@
 // scriptrun [--steps N] FILE
+// scriptrun --check FILE...
 //
 // Loads a UTF-16 script, with the engine's and the game's functions registered, into a scripted
 // item of its own, a thing of the thing list as CreateEntScript makes one (so i_my_id is its
 // id, and the things the script makes get ids of their own), steps a test clock by 10 ms per
 // step for N steps (1000 by default) or until nothing waits or the script killed its item, runs
-// ONKILL at the end, and prints every log line as "MSG: text" or "ERR: text". The paths it is
-// given are taken from the directory it is run in, and its errors.txt is written there.
+// ONKILL at the end, and prints every log line once, as "MSG: text" or "ERR: text". The paths it
+// is given are taken from the directory it is run in, and its errors.txt is written there. Its
+// status is 1 when the script could not be read or logged an error.
+//
+// With --check it runs nothing: it reads the files in order with the engine's own reader (so
+// the globals an earlier file declares are known to the later ones, as the game's start script
+// declares them before any item script is read), prints the reader's errors, and says of each
+// line the language ignores or reads otherwise than it looks "FILE:LINE: warning: text". Its
+// status is 1 when there was anything to say.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/mow_functions.h"
 #include "platform/clock.h"
 #include "scene/thing_list.h"
 #include "script/script_engine.h"
+#include "script_check.h"
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
 #include "shell/log.h"
+#include "shell/text_parse.h"
 #include "start_dir.h"
 #include "world/ent_item.h"
 
@@ -26,9 +37,11 @@ namespace {
 class StdoutLog : public CLogListener {
 public:
     void OnLogLine(LogKind kind, const char* text, const char*) override {
+        if (kind == LogKind::Error) ++errors;
         std::printf("%s: %s\n", kind == LogKind::Error ? "ERR" : "MSG", text);
         std::fflush(stdout);
     }
+    int errors = 0;
 };
 
 bool IsWaiting(const CEntItem& item) {
@@ -37,8 +50,45 @@ bool IsWaiting(const CEntItem& item) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: scriptrun [--steps N] FILE\n");
+    std::fprintf(stderr, "usage: scriptrun [--steps N] FILE\n       scriptrun --check FILE...\n");
     return 2;
+}
+
+// The file's lines as the engine's reader gives them; false (with the reader's error logged)
+// when it cannot be read.
+bool ReadScriptLines(const char* path, std::vector<std::u16string>* out) {
+    CTextParse reader(CScriptEngine::kMaxScriptFileBytes);
+    if (!reader.Open(path) || !reader.b_unicode) {
+        LogError("Error in %s. File not found or file is not unicode.", path);
+        return false;
+    }
+    const char16_t* line = nullptr;
+    while (reader.GetLineW(&line) && line) out->push_back(line);
+    return true;
+}
+
+// Every file read into a script of one engine, in order; the number of warnings printed.
+int CheckScripts(const std::vector<const char*>& files) {
+    CScriptEngine engine;
+    g_app.p_script_engine = &engine;
+    Add3DFunctions();
+    AddMowFunctions();
+    int warnings = 0;
+    for (const char* file : files) {
+        std::vector<std::u16string> lines;
+        if (!ReadScriptLines(file, &lines)) continue;
+        // As every scripted thing's script has it before it is read.
+        const int slot = engine.NewScript();
+        engine.GetScript(slot)->AddVar("i_my_id", VAR_INT);
+        engine.ParseLines(lines, file, slot);
+        for (const ScriptWarning& w : CheckScriptLines(lines)) {
+            std::printf("%s:%d: warning: %s\n", file, w.line, w.text.c_str());
+            ++warnings;
+        }
+    }
+    std::fflush(stdout);
+    g_app.p_script_engine = nullptr;
+    return warnings;
 }
 
 bool ReadNumber(const char* text, long* out) {
@@ -52,8 +102,20 @@ bool ReadNumber(const char* text, long* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each line is printed once, below, as the tool's own output.
+    SetLogDebuggerOutput(false);
     long steps = 1000;
     const char* file = nullptr;
+    if (argc > 1 && !std::strcmp(argv[1], "--check")) {
+        if (argc < 3) return Usage();
+        if (!ReturnToStartDirectory("scriptrun")) return 1;
+        SetLogDirectory(StartDirectory());
+        StdoutLog printer;
+        g_app.p_log_listener = &printer;
+        const int warnings = CheckScripts(std::vector<const char*>(argv + 2, argv + argc));
+        g_app.p_log_listener = nullptr;
+        return warnings || printer.errors ? 1 : 0;
+    }
     for (int k = 1; k < argc; ++k) {
         if (!std::strcmp(argv[k], "--steps") && k + 1 < argc) {
             if (!ReadNumber(argv[++k], &steps)) return Usage();
@@ -105,5 +167,5 @@ int main(int argc, char** argv) {
     }
     g_app.p_thing_list = nullptr;
     g_app.p_log_listener = nullptr;
-    return result;
+    return printer.errors ? 1 : result;
 }

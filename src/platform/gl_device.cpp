@@ -5,11 +5,14 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/frame_memory.h"
+#include "platform/gl_programs.h"
 #include "platform/gl_proc.h"
 #include "platform/pixel_format.h"
+#include "platform/stage_terms.h"
 #include "platform/vertex_lighting.h"
 
 namespace platform {
@@ -285,6 +288,147 @@ Matrix ClipCorrection(const Viewport& vp) {
     return c;
 }
 
+// The vertices (or indices) a draw reaches: [*first, *n). Only an exact pass over the indices
+// finds the first; without one the buffer's largest index bounds the draw.
+void DrawnRange(const DrawCall& call, bool exact, uint32_t* first, uint32_t* n) {
+    *first = 0;
+    *n = call.vertex_count;
+    if (!call.indices || !call.index_count) return;
+    if (exact) {
+        uint32_t lo = 0xFFFFFFFFu, hi = 0;
+        for (uint32_t i = 0; i < call.index_count; ++i) {
+            const uint32_t v = call.IndexAt(i);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        *first = lo;
+        *n = std::min(hi + 1, call.vertex_count);
+    } else if (call.index_buffer) {
+        *n = uint32_t(std::min<uint64_t>(uint64_t(call.index_buffer->MaxIndex()) + 1, call.vertex_count));
+    }
+}
+
+// Where each field lies within a vertex of the format.
+struct VertexOffsets {
+    uint32_t normal, diffuse, specular, tex;
+};
+VertexOffsets OffsetsOf(uint32_t fvf) {
+    VertexOffsets o{};
+    uint32_t offset = (fvf & Fvf::PositionMask) == Fvf::XyzRhw ? 16 : 12;
+    o.normal = offset;
+    if (fvf & Fvf::Normal) offset += 12;
+    if (fvf & Fvf::PSize) offset += 4;
+    o.diffuse = offset;
+    if (fvf & Fvf::Diffuse) offset += 4;
+    o.specular = offset;
+    if (fvf & Fvf::Specular) offset += 4;
+    o.tex = offset;
+    return o;
+}
+
+// The fog a draw gets: table (pixel) fog, or vertex fog where the table mode is off; screen
+// vertices take table fog only. None when fog is off.
+FogMode DrawnFog(const std::array<uint32_t, kRenderStateCount>& rs, bool pretransformed) {
+    const uint32_t table = rs[uint32_t(RenderState::FogTableMode)], vertex = rs[uint32_t(RenderState::FogVertexMode)];
+    const uint32_t mode = table != uint32_t(FogMode::None) || pretransformed ? table : vertex;
+    if (!rs[uint32_t(RenderState::FogEnable)] || mode > uint32_t(FogMode::Linear)) return FogMode::None;
+    return FogMode(mode);
+}
+
+const void* AtOffset(size_t offset) { return reinterpret_cast<const void*>(uintptr_t(offset)); }
+
+// Where a draw's arrays come from: a buffer's own buffer object, or the stream buffer for a
+// draw from memory. What the CPU makes for the vertices the draw reaches goes to the stream
+// buffer too, in storage every draw reuses.
+class VertexFeed {
+public:
+    // `stream_bytes`: all the draw puts in the stream buffer (each array a whole 16 bytes more
+    // for its alignment).
+    VertexFeed(const DrawCall& call, GlVertexBuffer* vertex_copy, const GlBufferFunctions& gb, GlStreamBuffer& stream,
+               uint32_t first, uint32_t n, size_t stream_bytes)
+        : call_(call), gb_(gb), stream_(stream), first_(first), n_(n) {
+        if (stream_bytes) {
+            stream_.Begin(stream_bytes);
+            bound_array_ = stream_.Name();
+        }
+        if (vertex_copy) {
+            const size_t at = size_t(call.vertices - call.vertex_buffer->Data());
+            const uint32_t length = call.vertex_buffer->GetLength();
+            vertex_copy->Copy().Bind(GL_ARRAY_BUFFER, call.vertex_buffer->Data(), length, &call.vertex_buffer->Changed(),
+                                     uint32_t(std::min<size_t>(at + size_t(first) * call.stride, length)),
+                                     uint32_t(std::min<size_t>(at + size_t(n) * call.stride, length)));
+            bound_array_ = vertex_name_ = vertex_copy->Copy().Name();
+            vertex_base_ = at;
+        } else if (n > first) {
+            BindArray(stream_.Name());
+            // The last vertex may end at its last field rather than at a whole stride.
+            vertex_name_ = stream_.Name();
+            vertex_base_ = stream_.Put(call.vertices, call.stride, first, n, FvfStride(call.fvf));
+        }
+    }
+    // An attribute pointer reads from the object GL_ARRAY_BUFFER holds.
+    void BindArray(GLuint name) {
+        if (bound_array_ != name) gb_.BindBuffer(GL_ARRAY_BUFFER, name), bound_array_ = name;
+    }
+    // An array the CPU made, `size` bytes per vertex, in the stream buffer.
+    const void* Made(const void* data, size_t size) {
+        BindArray(stream_.Name());
+        return AtOffset(stream_.Put(data, size, first_, n_, size));
+    }
+    // A field of the vertices, `at` bytes into each.
+    const void* InVertices(uint32_t at) {
+        BindArray(vertex_name_);
+        return AtOffset(vertex_base_ + at);
+    }
+    // A colour of the vertices (B, G, R, A) as R, G, B, A, for GL that cannot read them as stored.
+    void Swizzle(uint32_t at, std::vector<uint8_t>* out) const {
+        if (out->size() < size_t(n_) * 4) out->resize(size_t(n_) * 4);
+        for (uint32_t i = first_; i < n_; ++i) {
+            const uint8_t* p = call_.vertices + size_t(i) * call_.stride + at;
+            uint8_t* o = out->data() + size_t(i) * 4;
+            o[0] = p[2];
+            o[1] = p[1];
+            o[2] = p[0];
+            o[3] = p[3];
+        }
+    }
+    // Draws with the arrays set up; no buffer object stays bound (whatever else draws with GL,
+    // ImGui, gives its arrays as memory).
+    void Draw(GlIndexBuffer* index_copy) {
+        const GLenum mode = GlPrimitive(call_.type);
+        if (call_.indices) {
+            const size_t bytes = size_t(call_.index_count) * call_.index_size;
+            size_t at = 0;
+            if (index_copy) {
+                at = size_t(call_.indices - call_.index_buffer->Data());
+                index_copy->Copy().Bind(GL_ELEMENT_ARRAY_BUFFER, call_.index_buffer->Data(),
+                                        call_.index_buffer->GetLength(), &call_.index_buffer->Changed(), uint32_t(at),
+                                        uint32_t(at + bytes));
+            } else {
+                BindArray(stream_.Name());
+                at = stream_.Put(call_.indices, bytes, 0, 1, bytes);
+                gb_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_.Name());
+            }
+            // The range spares GL its own pass over the indices.
+            glDrawRangeElements(mode, first_, n_ - 1, GLsizei(call_.index_count),
+                                call_.index_size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, AtOffset(at));
+            gb_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        } else {
+            glDrawArrays(mode, 0, GLsizei(call_.vertex_count));
+        }
+        gb_.BindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+
+private:
+    const DrawCall& call_;
+    const GlBufferFunctions& gb_;
+    GlStreamBuffer& stream_;
+    uint32_t first_, n_;
+    GLuint bound_array_ = ~0u;
+    GLuint vertex_name_ = 0;
+    size_t vertex_base_ = 0;
+};
+
 }  // namespace
 
 GlDevice::GlDevice(SDL_Window* window)
@@ -305,6 +449,10 @@ GlDevice::GlDevice(SDL_Window* window)
                        SDL_GL_ExtensionSupported("GL_EXT_vertex_array_bgra") == SDL_TRUE;
     const bool buffers = buffer_functions_->Load();
     usable_ = gl_->ActiveTexture && gl_->ClientActiveTexture && buffers;
+    // The fixed-function pipeline draws where the programs cannot be built, and when asked to
+    // (to compare the two).
+    const char* fixed = std::getenv("PELLOVAR_FIXED_FUNCTION");
+    if (usable_ && !(fixed && *fixed && std::strcmp(fixed, "0") != 0)) programs_.Build();
 
     GLint units = 1, max_size = 2048, lights = 8;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
@@ -368,6 +516,8 @@ GlDevice::~GlDevice() {
 
 void GlDevice::ForgetGlState() {
     cache_.InvalidateAll();
+    programs_.Forget();
+    unit_bias_known_.fill(false);
     bound_.fill(~uint64_t(0));
     foreign_drawings_ = ForeignGlDrawings();
 }
@@ -508,7 +658,7 @@ GlIndexBuffer* GlDevice::OwnCopy(IndexBuffer* buffer) const {
     return own && own->Copy().OfDevice(alive_) ? own : nullptr;
 }
 
-void GlDevice::ApplyRasterState() {
+void GlDevice::ApplyRasterState(bool through_program) {
     const auto& rs = state_.render_states;
     auto get = [&](RenderState s) { return rs[uint32_t(s)]; };
 
@@ -522,6 +672,7 @@ void GlDevice::ApplyRasterState() {
         RenderState::StencilFunc, RenderState::StencilRef, RenderState::StencilMask, RenderState::StencilFail,
         RenderState::StencilZFail, RenderState::StencilPass, RenderState::StencilWriteMask, RenderState::PointSize};
     cache_.Begin();
+    cache_.Add(uint32_t(through_program));
     for (RenderState state : kRasterStates) cache_.Add(get(state));
     if (!cache_.Changed(GlStateCache::kRaster)) return;
     if (get(RenderState::ZEnable) != uint32_t(ZBufferType::False)) {
@@ -532,7 +683,8 @@ void GlDevice::ApplyRasterState() {
     }
     glDepthMask(get(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
 
-    if (get(RenderState::AlphaTestEnable)) {
+    // The programs test alpha themselves.
+    if (get(RenderState::AlphaTestEnable) && !through_program) {
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(GlCompare(get(RenderState::AlphaFunc)), float(get(RenderState::AlphaRef) & 0xff) / 255.0f);
     } else {
@@ -620,9 +772,8 @@ void GlDevice::ApplyFog(bool pretransformed) {
                               RenderState::FogColor, RenderState::FogStart, RenderState::FogEnd, RenderState::FogDensity})
         cache_.Add(get(state));
     if (!cache_.Changed(GlStateCache::kFog)) return;
-    uint32_t table = get(RenderState::FogTableMode), vertex = get(RenderState::FogVertexMode);
-    uint32_t mode = table != uint32_t(FogMode::None) || pretransformed ? table : vertex;
-    if (!get(RenderState::FogEnable) || mode == uint32_t(FogMode::None) || (pretransformed && !gl_->FogCoordPointer)) {
+    const FogMode mode = DrawnFog(rs, pretransformed);
+    if (mode == FogMode::None || (pretransformed && !gl_->FogCoordPointer)) {
         glDisable(GL_FOG);
         return;
     }
@@ -631,7 +782,7 @@ void GlDevice::ApplyFog(bool pretransformed) {
     float fc[4];
     ArgbToFloats(get(RenderState::FogColor), fc);
     glFogfv(GL_FOG_COLOR, fc);
-    switch (FogMode(mode)) {
+    switch (mode) {
         case FogMode::Exp: glFogi(GL_FOG_MODE, GL_EXP); break;
         case FogMode::Exp2: glFogi(GL_FOG_MODE, GL_EXP2); break;
         default: glFogi(GL_FOG_MODE, GL_LINEAR); break;
@@ -1004,6 +1155,14 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
 
 Result GlDevice::DrawNow(const DrawCall& call) {
     if (foreign_drawings_ != ForeignGlDrawings()) ForgetGlState();
+    if (programs_.Built()) {
+        const uint32_t stages = ActiveStages(state_, texture_units_);
+        if (stages <= kProgramStages) return DrawThroughProgram(call, stages);
+    }
+    return DrawFixedFunction(call);
+}
+
+Result GlDevice::DrawFixedFunction(const DrawCall& call) {
     const uint32_t fvf = call.fvf;
     const bool pretransformed = (fvf & Fvf::PositionMask) == Fvf::XyzRhw;
     const bool has_normal = (fvf & Fvf::Normal) != 0;
@@ -1011,16 +1170,9 @@ Result GlDevice::DrawNow(const DrawCall& call) {
     const bool has_specular = (fvf & Fvf::Specular) != 0;
     const uint32_t sets = (fvf & Fvf::TexCountMask) >> Fvf::TexCountShift;
 
-    // Offsets within a vertex.
-    uint32_t offset = pretransformed ? 16 : 12;
-    uint32_t normal_offset = offset;
-    if (has_normal) offset += 12;
-    if (fvf & Fvf::PSize) offset += 4;
-    uint32_t diffuse_offset = offset;
-    if (has_diffuse) offset += 4;
-    uint32_t specular_offset = offset;
-    if (has_specular) offset += 4;
-    uint32_t tex_offset = offset;
+    const VertexOffsets offsets = OffsetsOf(fvf);
+    const uint32_t normal_offset = offsets.normal, diffuse_offset = offsets.diffuse;
+    const uint32_t specular_offset = offsets.specular, tex_offset = offsets.tex;
 
     const auto& rs = state_.render_states;
     // GL's combine has no specular source: a draw whose stages read the specular colour and not
@@ -1045,7 +1197,7 @@ Result GlDevice::DrawNow(const DrawCall& call) {
     // Colour tracking goes off before the material is set: while it is on, GL keeps the tracked
     // material colours from the vertex colours of the draw before.
     glDisable(GL_COLOR_MATERIAL);
-    ApplyRasterState();
+    ApplyRasterState(false);
     ApplyTransformsAndLights(pretransformed, cpu_lighting);
     ApplyStages(specular_unit);
 
@@ -1062,29 +1214,8 @@ Result GlDevice::DrawNow(const DrawCall& call) {
     const bool makes_arrays =
         pretransformed || cpu_lighting || specular_as_primary || specular_unit >= 0 || swizzles;
     uint32_t first = 0, n = call.vertex_count;
-    if (call.indices && call.index_count) {
-        if (makes_arrays || !vertex_copy) {
-            uint32_t lo = 0xFFFFFFFFu, hi = 0;
-            for (uint32_t i = 0; i < call.index_count; ++i) {
-                const uint32_t v = call.IndexAt(i);
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-            first = lo;
-            n = std::min(hi + 1, call.vertex_count);
-        } else if (call.index_buffer) {
-            // The buffer's largest index bounds the draw's without a pass over them.
-            n = uint32_t(std::min<uint64_t>(uint64_t(call.index_buffer->MaxIndex()) + 1, call.vertex_count));
-        }
-    }
+    DrawnRange(call, makes_arrays || !vertex_copy, &first, &n);
 
-    const GlBufferFunctions& gb = *buffer_functions_;
-    // Which object GL_ARRAY_BUFFER holds: an attribute pointer reads from the one bound.
-    GLuint bound_array = ~0u;
-    auto bind_array = [&](GLuint name) {
-        if (bound_array != name) gb.BindBuffer(GL_ARRAY_BUFFER, name), bound_array = name;
-    };
-    auto at_offset = [](size_t offset) { return reinterpret_cast<const void*>(uintptr_t(offset)); };
     // What the draw puts in the stream buffer: each array it makes (a whole 16 bytes more for
     // its alignment), and the vertices and indices of a draw from memory.
     size_t stream_bytes = 0;
@@ -1095,50 +1226,14 @@ Result GlDevice::DrawNow(const DrawCall& call) {
     if (specular_unit >= 0) reserve(size_t(n) * 12);
     if (!vertex_copy) reserve(size_t(n) * call.stride);
     if (call.indices && !index_copy) reserve(size_t(call.index_count) * call.index_size);
-    if (stream_bytes) {
-        stream_.Begin(stream_bytes);
-        bound_array = stream_.Name();
-    }
-    auto made = [&](const void* data, size_t size) {
-        bind_array(stream_.Name());
-        return at_offset(stream_.Put(data, size, first, n, size));
-    };
-    GLuint vertex_name = 0;
-    size_t vertex_base = 0;
-    if (vertex_copy) {
-        const size_t at = size_t(call.vertices - call.vertex_buffer->Data());
-        const uint32_t length = call.vertex_buffer->GetLength();
-        vertex_copy->Copy().Bind(GL_ARRAY_BUFFER, call.vertex_buffer->Data(), length, &call.vertex_buffer->Changed(),
-                                 uint32_t(std::min<size_t>(at + size_t(first) * call.stride, length)),
-                                 uint32_t(std::min<size_t>(at + size_t(n) * call.stride, length)));
-        bound_array = vertex_name = vertex_copy->Copy().Name();
-        vertex_base = at;
-    } else if (n > first) {
-        bind_array(stream_.Name());
-        // The last vertex may end at its last field rather than at a whole stride.
-        vertex_name = stream_.Name();
-        vertex_base = stream_.Put(call.vertices, call.stride, first, n, FvfStride(fvf));
-    }
-    auto in_vertices = [&](uint32_t at) {
-        bind_array(vertex_name);
-        return at_offset(vertex_base + at);
-    };
-
+    VertexFeed feed(call, vertex_copy, *buffer_functions_, stream_, first, n, stream_bytes);
+    auto made = [&](const void* data, size_t size) { return feed.Made(data, size); };
+    auto in_vertices = [&](uint32_t at) { return feed.InVertices(at); };
     std::vector<uint8_t>& colors = colors_;
     std::vector<uint8_t>& speculars = speculars_;
     std::vector<float>& positions = positions_;
     std::vector<float>& fog_depths = fog_depths_;
-    auto swizzle = [&](uint32_t at, std::vector<uint8_t>* out) {
-        if (out->size() < size_t(n) * 4) out->resize(size_t(n) * 4);
-        for (uint32_t i = first; i < n; ++i) {
-            const uint8_t* p = call.vertices + size_t(i) * call.stride + at;
-            uint8_t* o = out->data() + size_t(i) * 4;
-            o[0] = p[2];
-            o[1] = p[1];
-            o[2] = p[0];
-            o[3] = p[3];
-        }
-    };
+    auto swizzle = [&](uint32_t at, std::vector<uint8_t>* out) { feed.Swizzle(at, out); };
     // A colour of the vertices: read in place as B, G, R, A where GL can, else swizzled.
     auto vertex_color = [&](uint32_t at, std::vector<uint8_t>* scratch, GLint* size) {
         if (gl_->vertex_bgra) {
@@ -1256,7 +1351,7 @@ Result GlDevice::DrawNow(const DrawCall& call) {
         uint32_t index = state_.stage_states[unit][uint32_t(TextureStageState::TexCoordIndex)] & 0xFFFF;
         if (int(unit) == specular_unit) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            bind_array(stream_.Name());
+            feed.BindArray(stream_.Name());
             glTexCoordPointer(3, GL_FLOAT, 0, specular_coords_source);
         } else if (index < sets) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -1270,28 +1365,7 @@ Result GlDevice::DrawNow(const DrawCall& call) {
     if (lighting) glEnable(GL_LIGHTING);
     else glDisable(GL_LIGHTING);
 
-    GLenum mode = GlPrimitive(call.type);
-    if (call.indices) {
-        const size_t bytes = size_t(call.index_count) * call.index_size;
-        size_t at = 0;
-        if (index_copy) {
-            at = size_t(call.indices - call.index_buffer->Data());
-            index_copy->Copy().Bind(GL_ELEMENT_ARRAY_BUFFER, call.index_buffer->Data(), call.index_buffer->GetLength(),
-                                    &call.index_buffer->Changed(), uint32_t(at), uint32_t(at + bytes));
-        } else {
-            bind_array(stream_.Name());
-            at = stream_.Put(call.indices, bytes, 0, 1, bytes);
-            gb.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_.Name());
-        }
-        // The range spares GL its own pass over the indices.
-        glDrawRangeElements(mode, first, n - 1, GLsizei(call.index_count),
-                            call.index_size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, at_offset(at));
-        gb.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    } else {
-        glDrawArrays(mode, 0, GLsizei(call.vertex_count));
-    }
-    // Whatever else draws with GL (ImGui) gives its arrays as memory.
-    gb.BindBuffer(GL_ARRAY_BUFFER, 0);
+    feed.Draw(index_copy);
 
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
@@ -1303,6 +1377,280 @@ Result GlDevice::DrawNow(const DrawCall& call) {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
     gl_->ClientActiveTexture(GL_TEXTURE0);
+    gl_->ActiveTexture(GL_TEXTURE0);
+    return Result::Ok;
+}
+
+
+namespace {
+
+// Colours lit on the CPU as R, G, B, A into the byte order the vertex colours have.
+void ToVertexOrder(std::vector<uint8_t>* rgba, bool bgra, bool opaque) {
+    for (size_t i = 0; i + 3 < rgba->size(); i += 4) {
+        if (bgra) std::swap((*rgba)[i], (*rgba)[i + 2]);
+        if (opaque) (*rgba)[i + 3] = 0xFF;
+    }
+}
+
+void PutColor(const ColorValue& c, float* out) {
+    out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
+}
+
+}  // namespace
+
+void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf, uint32_t stages) {
+    const auto& rs = state_.render_states;
+    auto get = [&](RenderState s) { return rs[uint32_t(s)]; };
+    GlPrograms& p = programs_;
+    auto set = [&](GlUniform u, const float* v, size_t n) { p.Set(u, v, n); };
+    const bool has_normal = (fvf & Fvf::Normal) != 0 && !pretransformed;
+    const bool has_diffuse = (fvf & Fvf::Diffuse) != 0 || (lighting && cpu_lit_);
+    const bool has_specular = (fvf & Fvf::Specular) != 0 || (lighting && cpu_lit_);
+    const bool shader_lighting = lighting && !cpu_lit_;
+
+    Matrix world_view, projection;
+    if (pretransformed) {
+        // Screen pixels (y down) with Direct3D's pixel centres; z is the window depth.
+        const double l = -kPixelShift, r = double(desc_.width) - kPixelShift;
+        const double t = -kPixelShift, b = double(desc_.height) - kPixelShift;
+        projection.m[0][0] = float(2.0 / (r - l));
+        projection.m[3][0] = float(-(r + l) / (r - l));
+        projection.m[1][1] = float(2.0 / (t - b));
+        projection.m[3][1] = float(-(t + b) / (t - b));
+        projection.m[2][2] = 2.0f;
+        projection.m[3][2] = -1.0f;
+    } else {
+        world_view = state_.world * state_.view;
+        projection = state_.projection * ClipCorrection(state_.viewport);
+    }
+    set(kUniformWorldView, &world_view.m[0][0], 16);
+    set(kUniformProjection, &projection.m[0][0], 16);
+
+    const float flags[4] = {pretransformed ? 1.0f : 0.0f, shader_lighting ? 1.0f : 0.0f,
+                            get(RenderState::NormalizeNormals) ? 1.0f : 0.0f, get(RenderState::LocalViewer) ? 1.0f : 0.0f};
+    set(kUniformFlags, flags, 4);
+    const bool specular_on = get(RenderState::SpecularEnable) != 0;
+    const float has[4] = {has_normal ? 1.0f : 0.0f, has_diffuse ? 1.0f : 0.0f, has_specular ? 1.0f : 0.0f,
+                          specular_on ? 1.0f : 0.0f};
+    set(kUniformHas, has, 4);
+    float coords[4] = {};
+    const uint32_t sets = (fvf & Fvf::TexCountMask) >> Fvf::TexCountShift;
+    for (uint32_t unit = 0; unit < kProgramStages; ++unit)
+        coords[unit] = (state_.stage_states[unit][uint32_t(TextureStageState::TexCoordIndex)] & 0xFFFF) < sets;
+    set(kUniformTexCoords, coords, 4);
+
+    if (shader_lighting) {
+        Matrix inverse;
+        if (!MatrixInverse(world_view, &inverse)) inverse = Matrix{};
+        // The normals turn with the inverse transpose; GL reads the rows given as columns.
+        float normal[9];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) normal[r * 3 + c] = inverse.m[c][r];
+        set(kUniformNormalMatrix, normal, 9);
+        const MaterialDesc& m = state_.material;
+        float material[20] = {};
+        PutColor(m.diffuse, material);
+        PutColor(m.ambient, material + 4);
+        PutColor(m.specular, material + 8);
+        PutColor(m.emissive, material + 12);
+        material[16] = m.power;
+        set(kUniformMaterial, material, 20);
+        const bool vertex_colors = get(RenderState::ColorVertex) != 0;
+        float from_diffuse[4] = {}, from_specular[4] = {};
+        const RenderState sources[4] = {RenderState::DiffuseMaterialSource, RenderState::AmbientMaterialSource,
+                                        RenderState::SpecularMaterialSource, RenderState::EmissiveMaterialSource};
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t from = vertex_colors ? get(sources[i]) : uint32_t(MaterialSource::Material);
+            from_diffuse[i] = from == uint32_t(MaterialSource::Color1) && (fvf & Fvf::Diffuse);
+            from_specular[i] = from == uint32_t(MaterialSource::Color2) && (fvf & Fvf::Specular);
+        }
+        set(kUniformFromDiffuse, from_diffuse, 4);
+        set(kUniformFromSpecular, from_specular, 4);
+        float ambient[4];
+        ArgbToFloats(get(RenderState::Ambient), ambient);
+        set(kUniformSceneAmbient, ambient, 4);
+        float lights[(1 + 4 * kProgramLights) * 4] = {};
+        uint32_t count = 0;
+        for (const auto& [index, slot] : state_.lights) {
+            if (!slot.enabled || count >= std::min(caps_.max_active_lights, kProgramLights)) continue;
+            float* at = lights + 4 + count * 16;
+            const Vector3 to_light = Vec3Normalize(Vec3TransformNormal(-slot.light.direction, state_.view));
+            at[0] = to_light.x, at[1] = to_light.y, at[2] = to_light.z;
+            PutColor(slot.light.diffuse, at + 4);
+            PutColor(slot.light.specular, at + 8);
+            PutColor(slot.light.ambient, at + 12);
+            ++count;
+        }
+        lights[0] = float(count);
+        set(kUniformLights, lights, 4 + count * 16);
+    }
+
+    float terms[kProgramStages * 24 * 4] = {}, dot3[kProgramStages * 4] = {};
+    for (uint32_t unit = 0; unit < stages; ++unit) {
+        const StageTerms t = BuildStageTerms(state_.stage_states[unit], get(RenderState::TextureFactor));
+        float* at = terms + unit * 24 * 4;
+        for (const StageTerm* term : {&t.l, &t.p, &t.q})
+            for (const auto& weight : term->weights) at = std::copy(weight.begin(), weight.end(), at);
+        std::copy(t.dot3.begin(), t.dot3.end(), dot3 + unit * 4);
+    }
+    if (stages) {
+        set(kUniformTerms, terms, stages * 24 * 4);
+        set(kUniformDot3, dot3, stages * 4);
+    }
+
+    float fog[4] = {0.0f, 1.0f, 0.0f, 0.0f}, fog_color[4];
+    ArgbToFloats(get(RenderState::FogColor), fog_color);
+    fog_color[3] = 0.0f;
+    const float start = BitsFloat(get(RenderState::FogStart)), end = BitsFloat(get(RenderState::FogEnd));
+    const float density = BitsFloat(get(RenderState::FogDensity));
+    constexpr float kLog2e = 1.44269504f;
+    switch (DrawnFog(rs, pretransformed)) {
+        case FogMode::Linear:
+            if (end != start) fog[0] = -1.0f / (end - start), fog[1] = end / (end - start);
+            break;
+        case FogMode::Exp: fog[2] = density * kLog2e, fog_color[3] = 1.0f; break;
+        case FogMode::Exp2: fog[3] = density * density * kLog2e, fog_color[3] = 1.0f; break;
+        default: break;
+    }
+    set(kUniformFog, fog, 4);
+    set(kUniformFogColor, fog_color, 4);
+
+    if (get(RenderState::AlphaTestEnable)) {
+        // Less, equal, greater: which of them pass.
+        static constexpr float kPasses[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
+                                                {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+        const uint32_t func = std::clamp<uint32_t>(get(RenderState::AlphaFunc), 1, 8) - 1;
+        const float test[4] = {float(get(RenderState::AlphaRef) & 0xFF), kPasses[func][0], kPasses[func][1],
+                               kPasses[func][2]};
+        set(kUniformAlphaTest, test, 4);
+    }
+    const float final_inputs[4] = {specular_on ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
+    set(kUniformFinal, final_inputs, 4);
+}
+
+Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
+    const uint32_t fvf = call.fvf;
+    const bool pretransformed = (fvf & Fvf::PositionMask) == Fvf::XyzRhw;
+    const bool has_normal = (fvf & Fvf::Normal) != 0;
+    const bool has_diffuse = (fvf & Fvf::Diffuse) != 0;
+    const bool has_specular = (fvf & Fvf::Specular) != 0;
+    const uint32_t sets = (fvf & Fvf::TexCountMask) >> Fvf::TexCountShift;
+    const VertexOffsets offsets = OffsetsOf(fvf);
+    const auto& rs = state_.render_states;
+    const bool lighting = !pretransformed && rs[uint32_t(RenderState::Lighting)] != 0;
+    // Point and spot lights end at their range and have two cone angles: those draws are lit
+    // on the CPU and come with their colours.
+    cpu_lit_ = lighting && has_normal && NeedsVertexLighting(state_, caps_.max_active_lights);
+
+    ApplyRasterState(true);
+    cache_.Begin();
+    cache_.Add(pretransformed ? 3u : 2u);
+    cache_.Add(desc_.height);
+    cache_.Add(state_.viewport);
+    if (cache_.Changed(GlStateCache::kProjection)) {
+        if (pretransformed) {
+            glViewport(0, 0, GLsizei(desc_.width), GLsizei(desc_.height));
+            glDepthRange(0.0, 1.0);
+        } else {
+            ApplyViewport();
+        }
+    }
+    if (pretransformed) {
+        // Clipped to the viewport that is set, as every other draw.
+        const Viewport& vp = state_.viewport;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(GLint(vp.x), GLint(desc_.height) - GLint(vp.y + vp.height), GLsizei(vp.width), GLsizei(vp.height));
+    }
+    programs_.Use(stages, rs[uint32_t(RenderState::AlphaTestEnable)] != 0);
+    SetProgramInputs(pretransformed, lighting, fvf, stages);
+    for (uint32_t unit = 0; unit < stages; ++unit) {
+        Texture* texture = state_.textures[unit].get();
+        BindTexture(unit, texture);
+        const float bias =
+            dynamic_cast<GlTexture*>(texture) ? BitsFloat(state_.stage_states[unit][uint32_t(TextureStageState::MipMapLodBias)]) : 0.0f;
+        if (unit_bias_[unit] != bias || !unit_bias_known_[unit]) {
+            gl_->ActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, bias);
+            unit_bias_[unit] = bias;
+            unit_bias_known_[unit] = true;
+        }
+    }
+
+    GlVertexBuffer* vertex_copy = OwnCopy(call.vertex_buffer);
+    GlIndexBuffer* index_copy = OwnCopy(call.index_buffer);
+    const bool swizzles = !gl_->vertex_bgra && (has_diffuse || has_specular);
+    const bool makes_arrays = pretransformed || cpu_lit_ || swizzles;
+    uint32_t first = 0, n = call.vertex_count;
+    DrawnRange(call, makes_arrays || !vertex_copy, &first, &n);
+
+    size_t stream_bytes = 0;
+    auto reserve = [&](size_t bytes) { stream_bytes += bytes + 16; };
+    if (pretransformed) reserve(size_t(n) * 16);
+    if (cpu_lit_) reserve(size_t(n) * 8);
+    else if (swizzles) reserve(size_t(n) * 8);
+    if (!vertex_copy) reserve(size_t(n) * call.stride);
+    if (call.indices && !index_copy) reserve(size_t(call.index_count) * call.index_size);
+    VertexFeed feed(call, vertex_copy, *buffer_functions_, stream_, first, n, stream_bytes);
+
+    const GlProgramFunctions& pf = programs_.Functions();
+    const GLsizei stride = GLsizei(call.stride);
+    auto attribute = [&](GlAttribute a, GLint size, GLenum type, bool normalized, GLsizei step, const void* at) {
+        pf.EnableVertexAttribArray(a);
+        pf.VertexAttribPointer(a, size, type, normalized ? GL_TRUE : GL_FALSE, step, at);
+    };
+    // An input the vertices lack reads the position's bytes and is not used: every draw feeds
+    // the same inputs.
+    const void* unused = feed.InVertices(0);
+    if (pretransformed) {
+        std::vector<float>& positions = positions_;
+        if (positions.size() < size_t(n) * 4) positions.resize(size_t(n) * 4);
+        // 1/w restored, so texture coordinates are interpolated in perspective; w is the fog depth.
+        for (uint32_t i = first; i < n; ++i) {
+            float v[4];
+            std::memcpy(v, call.vertices + size_t(i) * call.stride, 16);
+            const float w = (v[3] > 0.0f) ? 1.0f / v[3] : 1.0f;
+            positions[i * 4 + 0] = v[0] * w;
+            positions[i * 4 + 1] = v[1] * w;
+            positions[i * 4 + 2] = v[2] * w;
+            positions[i * 4 + 3] = w;
+        }
+        attribute(kAttribPosition, 4, GL_FLOAT, false, 0, feed.Made(positions.data(), 16));
+    } else {
+        attribute(kAttribPosition, 3, GL_FLOAT, false, stride, feed.InVertices(0));
+    }
+    if (has_normal && !pretransformed) attribute(kAttribNormal, 3, GL_FLOAT, false, stride, feed.InVertices(offsets.normal));
+    else attribute(kAttribNormal, 3, GL_FLOAT, false, stride, unused);
+
+    const GLint color_size = gl_->vertex_bgra ? GL_BGRA : 4;
+    auto color = [&](GlAttribute a, bool present, uint32_t at, std::vector<uint8_t>* scratch) {
+        if (!present) return attribute(a, color_size, GL_UNSIGNED_BYTE, true, stride, unused);
+        if (gl_->vertex_bgra) return attribute(a, GL_BGRA, GL_UNSIGNED_BYTE, true, stride, feed.InVertices(at));
+        feed.Swizzle(at, scratch);
+        attribute(a, 4, GL_UNSIGNED_BYTE, true, 0, feed.Made(scratch->data(), 4));
+    };
+    if (cpu_lit_) {
+        LitColors lit = LightVertices(state_, caps_.max_active_lights, call.vertices, n, call.stride, fvf);
+        ToVertexOrder(&lit.diffuse, gl_->vertex_bgra, false);
+        // The lit specular colour has no alpha of its own.
+        ToVertexOrder(&lit.specular, gl_->vertex_bgra, true);
+        colors_.swap(lit.diffuse);
+        speculars_.swap(lit.specular);
+        attribute(kAttribDiffuse, color_size, GL_UNSIGNED_BYTE, true, 0, feed.Made(colors_.data(), 4));
+        attribute(kAttribSpecular, color_size, GL_UNSIGNED_BYTE, true, 0, feed.Made(speculars_.data(), 4));
+    } else {
+        color(kAttribDiffuse, has_diffuse, offsets.diffuse, &colors_);
+        color(kAttribSpecular, has_specular, offsets.specular, &speculars_);
+    }
+    for (uint32_t unit = 0; unit < kProgramStages; ++unit) {
+        const uint32_t index = state_.stage_states[unit][uint32_t(TextureStageState::TexCoordIndex)] & 0xFFFF;
+        attribute(GlAttribute(kAttribTexCoord0 + unit), 2, GL_FLOAT, false, stride,
+                  index < sets ? feed.InVertices(offsets.tex + index * 8) : unused);
+    }
+
+    feed.Draw(index_copy);
+    for (uint32_t a = 0; a < kAttribCount; ++a) pf.DisableVertexAttribArray(a);
+    // Whatever else draws with GL (ImGui, the window's notices) expects no program.
+    programs_.Release();
     gl_->ActiveTexture(GL_TEXTURE0);
     return Result::Ok;
 }

@@ -1,15 +1,18 @@
 #pragma once
-// The device over OpenGL 2.1's fixed-function pipeline. It is built on a window whose GL
-// context the window code has created and made current; every draw translates the Direct3D
-// state it was given into GL (lights from world space through the current view, the projection
-// from depth 0..1 to -1..1, stages into texture-environment combine), so a state one draw
-// leaves set reaches the next exactly as on Direct3D.
+// The device over OpenGL 2.1. It is built on a window whose GL context the window code has
+// created and made current; every draw translates the Direct3D state it was given into GL, so a
+// state one draw leaves set reaches the next exactly as on Direct3D. It draws through a few
+// GLSL programs (gl_programs.h) that take the stages, lights, fog and alpha test as uniforms;
+// where they cannot be built (or PELLOVAR_FIXED_FUNCTION is set) through the fixed-function
+// pipeline: lights from world space through the current view, the projection from depth 0..1
+// to -1..1, stages into texture-environment combine.
 #include <array>
 #include <memory>
 #include <vector>
 
 #include "platform/device_base.h"
 #include "platform/gl_buffers.h"
+#include "platform/gl_programs.h"
 #include "platform/gl_state_cache.h"
 #include "platform/waiting_draw.h"
 
@@ -47,6 +50,8 @@ public:
 
     // Whether the context offered what the device needs (GL 1.3 multitexture and combine).
     bool Usable() const { return usable_; }
+    // Whether it draws through its GLSL programs (else through the fixed-function pipeline).
+    bool DrawsThroughPrograms() const { return programs_.Built(); }
 
 protected:
     void OnCall(const char* name, uint32_t a, uint32_t b, uint32_t c) override;
@@ -61,8 +66,14 @@ protected:
 private:
     void DrawWaiting() override;
     Result DrawNow(const DrawCall& call);
+    // The draw through the programs, with the stages that draw (at most kProgramStages).
+    Result DrawThroughProgram(const DrawCall& call, uint32_t stages);
+    // The uniforms of the program in use, from the state.
+    void SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf, uint32_t stages);
+    Result DrawFixedFunction(const DrawCall& call);
     void ApplyViewport();
-    void ApplyRasterState();
+    // `through_program`: the programs do the alpha test (GL's stays off).
+    void ApplyRasterState(bool through_program);
     void ApplyTransformsAndLights(bool pretransformed, bool cpu_lighting);
     void ApplyLights(bool cpu_lighting);
     void ApplyMaterial();
@@ -93,6 +104,12 @@ private:
     uint32_t texture_units_ = 1;
     bool usable_ = false;
     GlStateCache cache_;
+    GlPrograms programs_;
+    // Whether the draw through the programs has its vertices lit on the CPU.
+    bool cpu_lit_ = false;
+    // The LOD bias each unit was given.
+    std::array<float, kProgramStages> unit_bias_{};
+    std::array<bool, kProgramStages> unit_bias_known_{};
     // The texture each unit has bound: a texture's serial, 0 for the white stand-in, ~0 unknown.
     std::array<uint64_t, kMaxTextureStages> bound_{};
     uint64_t foreign_drawings_ = 0;

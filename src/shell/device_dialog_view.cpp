@@ -96,7 +96,7 @@ void CDeviceDialogView::ChooseInList(int list, int index) {
 }
 
 DialogEnd CDeviceDialogView::PressOk() {
-    return model_.Ok(b_windowed_button, current_adapter_) ? DialogEnd::Ok : DialogEnd::Cancel;
+    return model_.Ok(b_windowed_button, current_adapter_) ? DialogEnd::Ok : DialogEnd::OkUnchanged;
 }
 
 bool CDeviceDialogView::Combo(const char* label, int list, const std::vector<std::string>& entries, int selected,
@@ -231,6 +231,8 @@ bool RunDeviceDialog(CDeviceDialogModel& model, uint32_t* current_adapter, platf
     }
     // The game's frames draw over what the back buffer holds: the picture, not the dialog.
     layer.DrawBackdrop();
-    LogMsg("Select Device closed with %s", end == DialogEnd::Ok ? "OK" : "Cancel");
+    LogMsg("Select Device closed with %s", end == DialogEnd::Ok            ? "OK"
+                                           : end == DialogEnd::OkUnchanged ? "OK, nothing changed"
+                                                                           : "Cancel");
     return end == DialogEnd::Ok;
 }

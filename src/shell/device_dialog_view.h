@@ -24,7 +24,9 @@ inline constexpr const char* kLabelMultisample = "&Multisample Type:";
 inline constexpr const char* kButtonOk = "OK";
 inline constexpr const char* kButtonCancel = "Cancel";
 
-enum class DialogEnd { Open, Ok, Cancel };
+// OK with nothing changed ends the dialog as Cancel does (nothing is recreated), but the log
+// tells it from a Cancel: the player pressed OK.
+enum class DialogEnd { Open, Ok, OkUnchanged, Cancel };
 
 // The width a list of the dialog takes (within an ImGui frame): wide enough for its longest
 // entry, so an adapter's long name shows whole when the list is closed.

@@ -2,7 +2,8 @@
 // server of the test's own, with keys pressed through XTest as a player presses them: Esc that
 // cancels the dialog does not run the game's Esc binding (the quit question), and Enter that
 // chooses OK does not end the game's opening dialog, however long the key stays down after the
-// dialog has gone.
+// dialog has gone. The log tells Enter's OK from Esc's Cancel, though OK with nothing changed
+// recreates nothing.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -71,8 +72,12 @@ TEST(DialogKeys, TheKeyThatClosesTheDeviceDialogNeverReachesTheGame) {
         const std::string after_escape = dialog.CloseWith(XK_Escape);
         EXPECT_TRUE(ThingDump::Lists(after_escape, "Intro")) << after_escape;
         EXPECT_FALSE(ThingDump::Lists(after_escape, "Quit")) << "Esc asked to quit:\n" << after_escape;
+        EXPECT_EQ(game.Count("debug.txt", ":Select Device closed with Cancel\r\n"), size_t(attempt));
         const std::string after_enter = dialog.CloseWith(XK_Return);
         EXPECT_TRUE(ThingDump::Lists(after_enter, "Intro")) << "Enter ended the opening:\n" << after_enter;
+        // Enter is OK; with nothing changed it recreates nothing, and the log says so.
+        EXPECT_EQ(game.Count("debug.txt", ":Select Device closed with OK, nothing changed\r\n"), size_t(attempt))
+            << game.Read("debug.txt");
     }
 
     // The game's own Esc asks, and the dump shows it.

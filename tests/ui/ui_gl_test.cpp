@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "scene/resource_sprite.h"
@@ -64,6 +65,28 @@ TEST(UiOnGl, PictureDrawsAtItsPixelSize) {
     pic->b_hidden = 1;
     pic->Render();
     EXPECT_EQ(s.Pixel(25, 33), 0u);
+}
+
+// A picture scaled up past the screen covers all of it: the quit question's shade, eight pixels
+// blown up 110 times from the top left corner, draws over every pixel (its scale once put the
+// quad beyond the far plane, and nothing was drawn). Half see-through, it darkens what is under.
+TEST(UiOnGl, PictureScaledPastTheScreenCoversAllOfIt) {
+    GlUi s;
+    if (!s.Start(800, 600)) GTEST_SKIP() << "no display (run under xvfb-run)";
+    g_app.b_engine_running = true;
+    s.gl->Clear(platform::ClearTarget, 0xFF00C800, 1.0f, 0);
+    CPic* shade = s.Add();
+    shade->i_sprite_mips = 1;
+    shade->SetSprite("shade", s.w.SolidImage("shade.tga", 8, 8, 0x80000000).c_str());
+    shade->OnDeviceCreated();
+    shade->SetScaleUniform(110.0f);
+    shade->SetScreenPos(0, 0);
+    shade->Render();
+    for (const auto& [x, y] : {std::pair{0, 0}, {799, 0}, {0, 599}, {799, 599}, {400, 300}}) {
+        const uint32_t green = (s.Pixel(x, y) >> 8) & 0xFF;
+        EXPECT_GT(green, 0x50u) << x << "," << y;
+        EXPECT_LT(green, 0x70u) << x << "," << y;
+    }
 }
 
 // A texel's own colour: its column and row, opaque.

@@ -28,6 +28,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+bool FileHolds(const std::string& path, const std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find(text) != std::string::npos;
+}
+
 TEST(GameWindow, OpensTitledWindowRunsAndClosesCleanly) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
@@ -61,8 +67,12 @@ TEST(GameWindow, OpensTitledWindowRunsAndClosesCleanly) {
     ASSERT_FALSE(exited) << "the game ended before its window appeared, status " << status;
     ASSERT_NE(window, 0ul) << "no window titled Pellovar";
 
-    // Let it run frames for a moment: it must still be running afterwards.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Let it run until its first step has run the start script: it must still be running then.
+    const auto started_by = Clock::now() + std::chrono::seconds(120);
+    while (!FileHolds(debug, ":The start script runs.\r\n") && Clock::now() < started_by) {
+        ASSERT_NE(waitpid(pid, &status, WNOHANG), pid) << "the game ended on its own, status " << status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     ASSERT_NE(waitpid(pid, &status, WNOHANG), pid) << "the game ended on its own, status " << status;
 
     const std::string geometry = RunCommand("xdotool getwindowgeometry " + std::to_string(window));

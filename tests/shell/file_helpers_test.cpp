@@ -1,9 +1,13 @@
 #include "shell/file_helpers.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -85,14 +89,51 @@ TEST(AppendTextToFile, AppendsOrCreates) {
 
 }  // namespace
 
-// The executable's directory, the way the game names the files beside it: the directory of the
-// running program with its trailing separator, the same whether asked afresh or held.
-TEST(GetExeDir, IsTheDirectoryOfTheRunningProgram) {
+namespace {
+
+// Where this test program, started again from another directory, writes what it found there.
+constexpr const char* kExeDirReport = "PELLOVAR_TEST_EXE_DIR_REPORT";
+
+std::string RunningProgram() {
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(n, 0);
-    std::string dir(exe, size_t(n));
-    dir.erase(dir.rfind('/') + 1);
-    EXPECT_EQ(GetExeDir(), dir);
-    EXPECT_EQ(GetExeDirCached(), dir);
+    return n > 0 ? std::string(exe, size_t(n)) : std::string();
+}
+
+}  // namespace
+
+// The executable's directory, the way the game names the files beside it: the directory of the
+// running program with its trailing separator, the same whether asked afresh or held, and whole
+// however long it is (this program is started again from a directory of some 400 characters).
+TEST(GetExeDir, IsTheWholeDirectoryOfTheRunningProgram) {
+    if (const char* report = std::getenv(kExeDirReport)) {
+        std::ofstream(report) << GetExeDir() << '\n' << GetExeDirCached() << '\n';
+        return;
+    }
+    const std::string exe = RunningProgram();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(GetExeDir(), exe.substr(0, exe.rfind('/') + 1));
+    EXPECT_EQ(GetExeDirCached(), GetExeDir());
+
+    TempDir dir;
+    const std::string deep = dir.path() + std::string(120, 'L') + "/" + std::string(120, 'M') + "/" +
+                             std::string(120, 'N') + "/";
+    std::filesystem::create_directories(deep);
+    std::error_code linked;
+    std::filesystem::create_hard_link(exe, deep + "program", linked);
+    if (linked) std::filesystem::copy_file(exe, deep + "program");
+    const std::string report = dir.File("report.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv(kExeDirReport, report.c_str(), 1);
+        const std::string program = deep + "program";
+        execl(program.c_str(), program.c_str(), "--gtest_filter=GetExeDir.IsTheWholeDirectoryOfTheRunningProgram",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(dir.Read("report.txt"), deep + "\n" + deep + "\n");
 }

@@ -39,6 +39,15 @@ public:
         camera->SetParent(ent);
         return ent;
     }
+    // A plain visual standing there, for the camera to look at.
+    CVisual* Thing(Vector3 pos) {
+        auto* thing = new CVisual();
+        thing->v_pos = pos;
+        list.AddThing(thing);
+        return thing;
+    }
+    // The game's projection: a quarter of pi high, 4:3.
+    void Project() { camera->SetProjection(kPi / 4, 4.0f / 3.0f, 0.1f, 1000.0f); }
     // The view on the device is the inverse of the camera's own matrix.
     void ExpectViewInvertsCamera() {
         const Matrix product = camera->mat_camera * device.GetTransform(platform::TransformState::View);
@@ -141,10 +150,8 @@ TEST(Camera, FreeCameraStepsByItsRates) {
         SCOPED_TRACE(c.what);
         CameraWorld w;
         CCamera& cam = *w.camera;
-        cam.SetProjection(kPi / 4, 4.0f / 3.0f, 0.1f, 1000.0f);
-        auto* thing = new CVisual();
-        thing->v_pos = c.look_at;
-        w.list.AddThing(thing);
+        w.Project();
+        CVisual* thing = w.Thing(c.look_at);
         cam.v_pos = c.pos;
         cam.v_target = c.target;
         cam.f_direction = c.heading;
@@ -174,7 +181,7 @@ TEST(Camera, ACameraLetGoOfAChaseIsFree) {
         SCOPED_TRACE(stood_first ? "left standing, then following again" : "chasing");
         CameraWorld w;
         CCamera& c = *w.camera;
-        c.SetProjection(kPi / 4, 4.0f / 3.0f, 0.1f, 1000.0f);
+        w.Project();
         CVisual* mower = w.Parent(Vector3(6, 0, 6), 0);
         c.SetLookAt(mower);
         c.v_pos = Vector3(6, 3, 0);
@@ -228,10 +235,8 @@ TEST(Camera, StandingCameraKeepsItsLookAtThingInTheMiddleOfItsView) {
         SCOPED_TRACE(path.name);
         CameraWorld w;
         CCamera& c = *w.camera;
-        c.SetProjection(kPi / 4, 4.0f / 3.0f, 0.1f, 1000.0f);
-        auto* thing = new CVisual();
-        thing->v_pos = path.start;
-        w.list.AddThing(thing);
+        w.Project();
+        CVisual* thing = w.Thing(path.start);
         c.v_pos = Vector3(0, 6, 0);
         c.f_direction = path.start_heading;
         c.f_tilt = 0.2f;

@@ -389,6 +389,28 @@ TEST(EntItem, ZoneItemFilePlacesScriptedItems) {
     EXPECT_EQ(LoadAndPlaceZoneItems(&w.list, w.files.File("missing.zon").c_str()), -1);
 }
 
+// An item of a zone file whose class the game lacks keeps the item's own message, and the
+// next line names the file it came from and the categories there are, since the class id alone
+// (a hash) tells a mod maker nothing.
+TEST(EntItem, AZoneItemOfAMissingClassNamesItsFileAndTheCategories) {
+    ItemWorld w;
+    auto stray = w.Record(0, "MowerStart", {3, 0, 4});
+    stray->i_class_id = CItemManager::NameToId("Gardn");
+    auto lost = w.Record(12, "Lost", {3, 0, 4});
+    auto found = w.Record(0, "Found", {3, 0, 4});
+    const std::vector<const CItem*> records{stray.get(), lost.get(), found.get()};
+    w.files.Write("lab.obj", [&] {
+        const auto bytes = WriteZoneItemBytes(records);
+        return std::string(bytes.begin(), bytes.end());
+    }());
+    EXPECT_EQ(LoadAndPlaceZoneItems(&w.list, w.files.File("lab.zon").c_str()), 3);
+    const std::string place = "(Item file: " + w.files.File("lab.obj") + "; the item categories are Garden)";
+    EXPECT_EQ(w.log.errors,
+              (Lines{"Unable to locate class_id " + std::to_string(CItemManager::NameToId("Gardn")) +
+                         ", skipping item MowerStart.",
+                     place, "Item index 12 not found inside of class Garden. skipping item Lost.", place}));
+}
+
 TEST(EntItem, DemoLawnItemsComeAlive) {
     EntWorld w;
     CItemManager store;

@@ -222,7 +222,10 @@ void CEntItem::Think() {
         ReportMainReturn();
     }
     // The script may have killed the item or loaded another one; the motion still runs, as it
-    // only touches this thing.
+    // only touches this thing. A follower that takes no physics step (a sprite, a model that
+    // stands still) goes where its leader is all the same: for the others the step follows.
+    const bool steps = p_class && p_class->i_billboard == kBillboardNone && b_moved && !b_static;
+    if (!steps) CVisual::Think();
     if (!p_class) {
         BillboardY();
     } else {

@@ -389,6 +389,28 @@ TEST(EntItem, ZoneItemFilePlacesScriptedItems) {
     EXPECT_EQ(LoadAndPlaceZoneItems(&w.list, w.files.File("missing.zon").c_str()), -1);
 }
 
+// A follower goes where its leader goes whatever it is: a sprite made without a class, an
+// upright sprite of a class and a static model take no physics step, and follow all the same,
+// as a moving model does.
+TEST(EntItem, EveryKindOfItemFollowsItsLeader) {
+    ItemWorld w;
+    CEntItem* leader = w.Place(w.Record(0, "Crow", {2, 0, 2}, 1));  // moved by its script only
+    auto* bare = new CEntItem();
+    w.list.AddThing(bare);
+    bare->SetSprite("texture\\caw.dds", "texture\\caw.dds");
+    bare->v_pos = Vector3(0, 0.6f, 0);
+    CEntItem* flower = w.Place(w.Record(1, "Flower", {0, 0.6f, 0}));
+    CEntItem* statue = w.Place(w.Record(0, "Statue", {0, 0.6f, 0}, 1));
+    CEntItem* gnome = w.Place(w.Record(0, "Gnome", {0, 0.6f, 0}));
+    for (CEntItem* follower : {bare, flower, statue, gnome}) follower->SetParent(leader);
+    leader->v_pos = Vector3(7, 0.5f, 9);
+    w.Steps(1);
+    for (CEntItem* follower : {bare, flower, statue, gnome}) {
+        EXPECT_EQ(follower->v_pos, leader->v_pos) << follower->GetName();
+        EXPECT_EQ(follower->mat_world.m[3][0], leader->v_pos.x) << follower->GetName();
+    }
+}
+
 // An item of a zone file whose class the game lacks keeps the item's own message, and the
 // next line names the file it came from and the categories there are, since the class id alone
 // (a hash) tells a mod maker nothing.

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "script/script_engine.h"
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
+#include "support/guide_commands.h"
 #include "support/log_capture.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
@@ -26,21 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The lines of the ```sh blocks under the heading.
 std::vector<std::string> ShellLines(const std::string& heading) {
-    std::ifstream in(std::string(PELLOVAR_DOCS_DIR) + "/modding.md");
-    std::vector<std::string> lines;
-    bool inside = false, fenced = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!fenced && line.rfind("## ", 0) == 0) inside = line == heading;
-        if (!inside) continue;
-        if (line.rfind("```", 0) == 0) {
-            fenced = !fenced && line == "```sh";
-            continue;
-        }
-        if (fenced) lines.push_back(line);
-    }
-    return lines;
+    return GuideShellLines(std::string(PELLOVAR_DOCS_DIR) + "/modding.md", heading);
 }
 
 // The mower's touch of the items round it, as the mower sends it on each of its steps.

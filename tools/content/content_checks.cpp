@@ -9,15 +9,6 @@
 
 namespace {
 
-bool ReadText(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *out = s.str();
-    return true;
-}
-
 std::string CategoryNames(const GameData& data) {
     std::string names;
     for (const auto& entry : data.categories) names += (names.empty() ? "" : ", ") + entry.second.name;
@@ -27,6 +18,15 @@ std::string CategoryNames(const GameData& data) {
 std::string Place(const ContentReference& r) { return "line " + std::to_string(r.line) + ": "; }
 
 }  // namespace
+
+bool ReadTextFile(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *out = s.str();
+    return true;
+}
 
 bool LoadGameData(const std::string& content_dir, const std::string& game_dir, GameData* out, std::string* error) {
     namespace fs = std::filesystem;
@@ -39,14 +39,14 @@ bool LoadGameData(const std::string& content_dir, const std::string& game_dir, G
         if (name.size() < 8 || name.compare(name.size() - 8, 8, ".ent.txt") != 0) continue;
         std::string text, why;
         ItemCategory category;
-        if (!ReadText(entry.path().string(), &text) || !ParseCategoryText(text, &category, &why)) {
+        if (!ReadTextFile(entry.path().string(), &text) || !ParseCategoryText(text, &category, &why)) {
             *error = entry.path().string() + ": the game's category does not read: " + why;
             return false;
         }
         data.categories[category.i_class_id] = {category.st_name, category.i_class_count};
     }
     std::string list;
-    if (failed || !ReadText((dir / "textures.txt").string(), &list)) {
+    if (failed || !ReadTextFile((dir / "textures.txt").string(), &list)) {
         *error = "can't read the game's data in " + dir.string();
         return false;
     }

@@ -21,6 +21,9 @@ struct GameData {
     std::string game_dir;                     // ends with '/'
 };
 
+// The whole file; false when it cannot be read.
+bool ReadTextFile(const std::string& path, std::string* out);
+
 // Reads content_dir/data/*.ent.txt and content_dir/data/textures.txt; false with the reason.
 bool LoadGameData(const std::string& content_dir, const std::string& game_dir, GameData* out, std::string* error);
 

@@ -12,8 +12,6 @@
 // the folder the tool runs in and in the game's directory. A failure is "IN:line N: reason" and
 // status 1.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "content_checks.h"
@@ -24,15 +22,6 @@
 #include "zone_fields.h"
 
 namespace {
-
-bool ReadText(const char* path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *out = s.str();
-    return true;
-}
 
 bool WriteBytes(const char* path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path, "wb");
@@ -67,7 +56,7 @@ int main(int argc, char** argv) {
     if (!ReturnToStartDirectory("zonetool")) return 1;
     const std::string kind = argv[1];
     std::string text, error;
-    if (!ReadText(argv[2], &text)) {
+    if (!ReadTextFile(argv[2], &text)) {
         std::fprintf(stderr, "zonetool: can't read %s\n", argv[2]);
         return 1;
     }

@@ -174,6 +174,7 @@ void func_ModRun(CScriptPassVars* pv) {
         return;
     }
     item->SetName(kModStartItem);
+    item->b_reports_main_return = 1;
 }
 
 void func_MowNothing(CScriptPassVars*) {}

@@ -42,7 +42,17 @@ std::vector<Line> SplitLines(const std::string& text) {
 
 class Parser {
 public:
-    explicit Parser(std::string* error) : error_(error) {}
+    explicit Parser(std::string* error, ContentReferences* references = nullptr)
+        : error_(error), references_(references) {}
+
+    void Refer(const Line& line, ContentReference::Kind kind, std::string name, int32_t value, const char* what) {
+        if (references_) references_->push_back({kind, line.number, std::move(name), value, what});
+    }
+    bool InRange(const Line& line, size_t k, float low, float high, float value) {
+        if (value >= low && value <= high) return true;
+        return Fail(line, "'" + line.words[k] + "' is out of range: " + line.words[0] + " takes " + Number(low) +
+                              " to " + Number(high));
+    }
 
     bool Fail(const Line& line, const std::string& why) {
         if (error_) *error_ = "line " + std::to_string(line.number) + ": " + why;
@@ -73,7 +83,13 @@ public:
     }
 
 private:
+    static std::string Number(float v) {
+        std::ostringstream s;
+        s << v;
+        return s.str();
+    }
     std::string* error_;
+    ContentReferences* references_;
 };
 
 std::string Unscore(std::string s) {
@@ -99,8 +115,8 @@ bool ParseFlags(const std::string& word, uint8_t* flags) {
 
 }  // namespace
 
-bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* error) {
-    Parser p(error);
+bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* error, ContentReferences* references) {
+    Parser p(error, references);
     ZoneFileData zone;
     bool sized = false;
     std::map<std::string, int32_t> sub_zone_index;
@@ -170,6 +186,9 @@ bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* erro
             if (line.words.size() > 7 && !p.Int(line, 7, &flips)) return false;
             if (!inside_tiles(v[0], v[1], 0) || !inside_tiles(v[2], v[3], 0) || v[2] < v[0] || v[3] < v[1])
                 return p.Fail(line, "the tiles lie outside the zone");
+            p.Refer(line, ContentReference::Kind::TextureId, "", base, "tile texture");
+            // Overlay 0 is the transparent one, which every zone has.
+            if (overlay != 0) p.Refer(line, ContentReference::Kind::TextureId, "", overlay, "overlay texture");
             for (int32_t r = v[1]; r <= v[3]; ++r)
                 for (int32_t c = v[0]; c <= v[2]; ++c) {
                     ZoneTile& t = zone.tiles[size_t(c + r * zone.header.tiles_across)];
@@ -186,6 +205,9 @@ bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* erro
                 !p.Float(line, 7, &r.wall_v_scale) || !p.Float(line, 8, &r.roof_u_scale) ||
                 !p.Float(line, 9, &r.roof_v_scale))
                 return false;
+            if (r.kind < kBuildingRoofAll || r.kind > kBuildingNone)
+                return p.Fail(line, "unknown sub-zone kind " + line.words[2] +
+                                        ": 0 walls and a roof, 1 walls with a flat top, 2 walls only, 3 an area only");
             sub_zone_index[line.words[1]] = int32_t(zone.sub_zones.size());
             zone.sub_zones.push_back(r);
         } else if (key == "cells" || key == "outline") {
@@ -214,6 +236,11 @@ bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* erro
             if (!cell_rect(line, v)) return false;
             for (int k = 0; k < 5; ++k)
                 if (!p.Int(line, size_t(k + 5), &ids[k])) return false;
+            for (int k = 0; k < 4; ++k) p.Refer(line, ContentReference::Kind::TextureId, "", ids[k], "wall texture");
+            // A top's id is not used where the walls have none; the value of a cell without
+            // a cellinfo stands for that.
+            if (ids[4] != ZoneCellInfo{}.roof_texture)
+                p.Refer(line, ContentReference::Kind::TextureId, "", ids[4], "roof texture");
             for (int32_t j = v[1]; j <= v[3]; ++j)
                 for (int32_t i = v[0]; i <= v[2]; ++i) {
                     ZoneCellInfo info = ZoneCellInfo::Default(i, j);
@@ -241,6 +268,7 @@ namespace {
 
 // The item statements shared by base items and zone items; `end` closes the item.
 bool ParseItemBody(Parser& p, const std::vector<Line>& lines, size_t* k, CItem* item, int depth) {
+    const Line& opening = lines[*k];
     for (++*k; *k < lines.size(); ++*k) {
         const Line& line = lines[*k];
         const std::string& key = line.words[0];
@@ -249,6 +277,7 @@ bool ParseItemBody(Parser& p, const std::vector<Line>& lines, size_t* k, CItem* 
             if (!p.Count(line, 3, 3)) return false;
             item->i_class_id = uint32_t(HashStringWeighted(Unscore(line.words[1]).c_str()));
             if (!p.Int(line, 2, &item->i_class_index)) return false;
+            p.Refer(line, ContentReference::Kind::Category, Unscore(line.words[1]), item->i_class_index, "item class");
         } else if (key == "pos") {
             if (!p.Count(line, 4, 4) || !p.Vec(line, 1, &item->v_pos)) return false;
         } else if (key == "scale") {
@@ -276,8 +305,9 @@ bool ParseItemBody(Parser& p, const std::vector<Line>& lines, size_t* k, CItem* 
             return p.Fail(line, "unknown item statement '" + key + "'");
         }
     }
-    if (!lines.empty()) return p.Fail(lines.back(), "an item is missing its 'end'");
-    return false;
+    // The item that is still open when the file ends: an item after one without its 'end' is
+    // read as part of it, so the line of the open one is where the 'end' is missing.
+    return p.Fail(opening, "the item '" + opening.rest + "' has no 'end'");
 }
 
 }  // namespace
@@ -338,8 +368,9 @@ bool ParseCategoryText(const std::string& text, ItemCategory* out, std::string* 
     return true;
 }
 
-bool ParseZoneItemsText(const std::string& text, std::vector<std::unique_ptr<CItem>>* out, std::string* error) {
-    Parser p(error);
+bool ParseZoneItemsText(const std::string& text, std::vector<std::unique_ptr<CItem>>* out, std::string* error,
+                        ContentReferences* references) {
+    Parser p(error, references);
     const std::vector<Line> lines = SplitLines(text);
     std::vector<std::unique_ptr<CItem>> items;
     for (size_t k = 0; k < lines.size(); ++k) {
@@ -354,36 +385,48 @@ bool ParseZoneItemsText(const std::string& text, std::vector<std::unique_ptr<CIt
     return true;
 }
 
-bool ParseWeatherText(const std::string& text, WeatherRecord* out, std::string* error) {
-    Parser p(error);
+bool ParseWeatherText(const std::string& text, WeatherRecord* out, std::string* error, ContentReferences* references) {
+    Parser p(error, references);
     WeatherRecord w;
     w.Init();
-    for (const Line& line : SplitLines(text)) {
+    // Colours and light are fractions of full: beyond them a channel wraps round.
+    auto colour = [&](const Line& line, const platform::Vector3& v) {
+        return p.InRange(line, 1, 0, 1, v.x) && p.InRange(line, 2, 0, 1, v.y) && p.InRange(line, 3, 0, 1, v.z);
+    };
+    const std::vector<Line> lines = SplitLines(text);
+    for (const Line& line : lines) {
         const std::string& key = line.words[0];
         if (key == "skybox") {
             if (!p.Count(line, 7, 7)) return false;
             for (int f = 0; f < 6; ++f) CopyText(w.st_sky_box[f], sizeof w.st_sky_box[f], line.words[size_t(f + 1)].c_str());
+            for (int f = 0; f < 6; ++f)
+                p.Refer(line, ContentReference::Kind::File, line.words[size_t(f + 1)], f, "sky box face");
         } else if (key == "skybox_size") {
             if (!p.Count(line, 2, 2) || !p.Float(line, 1, &w.f_sky_box_size)) return false;
+            if (!(w.f_sky_box_size > 0)) return p.Fail(line, "the sky box's size must be above 0");
         } else if (key == "light_dir") {
             if (!p.Count(line, 4, 4) || !p.Vec(line, 1, &w.v_light_dir)) return false;
         } else if (key == "light_diffuse") {
-            if (!p.Count(line, 4, 4) || !p.Vec(line, 1, &w.v_light_diffuse)) return false;
+            if (!p.Count(line, 4, 4) || !p.Vec(line, 1, &w.v_light_diffuse) || !colour(line, w.v_light_diffuse)) return false;
         } else if (key == "ambient") {
-            if (!p.Count(line, 4, 4) || !p.Vec(line, 1, &w.v_ambient)) return false;
+            if (!p.Count(line, 4, 4) || !p.Vec(line, 1, &w.v_ambient) || !colour(line, w.v_ambient)) return false;
         } else if (key == "fog_colour") {
-            if (!p.Count(line, 4, 4) || !p.Vec(line, 1, &w.v_fog_colour)) return false;
+            if (!p.Count(line, 4, 4) || !p.Vec(line, 1, &w.v_fog_colour) || !colour(line, w.v_fog_colour)) return false;
         } else if (key == "fog") {
             if (!p.Count(line, 3, 3) || !p.Float(line, 1, &w.f_fog_start) || !p.Float(line, 2, &w.f_fog_end)) return false;
+            // An end of 0 turns the haze off.
+            if (!(w.f_fog_start >= 0) || (w.f_fog_end != 0 && !(w.f_fog_end > w.f_fog_start)))
+                return p.Fail(line, "the haze must start at 0 or beyond and end after its start (an end of 0 turns it off)");
         } else if (key == "dome") {
             CopyText(w.st_dome_texture, sizeof w.st_dome_texture, line.rest.c_str());
+            p.Refer(line, ContentReference::Kind::File, line.rest, 0, "dome texture");
         } else if (key == "dome_offset") {
             if (!p.Count(line, 2, 2) || !p.Float(line, 1, &w.f_dome_offset)) return false;
         } else if (key == "dome_scale") {
             if (!p.Count(line, 4, 4) || !p.Vec(line, 1, &w.v_dome_scale)) return false;
         } else if (key == "dome_unlit") {
             int32_t v;
-            if (!p.Count(line, 2, 2) || !p.Int(line, 1, &v)) return false;
+            if (!p.Count(line, 2, 2) || !p.Int(line, 1, &v) || !p.InRange(line, 1, 0, 1, float(v))) return false;
             w.b_dome_unlit = uint8_t(v);
         } else if (key == "script") {
             CopyText(w.st_script, sizeof w.st_script, line.rest.c_str());

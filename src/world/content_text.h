@@ -37,8 +37,25 @@
 #include "world/weather_record.h"
 #include "world/zone_format.h"
 
-// Each returns false with "line N: reason" in `error`.
-bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* error);
+// What a description names that lives elsewhere, with the line that names it: an item
+// category and class of the game's data, a texture id of its textures list, a file. The
+// content tool looks each one up; the readers below only collect them.
+struct ContentReference {
+    enum class Kind { Category, TextureId, File };
+    Kind kind = Kind::File;
+    int line = 0;
+    std::string name;    // the category's name (blanks as blanks), the file's path
+    int32_t value = 0;   // the class index, the texture id
+    std::string what;    // what names it ("sky box face", "overlay texture")
+};
+using ContentReferences = std::vector<ContentReference>;
+
+// Each returns false with "line N: reason" in `error`; what the description names elsewhere is
+// added to `references` when it is given.
+bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* error,
+                   ContentReferences* references = nullptr);
 bool ParseCategoryText(const std::string& text, ItemCategory* out, std::string* error);
-bool ParseZoneItemsText(const std::string& text, std::vector<std::unique_ptr<CItem>>* out, std::string* error);
-bool ParseWeatherText(const std::string& text, WeatherRecord* out, std::string* error);
+bool ParseZoneItemsText(const std::string& text, std::vector<std::unique_ptr<CItem>>* out, std::string* error,
+                        ContentReferences* references = nullptr);
+bool ParseWeatherText(const std::string& text, WeatherRecord* out, std::string* error,
+                      ContentReferences* references = nullptr);

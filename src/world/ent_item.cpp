@@ -198,6 +198,16 @@ void CEntItem::InitFromItem(std::unique_ptr<CItem> item) {
     CEnt::Think();
 }
 
+void CEntItem::ReportMainReturn() {
+    if (!b_reports_main_return || b_kill || i_script == -1) return;
+    const CScript* script = g_app.p_script_engine->FindScript(i_script);
+    if (!script || script->b_waiting) return;
+    b_reports_main_return = 0;
+    LogMsg("The start script %s of %s has come to the end of its Main, and its item is still there: the game "
+           "waits for the item to go (EntKill(i_my_id) ends the mod).",
+           script->st_path, GetName());
+}
+
 void CEntItem::Think() {
     if (b_kill || i_pause_level < g_app.i_pause_level) return;
     if (i_script != -1 && g_app.p_script_engine) {
@@ -209,9 +219,13 @@ void CEntItem::Think() {
         } else if (CScript* script = g_app.p_script_engine->FindScript(i_script)) {
             script->Update();
         }
+        ReportMainReturn();
     }
     // The script may have killed the item or loaded another one; the motion still runs, as it
-    // only touches this thing.
+    // only touches this thing. A follower that takes no physics step (a sprite, a model that
+    // stands still) goes where its leader is all the same: for the others the step follows.
+    const bool steps = p_class && p_class->i_billboard == kBillboardNone && b_moved && !b_static;
+    if (!steps) CVisual::Think();
     if (!p_class) {
         BillboardY();
     } else {

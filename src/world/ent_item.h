@@ -50,10 +50,15 @@ public:
     uint8_t b_on_touch = 0;
     std::unique_ptr<CItem> p_item;
     uint8_t b_from_zone_file = 0;
+    // A mod's start item: the mod has the game until the item goes, so a Main that returns
+    // while the item stays leaves the player on a still lawn. One line says so when it does.
+    uint8_t b_reports_main_return = 0;
     CItemClass* p_class = nullptr;
     Vector3 v_base_scale{1, 1, 1};
 
 private:
+    // The line for b_reports_main_return, once the script no longer waits.
+    void ReportMainReturn();
     void RunScriptFunction(const char* upper_name);
     bool ShowsModel() const;
 };

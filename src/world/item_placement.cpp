@@ -1,16 +1,29 @@
 #include "world/item_placement.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "scene/thing_list.h"
 #include "shell/app_context.h"
+#include "shell/file_helpers.h"
+#include "shell/log.h"
 #include "world/ent_item.h"
 #include "world/item.h"
 #include "world/item_manager.h"
 
-int PlaceZoneItems(CThingList* list, CItemManager* store) {
+namespace {
+
+std::string CategoryNames(const CItemManager& store) {
+    std::string names;
+    for (const auto& entry : store.m_categories) names += (names.empty() ? "" : ", ") + std::string(entry.second->st_name);
+    return names.empty() ? "none" : names;
+}
+
+}  // namespace
+
+int PlaceZoneItems(CThingList* list, CItemManager* store, const char* source) {
     if (!list || !store) return 0;
     std::vector<std::unique_ptr<CItem>> waiting = std::move(store->zone_items);
     store->zone_items.clear();
@@ -23,6 +36,8 @@ int PlaceZoneItems(CThingList* list, CItemManager* store) {
             continue;
         }
         ent->InitFromItem(std::move(item));
+        if (!ent->p_class)
+            LogError("(Item file: %s; the item categories are %s)", source ? source : "?", CategoryNames(*store).c_str());
         ent->b_from_zone_file = 1;
         if (g_app.b_engine_running) ent->OnDeviceCreated();
         ++placed;
@@ -32,5 +47,6 @@ int PlaceZoneItems(CThingList* list, CItemManager* store) {
 
 int LoadAndPlaceZoneItems(CThingList* list, const char* zone_file) {
     if (!LoadZoneItems(list, zone_file)) return -1;
-    return PlaceZoneItems(list, g_app.p_item_manager);
+    const std::string source = WithExtension(zone_file ? zone_file : "", "obj");
+    return PlaceZoneItems(list, g_app.p_item_manager, source.c_str());
 }

@@ -71,6 +71,62 @@ TEST(ZoneTool, ReadsAndWritesWhereItIsRun) {
     EXPECT_EQ(missing.err, "zonetool: can't read lawn.zone.txt\n");
 }
 
+// Every reference a description makes is looked up as the game would look it up, and the
+// first one the game would not find fails the tool at its line: an item category and class of
+// the game's data (Garden has classes 0 to 9), a texture id of data\textures.txt, a sub-zone's
+// kind, a file a weather names (found in the folder the tool runs in, a mod's own, or in the
+// game's directory) and values out of their range. The last value taken passes; the first
+// refused fails.
+TEST(ZoneTool, RejectsEachBadReferenceAtItsLine) {
+    const struct {
+        const char* kind;
+        const char* text;
+        const char* error;  // empty: accepted
+    } cases[] = {
+        {"items", "item MowerStart\n  category Gardn 5\nend\n",
+         "line 2: no item category 'Gardn' in the game's data (it has Garden)"},
+        {"items", "item Gnome\n  category Garden 9\nend\n", ""},
+        {"items", "item Gnome\n  pos 1 0 1\n  category Garden 10\nend\n",
+         "line 3: category Garden has classes 0 to 9, not 10"},
+        {"items", "item Gnome\n  category Garden -1\nend\n", "line 2: category Garden has classes 0 to 9, not -1"},
+        {"items", "item Old_Yew\n  category Garden 1\n  pos 1 0 1\nitem Gnome\n  category Garden 0\nend\n",
+         "line 1: the item 'Old_Yew' has no 'end'"},
+        {"zone", "zone 2 2 5.0 3\ntiles 0 0 1 1 3 16\n", ""},
+        {"zone", "zone 2 2 5.0 3\n\ntiles 0 0 1 1 9\n", "line 3: tile texture 9 is not in data\\textures.txt"},
+        {"zone", "zone 2 2 5.0 3\ntiles 0 0 1 1 3 17\n", "line 2: overlay texture 17 is not in data\\textures.txt"},
+        {"zone", "zone 2 2 5.0 3\ncellinfo 0 0 1 1 12 12 12 99 2\n", "line 2: wall texture 99 is not in data\\textures.txt"},
+        {"zone", "zone 2 2 5.0 3\ncellinfo 0 0 1 1 10 10 10 10 9\n", "line 2: roof texture 9 is not in data\\textures.txt"},
+        {"zone", "zone 2 2 5.0 3\nsubzone Yard 3 0 0 0 1 1 0 0\n", ""},
+        {"zone", "zone 2 2 5.0 3\nsubzone Yard 4 0 0 0 1 1 0 0\n",
+         "line 2: unknown sub-zone kind 4: 0 walls and a roof, 1 walls with a flat top, 2 walls only, 3 an area only"},
+        {"weather", "skybox sky.dds sky.dds sky.dds sky.dds sky.dds sky.dds\nlight_diffuse 1 1 1\n", ""},
+        {"weather", "skybox sky.dds sky.dds sky.dds sky.dds sky.dds texture\\sky\\nowhere.dds\n",
+         "line 1: no sky box face texture\\sky\\nowhere.dds here or in the game's directory "},
+        {"weather", "skybox texture\\sky\\night_top.dds sky.dds sky.dds sky.dds sky.dds sky.dds\n"
+                    "dome texture\\skydome\\nowhere.dds\n",
+         "line 2: no dome texture texture\\skydome\\nowhere.dds here or in the game's directory "},
+        {"weather", "fog 30 140\nlight_diffuse 1 1.01 1\n", "line 2: '1.01' is out of range: light_diffuse takes 0 to 1"},
+        {"weather", "ambient -0.1 0 0\n", "line 1: '-0.1' is out of range: ambient takes 0 to 1"},
+        {"weather", "fog 50 0\n", ""},
+        {"weather", "fog 50 50\n", "line 1: the haze must start at 0 or beyond and end after its start"},
+        {"weather", "skybox_size 0\n", "line 1: the sky box's size must be above 0"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.Write("sky.dds", "DDS ");
+        dir.Write("in.txt", c.text);
+        const ToolRun run = RunIn(dir, PELLOVAR_ZONETOOL, std::string(c.kind) + " in.txt out.bin");
+        if (!*c.error) {
+            EXPECT_EQ(run.status, 0) << c.text << run.err;
+            EXPECT_TRUE(fs::exists(dir.File("out.bin"))) << c.text;
+            continue;
+        }
+        EXPECT_NE(run.status, 0) << c.text;
+        EXPECT_EQ(run.err.rfind(std::string("in.txt:") + c.error, 0), 0u) << c.text << "\n" << run.err;
+        EXPECT_FALSE(fs::exists(dir.File("out.bin"))) << c.text;
+    }
+}
+
 const char kMoon[] =
     "texture mod/lab/texture/moon 8 8 argb\n"
     "  fill #00000000\n"

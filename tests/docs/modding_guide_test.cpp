@@ -200,7 +200,9 @@ TEST(ModdingGuide, EveryExampleScriptPrintsWhatTheGuideShows) {
         TempDir dir;
         dir.Write("example.c", Utf16File(blocks[k].text));
         const ToolRun run = RunScriptRun(tool, dir, "example.c");
-        EXPECT_EQ(run.status, 0);
+        // An example that shows an error shows the run that fails.
+        const bool shows_error = blocks[k + 1].text.rfind("ERR: ", 0) == 0 || blocks[k + 1].text.find("\nERR: ") != std::string::npos;
+        EXPECT_EQ(run.status, shows_error ? 256 : 0);
         EXPECT_EQ(run.out, blocks[k + 1].text);
         ++examples;
     }

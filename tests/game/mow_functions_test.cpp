@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -13,12 +14,14 @@
 #include "game/mod_list.h"
 #include "game/mow_functions.h"
 #include "game/player_data.h"
+#include "platform/clock.h"
 #include "scene/thing_list.h"
 #include "game_fixture.h"
 #include "script/script_native.h"
 #include "script/script_owner.h"
 #include "shell/app_context.h"
 #include "scriptlib/function_index.h"
+#include "scriptlib/registration.h"
 #include "shell/file_helpers.h"
 #include "support/special_files.h"
 #include "support/utf16_file.h"
@@ -317,6 +320,44 @@ TEST_F(MowFunctionsTest, ModRunStartsTheModTheCountedListingNames) {
     ASSERT_EQ(Call("GetModCount").Run().pv.var_return.GetInt(), 3);
     run(1);
     EXPECT_TRUE(log.HasMessage("alpha runs"));
+}
+
+// A mod's Main that comes to its end while the mod's item stays leaves the game waiting for
+// the item: one line says so, once; a mod that waits, or ends its item, is not told anything.
+TEST_F(MowFunctionsTest, AModWhoseMainReturnsWithoutEndingIsToldSoOnce) {
+    const char* const kEnd = "void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\n";
+    dir.Write("mod/a_returns/script/init.c", Utf16File(std::string(kEnd) + "void Main()\n{\nWait(20);\n}\n"));
+    dir.Write("mod/b_waits/script/init.c", Utf16File(std::string(kEnd) + "void Main()\n{\nWait(100000);\n}\n"));
+    dir.Write("mod/c_ends/script/init.c", Utf16File(std::string(kEnd) + "void Main()\n{\nEntKill(i_my_id);\n}\n"));
+    Add3DFunctions();  // EntKill
+    CThingList things;
+    ScopedValue<CThingList*> use_things(g_app.p_thing_list, &things);
+    platform::TestClock clock;
+    platform::ScopedClock use_clock(&clock);
+    ASSERT_EQ(Call("GetModCount").Run().pv.var_return.GetInt(), 3);
+    const std::string told = "The start script mod\\a_returns\\script\\init.c of ModStart has come to the end of its "
+                             "Main, and its item is still there: the game waits for the item to go (EntKill(i_my_id) "
+                             "ends the mod).";
+    for (int n = 1; n <= 3; ++n) {
+        log.messages.clear();
+        Call("ModRun").Int(0, n).Run();
+        CThing* started = things.FindByName("ModStart");
+        ASSERT_NE(started, nullptr) << n;
+        for (int step = 0; step < 5; ++step) {
+            clock.AdvanceMs(10);
+            things.ThinkAll();
+        }
+        const auto count = std::count_if(log.messages.begin(), log.messages.end(),
+                                         [](const std::string& m) { return m.find("has come to the end") != std::string::npos; });
+        EXPECT_EQ(count, n == 1 ? 1 : 0) << n;
+        if (n == 1) {
+            EXPECT_TRUE(log.HasMessage(told)) << ::testing::PrintToString(log.messages);
+        }
+        // The mod that ended its item is gone already.
+        if (CThing* still = things.FindByName("ModStart")) still->b_kill = 1;
+        things.ThinkAll();
+        EXPECT_EQ(things.FindByName("ModStart"), nullptr) << n;
+    }
 }
 
 // A mod directory named by its maker's system (UTF-8) lists in the game's narrow text and is

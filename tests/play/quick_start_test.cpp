@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "lawn_pilot.h"
 #include "play_session.h"
+#include "support/guide_commands.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,19 +22,7 @@ namespace fs = std::filesystem;
 
 // The lines of the shell blocks under the guide's "## Quick start" heading.
 std::vector<std::string> QuickStartCommands() {
-    std::ifstream in(std::string(PELLOVAR_DOCS_DIR) + "/modding.md");
-    std::vector<std::string> lines;
-    bool inside = false, fenced = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!fenced && line.rfind("## ", 0) == 0) inside = line == "## Quick start";
-        if (!inside) continue;
-        if (line.rfind("```", 0) == 0) {
-            fenced = !fenced && line == "```sh";
-            continue;
-        }
-        if (fenced) lines.push_back(line);
-    }
-    return lines;
+    return GuideShellLines(std::string(PELLOVAR_DOCS_DIR) + "/modding.md", "## Quick start");
 }
 
 // The mod the quick start installs, gone with the scope (and what a run that died left).

@@ -108,3 +108,22 @@ TEST(ScriptRunTool, PrintsEachLineOnceAndSucceedsWithoutErrors) {
     // not repeated.)
     EXPECT_EQ(dir.Read("err.txt").find("once"), std::string::npos) << dir.Read("err.txt");
 }
+
+// The tool knows the game's item categories, as the game does once it has started: an item
+// made from a class of them is a thing with its class (and its class's script, from the game's
+// archive, runs); a category the game lacks is refused as in the game, and fails the run.
+TEST(ScriptRunTool, KnowsTheGamesItemCategories) {
+    ASSERT_TRUE(ToolBuilt()) << ToolPath() << " is missing (test_script builds it)";
+    TempDir dir;
+    dir.Write("t.c", Utf16File("void OnCreate()\n{\nint i_g = 0;\nstring st_n = \"\";\n}\nvoid OnKill()\n{\n}\n"
+                               "void Main()\n{\ni_g = CreateEntityFromTemplate(\"Garden\", \"Gnome\");\n"
+                               "st_n = EntGetName(i_g);\nLogMsg(\"made $i_g$ $st_n$\");\n}\n"));
+    const ToolRun run = RunTool(dir, "t.c");
+    EXPECT_EQ(run.out, "MSG: made 2 Gnome\n");
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    dir.Write("bad.c", Utf16File("void OnCreate()\n{\nint i_g = 0;\n}\nvoid OnKill()\n{\n}\n"
+                                 "void Main()\n{\ni_g = CreateEntityFromTemplate(\"Gardn\", \"Gnome\");\n}\n"));
+    const ToolRun bad = RunTool(dir, "bad.c");
+    EXPECT_EQ(bad.out, "ERR: CreateEntityFromTemplate> No class of Gardn found.\nERR: (File: bad.c - Line 10)\n");
+    EXPECT_EQ(WEXITSTATUS(bad.status), 1);
+}

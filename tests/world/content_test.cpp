@@ -118,8 +118,9 @@ TEST(Content, DescriptionErrorsNameTheirLine) {
     }
     std::vector<std::unique_ptr<CItem>> items;
     std::string error;
+    // Named at the item that has none, not at the file's last line.
     EXPECT_FALSE(ParseZoneItemsText("item A\n  pos 1 2 3\n", &items, &error));
-    EXPECT_EQ(error, "line 2: an item is missing its 'end'");
+    EXPECT_EQ(error, "line 1: the item 'A' has no 'end'");
     EXPECT_TRUE(items.empty());
 }
 

@@ -389,6 +389,50 @@ TEST(EntItem, ZoneItemFilePlacesScriptedItems) {
     EXPECT_EQ(LoadAndPlaceZoneItems(&w.list, w.files.File("missing.zon").c_str()), -1);
 }
 
+// A follower goes where its leader goes whatever it is: a sprite made without a class, an
+// upright sprite of a class and a static model take no physics step, and follow all the same,
+// as a moving model does.
+TEST(EntItem, EveryKindOfItemFollowsItsLeader) {
+    ItemWorld w;
+    CEntItem* leader = w.Place(w.Record(0, "Crow", {2, 0, 2}, 1));  // moved by its script only
+    auto* bare = new CEntItem();
+    w.list.AddThing(bare);
+    bare->SetSprite("texture\\caw.dds", "texture\\caw.dds");
+    bare->v_pos = Vector3(0, 0.6f, 0);
+    CEntItem* flower = w.Place(w.Record(1, "Flower", {0, 0.6f, 0}));
+    CEntItem* statue = w.Place(w.Record(0, "Statue", {0, 0.6f, 0}, 1));
+    CEntItem* gnome = w.Place(w.Record(0, "Gnome", {0, 0.6f, 0}));
+    for (CEntItem* follower : {bare, flower, statue, gnome}) follower->SetParent(leader);
+    leader->v_pos = Vector3(7, 0.5f, 9);
+    w.Steps(1);
+    for (CEntItem* follower : {bare, flower, statue, gnome}) {
+        EXPECT_EQ(follower->v_pos, leader->v_pos) << follower->GetName();
+        EXPECT_EQ(follower->mat_world.m[3][0], leader->v_pos.x) << follower->GetName();
+    }
+}
+
+// An item of a zone file whose class the game lacks keeps the item's own message, and the
+// next line names the file it came from and the categories there are, since the class id alone
+// (a hash) tells a mod maker nothing.
+TEST(EntItem, AZoneItemOfAMissingClassNamesItsFileAndTheCategories) {
+    ItemWorld w;
+    auto stray = w.Record(0, "MowerStart", {3, 0, 4});
+    stray->i_class_id = CItemManager::NameToId("Gardn");
+    auto lost = w.Record(12, "Lost", {3, 0, 4});
+    auto found = w.Record(0, "Found", {3, 0, 4});
+    const std::vector<const CItem*> records{stray.get(), lost.get(), found.get()};
+    w.files.Write("lab.obj", [&] {
+        const auto bytes = WriteZoneItemBytes(records);
+        return std::string(bytes.begin(), bytes.end());
+    }());
+    EXPECT_EQ(LoadAndPlaceZoneItems(&w.list, w.files.File("lab.zon").c_str()), 3);
+    const std::string place = "(Item file: " + w.files.File("lab.obj") + "; the item categories are Garden)";
+    EXPECT_EQ(w.log.errors,
+              (Lines{"Unable to locate class_id " + std::to_string(CItemManager::NameToId("Gardn")) +
+                         ", skipping item MowerStart.",
+                     place, "Item index 12 not found inside of class Garden. skipping item Lost.", place}));
+}
+
 TEST(EntItem, DemoLawnItemsComeAlive) {
     EntWorld w;
     CItemManager store;

@@ -276,6 +276,28 @@ TEST(Weather, SkyDomeFollowsTheRecord) {
     EXPECT_EQ(weather->SkyDome(), nullptr);
 }
 
+// A weather script killed by another hand (a mod's EntKillAllItems) is forgotten once it has
+// gone, so the next load, the game's own, has nothing to complain of.
+TEST(Weather, AScriptKilledByAnotherIsForgottenOnceItHasGone) {
+    WeatherWorld w;
+    CScriptEngine engine;
+    ScopedValue<CScriptEngine*> in_p_script_engine(g_app.p_script_engine, &engine);
+    std::string script = "\xFF\xFE";
+    for (char c : std::string("void OnCreate()\r\n{\r\n}\r\nvoid OnKill()\r\n{\r\n}\r\nvoid Main()\r\n{\r\n}\r\n"))
+        script += std::string(1, c) + '\0';
+    w.files.Write("storm.c", script);
+    CWeather* weather = w.AddWeather();
+    ASSERT_TRUE(weather->Load(w.WeatherFile("storm.wth", "script " + w.files.File("storm.c") + "\n").c_str()));
+    CThing* rain = w.list.FindById(weather->i_script_id);
+    ASSERT_NE(rain, nullptr);
+    rain->b_kill = 1;
+    w.list.ThinkAll();  // the item goes, then the weather steps
+    w.list.ThinkAll();
+    EXPECT_EQ(weather->i_script_id, -1);
+    ASSERT_TRUE(weather->Load(w.WeatherFile("overcast.wth", "ambient 0 0 0\n").c_str()));
+    EXPECT_EQ(w.log.errors, std::vector<std::string>{});
+}
+
 TEST(Weather, ScriptRestartsWithEachLoadAndDiesWithTheWeather) {
     WeatherWorld w;
     CScriptEngine engine;

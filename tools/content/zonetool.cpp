@@ -4,11 +4,17 @@
 //   zonetool items IN.obj.txt OUT.obj        zone item file
 //   zonetool weather IN.weather.txt OUT      weather file
 //   zonetool fields IN.zone.txt OUT.x        the land round the zone (zone_fields.h)
+//
+// Before the kind, --game DIR names the game's directory and --content DIR the readable sources
+// of its data (both this build's by default). What a zone, an item file or a weather file names
+// elsewhere is checked before anything is written: its item categories and classes against the
+// game's categories, its texture ids against the game's textures list, the files it names in
+// the folder the tool runs in and in the game's directory. A failure is "IN:line N: reason" and
+// status 1.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "content_checks.h"
 #include "platform/xfile_writer.h"
 #include "start_dir.h"
 #include "world/content_text.h"
@@ -16,15 +22,6 @@
 #include "zone_fields.h"
 
 namespace {
-
-bool ReadText(const char* path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *out = s.str();
-    return true;
-}
 
 bool WriteBytes(const char* path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path, "wb");
@@ -35,26 +32,40 @@ bool WriteBytes(const char* path, const std::vector<uint8_t>& bytes) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: zonetool zone|category|items|weather|fields IN OUT\n");
+    std::fprintf(stderr, "usage: zonetool [--game DIR] [--content DIR] zone|category|items|weather|fields IN OUT\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) return Usage();
+    std::string game_dir = PELLOVAR_GAME_DIR, content_dir = PELLOVAR_CONTENT_DIR;
+    int first = 1;
+    while (first + 1 < argc && argv[first][0] == '-') {
+        const std::string option = argv[first];
+        if (option == "--game")
+            game_dir = argv[first + 1];
+        else if (option == "--content")
+            content_dir = argv[first + 1];
+        else
+            return Usage();
+        first += 2;
+    }
+    if (argc - first != 3) return Usage();
+    argv += first - 1;
     if (!ReturnToStartDirectory("zonetool")) return 1;
     const std::string kind = argv[1];
     std::string text, error;
-    if (!ReadText(argv[2], &text)) {
+    if (!ReadTextFile(argv[2], &text)) {
         std::fprintf(stderr, "zonetool: can't read %s\n", argv[2]);
         return 1;
     }
+    ContentReferences references;
     std::vector<uint8_t> bytes;
     bool ok = false;
     if (kind == "zone") {
         ZoneFileData zone;
-        ok = ParseZoneText(text, &zone, &error);
+        ok = ParseZoneText(text, &zone, &error, &references);
         if (ok) bytes = WriteZoneFile(zone);
     } else if (kind == "category") {
         ItemCategory category;
@@ -62,13 +73,13 @@ int main(int argc, char** argv) {
         if (ok) bytes = WriteCategoryFile(category);
     } else if (kind == "items") {
         std::vector<std::unique_ptr<CItem>> items;
-        ok = ParseZoneItemsText(text, &items, &error);
+        ok = ParseZoneItemsText(text, &items, &error, &references);
         std::vector<const CItem*> list;
         for (const auto& item : items) list.push_back(item.get());
         if (ok) bytes = WriteZoneItemBytes(list);
     } else if (kind == "weather") {
         WeatherRecord record;
-        ok = ParseWeatherText(text, &record, &error);
+        ok = ParseWeatherText(text, &record, &error, &references);
         if (ok) bytes = WriteWeatherBytes(record);
     } else if (kind == "fields") {
         ZoneFileData zone;
@@ -76,6 +87,16 @@ int main(int argc, char** argv) {
         if (ok) bytes = platform::WriteXFile(ZoneFieldsMesh(zone, "fields.dds"), platform::XFileForm::Binary);
     } else {
         return Usage();
+    }
+    if (ok && !references.empty()) {
+        GameData data;
+        std::string why;
+        if (!LoadGameData(content_dir, game_dir, &data, &why)) {
+            std::fprintf(stderr, "zonetool: %s\n", why.c_str());
+            return 1;
+        }
+        error = CheckReferences(references, data);
+        ok = error.empty();
     }
     if (!ok) {
         std::fprintf(stderr, "%s:%s\n", argv[2], error.c_str());

@@ -7,16 +7,22 @@
 // step for N steps (1000 by default) or until nothing waits or the script killed its item, runs
 // ONKILL at the end, and prints every log line once, as "MSG: text" or "ERR: text". The paths it
 // is given are taken from the directory it is run in, and its errors.txt is written there. Its
-// status is 1 when the script could not be read or logged an error.
+// status is 1 when the script could not be read or logged an error. The item categories are
+// the game's, as the game reads them when it starts (data\*.ent of this build's game
+// directory), so CreateEntityFromTemplate makes its items; the folder it is run in adds the
+// categories of its own data\ when it has one (a game directory of its own); the scripts of
+// their classes come from the game's script archive (data\resource.dat) as in the game.
 //
 // With --check it runs nothing: it reads the files in order with the engine's own reader (so
 // the globals an earlier file declares are known to the later ones, as the game's start script
 // declares them before any item script is read), prints the reader's errors, and says of each
 // line the language ignores or reads otherwise than it looks "FILE:LINE: warning: text". Its
 // status is 1 when there was anything to say.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +37,7 @@
 #include "shell/text_parse.h"
 #include "start_dir.h"
 #include "world/ent_item.h"
+#include "world/item_manager.h"
 
 namespace {
 
@@ -47,6 +54,31 @@ public:
 bool IsWaiting(const CEntItem& item) {
     CScript* script = item.i_script == -1 ? nullptr : g_app.p_script_engine->FindScript(item.i_script);
     return script && script->b_waiting;
+}
+
+// The game's categories, then those of the folder it is run in (the first file keeps an id).
+void LoadCategories(CItemManager* store) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(fs::path(PELLOVAR_GAME_DIR) / "data", failed))
+        if (entry.path().extension() == ".ent") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) store->LoadCategoryFile(file.c_str());
+    if (fs::is_directory("data", failed)) store->LoadAll("*.ent");
+}
+
+// The archive of the game's item scripts (a gnome's, a sign's) that the game opens when it
+// starts: the folder's own when it is a game directory, else this build's game's.
+void OpenScriptArchive(CScriptEngine* engine) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const std::string own = "data/resource.dat";
+    const std::string game = (fs::path(PELLOVAR_GAME_DIR) / own).string();
+    if (fs::is_regular_file(own, failed))
+        engine->OpenResourceZip(own.c_str());
+    else if (fs::is_regular_file(game, failed))
+        engine->OpenResourceZip(game.c_str());
 }
 
 int Usage() {
@@ -139,10 +171,14 @@ int main(int argc, char** argv) {
     platform::ScopedClock scoped(&clock);
     CThingList things;
     g_app.p_thing_list = &things;
+    CItemManager categories;
+    g_app.p_item_manager = &categories;
+    LoadCategories(&categories);
     int result = 0;
     {
         CScriptEngine engine;
         g_app.p_script_engine = &engine;
+        OpenScriptArchive(&engine);
         Add3DFunctions();
         AddMowFunctions();
         // Listed before its script loads, so the script's i_my_id is the item's id.
@@ -166,6 +202,7 @@ int main(int argc, char** argv) {
         g_app.p_script_engine = nullptr;
     }
     g_app.p_thing_list = nullptr;
+    g_app.p_item_manager = nullptr;
     g_app.p_log_listener = nullptr;
     return printer.errors ? 1 : result;
 }

@@ -318,9 +318,10 @@ std::vector<ProgramKey> FirstPrograms() {
     for (TextureOp alpha : {TextureOp::SelectArg1, TextureOp::Modulate}) {
         stage[uint32_t(TextureStageState::AlphaOp)] = uint32_t(alpha);
         const StageTerms terms = BuildStageTerms(stage, 0xFFFFFFFFu);
-        for (bool alpha_test : {false, true}) keys.push_back(ProgramKeyOf(1, alpha_test, &terms));
+        for (bool alpha_test : {false, true})
+            for (uint32_t fog : {0u, 1u}) keys.push_back(ProgramKeyOf(1, alpha_test, fog, &terms));
     }
-    keys.push_back(ProgramKeyOf(0, false, nullptr));
+    keys.push_back(ProgramKeyOf(0, false, 0, nullptr));
     return keys;
 }
 
@@ -516,6 +517,7 @@ GlDevice::GlDevice(SDL_Window* window)
 
 GlDevice::~GlDevice() {
     ReleaseWaitingDraw(this);
+    ReleaseProgram(this);
     // The context outlives the device (a new device is made on the same window): what is still
     // held gives its GL storage back now, or nothing would ever delete it.
     for (const auto& made : textures_made_)
@@ -1141,6 +1143,11 @@ Result GlDevice::SetTexture(uint32_t stage, TexturePtr texture) {
     return DeviceBase::SetTexture(stage, std::move(texture));
 }
 
+void GlDevice::LeaveProgram() {
+    ReleaseProgram(this);
+    programs_.Release();
+}
+
 void GlDevice::DrawWaiting() {
     if (!has_waiting_) return;
     has_waiting_ = false;
@@ -1179,6 +1186,7 @@ Result GlDevice::DrawNow(const DrawCall& call) {
 }
 
 Result GlDevice::DrawFixedFunction(const DrawCall& call) {
+    LeaveProgram();
     const uint32_t fvf = call.fvf;
     const bool pretransformed = (fvf & Fvf::PositionMask) == Fvf::XyzRhw;
     const bool has_normal = (fvf & Fvf::Normal) != 0;
@@ -1581,7 +1589,12 @@ Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
     std::array<StageTerms, kProgramStages> terms;
     for (uint32_t unit = 0; unit < stages; ++unit)
         terms[unit] = BuildStageTerms(state_.stage_states[unit], rs[uint32_t(RenderState::TextureFactor)]);
-    if (!programs_.Use(ProgramKeyOf(stages, rs[uint32_t(RenderState::AlphaTestEnable)] != 0, terms.data()))) {
+    // The program stays current for the next draw; whatever else draws with GL (ImGui, the
+    // window's notices, another device) flushes or holds first, which puts it away.
+    HoldProgram(this);
+    const FogMode fog = DrawnFog(rs, pretransformed);
+    const uint32_t fog_kind = fog == FogMode::None ? 0 : fog == FogMode::Linear ? 1 : 2;
+    if (!programs_.Use(ProgramKeyOf(stages, rs[uint32_t(RenderState::AlphaTestEnable)] != 0, fog_kind, terms.data()))) {
         ForgetGlState();
         return DrawFixedFunction(call);
     }
@@ -1672,8 +1685,6 @@ Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
 
     feed.Draw(index_copy);
     for (uint32_t a = 0; a < kAttribCount; ++a) pf.DisableVertexAttribArray(a);
-    // Whatever else draws with GL (ImGui, the window's notices) expects no program.
-    programs_.Release();
     gl_->ActiveTexture(GL_TEXTURE0);
     return Result::Ok;
 }

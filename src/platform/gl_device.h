@@ -65,6 +65,7 @@ protected:
 
 private:
     void DrawWaiting() override;
+    void LeaveProgram() override;
     Result DrawNow(const DrawCall& call);
     // The draw through the programs, with the stages that draw (at most kProgramStages).
     Result DrawThroughProgram(const DrawCall& call, uint32_t stages);

@@ -109,15 +109,18 @@ void main() {
 const char* const kFragmentTail = R"(
     vec4 color = vec4(clamp(c.rgb + s.rgb * u_final.x, 0.0, 1.0), c.a);
     float z = gl_FogFragCoord;
-    float f = mix(clamp(z * u_fog.x + u_fog.y, 0.0, 1.0), exp2(-z * u_fog.z - z * z * u_fog.w), u_fog_color.a);
-    color.rgb = mix(u_fog_color.rgb, color.rgb, clamp(f, 0.0, 1.0));
+#if FOG == 1
+    color.rgb = mix(u_fog_color.rgb, color.rgb, clamp(z * u_fog.x + u_fog.y, 0.0, 1.0));
+#elif FOG == 2
+    color.rgb = mix(u_fog_color.rgb, color.rgb, clamp(exp2(-z * u_fog.z - z * z * u_fog.w), 0.0, 1.0));
+#endif
 #if ALPHA_TEST
     float a = floor(color.a * 255.0 + 0.5);
     vec3 order = vec3(float(a < u_alpha_test.x), float(a == u_alpha_test.x), float(a > u_alpha_test.x));
     if (dot(order, u_alpha_test.yzw) < 0.5) discard;
 #endif
     // Reads every input in every program, so all of them interpolate the same set.
-    gl_FragColor = color + u_final.y * (gl_TexCoord[0] + gl_TexCoord[1] + gl_TexCoord[2]);
+    gl_FragColor = color + u_final.y * (gl_TexCoord[0] + gl_TexCoord[1] + gl_TexCoord[2] + vec4(z));
 }
 )";
 
@@ -202,7 +205,8 @@ GLuint GlPrograms::Compile(GLenum type, const std::string& source, std::string* 
 
 GlPrograms::Program* GlPrograms::Link(const ProgramKey& key, std::string* failure) {
     std::string source = "#version 120\n#define STAGES " + std::to_string(key.stages) + "\n#define ALPHA_TEST " +
-                         std::to_string(key.alpha_test ? 1 : 0) + "\n" + kFragmentHead;
+                         std::to_string(key.alpha_test ? 1 : 0) + "\n#define FOG " + std::to_string(key.fog) + "\n" +
+                         kFragmentHead;
     for (uint32_t stage = 0; stage < key.stages; ++stage) source += StageCode(stage, key.masks[stage]);
     source += kFragmentTail;
     const GLuint fragment = Compile(GL_FRAGMENT_SHADER, source, failure);
@@ -300,8 +304,9 @@ void GlPrograms::Release() {
 
 void GlPrograms::Forget() { current_ = nullptr; }
 
-ProgramKey ProgramKeyOf(uint32_t stages, bool alpha_test, const StageTerms* terms) {
+ProgramKey ProgramKeyOf(uint32_t stages, bool alpha_test, uint32_t fog, const StageTerms* terms) {
     ProgramKey key;
+    key.fog = fog;
     key.stages = std::min(stages, kProgramStages);
     key.alpha_test = alpha_test;
     const uint32_t all = (1u << kInputCount) - 1, p_bits = all << kInputCount, q_bits = p_bits << kInputCount;

@@ -2,8 +2,8 @@
 // The GLSL 1.20 programs the GL device draws through: one vertex program (positions through the
 // world and view or straight from the screen, Direct3D's directional lighting, the material
 // sources, texture coordinates) and fragment programs chosen by a few bits: the number of
-// texture stages that draw (0 to 3), whether the alpha test is on, and for each stage which
-// inputs its terms weigh (stage_terms.h). The weights themselves (the arguments' colours, the
+// texture stages that draw (0 to 3), whether the alpha test is on, the kind of fog, and for each
+// stage which inputs its terms weigh (stage_terms.h). The weights themselves (the arguments' colours, the
 // texture factor, the modifiers), fog, the alpha reference and function and the lights are
 // uniforms, so a fade or a new factor never asks for a new program, while a software renderer
 // runs a stage in a few instructions rather than the dozens a sum over every input takes. The
@@ -79,23 +79,24 @@ enum GlUniform : uint32_t {
     kUniformCount
 };
 
-// Which program draws: the stages, the alpha test and, per stage, the inputs each of its terms
+// Which program draws: the stages, the alpha test, the kind of fog and, per stage, the inputs each of its terms
 // L, P and Q weighs (bit term * kInputCount + input), whether it takes the dot product and
 // whether it samples its texture.
 inline constexpr uint32_t kStageDot3 = 1u << 24, kStageReadsTexture = 1u << 25;
 struct ProgramKey {
     uint32_t stages = 0;
     bool alpha_test = false;
+    uint32_t fog = 0;  // 0 none, 1 linear, 2 exponential (either kind)
     std::array<uint32_t, kProgramStages> masks{};
     bool operator<(const ProgramKey& o) const {
-        return std::tie(stages, alpha_test, masks) < std::tie(o.stages, o.alpha_test, o.masks);
+        return std::tie(stages, alpha_test, fog, masks) < std::tie(o.stages, o.alpha_test, o.fog, o.masks);
     }
     bool operator==(const ProgramKey& o) const {
-        return stages == o.stages && alpha_test == o.alpha_test && masks == o.masks;
+        return stages == o.stages && alpha_test == o.alpha_test && fog == o.fog && masks == o.masks;
     }
 };
 // The key of a draw with `stages` stages of those terms.
-ProgramKey ProgramKeyOf(uint32_t stages, bool alpha_test, const StageTerms* terms);
+ProgramKey ProgramKeyOf(uint32_t stages, bool alpha_test, uint32_t fog, const StageTerms* terms);
 
 // The number of floats each uniform holds.
 size_t UniformFloats(GlUniform uniform);

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,7 @@
 #include "world/map.h"
 #include "world/terrain.h"
 #include "world/weather.h"
+#include "world/weather_record.h"
 #include "frame_server.h"
 #include "world_content.h"
 
@@ -202,6 +205,24 @@ public:
     }
 
     void Step() { list_.ThinkAll(); }
+    CWeather* Weather() { return weather_; }
+    // One emitter of the benchmark's particles with the given blend factors, in front of the camera.
+    void AddBlendEmitter(const char* source_blend, const char* dest_blend) {
+        std::string text = kParticles;
+        auto replace = [&](const std::string& from, const std::string& to) {
+            const size_t at = text.find(from);
+            if (at != std::string::npos) text.replace(at, from.size(), to);
+        };
+        replace("D3DBLEND_SRCALPHA", source_blend);
+        replace("D3DBLEND_ONE", dest_blend);
+        auto* emitter = new CParticleEmitter();
+        list_.AddThing(emitter);
+        emitter->Compile(text.c_str());
+        emitter->SetParent(target_);
+        emitter->SetOffset(0.0f, 1.0f, 4.0f);
+        emitter->CreateDeviceObjects(g_app.p_device);
+        emitter->Start();
+    }
     // The back buffer as a PNG file, to see what the figures are of.
     void Shot(const char* path) {
         std::vector<uint32_t> argb;
@@ -315,6 +336,53 @@ void BM_ZoneLoad_Pellovar(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ZoneLoad_Pellovar)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A scene that meets its effects one after another, as play does: the first lightning, two
+// weather fades (a new fog and light each), and particles in three blends not drawn before.
+// Each effect's first frame may wait for the renderer to build what that state needs; the
+// worst frame beside the median shows the stall. Run in a fresh process for a first meeting
+// (the renderer keeps what it built): tools/bench --benchmark_filter=EffectStalls.
+void BM_EffectStalls_Pellovar(benchmark::State& state) {
+    if (!HaveDisplay(state)) return;
+    for (auto _ : state) {
+        World world(false);
+        int frame = 0;
+        WarmUp(world, &frame);
+        // Two weathers to fade to, written beside the zone.
+        const char* const weathers[2] = {
+            "light_dir -0.2 -1 0.3\nlight_diffuse 0.45 0.48 0.55\nambient 0.22 0.23 0.27\nfog_colour 0.25 0.27 0.31\nfog 25 120\n",
+            "light_dir 0.5 -0.6 -0.2\nlight_diffuse 1 0.7 0.5\nambient 0.3 0.2 0.25\nfog_colour 0.8 0.5 0.4\nfog 10 90\n"};
+        for (int k = 0; k < 2; ++k) {
+            WeatherRecord record;
+            std::string error;
+            if (!ParseWeatherText(weathers[k], &record, &error)) state.SkipWithError(error.c_str());
+            const std::vector<uint8_t> bytes = WriteWeatherBytes(record);
+            std::FILE* f = std::fopen(k ? "fade2.wth" : "fade1.wth", "wb");
+            if (f) std::fwrite(bytes.data(), 1, bytes.size(), f), std::fclose(f);
+        }
+        std::vector<double> frame_ms;
+        for (int k = 0; k < 120; ++k) {
+            switch (k) {
+                case 15: world.Weather()->Flash(150); break;
+                case 35: world.Weather()->FadeTo("fade1.wth", 300, 1.0f); break;
+                case 55: world.Weather()->FadeTo("fade2.wth", 300, 1.0f); break;
+                case 75: world.AddBlendEmitter("D3DBLEND_SRCALPHA", "D3DBLEND_INVSRCALPHA"); break;
+                case 90: world.AddBlendEmitter("D3DBLEND_DESTCOLOR", "D3DBLEND_ZERO"); break;
+                case 105: world.AddBlendEmitter("D3DBLEND_ONE", "D3DBLEND_ONE"); break;
+                default: break;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            world.Frame(frame++);
+            frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::vector<double> sorted = frame_ms;
+        std::sort(sorted.begin(), sorted.end());
+        state.counters["worst_ms"] = sorted.back();
+        state.counters["median_ms"] = sorted[sorted.size() / 2];
+        state.counters["worst_per_median"] = sorted.back() / std::max(sorted[sorted.size() / 2], 1e-9);
+    }
+}
+BENCHMARK(BM_EffectStalls_Pellovar)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The frame or particle scene, set up as its benchmark sets it up, served to bench_versus.
 int ServeScene(const bench::ServeRequest& request) {

@@ -308,6 +308,23 @@ void DrawnRange(const DrawCall& call, bool exact, uint32_t* first, uint32_t* n) 
     }
 }
 
+// The programs built at start: the stage set-ups of the interface, sprites, particles and
+// models (a textured stage modulated by the colour, alpha from the texture or modulated too),
+// each with and without the alpha test, and no stage at all.
+std::vector<ProgramKey> FirstPrograms() {
+    std::vector<ProgramKey> keys;
+    DeviceStateBlock state = DeviceStateBlock::Defaults();
+    auto& stage = state.stage_states[0];
+    for (TextureOp alpha : {TextureOp::SelectArg1, TextureOp::Modulate}) {
+        stage[uint32_t(TextureStageState::AlphaOp)] = uint32_t(alpha);
+        const StageTerms terms = BuildStageTerms(stage, 0xFFFFFFFFu);
+        for (bool alpha_test : {false, true})
+            for (uint32_t fog : {0u, 1u}) keys.push_back(ProgramKeyOf(1, alpha_test, fog, &terms));
+    }
+    keys.push_back(ProgramKeyOf(0, false, 0, nullptr));
+    return keys;
+}
+
 // Where each field lies within a vertex of the format.
 struct VertexOffsets {
     uint32_t normal, diffuse, specular, tex;
@@ -452,7 +469,7 @@ GlDevice::GlDevice(SDL_Window* window)
     // The fixed-function pipeline draws where the programs cannot be built, and when asked to
     // (to compare the two).
     const char* fixed = std::getenv("PELLOVAR_FIXED_FUNCTION");
-    if (usable_ && !(fixed && *fixed && std::strcmp(fixed, "0") != 0)) programs_.Build();
+    if (usable_ && !(fixed && *fixed && std::strcmp(fixed, "0") != 0)) programs_.Build(FirstPrograms());
 
     GLint units = 1, max_size = 2048, lights = 8;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
@@ -500,6 +517,7 @@ GlDevice::GlDevice(SDL_Window* window)
 
 GlDevice::~GlDevice() {
     ReleaseWaitingDraw(this);
+    ReleaseProgram(this);
     // The context outlives the device (a new device is made on the same window): what is still
     // held gives its GL storage back now, or nothing would ever delete it.
     for (const auto& made : textures_made_)
@@ -1125,6 +1143,11 @@ Result GlDevice::SetTexture(uint32_t stage, TexturePtr texture) {
     return DeviceBase::SetTexture(stage, std::move(texture));
 }
 
+void GlDevice::LeaveProgram() {
+    ReleaseProgram(this);
+    programs_.Release();
+}
+
 void GlDevice::DrawWaiting() {
     if (!has_waiting_) return;
     has_waiting_ = false;
@@ -1163,6 +1186,7 @@ Result GlDevice::DrawNow(const DrawCall& call) {
 }
 
 Result GlDevice::DrawFixedFunction(const DrawCall& call) {
+    LeaveProgram();
     const uint32_t fvf = call.fvf;
     const bool pretransformed = (fvf & Fvf::PositionMask) == Fvf::XyzRhw;
     const bool has_normal = (fvf & Fvf::Normal) != 0;
@@ -1398,7 +1422,8 @@ void PutColor(const ColorValue& c, float* out) {
 
 }  // namespace
 
-void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf, uint32_t stages) {
+void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf, uint32_t stages,
+                                const StageTerms* terms) {
     const auto& rs = state_.render_states;
     auto get = [&](RenderState s) { return rs[uint32_t(s)]; };
     GlPrograms& p = programs_;
@@ -1485,16 +1510,16 @@ void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf
         set(kUniformLights, lights, 4 + count * 16);
     }
 
-    float terms[kProgramStages * 24 * 4] = {}, dot3[kProgramStages * 4] = {};
+    float weights[kProgramStages * 24 * 4] = {}, dot3[kProgramStages * 4] = {};
     for (uint32_t unit = 0; unit < stages; ++unit) {
-        const StageTerms t = BuildStageTerms(state_.stage_states[unit], get(RenderState::TextureFactor));
-        float* at = terms + unit * 24 * 4;
+        const StageTerms& t = terms[unit];
+        float* at = weights + unit * 24 * 4;
         for (const StageTerm* term : {&t.l, &t.p, &t.q})
             for (const auto& weight : term->weights) at = std::copy(weight.begin(), weight.end(), at);
         std::copy(t.dot3.begin(), t.dot3.end(), dot3 + unit * 4);
     }
     if (stages) {
-        set(kUniformTerms, terms, stages * 24 * 4);
+        set(kUniformTerms, weights, stages * 24 * 4);
         set(kUniformDot3, dot3, stages * 4);
     }
 
@@ -1561,8 +1586,19 @@ Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(GLint(vp.x), GLint(desc_.height) - GLint(vp.y + vp.height), GLsizei(vp.width), GLsizei(vp.height));
     }
-    programs_.Use(stages, rs[uint32_t(RenderState::AlphaTestEnable)] != 0);
-    SetProgramInputs(pretransformed, lighting, fvf, stages);
+    std::array<StageTerms, kProgramStages> terms;
+    for (uint32_t unit = 0; unit < stages; ++unit)
+        terms[unit] = BuildStageTerms(state_.stage_states[unit], rs[uint32_t(RenderState::TextureFactor)]);
+    // The program stays current for the next draw; whatever else draws with GL (ImGui, the
+    // window's notices, another device) flushes or holds first, which puts it away.
+    HoldProgram(this);
+    const FogMode fog = DrawnFog(rs, pretransformed);
+    const uint32_t fog_kind = fog == FogMode::None ? 0 : fog == FogMode::Linear ? 1 : 2;
+    if (!programs_.Use(ProgramKeyOf(stages, rs[uint32_t(RenderState::AlphaTestEnable)] != 0, fog_kind, terms.data()))) {
+        ForgetGlState();
+        return DrawFixedFunction(call);
+    }
+    SetProgramInputs(pretransformed, lighting, fvf, stages, terms.data());
     for (uint32_t unit = 0; unit < stages; ++unit) {
         Texture* texture = state_.textures[unit].get();
         BindTexture(unit, texture);
@@ -1649,8 +1685,6 @@ Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
 
     feed.Draw(index_copy);
     for (uint32_t a = 0; a < kAttribCount; ++a) pf.DisableVertexAttribArray(a);
-    // Whatever else draws with GL (ImGui, the window's notices) expects no program.
-    programs_.Release();
     gl_->ActiveTexture(GL_TEXTURE0);
     return Result::Ok;
 }

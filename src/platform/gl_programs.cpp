@@ -2,6 +2,7 @@
 
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -85,9 +86,9 @@ void main() {
 }
 )";
 
-// The stages as weighted sums (see stage_terms.h), then the specular colour, fog and the alpha
-// test as Direct3D applies them.
-const char* const kFragmentSource = R"(
+// The stages as weighted sums (see stage_terms.h), each term reading only the inputs its key
+// says it weighs, then the specular colour, fog and the alpha test as Direct3D applies them.
+const char* const kFragmentHead = R"(
 uniform sampler2D u_texture0;
 uniform sampler2D u_texture1;
 uniform sampler2D u_texture2;
@@ -98,44 +99,56 @@ uniform vec4 u_fog_color;
 uniform vec4 u_alpha_test;
 uniform vec4 u_final;
 
-vec4 Term(int at, vec4 d, vec4 c, vec4 t, vec4 s) {
-    return u_terms[at] * d + u_terms[at + 1] * c + u_terms[at + 2] * t + u_terms[at + 3] * s +
-           u_terms[at + 4] * d.a + u_terms[at + 5] * c.a + u_terms[at + 6] * t.a + u_terms[at + 7];
-}
-
-vec4 Stage(int i, vec4 d, vec4 c, vec4 t, vec4 s) {
-    vec4 l = Term(i * 24, d, c, t, s);
-    vec4 p = Term(i * 24 + 8, d, c, t, s);
-    vec4 q = Term(i * 24 + 16, d, c, t, s);
-    return clamp(l + mix(p * q, vec4(4.0 * dot(p.rgb, q.rgb)), u_dot3[i]), 0.0, 1.0);
-}
-
 void main() {
     vec4 d = gl_Color;
     vec4 s = gl_SecondaryColor;
     vec4 c = d;
-#if STAGES > 0
-    c = Stage(0, d, c, texture2D(u_texture0, gl_TexCoord[0].xy), s);
-#endif
-#if STAGES > 1
-    c = Stage(1, d, c, texture2D(u_texture1, gl_TexCoord[1].xy), s);
-#endif
-#if STAGES > 2
-    c = Stage(2, d, c, texture2D(u_texture2, gl_TexCoord[2].xy), s);
-#endif
+    vec4 t;
+)";
+
+const char* const kFragmentTail = R"(
     vec4 color = vec4(clamp(c.rgb + s.rgb * u_final.x, 0.0, 1.0), c.a);
     float z = gl_FogFragCoord;
-    float f = mix(clamp(z * u_fog.x + u_fog.y, 0.0, 1.0), exp2(-z * u_fog.z - z * z * u_fog.w), u_fog_color.a);
-    color.rgb = mix(u_fog_color.rgb, color.rgb, clamp(f, 0.0, 1.0));
+#if FOG == 1
+    color.rgb = mix(u_fog_color.rgb, color.rgb, clamp(z * u_fog.x + u_fog.y, 0.0, 1.0));
+#elif FOG == 2
+    color.rgb = mix(u_fog_color.rgb, color.rgb, clamp(exp2(-z * u_fog.z - z * z * u_fog.w), 0.0, 1.0));
+#endif
 #if ALPHA_TEST
     float a = floor(color.a * 255.0 + 0.5);
     vec3 order = vec3(float(a < u_alpha_test.x), float(a == u_alpha_test.x), float(a > u_alpha_test.x));
     if (dot(order, u_alpha_test.yzw) < 0.5) discard;
 #endif
     // Reads every input in every program, so all of them interpolate the same set.
-    gl_FragColor = color + u_final.y * (gl_TexCoord[0] + gl_TexCoord[1] + gl_TexCoord[2]);
+    gl_FragColor = color + u_final.y * (gl_TexCoord[0] + gl_TexCoord[1] + gl_TexCoord[2] + vec4(z));
 }
 )";
+
+// One stage's code: the terms with the inputs their key bits name.
+std::string StageCode(uint32_t stage, uint32_t mask) {
+    static const char* const kInputs[kInputCount] = {"d", "c", "t", "s", "d.a", "c.a", "t.a", ""};
+    const std::string n = std::to_string(stage);
+    std::string code;
+    if (mask & kStageReadsTexture) code += "    t = texture2D(u_texture" + n + ", gl_TexCoord[" + n + "].xy);\n";
+    const char* const names[3] = {"l", "p", "q"};
+    for (uint32_t term = 0; term < 3; ++term) {
+        std::string sum;
+        for (uint32_t input = 0; input < kInputCount; ++input) {
+            if (!(mask & (1u << (term * kInputCount + input)))) continue;
+            const std::string weight = "u_terms[" + std::to_string(stage * 24 + term * 8 + input) + "]";
+            if (!sum.empty()) sum += " + ";
+            sum += input == kInputConstant ? weight : weight + " * " + kInputs[input];
+        }
+        code += std::string("    vec4 ") + names[term] + n + " = " + (sum.empty() ? "vec4(0.0)" : sum) + ";\n";
+    }
+    const std::string l = "l" + n, p = "p" + n, q = "q" + n;
+    if (mask & kStageDot3)
+        code += "    c = clamp(" + l + " + mix(" + p + " * " + q + ", vec4(4.0 * dot(" + p + ".rgb, " + q +
+                ".rgb)), u_dot3[" + n + "]), 0.0, 1.0);\n";
+    else
+        code += "    c = clamp(" + l + " + " + p + " * " + q + ", 0.0, 1.0);\n";
+    return code;
+}
 
 }  // namespace
 
@@ -171,81 +184,101 @@ bool GlProgramFunctions::Load() {
 GlPrograms::~GlPrograms() {
     if (!gl_.DeleteProgram) return;
     Release();
-    for (const Program& p : programs_)
-        if (p.name) gl_.DeleteProgram(p.name);
+    for (const auto& [key, p] : programs_) gl_.DeleteProgram(p.name);
     if (vertex_shader_) gl_.DeleteShader(vertex_shader_);
 }
 
-bool GlPrograms::Build() {
-    std::string failure;
-    auto compile = [&](GLenum type, const std::string& source) -> GLuint {
-        const GLuint shader = gl_.CreateShader(type);
-        const char* text = source.c_str();
-        gl_.ShaderSource(shader, 1, &text, nullptr);
-        gl_.CompileShader(shader);
-        GLint ok = 0;
-        gl_.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (ok) return shader;
+GLuint GlPrograms::Compile(GLenum type, const std::string& source, std::string* failure) {
+    const GLuint shader = gl_.CreateShader(type);
+    const char* text = source.c_str();
+    gl_.ShaderSource(shader, 1, &text, nullptr);
+    gl_.CompileShader(shader);
+    GLint ok = 0;
+    gl_.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok) return shader;
+    char log[512] = {};
+    gl_.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+    *failure = log;
+    gl_.DeleteShader(shader);
+    return 0;
+}
+
+GlPrograms::Program* GlPrograms::Link(const ProgramKey& key, std::string* failure) {
+    std::string source = "#version 120\n#define STAGES " + std::to_string(key.stages) + "\n#define ALPHA_TEST " +
+                         std::to_string(key.alpha_test ? 1 : 0) + "\n#define FOG " + std::to_string(key.fog) + "\n" +
+                         kFragmentHead;
+    for (uint32_t stage = 0; stage < key.stages; ++stage) source += StageCode(stage, key.masks[stage]);
+    source += kFragmentTail;
+    const GLuint fragment = Compile(GL_FRAGMENT_SHADER, source, failure);
+    if (!fragment) return nullptr;
+    Program program;
+    program.name = gl_.CreateProgram();
+    gl_.AttachShader(program.name, vertex_shader_);
+    gl_.AttachShader(program.name, fragment);
+    for (uint32_t a = 0; a < kAttribCount; ++a) gl_.BindAttribLocation(program.name, a, kAttributeNames[a]);
+    gl_.LinkProgram(program.name);
+    // The program keeps what it was linked from.
+    gl_.DeleteShader(fragment);
+    GLint ok = 0;
+    gl_.GetProgramiv(program.name, GL_LINK_STATUS, &ok);
+    if (!ok) {
         char log[512] = {};
-        gl_.GetShaderInfoLog(shader, sizeof log, nullptr, log);
-        failure = log;
-        gl_.DeleteShader(shader);
-        return 0;
-    };
+        gl_.GetProgramInfoLog(program.name, sizeof log, nullptr, log);
+        *failure = log;
+        gl_.DeleteProgram(program.name);
+        return nullptr;
+    }
+    for (uint32_t u = 0; u < kUniformCount; ++u)
+        program.locations[u] = gl_.GetUniformLocation(program.name, kUniformNames[u]);
+    gl_.UseProgram(program.name);
+    for (int unit = 0; unit < int(kProgramStages); ++unit)
+        gl_.Uniform1i(gl_.GetUniformLocation(program.name, ("u_texture" + std::to_string(unit)).c_str()), unit);
+    gl_.UseProgram(current_ ? current_->name : 0);
+    return &(programs_[key] = std::move(program));
+}
+
+bool GlPrograms::Build(const std::vector<ProgramKey>& first) {
+    std::string failure;
     const char* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
     if (!gl_.Load() || !version) failure = "no GLSL";
-    else vertex_shader_ = compile(GL_VERTEX_SHADER, kVertexSource);
-    for (uint32_t stages = 0; stages <= kProgramStages && vertex_shader_ && failure.empty(); ++stages) {
-        for (int alpha_test = 0; alpha_test < 2 && failure.empty(); ++alpha_test) {
-            const std::string source = "#version 120\n#define STAGES " + std::to_string(stages) +
-                                       "\n#define ALPHA_TEST " + std::to_string(alpha_test) + "\n" + kFragmentSource;
-            const GLuint fragment = compile(GL_FRAGMENT_SHADER, source);
-            if (!fragment) break;
-            Program program;
-            program.name = gl_.CreateProgram();
-            gl_.AttachShader(program.name, vertex_shader_);
-            gl_.AttachShader(program.name, fragment);
-            for (uint32_t a = 0; a < kAttribCount; ++a) gl_.BindAttribLocation(program.name, a, kAttributeNames[a]);
-            gl_.LinkProgram(program.name);
-            // The program keeps what it was linked from.
-            gl_.DeleteShader(fragment);
-            GLint ok = 0;
-            gl_.GetProgramiv(program.name, GL_LINK_STATUS, &ok);
-            if (!ok) {
-                char log[512] = {};
-                gl_.GetProgramInfoLog(program.name, sizeof log, nullptr, log);
-                failure = log;
-                gl_.DeleteProgram(program.name);
-                break;
-            }
-            for (uint32_t u = 0; u < kUniformCount; ++u)
-                program.locations[u] = gl_.GetUniformLocation(program.name, kUniformNames[u]);
-            gl_.UseProgram(program.name);
-            gl_.Uniform1i(gl_.GetUniformLocation(program.name, "u_texture0"), 0);
-            gl_.Uniform1i(gl_.GetUniformLocation(program.name, "u_texture1"), 1);
-            gl_.Uniform1i(gl_.GetUniformLocation(program.name, "u_texture2"), 2);
-            programs_.push_back(std::move(program));
-        }
-    }
-    if (gl_.UseProgram) gl_.UseProgram(0);
-    if (failure.empty() && programs_.size() == (kProgramStages + 1) * 2) {
+    else vertex_shader_ = Compile(GL_VERTEX_SHADER, kVertexSource, &failure);
+    for (const ProgramKey& key : first)
+        if (failure.empty() && !Link(key, &failure)) break;
+    if (failure.empty()) {
         built_ = true;
         return true;
     }
+    Fail(failure);
+    return false;
+}
+
+void GlPrograms::Fail(std::string failure) {
     for (char& c : failure)
         if (c == '\n' || c == '\r') c = ' ';
     std::fprintf(stderr, "The GL programs could not be built (%s); drawing with the fixed-function pipeline.\r\n",
                  failure.c_str());
-    for (const Program& p : programs_) gl_.DeleteProgram(p.name);
+    Release();
+    for (const auto& [key, p] : programs_) gl_.DeleteProgram(p.name);
     programs_.clear();
-    return false;
+    built_ = false;
 }
 
-void GlPrograms::Use(uint32_t stages, bool alpha_test) {
-    Program* program = &programs_[std::min(stages, kProgramStages) * 2 + (alpha_test ? 1 : 0)];
-    if (program == current_) return;
+bool GlPrograms::Use(const ProgramKey& key) {
+    if (current_ && current_key_ == key) return true;
+    const auto found = programs_.find(key);
+    Program* program = found != programs_.end() ? &found->second : nullptr;
+    if (!program) {
+        std::string failure;
+        program = Link(key, &failure);
+        if (!program) {
+            Fail(failure);
+            return false;
+        }
+    }
     current_ = program;
+    current_key_ = key;
     gl_.UseProgram(program->name);
+    return true;
 }
 
 void GlPrograms::Set(GlUniform uniform, const float* values, size_t count) {
@@ -269,10 +302,32 @@ void GlPrograms::Release() {
     gl_.UseProgram(0);
 }
 
-void GlPrograms::Forget() {
-    for (Program& p : programs_)
-        for (auto& last : p.last) last.clear();
-    current_ = nullptr;
+void GlPrograms::Forget() { current_ = nullptr; }
+
+ProgramKey ProgramKeyOf(uint32_t stages, bool alpha_test, uint32_t fog, const StageTerms* terms) {
+    ProgramKey key;
+    key.fog = fog;
+    key.stages = std::min(stages, kProgramStages);
+    key.alpha_test = alpha_test;
+    const uint32_t all = (1u << kInputCount) - 1, p_bits = all << kInputCount, q_bits = p_bits << kInputCount;
+    const uint32_t texture = (1u << kInputTexture) | (1u << kInputTextureAlpha);
+    for (uint32_t stage = 0; stage < key.stages; ++stage) {
+        uint32_t mask = 0;
+        const StageTerm* parts[3] = {&terms[stage].l, &terms[stage].p, &terms[stage].q};
+        for (uint32_t term = 0; term < 3; ++term)
+            for (uint32_t input = 0; input < kInputCount; ++input) {
+                const auto& w = parts[term]->weights[input];
+                if (w[0] != 0 || w[1] != 0 || w[2] != 0 || w[3] != 0) mask |= 1u << (term * kInputCount + input);
+            }
+        // A product with a side that is zero adds nothing.
+        if (!(mask & p_bits) || !(mask & q_bits)) mask &= ~(p_bits | q_bits);
+        const auto& dot3 = terms[stage].dot3;
+        if (dot3[0] != 0 || dot3[3] != 0) mask |= kStageDot3;
+        if (mask & (texture | texture << kInputCount | texture << (2 * kInputCount))) mask |= kStageReadsTexture;
+        key.masks[stage] = mask;
+    }
+    return key;
 }
+
 
 }  // namespace platform

@@ -1,18 +1,26 @@
 #pragma once
 // The GLSL 1.20 programs the GL device draws through: one vertex program (positions through the
 // world and view or straight from the screen, Direct3D's directional lighting, the material
-// sources, texture coordinates) and fragment programs chosen by two things only, the number of
-// texture stages that draw (0 to 3) and whether the alpha test is on. Everything else (the
-// stages' operations and arguments, fog, the alpha reference and function, the lights) is a
-// uniform, so a new state combination never asks for a program that was not built at start.
-// Every program writes and reads the same varyings, so a software renderer sets up its
+// sources, texture coordinates) and fragment programs chosen by a few bits: the number of
+// texture stages that draw (0 to 3), whether the alpha test is on, the kind of fog, and for each
+// stage which inputs its terms weigh (stage_terms.h). The weights themselves (the arguments' colours, the
+// texture factor, the modifiers), fog, the alpha reference and function and the lights are
+// uniforms, so a fade or a new factor never asks for a new program, while a software renderer
+// runs a stage in a few instructions rather than the dozens a sum over every input takes. The
+// programs of the game's own stage set-ups are built at start, others the first time they are
+// drawn. Every program writes and reads the same varyings, so a software renderer sets up its
 // triangles one way for all of them.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include <GL/gl.h>
+
+#include "platform/stage_terms.h"
 
 namespace platform {
 
@@ -71,6 +79,25 @@ enum GlUniform : uint32_t {
     kUniformCount
 };
 
+// Which program draws: the stages, the alpha test, the kind of fog and, per stage, the inputs each of its terms
+// L, P and Q weighs (bit term * kInputCount + input), whether it takes the dot product and
+// whether it samples its texture.
+inline constexpr uint32_t kStageDot3 = 1u << 24, kStageReadsTexture = 1u << 25;
+struct ProgramKey {
+    uint32_t stages = 0;
+    bool alpha_test = false;
+    uint32_t fog = 0;  // 0 none, 1 linear, 2 exponential (either kind)
+    std::array<uint32_t, kProgramStages> masks{};
+    bool operator<(const ProgramKey& o) const {
+        return std::tie(stages, alpha_test, fog, masks) < std::tie(o.stages, o.alpha_test, o.fog, o.masks);
+    }
+    bool operator==(const ProgramKey& o) const {
+        return stages == o.stages && alpha_test == o.alpha_test && fog == o.fog && masks == o.masks;
+    }
+};
+// The key of a draw with `stages` stages of those terms.
+ProgramKey ProgramKeyOf(uint32_t stages, bool alpha_test, uint32_t fog, const StageTerms* terms);
+
 // The number of floats each uniform holds.
 size_t UniformFloats(GlUniform uniform);
 
@@ -81,18 +108,19 @@ public:
     GlPrograms(const GlPrograms&) = delete;
     GlPrograms& operator=(const GlPrograms&) = delete;
 
-    // Compiles and links every program on the current context; false, with one log line, when
-    // the context lacks GLSL 1.20 or a program does not build.
-    bool Build();
+    // Compiles the vertex program and links the programs of `first` on the current context;
+    // false, with one log line, when the context lacks GLSL 1.20 or a program does not build.
+    bool Build(const std::vector<ProgramKey>& first);
     bool Built() const { return built_; }
-    // Makes the program for the stage count and alpha test current.
-    void Use(uint32_t stages, bool alpha_test);
+    // Makes the key's program current, linking it the first time. False (with the log line, and
+    // every program gone) when it does not build: the device draws without programs from then on.
+    bool Use(const ProgramKey& key);
     // Sets a uniform of the current program from `values` (UniformFloats of them, or fewer for
     // the arrays); sent only when it differs from what that program last had.
     void Set(GlUniform uniform, const float* values, size_t count);
     // Back to the fixed-function pipeline (other code drawing with GL expects it).
     void Release();
-    // Forgets what each program was given (after another context may have changed it).
+    // Forgets which program GL has current (other code drawing with GL may have changed it).
     void Forget();
 
     const GlProgramFunctions& Functions() const { return gl_; }
@@ -104,9 +132,14 @@ private:
         std::array<std::vector<float>, kUniformCount> last;
     };
     GlProgramFunctions gl_;
-    std::vector<Program> programs_;
+    GLuint Compile(GLenum type, const std::string& source, std::string* failure);
+    Program* Link(const ProgramKey& key, std::string* failure);
+    void Fail(std::string failure);
+
+    std::map<ProgramKey, Program> programs_;
     uint32_t vertex_shader_ = 0;
     Program* current_ = nullptr;
+    ProgramKey current_key_;
     bool built_ = false;
 };
 

@@ -3,12 +3,16 @@
 // renderer pays a fixed price per draw, and the terrain and buildings draw a tile at a time).
 // Whatever changes what such a draw reads (buffer or texture contents) or draws with GL beside
 // the device calls FlushWaitingDraw first, so the held draw comes out as if drawn when asked.
+// A device also keeps its GLSL program current between its draws; the same call has it put
+// the program away, so what draws beside it draws with GL's own pipeline.
 
 namespace platform {
 
 class WaitingDrawHolder {
 public:
     virtual void DrawWaiting() = 0;
+    // Makes no program current.
+    virtual void LeaveProgram() {}
 
 protected:
     ~WaitingDrawHolder() = default;
@@ -18,7 +22,10 @@ protected:
 void HoldWaitingDraw(WaitingDrawHolder* holder);
 // The holder keeps nothing back any more.
 void ReleaseWaitingDraw(WaitingDrawHolder* holder);
-// Draws what is held back, if anything.
+// Draws what is held back, if anything, and puts away a program a holder keeps current.
 void FlushWaitingDraw();
+// The holder keeps a program current (another holder's is put away first) / no longer does.
+void HoldProgram(WaitingDrawHolder* holder);
+void ReleaseProgram(WaitingDrawHolder* holder);
 
 }  // namespace platform

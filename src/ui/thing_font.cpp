@@ -38,7 +38,7 @@ CThingFont::CThingFont() {
 }
 
 CThingFont::~CThingFont() {
-    OnDeviceLost();
+    ReleaseFonts();
     a_fonts.clear();
     a_fast_fonts.clear();
     if (g_app.p_thing_font == this) g_app.p_thing_font = nullptr;
@@ -75,20 +75,44 @@ void CThingFont::MakeFastFontObjects(FastFontRecord* record) {
         LogError("Unable to make fast font %s.", record->st_face);
 }
 
-void CThingFont::OnDeviceCreated() {
-    OnDeviceLost();
+void CThingFont::BuildFonts() {
+    ReleaseFonts();
     for (auto& record : a_fast_fonts) MakeFastFontObjects(record.get());
     for (auto& font : a_fonts) font->Create();
+    b_built = true;
 }
 
-void CThingFont::OnDeviceRestored() { OnDeviceCreated(); }
-
-void CThingFont::OnDeviceLost() {
+void CThingFont::ReleaseFonts() {
     for (auto& record : a_fast_fonts) record->p_font.reset();
     for (auto& font : a_fonts) font->Release();
+    b_built = false;
 }
 
-void CThingFont::OnDeviceDestroyed() { OnDeviceLost(); }
+// The glyph textures are managed and the slots' fonts live outside the device: a reset (the
+// back buffer changed) keeps both and gives back only the vertex buffers. Only a new device or
+// one that was really lost has everything built again.
+void CThingFont::OnDeviceCreated() { BuildFonts(); }
+
+void CThingFont::OnDeviceRestored() {
+    if (!b_built) {
+        BuildFonts();
+        return;
+    }
+    for (auto& record : a_fast_fonts)
+        if (record->p_font && !record->p_font->p_vb) record->p_font->OnDeviceRestored();
+}
+
+void CThingFont::OnDeviceLost() {
+    platform::Device* device = g_app.p_device;
+    if (device && device->TestCooperativeLevel() != platform::DeviceState::Ok) {
+        ReleaseFonts();
+        return;
+    }
+    for (auto& record : a_fast_fonts)
+        if (record->p_font) record->p_font->OnDeviceLost();
+}
+
+void CThingFont::OnDeviceDestroyed() { ReleaseFonts(); }
 
 int32_t CThingFont::AddFont(const char* face, const char* font_file, int32_t height) {
     RegisterFontFile(font_file, nullptr);

@@ -87,6 +87,10 @@ private:
     // The slot, or null after logging that the slot does not exist, the prefix first.
     CFontInfo* SlotOrLog(int32_t index, const char* prefix) const;
     void MakeFastFontObjects(FastFontRecord* record);
+    // Every fast font's texture font and every slot's font object, made anew / let go.
+    void BuildFonts();
+    void ReleaseFonts();
+    bool b_built = false;
     // The first fast font of the record's look; -1 for none.
     int32_t FindLook(const FastFontRecord& record) const;
     int32_t LookCount() const;

@@ -274,7 +274,10 @@ TEST(ThingFont, FontFilesAreRegisteredByName) {
     EXPECT_TRUE(w.log.errors.empty());
 }
 
-TEST(ThingFont, DeviceEventsRebuildEverySlotAndFastFont) {
+// A reset (the back buffer changed, the device is fine) keeps the glyph textures and the slots'
+// fonts and gives back only the vertex buffers; a device that was really lost has everything
+// built again. Either way the same fonts come back.
+TEST(ThingFont, DeviceEventsKeepTheFontsThroughAResetAndRebuildThemAfterALoss) {
     UiWorld w;
     CThingFont* fonts = w.StartFonts();
     fonts->AddFont("Arial", "", 36);
@@ -286,26 +289,56 @@ TEST(ThingFont, DeviceEventsRebuildEverySlotAndFastFont) {
         heights.push_back(fonts->GetFont(i)->i_line_height);
     }
     for (int i = 0; i < fonts->FastFontCount(); ++i) ASSERT_NE(fonts->GetFastFont(i)->p_font, nullptr);
+    auto expect_back = [&](const char* when) {
+        for (int i = 0; i < fonts->FontCount(); ++i) {
+            EXPECT_TRUE(fonts->GetFont(i)->HasFont()) << when;
+            EXPECT_EQ(fonts->GetFont(i)->i_line_height, heights[size_t(i)]) << when;
+        }
+        for (int i = 0; i < fonts->FastFontCount(); ++i) EXPECT_NE(fonts->GetFastFont(i)->p_font, nullptr) << when;
+        w.device.ClearRecord();
+        fonts->DrawFastText(1, 10, 10, 0xFFFF0000, "back");
+        ASSERT_FALSE(w.device.Draws().empty()) << when;
+        EXPECT_EQ(w.device.Draws().back().Diffuse(0), 0xFFFF0000u) << when;
+    };
 
+    // A reset: nothing is built again, and drawing meanwhile is quiet and draws nothing.
+    const std::shared_ptr<CTextureFont> kept = fonts->GetFastFont(1)->p_font;
+    w.device.ClearRecord();
+    fonts->OnDeviceLost();
+    fonts->DrawFastText(0, 10, 10, 0xFFFFFFFF, "resetting");
+    EXPECT_TRUE(w.device.Draws().empty());
+    fonts->OnDeviceRestored();
+    EXPECT_EQ(w.device.CountCalls("CreateTexture"), 0u);
+    EXPECT_EQ(fonts->GetFastFont(1)->p_font, kept);
+    expect_back("after a reset");
+
+    // A real loss: everything goes, and comes back built anew.
+    w.device.SetDeviceState(platform::DeviceState::NeedsReset);
     fonts->OnDeviceLost();
     for (int i = 0; i < fonts->FontCount(); ++i) EXPECT_FALSE(fonts->GetFont(i)->HasFont());
     for (int i = 0; i < fonts->FastFontCount(); ++i) EXPECT_EQ(fonts->GetFastFont(i)->p_font, nullptr);
-    // Drawing meanwhile is quiet and draws nothing.
     w.device.ClearRecord();
     fonts->DrawFastText(0, 10, 10, 0xFFFFFFFF, "lost");
     EXPECT_TRUE(w.device.Draws().empty());
-
+    w.device.SetDeviceState(platform::DeviceState::Ok);
     fonts->OnDeviceRestored();
-    for (int i = 0; i < fonts->FontCount(); ++i) {
-        EXPECT_TRUE(fonts->GetFont(i)->HasFont());
-        EXPECT_EQ(fonts->GetFont(i)->i_line_height, heights[size_t(i)]);
-    }
-    for (int i = 0; i < fonts->FastFontCount(); ++i) EXPECT_NE(fonts->GetFastFont(i)->p_font, nullptr);
-    w.device.ClearRecord();
-    fonts->DrawFastText(1, 10, 10, 0xFFFF0000, "back");
-    ASSERT_FALSE(w.device.Draws().empty());
-    EXPECT_EQ(w.device.Draws().back().Diffuse(0), 0xFFFF0000u);
+    EXPECT_EQ(w.device.CountCalls("CreateTexture"), 2u) << "Lucida Console and Arial";
+    expect_back("after a loss");
     EXPECT_TRUE(w.log.errors.empty());
+}
+
+// The start makes the device's objects and then restores them: the fonts are built once.
+TEST(ThingFont, TheStartBuildsTheFontsOnce) {
+    UiWorld w;
+    CThingFont* fonts = w.StartFonts();
+    w.device.ClearRecord();
+    fonts->OnDeviceCreated();
+    EXPECT_EQ(w.device.CountCalls("CreateTexture"), 1u);
+    fonts->OnDeviceRestored();
+    EXPECT_EQ(w.device.CountCalls("CreateTexture"), 1u);
+    w.device.ClearRecord();
+    fonts->DrawFastText(0, 10, 10, 0xFFFFFFFF, "drawn");
+    EXPECT_FALSE(w.device.Draws().empty());
 }
 
 TEST(ThingFont, TextureResourcesDrawTheirTextThroughTheFontThing) {
@@ -358,9 +391,10 @@ TEST(ThingFont, FastFontsOfOneLookShareOneTextureAndTheirNumberIsBounded) {
         fonts->DrawFastText(index, 10, 10, 0xFFFFFFFF, "drawn");
         EXPECT_FALSE(w.device.Draws().empty()) << index;
     }
-    fonts->OnDeviceLost();
+    // A new device has them all made again, each look once.
+    fonts->OnDeviceDestroyed();
     w.device.ClearRecord();
-    fonts->OnDeviceRestored();
+    fonts->OnDeviceCreated();
     EXPECT_EQ(w.device.CountCalls("CreateTexture"), 2u) << "Lucida Console and Arial";
     EXPECT_EQ(fonts->GetFastFont(1)->p_font, fonts->GetFastFont(255)->p_font);
     EXPECT_NE(fonts->GetFastFont(0)->p_font, fonts->GetFastFont(1)->p_font);

@@ -819,7 +819,7 @@ void LawnPilot::Choose(CTextChoice& choice) {
     }
     const std::string& text = record_->offers.back().text;
     if (text.rfind(kQuitStart, 0) == 0 && !MeasureQuitQuestion(choice, &record_->offers.back())) return;
-    if (text.rfind(kTallyStart, 0) == 0) Shoot(kTallyShot);
+    if (text.rfind(kTallyStart, 0) == 0 && !record_->lawns.empty()) Shoot(kTallyShot);
     if (record_->chosen.size() >= plan_.size()) {
         GiveUp("the plan has no choice left");
         return;

@@ -142,6 +142,8 @@ void CConversation::Layout() {
 }
 
 void CConversation::Think() {
+    // The portrait goes with its dialog when a question comes over them.
+    if (CPic* portrait = Portrait()) portrait->b_held_out = i_pause_level < g_app.i_pause_level ? 1 : 0;
     if (i_pause_level < g_app.i_pause_level || b_kill) return;
     CTextChoice* choice = ChoiceList();
     if (!choice || !choice->TakeAnswered()) return;

@@ -251,6 +251,7 @@ void CTextChoice::ReportSelection() {
 }
 
 void CTextChoice::Think() {
+    HoldOutUnderPause();
     if (i_pause_level < g_app.i_pause_level || b_kill) return;
     if (i_fade_mode != kFadeNone) FadeStep();
     if (b_redraw) Redraw();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -19,8 +20,10 @@
 #include "script/script_engine.h"
 #include "shell/app_context.h"
 #include "shell/input.h"
+#include "support/x11_window.h"
 #include "support/x_keyboard.h"
 #include "scene/resource_sprite.h"
+#include "scene/resource_tex.h"
 #include "ui/conversation.h"
 #include "ui/message.h"
 #include "ui/mouse.h"
@@ -93,14 +96,11 @@ Box* WaitingBox() {
 }
 
 // The text of the conversation a choice list belongs to; "" for a list of its own.
+const CConversation* ConversationOf(const CTextChoice& choice);
 std::string ConversationText(const CTextChoice& choice) {
-    for (ThingNode* node = g_app.p_thing_list->p_first; node; node = node->p_next) {
-        const auto* talk = dynamic_cast<const CConversation*>(node->p_thing);
-        if (!talk || talk->b_kill || talk->ChoiceList() != &choice) continue;
-        const CTextBox* dialog = talk->Dialog();
-        return dialog ? Narrow(dialog->Text()) : "";
-    }
-    return "";
+    const CConversation* talk = ConversationOf(choice);
+    const CTextBox* dialog = talk ? talk->Dialog() : nullptr;
+    return dialog ? Narrow(dialog->Text()) : "";
 }
 
 // Whether the quit question's shade lies over the whole screen and over everything but the
@@ -161,6 +161,25 @@ std::string BannerText() {
     return Narrow(banner->st_text);
 }
 
+// The banner's text while it is out on the screen; "" while it is up out of sight.
+std::string SeenBannerText() {
+    CThingList* list = g_app.p_thing_list;
+    auto* banner = list ? dynamic_cast<const CMessage*>(list->FindByName("CMESSAGE")) : nullptr;
+    if (!banner || banner->b_kill || banner->i_state == CMessage::kHidden) return "";
+    return Narrow(banner->st_text);
+}
+
+// Whether a panel of the game's display is drawn: the one at the bottom or the money panel.
+bool PanelsShown() {
+    for (ThingNode* node = g_app.p_thing_list->p_first; node; node = node->p_next) {
+        const auto* pic = dynamic_cast<const CPic*>(node->p_thing);
+        if (!pic || pic->b_kill || pic->b_hidden) continue;
+        const std::string name = pic->st_name;
+        if (name == "HudPanel" || name == "PursePanel") return true;
+    }
+    return false;
+}
+
 // How the display names the two parts of each lawn's long grass: west and east of an x; and
 // the screenshot taken of the lawn half mown.
 struct LawnParts {
@@ -179,6 +198,74 @@ constexpr const char* kCallShotChoice = "On my way, Mrs Pim";
 constexpr int kCallShot = 4;
 constexpr const char* kTallyStart = "The season is over!";
 constexpr int kTallyShot = 7;
+// The quit question, and its screenshots over the start menu and over a lawn.
+constexpr const char* kQuitStart = "Quit the game?";
+constexpr const char* kQuitOnLawn = "The lawn you are mowing";
+constexpr int kQuitOverMenuShot = 8;
+constexpr int kQuitOverLawnShot = 9;
+
+// A pixel's brightness, 0 to 255.
+int Luma(uint32_t rgb) { return (int((rgb >> 16) & 0xFF) * 3 + int((rgb >> 8) & 0xFF) * 6 + int(rgb & 0xFF)) / 10; }
+
+// The brightness of a picture's pixels, with the mean and the most of a square around one.
+class LumaMap {
+public:
+    explicit LumaMap(const XwdImage& image) : width_(int(image.width)), height_(int(image.height)) {
+        luma_.resize(size_t(width_) * size_t(height_));
+        sums_.assign(size_t(width_ + 1) * size_t(height_ + 1), 0);
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) {
+                const int value = Luma(image.At(uint32_t(x), uint32_t(y)));
+                luma_[Index(x, y)] = value;
+                sums_[SumIndex(x + 1, y + 1)] =
+                    value + sums_[SumIndex(x, y + 1)] + sums_[SumIndex(x + 1, y)] - sums_[SumIndex(x, y)];
+            }
+    }
+    int At(int x, int y) const { return luma_[Index(x, y)]; }
+    // Over the square of side 2 * reach + 1 around the pixel, which lies inside the picture.
+    int Mean(int x, int y, int reach) const {
+        const int64_t sum = sums_[SumIndex(x + reach + 1, y + reach + 1)] - sums_[SumIndex(x - reach, y + reach + 1)] -
+                            sums_[SumIndex(x + reach + 1, y - reach)] + sums_[SumIndex(x - reach, y - reach)];
+        return int(sum / ((2 * reach + 1) * (2 * reach + 1)));
+    }
+    int Max(int x, int y, int reach) const {
+        int most = 0;
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) most = std::max(most, At(x + dx, y + dy));
+        return most;
+    }
+
+private:
+    size_t Index(int x, int y) const { return size_t(y) * size_t(width_) + size_t(x); }
+    size_t SumIndex(int x, int y) const { return size_t(y) * size_t(width_ + 1) + size_t(x); }
+    int width_, height_;
+    std::vector<int> luma_;
+    std::vector<int64_t> sums_;
+};
+
+struct ScreenRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// Where a box's background picture lies on the screen (placed by its top left corner, at its
+// pixel size); empty without one.
+ScreenRect BoxRect(const CTextBox* box) {
+    CPic* back = box ? box->Background() : nullptr;
+    const CResourceTex* texture = back ? back->GetSpriteTexture() : nullptr;
+    if (!texture) return {};
+    const int left = int(back->v_pos.x), top = int(back->v_pos.y);
+    return {left, top, left + int(texture->image_info.width), top + int(texture->image_info.height)};
+}
+
+// The conversation a choice list belongs to; null for a list of its own.
+const CConversation* ConversationOf(const CTextChoice& choice) {
+    for (ThingNode* node = g_app.p_thing_list->p_first; node; node = node->p_next) {
+        const auto* talk = dynamic_cast<const CConversation*>(node->p_thing);
+        if (talk && !talk->b_kill && talk->ChoiceList() == &choice) return talk;
+    }
+    return nullptr;
+}
 
 void AddOnce(std::vector<int32_t>* values, int32_t value) {
     for (int32_t v : *values)
@@ -199,6 +286,65 @@ void LawnPilot::Shoot(int number) {
     if (shots_dir_.empty() || shots_taken_ >= number || shot_due_) return;
     shot_due_ = number;
     shot_frame_ = frames_ + 3;
+}
+
+bool LawnPilot::ShootNow(const std::string& name, XwdImage* image) {
+    // Looked for each time: each start of the game has a window of its own.
+    const unsigned long window = FindXWindow("Pellovar", true);
+    const std::string dir = shots_dir_.empty() ? std::filesystem::temp_directory_path().string() : shots_dir_;
+    const std::string path = dir + "/" + name;
+    const bool ok = window && ShootWindow(window, path, image);
+    if (shots_dir_.empty()) std::filesystem::remove(path);
+    if (!ok) Note("the window could not be shot into " + path);
+    return ok;
+}
+
+void LawnPilot::ShootBeforeQuit() {
+    before_quit_ = std::make_unique<XwdImage>();
+    if (!ShootNow("before-quit.xwd", before_quit_.get())) before_quit_.reset();
+}
+
+bool LawnPilot::MeasureQuitQuestion(CTextChoice& question, ChoiceOffer* offer) {
+    if (!before_quit_ || measured_list_ == question.i_id) return true;
+    // The question drawn: a few frames after it came.
+    if (frames_ < offered_frame_ + 3) return false;
+    measured_list_ = question.i_id;
+    const bool on_lawn = offer->text.find(kQuitOnLawn) != std::string::npos;
+    const int number = on_lawn ? kQuitOverLawnShot : kQuitOverMenuShot;
+    const bool keep = !shots_dir_.empty() && !(quit_shots_taken_ & (1 << number));
+    quit_shots_taken_ |= 1 << number;
+    XwdImage after;
+    const std::string name = keep ? "screenshot-" + std::to_string(number) + ".xwd" : "quit.xwd";
+    if (!ShootNow(name, &after) || after.width != before_quit_->width || after.height != before_quit_->height)
+        return true;
+    const XwdImage& before = *before_quit_;
+    const CConversation* talk = ConversationOf(question);
+    const ScreenRect boxes[] = {BoxRect(talk ? talk->Dialog() : nullptr), BoxRect(&question)};
+    auto in_boxes = [&](int x, int y) { return boxes[0].Holds(x, y) || boxes[1].Holds(x, y); };
+    // The patch: the top left corner, the sky over a lawn or a menu, outside the question.
+    double sum_before = 0, sum_after = 0;
+    for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 110; ++x) {
+            if (in_boxes(x, y)) return true;
+            sum_before += Luma(before.At(uint32_t(x), uint32_t(y)));
+            sum_after += Luma(after.At(uint32_t(x), uint32_t(y)));
+        }
+    offer->background_left = sum_before > 0 ? float(sum_after / sum_before) : 1.0f;
+    // A text under the boxes: pixels much brighter than the mean of the 7 x 7 around them
+    // before; a ghost of it with the question up stands out from its surroundings there still,
+    // though dimmer than the question's own letters (and away from their anti-aliased edges).
+    const LumaMap shown_before(before), shown_after(after);
+    offer->ghost_pixels = 0;
+    offer->bright_pixels_under = 0;
+    for (int y = 3; y + 3 < int(after.height); ++y)
+        for (int x = 3; x + 3 < int(after.width); ++x) {
+            if (!in_boxes(x, y) || shown_before.At(x, y) - shown_before.Mean(x, y, 3) < 60) continue;
+            ++offer->bright_pixels_under;
+            if (shown_after.At(x, y) - shown_after.Mean(x, y, 3) > 20 && shown_after.Max(x, y, 2) < 200)
+                ++offer->ghost_pixels;
+        }
+    before_quit_.reset();
+    return true;
 }
 
 void LawnPilot::CountFrame() {
@@ -383,7 +529,6 @@ void LawnPilot::AwaitLawn() {
         if (record_->lawns.empty() && std::find(chosen.begin(), chosen.end(), "Go on from the save") == chosen.end())
             Shoot(1);
         const std::string text = Narrow(box->Text());
-        if (text.rfind(kTallyStart, 0) == 0) Shoot(kTallyShot);
         if (shot_due_) return;
         Note("answers a dialog: " + text);
         record_->dialogs.push_back(text);
@@ -511,6 +656,9 @@ void LawnPilot::NoteShownTexts() {
     const std::string banner = BannerText();
     if (!banner.empty() && (Lawn().banners.empty() || Lawn().banners.back() != banner))
         Lawn().banners.push_back(banner);
+    const std::string seen = SeenBannerText();
+    if (!seen.empty() && (Lawn().banners_seen.empty() || Lawn().banners_seen.back() != seen))
+        Lawn().banners_seen.push_back(seen);
 }
 
 void LawnPilot::ToggleEngine(CEntMower& mower) {
@@ -537,6 +685,7 @@ void LawnPilot::Escape() {
     Lawn().money_at_escape = Money();
     Lawn().lawns_at_escape = LawnsMown();
     Note("presses Esc with " + std::to_string(Lawn().money_at_escape) + " in the bank");
+    ShootBeforeQuit();
     record_->chosen.push_back(kEscape);
     Tap(XK_Escape, kDikEscape);
     phase_ = Phase::kChoosing;
@@ -643,6 +792,8 @@ void LawnPilot::Close() {
         Lawn().engine_line_at_finish = HudText("EngineState") + " / " + HudText("EngineKey");
         Lawn().money_line_at_finish = HudText("Money");
         Lawn().reputation_line_at_finish = HudText("Reputation");
+        const CThing* weather_script = g_app.p_thing_list->FindByName("WeatherScript");
+        Lawn().weather_script_at_finish = weather_script && !weather_script->b_kill;
         Note("answers the closing dialog: " + Lawn().finish_text);
         answered_box_ = box->i_id;
         Tap(XK_Return, kDikReturn);
@@ -661,16 +812,23 @@ void LawnPilot::Choose(CTextChoice& choice) {
     if (offered.empty()) offered = choices;
     if (choice.i_id != offered_list_) {
         offered_list_ = choice.i_id;
+        offered_frame_ = frames_;
         const std::string text = ConversationText(choice);
-        record_->offers.push_back({text, choices, ShadedUnder(choice), HudText("Money")});
+        record_->offers.push_back({text, choices, ShadedUnder(choice), HudText("Money"), PanelsShown()});
         Note("is offered: " + text);
     }
+    const std::string& text = record_->offers.back().text;
+    if (text.rfind(kQuitStart, 0) == 0 && !MeasureQuitQuestion(choice, &record_->offers.back())) return;
+    if (text.rfind(kTallyStart, 0) == 0 && !record_->lawns.empty()) Shoot(kTallyShot);
     if (record_->chosen.size() >= plan_.size()) {
         GiveUp("the plan has no choice left");
         return;
     }
     const std::string& wanted = plan_[record_->chosen.size()];
     if (wanted == kEscape) {
+        // What the question will come over, drawn.
+        if (frames_ < offered_frame_ + 3) return;
+        ShootBeforeQuit();
         Note("presses Esc over a choice list");
         record_->chosen.push_back(kEscape);
         escaped_list_ = choice.i_id;

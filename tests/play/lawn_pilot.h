@@ -9,10 +9,12 @@
 // two of its decisions. Whenever a dialog or a choice list waits, the mower must be held (the
 // pause level above the mower's), or the pilot gives up.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "scene/thing.h"
+#include "support/xwd_image.h"
 
 class CEntMower;
 class CTextBox;
@@ -57,6 +59,11 @@ struct LawnRecord {
     // changed, and every text the banner was given meanwhile.
     std::vector<std::string> grass_lines;
     std::vector<std::string> banners;
+    // The texts the banner was seen out with (sliding in, holding or out) from the moment the
+    // mower could first be driven, each once in a row.
+    std::vector<std::string> banners_seen;
+    // Whether the weather's script (the storm's rain) still ran at the closing dialog.
+    bool weather_script_at_finish = false;
 };
 
 // A choice list the pilot answered: the text of the conversation it belongs to ("" for a list
@@ -68,6 +75,17 @@ struct ChoiceOffer {
     std::vector<std::string> choices;
     bool shaded = false;
     std::string money_line;
+    // Whether a panel of the game (the heads-up display's, or the money panel) was drawn.
+    bool panels_shown = false;
+    // For the quit question, from the window's picture before Esc and with the question up
+    // (-1: not measured): the mean brightness of a patch of the background outside the question
+    // with it up, as a share of the same patch before; of the bright pixels of what lay under
+    // the question's boxes before (a menu's text, say), how many show through them as ghosts
+    // (brighter than the boxes' ground, dimmer than the question's own text), and how many
+    // there were.
+    float background_left = -1.0f;
+    int32_t ghost_pixels = -1;
+    int32_t bright_pixels_under = -1;
 };
 
 // What the pilot saw, kept by the test past the game's end.
@@ -197,8 +215,18 @@ private:
     // With PELLOVAR_PLAY_SHOTS naming a directory, the window is dumped there (xwd) as
     // screenshot-1.xwd (the opening dialog), -2 (the front lawn half mown), -3 (the storm
     // paddock), -4 (Mrs Pim's call), -5 (the orchard slope), -6 (the cricket green) and -7 (the
-    // season's tally), a few frames after each moment so that it has been drawn.
+    // season's tally), a few frames after each moment so that it has been drawn; and the first
+    // quit question over the start menu as -8, over a lawn as -9.
     void Shoot(int number);
+    // The quit question against what it came over: the window's picture just before Esc, and
+    // once the question has been drawn. True once measured (or when it cannot be).
+    void ShootBeforeQuit();
+    bool MeasureQuitQuestion(CTextChoice& question, ChoiceOffer* offer);
+    bool ShootNow(const std::string& name, XwdImage* image);
+    std::unique_ptr<XwdImage> before_quit_;
+    int32_t measured_list_ = 0;
+    int offered_frame_ = 0;
+    int quit_shots_taken_ = 0;
     void TakeDueShot();
     void CountFrame();
     std::string shots_dir_;

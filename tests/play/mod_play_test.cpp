@@ -157,7 +157,8 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
 // The second sample mod plays a lawn of its own: its zone and the fields round it, its evening,
 // the vicar's conversation with his portrait before the mowing, and the game's panel on a lawn
 // it knows nothing of, which shows what it knows (the share mown, the engine) and never a count
-// of squares or where they lie.
+// of squares or where they lie. "Not tonight" to the vicar, and its end, lead back to the start
+// menu; its "Quit" asks the quit question, and "No" there goes back to its end.
 TEST(ModPlay, TheRectoryLawnIsPlayedOnItsOwnZoneToTheEnd) {
     PlaySession session;
     if (!session.HasServer()) GTEST_SKIP() << "needs Xvfb (tools/test installs it)";
@@ -167,7 +168,9 @@ TEST(ModPlay, TheRectoryLawnIsPlayedOnItsOwnZoneToTheEnd) {
         ASSERT_TRUE(fs::is_regular_file(session.GameDir() + "mod/rectory/" + file)) << file;
     for (const char* name : {"errors.txt", "save1.dat", "defaults.dat"}) session.Remove(name);
 
-    const std::vector<std::string> plan = {"Mod: The Rectory Lawn", "Gladly, Vicar", "Quit"};
+    const std::vector<std::string> plan = {"Mod: The Rectory Lawn",  "Not tonight", "Mod: The Rectory Lawn",
+                                           "Gladly, Vicar",          "Quit",        "No, go on",
+                                           "Back to the start menu", LawnPilot::kEscape, "Yes, quit"};
     PlayRecord play;
     const int status = session.Play(plan, &play);
 
@@ -178,7 +181,15 @@ TEST(ModPlay, TheRectoryLawnIsPlayedOnItsOwnZoneToTheEnd) {
     EXPECT_EQ(lawn.progress, 1.0f);
     EXPECT_EQ(lawn.money_after, lawn.money_before + 45);
     EXPECT_NE(lawn.finish_text.find("The lawn is ready for the fete!"), std::string::npos) << lawn.finish_text;
-    EXPECT_EQ(lawn.choices, (std::vector<std::string>{"Mow it again next week", "Quit"}));
+    EXPECT_EQ(lawn.choices, (std::vector<std::string>{"Mow it again next week", "Back to the start menu", "Quit"}));
+    // The start menu after "Not tonight", the quit question over the mod's end, the end again,
+    // the start menu and Esc's question there.
+    ASSERT_EQ(play.offers.size(), 9u) << Joined(play.log);
+    EXPECT_EQ(play.offers[2].choices, play.opening_choices);
+    EXPECT_EQ(play.offers[5].text, "Quit the game?\nEsc: go on.");
+    EXPECT_EQ(play.offers[6].choices, lawn.choices);
+    EXPECT_EQ(play.offers[7].choices, play.opening_choices);
+    EXPECT_EQ(play.offers[8].choices, (std::vector<std::string>{"No, go on", "Yes, quit"}));
     ExpectOnlyTheShareMown(lawn);
     EXPECT_EQ(lawn.grass_lines.back(), "All the long grass is mown!") << Joined(lawn.grass_lines);
     EXPECT_EQ(lawn.engine_line_at_finish, "Engine OFF / S: start");

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "game/player_data.h"
 #include "lawn_pilot.h"
@@ -75,9 +76,47 @@ SavedGame ReadSave(const std::string& game_dir) {
     return out;
 }
 
+// The save made over as a finished season's with the given bumps: the tally comes next.
+bool SaveFinishedSeason(const std::string& game_dir, int32_t bumps) {
+    CScriptEngine engine;
+    ScopedValue<CScriptEngine*> use_engine(g_app.p_script_engine, &engine);
+    ScopedWorkingDir in_game_dir(game_dir);
+    CPlayerData saved;
+    if (!saved.Load("save1.dat")) return false;
+    const CScript* globals = engine.FindScript(0);
+    if (!globals) return false;
+    for (const auto& [name, value] : {std::pair{"G_I_BUMPS", bumps}, {"G_I_LAWNS_MOWN", 4}, {"G_I_NEXT_LEVEL", 5}}) {
+        CScriptVar* var = globals->GetVar(globals->FindVar(name));
+        if (!var) return false;
+        var->SetInt(value);
+    }
+    saved.i_money = 341;
+    saved.f_reputation = 20.0f;
+    saved.SetDescription("Pellovar: the season is over");
+    return saved.Save("save1.dat");
+}
+
+// The quit question stands alone over a shade: the background outside it is darkened to well
+// under half its brightness, and over a menu nothing of the menu's text shows through its
+// boxes (over a lawn the scene does, darkened, as through every dialog).
+void ExpectShadedAlone(const ChoiceOffer& question, bool over_menu) {
+    EXPECT_TRUE(question.shaded) << question.text;
+    std::printf("The quit question: the background keeps %.2f of its brightness; %d of %d bright pixels "
+                "under its boxes show through\n",
+                double(question.background_left), question.ghost_pixels, question.bright_pixels_under);
+    ASSERT_GE(question.background_left, 0.0f) << "the question was not shot: " << question.text;
+    EXPECT_LT(question.background_left, 0.5f) << question.text;
+    if (!over_menu) return;
+    EXPECT_LT(question.ghost_pixels, 1 + question.bright_pixels_under / 20)
+        << question.ghost_pixels << " of " << question.bright_pixels_under << " bright pixels under " << question.text;
+}
+
 // Each lawn was mown to the end, and the display showed every count of squares left, rightly,
-// while it was left; at the end it says the grass is mown and the engine off.
+// while it was left; at the end it says the grass is mown and the engine off. The lawn's name
+// was the first banner seen once its mower could be driven.
 void ExpectMownAndShown(const LawnRecord& lawn) {
+    ASSERT_FALSE(lawn.banners_seen.empty()) << lawn.zone;
+    EXPECT_EQ(lawn.banners_seen.front(), lawn.zone);
     EXPECT_EQ(lawn.progress, 1.0f) << lawn.zone;
     EXPECT_GT(lawn.tiles_to_mow, 0) << lawn.zone;
     EXPECT_EQ(lawn.squares_left_shown.size() + 1, lawn.squares_left.size()) << lawn.zone;
@@ -133,7 +172,7 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     EXPECT_TRUE(Holds(quit_on_lawn.text, "Quit the game?")) << quit_on_lawn.text;
     EXPECT_TRUE(Holds(quit_on_lawn.text, "The lawn you are mowing is not finished")) << quit_on_lawn.text;
     EXPECT_EQ(quit_on_lawn.choices, (Choices{"No, go on mowing", "Yes, quit"}));
-    EXPECT_TRUE(quit_on_lawn.shaded);
+    ExpectShadedAlone(quit_on_lawn, false);
     EXPECT_EQ(play.lawns[1].money_at_escape, 61);
     EXPECT_EQ(play.lawns[1].lawns_at_escape, 1);
     EXPECT_EQ(session.Read("errors.txt"), "");
@@ -159,9 +198,14 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
                                  "Go on to the cricket green",
                                  "I'll be there by sunset",
                                  "See how the season went",
+                                 "Back to the start menu",
                                  "Start a new game",
                                  "No, back to the menu",
                                  LawnPilot::kEscape,
+                                 "No, go on",
+                                 "Start a new game",
+                                 "Yes, start a new game",
+                                 "Quit",
                                  "Yes, quit"};
     PlayRecord season;
     const int season_status = session.Play(season_plan, &season);
@@ -170,7 +214,7 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     std::printf("%s", Describe(season).c_str());
     EXPECT_EQ(season_status, 0) << season_log;
     EXPECT_EQ(season.chosen, season_plan);
-    ASSERT_EQ(season.lawns.size(), 3u) << season_log;
+    ASSERT_EQ(season.lawns.size(), 4u) << season_log;
     const LawnRecord& storm = season.lawns[0];
     const LawnRecord& orchard = season.lawns[1];
     const LawnRecord& green = season.lawns[2];
@@ -180,7 +224,7 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     for (const LawnRecord* lawn : {&storm, &orchard, &green}) ExpectMownAndShown(*lawn);
 
     // The opening question, with the save's figures; the panel is not there yet to show others.
-    ASSERT_EQ(season.offers.size(), 10u) << season_log;
+    ASSERT_EQ(season.offers.size(), 15u) << season_log;
     const ChoiceOffer& welcome = season.offers[0];
     EXPECT_TRUE(Holds(welcome.text, "Pellovar: 1 lawn mown, $61, reputation 5 of 100. Next: The Storm Paddock."))
         << welcome.text;
@@ -199,6 +243,8 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     EXPECT_EQ(storm.money_after, 151);
     EXPECT_TRUE(Holds(storm.finish_text, "You had $61 and were paid $90")) << storm.finish_text;
     EXPECT_EQ(storm.choices, (Choices{"Mow this lawn again", "Go on to Mrs Pim's orchard", "Quit"}));
+    // The storm passed as the paddock was mown: no rain at its closing dialog.
+    EXPECT_FALSE(storm.weather_script_at_finish);
     const ChoiceOffer& pim = season.offers[2];
     EXPECT_TRUE(Holds(pim.text, "Mrs Pim rings")) << pim.text;
     EXPECT_EQ(pim.choices, (Choices{"On my way, Mrs Pim"}));
@@ -213,37 +259,71 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     EXPECT_EQ(green.reputation_line_at_finish, "Reputation: 20 of 100");
     EXPECT_EQ(season.offers[5].choices, (Choices{"Mow this lawn again", "See how the season went", "Quit"}));
 
-    // The tally, then the start menu with the finished season's save and its figures.
-    ASSERT_FALSE(season.dialogs.empty());
-    const std::string& tally = season.dialogs.back();
+    // The tally, its one answer apart from its text, then the start menu with the finished
+    // season's save and its figures, and no panel of the game.
+    const std::string& tally = season.offers[6].text;
     EXPECT_TRUE(Holds(tally, "The season is over!")) << tally;
     EXPECT_TRUE(Holds(tally, "Lawns mown: 4")) << tally;
+    EXPECT_TRUE(Holds(tally, "Bumps: 0.")) << tally;
     EXPECT_TRUE(Holds(tally, "Money: $341")) << tally;
     EXPECT_TRUE(Holds(tally, "Reputation: 20 of 100")) << tally;
     EXPECT_TRUE(Holds(tally, "Rating: Champion of the lawns")) << tally;
-    const ChoiceOffer& menu = season.offers[6];
+    EXPECT_EQ(season.offers[6].choices, (Choices{"Back to the start menu"}));
+    const ChoiceOffer& menu = season.offers[7];
     EXPECT_TRUE(Holds(menu.text, "Pellovar: the season is over, $341, reputation 20 of 100.")) << menu.text;
     EXPECT_EQ(menu.choices, welcome.choices);
-    EXPECT_EQ(menu.money_line, "Money: $341");
+    EXPECT_FALSE(menu.panels_shown);
     // A new game over the save asks first; turned down, the menu comes back.
-    const ChoiceOffer& replace = season.offers[7];
+    const ChoiceOffer& replace = season.offers[8];
     EXPECT_TRUE(Holds(replace.text, "Start a new game?\nYour saved game will be replaced when you finish a lawn."))
         << replace.text;
     EXPECT_EQ(replace.choices, (Choices{"No, back to the menu", "Yes, start a new game"}));
-    EXPECT_EQ(season.offers[8].choices, welcome.choices);
-    // Esc over the menu: the shade hides it, and the question says nothing of a lawn.
-    const ChoiceOffer& quit_on_menu = season.offers[9];
+    EXPECT_EQ(season.offers[9].choices, welcome.choices);
+    // Esc over the menu: the question stands alone over the shade, and says nothing of a lawn.
+    const ChoiceOffer& quit_on_menu = season.offers[10];
     EXPECT_EQ(quit_on_menu.text, "Quit the game?\nEsc: go on.");
     EXPECT_EQ(quit_on_menu.choices, (Choices{"No, go on", "Yes, quit"}));
-    EXPECT_TRUE(quit_on_menu.shaded);
+    ExpectShadedAlone(quit_on_menu, true);
+    EXPECT_FALSE(quit_on_menu.panels_shown);
+
+    // A second season, from a new game after the tally: the front lawn on its own figures (17
+    // squares, none of the cricket green's), paid as a new player's first lawn.
+    EXPECT_EQ(season.offers[12].choices, (Choices{"No, back to the menu", "Yes, start a new game"}));
+    const LawnRecord& front_again = season.lawns[3];
+    EXPECT_EQ(front_again.zone, "The Front Lawn");
+    ExpectMownAndShown(front_again);
+    EXPECT_EQ(front_again.tiles_to_mow, play.lawns[0].tiles_to_mow);
+    EXPECT_EQ(front_again.money_before, 1);
+    EXPECT_EQ(front_again.money_after, 61);
+    EXPECT_TRUE(Holds(front_again.finish_text, "You had $1 and were paid $60")) << front_again.finish_text;
+    // "Quit" there asks the quit question; it ends the game only once answered.
+    EXPECT_EQ(front_again.choices, front.choices);
+    const ChoiceOffer& quit_asked = season.offers[14];
+    EXPECT_EQ(quit_asked.text, "Quit the game?\nEsc: go on.");
+    EXPECT_TRUE(quit_asked.shaded);
     EXPECT_EQ(session.Read("errors.txt"), "");
 
+    // The new season's first lawn took the save's place.
     saved = ReadSave(game_dir);
     ASSERT_TRUE(saved.loaded);
-    EXPECT_EQ(saved.money, 341);
-    EXPECT_EQ(saved.description, "Pellovar: the season is over");
-    EXPECT_EQ(saved.lawns_mown, 4);
-    EXPECT_EQ(saved.next_level, 5);
+    EXPECT_EQ(saved.money, 61);
+    EXPECT_EQ(saved.description, "Pellovar: 1 lawn mown");
+    EXPECT_EQ(saved.lawns_mown, 1);
+    EXPECT_EQ(saved.next_level, 2);
+
+    // A season of the same takings with two bumps is no champion's: its tally says so.
+    ASSERT_TRUE(SaveFinishedSeason(game_dir, 2));
+    const Choices tally_plan = {"Go on from the save", "Back to the start menu", LawnPilot::kEscape, "Yes, quit"};
+    PlayRecord bumpy;
+    const int bumpy_status = session.Play(tally_plan, &bumpy);
+    ASSERT_EQ(bumpy.failure, "") << Joined(bumpy.log);
+    EXPECT_EQ(bumpy_status, 0);
+    ASSERT_EQ(bumpy.offers.size(), 4u) << Joined(bumpy.log);
+    const std::string& bumpy_tally = bumpy.offers[1].text;
+    EXPECT_TRUE(Holds(bumpy_tally, "Bumps: 2.")) << bumpy_tally;
+    EXPECT_TRUE(Holds(bumpy_tally, "Money: $341")) << bumpy_tally;
+    EXPECT_TRUE(Holds(bumpy_tally, "Rating: A fine season")) << bumpy_tally;
+    EXPECT_EQ(session.Read("errors.txt"), "");
     for (const char* name : {"save1.dat", "defaults.dat"}) session.Remove(name);
 }
 

@@ -387,6 +387,10 @@ void CEntMower::CheckHeightBlowUp() {
 }
 
 void CEntMower::Think() {
+    // Killed earlier in the step, the mower waits only for the purge: the script that killed it
+    // may have laid the next lawn meanwhile, whose tile under it this mower would mow uncounted
+    // by the lawn's own mower.
+    if (b_kill) return;
     UpdateEngineSound();
     if (MowerEmitterRunning(i_clippings) && timer_clippings.IsReady()) SetMowerEmitterPaused(i_clippings, true);
     HandleKeys();

@@ -132,25 +132,33 @@ TEST(DeviceDialogWindow, F2DialogChoosesFullScreenModeAndMenuExitEndsTheGame) {
         if (window.empty()) Sleep(200);
     }
     ASSERT_FALSE(window.empty()) << "no window titled Pellovar";
-    Sleep(1500);  // the game's first frames
+    // The game runs its steps, so F2 finds it ready for the dialog. The dialog's loop drops the
+    // keys queued before it, then says what it offers: a key sent after that line is its.
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, "The start menu.", 120, &log)) << log;
 
     // F2 and Escape: the dialog ends as Cancel and the device stays as it was.
     Xdotool("key --window " + window + " F2");
-    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Select Device offers mode", 30, &log)) << log;
-    Sleep(500);
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Select Device offers mode", 60, &log)) << log;
     Xdotool("key --window " + window + " Escape");
-    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Select Device closed with Cancel", 30, &log)) << log;
-    Sleep(1000);
-    log = ReadFrom(debug_log, log_start);
-    EXPECT_EQ(log.find("Device created", log.find("Select Device closed with Cancel")), std::string::npos) << log;
-    std::remove(debug_log.c_str());  // the game appends to it anew
+    const std::string cancel = "Select Device closed with Cancel";
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, cancel, 60, &log)) << log;
 
-    // F2: the dialog opens and offers the display's modes.
+    // F2: the dialog opens and offers the display's modes; nothing was made again since Cancel.
     Xdotool("key --window " + window + " F2");
-    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Select Device offers mode", 30, &log)) << log;
-    Sleep(500);
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Select Device offers mode", 60, &log, cancel)) << log;
+    const size_t reopened = log.find("Select Device offers mode", log.find(cancel));
+    EXPECT_EQ(log.substr(0, reopened).find("Device created", log.find(cancel)), std::string::npos) << log;
+
+    // Alt+F picks "Fullscreen mode:", Enter is OK: the device is made again, on the window, as
+    // this display has no window manager to make the window full screen.
+    Xdotool("key --window " + window + " alt+f");
+    Xdotool("key --window " + window + " Return");
+    const std::string refused = " refused by the display; staying in the window.";
+    const std::string ok = "Select Device closed with OK";
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, ok, 60, &log)) << log;
     std::set<std::string> offered;
-    for (size_t at = log.find("Select Device offers mode "); at != std::string::npos;
+    // Read once the dialog has closed, when the game has written every line of what it offered.
+    for (size_t at = log.find("Select Device offers mode ", reopened); at < log.find(ok);
          at = log.find("Select Device offers mode ", at + 1)) {
         const size_t begin = at + std::string("Select Device offers mode ").size();
         std::string text = log.substr(begin, log.find('\n', begin) - begin);
@@ -158,19 +166,10 @@ TEST(DeviceDialogWindow, F2DialogChoosesFullScreenModeAndMenuExitEndsTheGame) {
         offered.insert(text);
     }
     EXPECT_EQ(offered, expected_modes);
-
-    // Alt+F picks "Fullscreen mode:", Enter is OK: the device is made again, on the window, as
-    // this display has no window manager to make the window full screen.
-    Xdotool("key --window " + window + " alt+f");
-    Sleep(500);
-    Xdotool("key --window " + window + " Return");
-    const std::string refused = " refused by the display; staying in the window.";
-    ASSERT_TRUE(WaitForLog(debug_log, log_start, "Select Device closed with OK", 30, &log)) << log;
-    const std::string ok = "Select Device closed with OK";
     ASSERT_TRUE(WaitForLog(debug_log, log_start, refused, 60, &log, ok)) << log;
     ASSERT_TRUE(WaitForLog(debug_log, log_start, "Device created: back buffer 800x600, windowed.", 60, &log, ok))
         << log;
-    const size_t line = log.find("Full screen ", log.find("Select Device closed with OK"));
+    const size_t line = log.find("Full screen ", log.find(ok));
     ASSERT_NE(line, std::string::npos) << log;
     unsigned width = 0, height = 0;
     ASSERT_EQ(std::sscanf(log.c_str() + line, "Full screen %ux%u", &width, &height), 2);
@@ -181,7 +180,6 @@ TEST(DeviceDialogWindow, F2DialogChoosesFullScreenModeAndMenuExitEndsTheGame) {
     EXPECT_EQ(log.find(", full screen."), std::string::npos) << log;
     const std::string geometry = RunCommand("xdotool getwindowgeometry " + window);
     EXPECT_NE(geometry.find("800x600"), std::string::npos) << geometry;
-    Sleep(1000);
 
     // Alt+Enter asks for full screen again, and the game stays in its window the same way.
     Xdotool("key --window " + window + " alt+Return");
@@ -189,17 +187,15 @@ TEST(DeviceDialogWindow, F2DialogChoosesFullScreenModeAndMenuExitEndsTheGame) {
     EXPECT_TRUE(WaitForLog(debug_log, log_start, refused, 60, &log, "Toggling fullscreen.")) << log;
     EXPECT_EQ(log.find("Device reset", log.find("Toggling fullscreen.")), std::string::npos) << log;
 
-    // The menu bar shows while Alt is held; File, then Exit.
+    // The menu bar shows while Alt is held; File, then Exit. The pointer goes over "File" before
+    // the click and over "Exit" once the menu is open, as the window reads them in that order.
     Xdotool("keydown --window " + window + " alt");
-    Sleep(500);
     Xdotool("mousemove --window " + window + " 20 9");
-    Sleep(500);
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, "File menu bar shown.", 60, &log)) << log;
     Xdotool("click 1");
-    Sleep(300);
     Xdotool("keyup --window " + window + " alt");
-    Sleep(700);
+    ASSERT_TRUE(WaitForLog(debug_log, log_start, "File menu opened.", 60, &log)) << log;
     Xdotool("mousemove --window " + window + " 30 55");
-    Sleep(500);
     Xdotool("click 1");
 
     int status = 0;

@@ -245,6 +245,47 @@ TEST_F(MowerTest, MowingCountsNewTilesOfTheMowZoneOnlyWhileTheEngineRuns) {
     EXPECT_FLOAT_EQ(mower->f_progress, 1.0f);
 }
 
+// The start script clears a lawn (killing its mower) and, once a wait of 50 ms has passed, lays
+// the next: on a loaded machine both can fall in one step, and the killed mower, behind the
+// script in the list, thinks once more on the next lawn. The tile under it must stay for the
+// next lawn's own mower, or that mower finds the lawn mown short of 1.0.
+TEST_F(MowerTest, AMowerKilledInTheStepMowsNothingForTheNextMower) {
+    struct LawnClearer : CThing {
+        CEntMower* mower = nullptr;
+        void Think() override {
+            if (!mower) return;
+            mower->b_kill = 1;
+            // The next lawn over the same ground: its grass all long again.
+            for (ZoneTile& tile : g_app.p_map->tiles) tile.base_texture = 3;
+            mower = nullptr;
+        }
+    };
+    AddMowZone();
+    MakeMower();
+    RunEngine();
+    world.list.Resort();  // as the game's step does after the think pass
+    auto* clearer = new LawnClearer;
+    clearer->SetSortLevel(-1000000);
+    world.list.AddThing(clearer);
+    // It thinks before the mower, as the start script's item does.
+    ThingNode* node = world.list.p_first;
+    while (node && node->p_thing != clearer && node->p_thing != mower) node = node->p_next;
+    ASSERT_TRUE(node && node->p_thing == clearer);
+    PlaceOnTile(1, 1);
+    clearer->mower = mower;
+    world.Steps(1);
+    EXPECT_NE(world.map.GetTile(1, 1)->base_texture, 50);
+    EXPECT_EQ(mower->i_squares_mowed, 0);
+    EXPECT_EQ(Plays("pop.wav").size(), 0u);
+
+    MakeMower();
+    RunEngine();
+    PlaceOnTile(1, 1);
+    world.Steps(1);
+    EXPECT_EQ(world.map.GetTile(1, 1)->base_texture, 50);
+    EXPECT_EQ(mower->i_squares_mowed, 9);
+}
+
 TEST_F(MowerTest, TheProgressMeterFollowsTheMowing) {
     AddMowZone();
     auto* meter = new CPicMeter;

@@ -134,32 +134,29 @@ TEST(HostileReaders, OnAFullDiskTheLogKeepsWholeLinesAndSaysHowManyItLost) {
     ASSERT_TRUE(game->WaitFor("errors.txt", "saved 2\r\n", 180)) << ReadFile(output_path);
 
     disk.Fill();
-    // Lines go on being made (stderr has them) while the disk has no room for them.
-    const std::string text = ReadFile(output_path);
-    const std::smatch last = [&] {
-        std::smatch m;
-        std::string::const_iterator from = text.begin();
-        std::smatch latest;
-        while (std::regex_search(from, text.end(), m, std::regex(R"(tick (\d+) of)"))) {
-            latest = m;
-            from = m.suffix().first;
+    // The file's last block still takes a few lines; then a tick is made (stderr has every line)
+    // that the disk has no room for.
+    int lost_tick = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (lost_tick == 0 && std::chrono::steady_clock::now() < end) {
+        const std::string output_text = ReadFile(output_path), errors = game->Read("errors.txt");
+        for (int n = 3; lost_tick == 0 && output_text.find("tick " + std::to_string(n) + " of") != std::string::npos; ++n) {
+            if (errors.find("tick " + std::to_string(n) + " of") == std::string::npos) lost_tick = n;
         }
-        return latest;
-    }();
-    ASSERT_FALSE(last.empty());
-    const int filled_at = std::stoi(last[1]);
-    const std::string during = "tick " + std::to_string(filled_at + 5) + " of";
-    ASSERT_TRUE(WaitForOutput(output_path, during, 120)) << ReadFile(output_path);
-    EXPECT_EQ(game->Count("errors.txt", during), 0u) << "a line was written on the full disk";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(lost_tick, 0) << "no line was lost on the full disk";
+    ASSERT_TRUE(WaitForOutput(output_path, "tick " + std::to_string(lost_tick + 3) + " of", 120));
 
     disk.Free();
     ASSERT_TRUE(game->WaitFor("errors.txt", " lines that could not be written.\r\n", 120)) << ReadFile(output_path);
-    const std::string after = "saved " + std::to_string(filled_at + 10) + "\r\n";
+    const std::string after = "saved " + std::to_string(lost_tick + 8) + "\r\n";
     ASSERT_TRUE(game->WaitFor("errors.txt", after, 120));
     const std::string errors = game->Read("errors.txt");
     EXPECT_TRUE(std::regex_match(errors, std::regex(R"((\d\d-\d\d ([1-9]|1[0-2]):\d\d (AM|PM):[^\r\n]*\r\n)*)")))
         << errors;
     EXPECT_EQ(game->Count("errors.txt", " lines that could not be written."), 1u);
+    EXPECT_EQ(game->Count("errors.txt", "tick " + std::to_string(lost_tick) + " of"), 0u);
     // The save made after the disk was freed is whole: the game loads it.
     EXPECT_GT(game->Read("full.sav").size(), 16u);
 

@@ -135,14 +135,15 @@ CPlayerData::CPlayerData() { SetDescription("No description"); }
 
 void CPlayerData::ModMoney(int32_t delta) {
     // In 64 bits: two large amounts must not wrap before the clamp.
-    const int64_t sum = int64_t(i_money) + int64_t(delta);
-    i_money = int32_t(sum < 0 ? 0 : sum > kMaxMoney ? kMaxMoney : sum);
+    KeepMoneyBounds(int64_t(i_money) + int64_t(delta));
 }
 
 void CPlayerData::ModReputation(float delta) {
     f_reputation += delta;
     ClampFloat(&f_reputation, 0.0f, 100.0f);
 }
+
+void CPlayerData::KeepMoneyBounds(int64_t money) { i_money = int32_t(money < 0 ? 0 : money > kMaxMoney ? kMaxMoney : money); }
 
 void CPlayerData::SetDescription(const char* text) {
     std::memset(st_description, 0, sizeof st_description);
@@ -161,7 +162,9 @@ void CPlayerData::Encode(uint8_t* out) const {
 void CPlayerData::Decode(const uint8_t* in) {
     f_one = platform::LoadF32(in);
     f_reputation = platform::LoadF32(in + 4);
-    i_money = platform::LoadI32(in + 8);
+    // A hand-edited save holds what it likes; the game's standing keeps the bounds its changes keep.
+    KeepMoneyBounds(platform::LoadI32(in + 8));
+    ModReputation(0.0f);
     std::memset(st_description, 0, sizeof st_description);
     std::memcpy(st_description, in + 12, strnlen(reinterpret_cast<const char*>(in + 12), kDescriptionSize - 1));
 }

@@ -24,6 +24,8 @@ public:
 
     void ModMoney(int32_t delta);
     void ModReputation(float delta);
+    // Money of the amount given, kept within 0 and kMaxMoney.
+    void KeepMoneyBounds(int64_t money);
     // Cut to 255 characters; the rest of the field is zero.
     void SetDescription(const char* text);
 

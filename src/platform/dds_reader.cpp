@@ -68,6 +68,11 @@ uint32_t Channel(uint32_t pixel, uint32_t mask) {
 
 }  // namespace
 
+std::string ImageTooLargeReason(uint32_t width, uint32_t height) {
+    return "the image is " + std::to_string(width) + "x" + std::to_string(height) + " pixels, more than the " +
+           std::to_string(kMaxImageSide) + " a side a texture may have";
+}
+
 bool IsDds(const void* data, size_t size) {
     return data && size >= 4 && U32(static_cast<const uint8_t*>(data)) == kMagic;
 }
@@ -88,8 +93,8 @@ bool ReadDds(const void* data, size_t size, DdsImage* image, std::string* error)
                    U32(pfp + 28)};
     uint32_t caps2 = U32(h + 108);
     if (caps2 & (kCaps2CubeMap | kCaps2Volume)) return Fail(error, "cube and volume textures are not supported");
-    if (width == 0 || height == 0 || width > kMaxDdsSide || height > kMaxDdsSide)
-        return Fail(error, "image size out of range");
+    if (width == 0 || height == 0) return Fail(error, "image size out of range");
+    if (width > kMaxImageSide || height > kMaxImageSide) return Fail(error, ImageTooLargeReason(width, height).c_str());
     if (mips == 0) mips = 1;
     if (mips > Texture::FullChainLength(width, height)) return Fail(error, "more mip levels than the size allows");
 

@@ -23,8 +23,15 @@ struct DdsImage {
     std::vector<DdsLevel> levels;     // level 0 first, each half the size of the one before
 };
 
-// The largest side we accept; beyond it a header is taken to be lying.
-inline constexpr uint32_t kMaxDdsSide = 8192;
+// The largest side of an image a texture is made of, DDS or any other kind. The game's own
+// images are at most 512 a side, and the device makes textures of at most 2048 a side on the
+// least card it runs on; an image of 2048 x 2048 is decoded, filtered and uploaded in a few
+// tenths of a second, where one of 8192 x 8192 (64 MB of pixels before its mip levels) held a
+// frame for seconds. A larger image is refused before its pixels are read.
+inline constexpr uint32_t kMaxImageSide = 2048;
+
+// The reason given for an image of a side beyond kMaxImageSide.
+std::string ImageTooLargeReason(uint32_t width, uint32_t height);
 
 bool IsDds(const void* data, size_t size);
 

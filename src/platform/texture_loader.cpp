@@ -72,13 +72,28 @@ bool DecodeImage(const void* data, size_t size, DecodedImage* image, ImageFileFo
         if (error) *error = "file too large";
         return false;
     }
+    // The header says the size; the pixels of an image too large are never decoded.
     int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load_from_memory(p, int(size), &w, &h, &channels, 4);
+    if (!stbi_info_from_memory(p, int(size), &w, &h, &channels)) {
+        if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode";
+        return false;
+    }
+    if (w <= 0 || h <= 0) {
+        if (error) *error = "image size out of range";
+        return false;
+    }
+    if (uint32_t(w) > kMaxImageSide || uint32_t(h) > kMaxImageSide) {
+        if (error) *error = ImageTooLargeReason(uint32_t(w), uint32_t(h));
+        return false;
+    }
+    int decoded_w = 0, decoded_h = 0;
+    unsigned char* pixels = stbi_load_from_memory(p, int(size), &decoded_w, &decoded_h, &channels, 4);
     if (!pixels) {
         if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode";
         return false;
     }
-    if (w <= 0 || h <= 0 || uint32_t(w) > kMaxDdsSide || uint32_t(h) > kMaxDdsSide) {
+    // The decoder reads the header again; what it decoded is what the header said.
+    if (decoded_w != w || decoded_h != h) {
         stbi_image_free(pixels);
         if (error) *error = "image size out of range";
         return false;

@@ -1,5 +1,6 @@
 #include "platform/xfile_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -7,34 +8,68 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
+// One token in 16 bytes: a file of nothing but separators makes a token of each byte, so the
+// check holds at most 16 times the text. Names and strings point into the file's own bytes,
+// which outlive the check.
 struct Token {
-    enum Kind { Name, Number, Open, Close, Semicolon, Comma, String, Other } kind;
-    double number = 0;
+    enum Kind : uint8_t { Name, Number, Open, Close, Semicolon, Comma, String, Other };
     // Where a binary number came from: assimp reads a count from a float list (or a float from
     // an integer list) as raw bits, so each field must come from a token of its own kind.
-    enum Form : uint8_t { Text, Int, Float } form = Text;
+    enum Form : uint8_t { Text, Int, Float };
+
+    static Token Mark(Kind kind) { return Token(kind); }
+    static Token Named(Kind kind, const void* text, size_t length) {
+        Token t(kind);
+        t.text = static_cast<const char*>(text);
+        t.length = uint32_t(length);
+        return t;
+    }
+    static Token Numeric(double number, Form form, bool comma_fraction, uint32_t group) {
+        Token t(Number);
+        t.number = number;
+        t.form = form;
+        t.comma_fraction = comma_fraction;
+        t.group = group;
+        return t;
+    }
+    std::string_view name() const { return std::string_view(text, length); }
+
+    union {
+        double number;     // Number
+        const char* text;  // Name, String
+    };
+    union {
+        // The numbers of one binary list share a group: assimp reads a list as one token where
+        // it expects a name.
+        uint32_t group;
+        uint32_t length;  // of text
+    };
+    Kind kind;
+    Form form = Text;
     // A text number of digits only followed by ",digit": assimp reads "1,5" as 1.5 where it
     // expects a float, one number where we would see two.
     bool comma_fraction = false;
-    std::string name;
-    // The numbers of one binary list share a group: assimp reads a list as one token where it
-    // expects a name.
-    uint32_t group = 0;
+
+private:
+    explicit Token(Kind k) : number(0), group(0), kind(k) {}
 };
+static_assert(sizeof(Token) == 16);
 
 bool Fail(std::string* error, const char* why) {
     if (error) *error = why;
     return false;
 }
 
-// Files beyond this many tokens are not meshes we would draw.
-constexpr size_t kMaxTokens = 64u << 20;
+// Files beyond this many tokens (64 MB of them) are not meshes we would draw: the game's largest
+// model has about 17,000.
+constexpr size_t kMaxTokens = 4u << 20;
 // assimp reads nested frames by recursion; no model we draw nests objects this deep.
 constexpr int kMaxNesting = 256;
 
@@ -88,34 +123,34 @@ bool TokenizeText(const uint8_t* p, size_t size, std::vector<Token>* out, std::s
             ++i;
         } else if (c == ';' || c == ',') {
             // Kept: where a separator stands decides what assimp skips in a material list.
-            out->push_back({c == ';' ? Token::Semicolon : Token::Comma, 0, Token::Text, false, {}});
+            out->push_back(Token::Mark(c == ';' ? Token::Semicolon : Token::Comma));
             ++i;
         } else if (c == '#' || (c == '/' && i + 1 < size && p[i + 1] == '/')) {
             while (i < size && p[i] != '\n') ++i;
         } else if (c == '{') {
-            out->push_back({Token::Open, 0, Token::Text, false, {}});
+            out->push_back(Token::Mark(Token::Open));
             ++i;
         } else if (c == '}') {
-            out->push_back({Token::Close, 0, Token::Text, false, {}});
+            out->push_back(Token::Mark(Token::Close));
             ++i;
         } else if (c == '"') {
             const uint8_t* close = static_cast<const uint8_t*>(std::memchr(p + i + 1, '"', size - i - 1));
             if (!close) return Fail(error, "unterminated string");
             if (StringReadsAsStructure(p + i + 1, size_t(close - p) - i - 1))
                 return Fail(error, "a string holding braces or a comment");
-            out->push_back({Token::String, 0, Token::Text, false, std::string(p + i + 1, close)});
+            out->push_back(Token::Named(Token::String, p + i + 1, size_t(close - p) - i - 1));
             i = size_t(close - p) + 1;
         } else {
             size_t j = i;
             while (j < size && !separator(p[j])) ++j;
-            std::string run(p + i, p + j);
+            const std::string run(p + i, p + j);
             bool whole = false;
             const double v = ReadNumber(run, &whole);
             if (whole && !run.empty() && (std::isdigit(uint8_t(run[0])) || run[0] == '-' || run[0] == '+' || run[0] == '.')) {
                 const bool fraction = DigitsOnly(run) && j + 1 < size && p[j] == ',' && std::isdigit(p[j + 1]);
-                out->push_back({Token::Number, v, Token::Text, fraction, {}, uint32_t(out->size())});
+                out->push_back(Token::Numeric(v, Token::Text, fraction, uint32_t(out->size())));
             } else {
-                out->push_back({Token::Name, 0, Token::Text, false, std::move(run)});
+                out->push_back(Token::Named(Token::Name, p + i, j - i));
             }
             i = j;
         }
@@ -130,7 +165,7 @@ bool TokenizeText(const uint8_t* p, size_t size, std::vector<Token>* out, std::s
 bool TokenizeBinary(const uint8_t* p, size_t size, bool doubles, std::vector<Token>* out, std::string* error) {
     auto u16 = [&](size_t at) { return uint32_t(p[at]) | (uint32_t(p[at + 1]) << 8); };
     auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
-    auto other = [&] { out->push_back({Token::Other, 0, Token::Text, false, {}}); };
+    auto other = [&] { out->push_back(Token::Mark(Token::Other)); };
     size_t i = 16;
     while (i + 2 <= size) {
         uint32_t t = u16(i);
@@ -144,7 +179,7 @@ bool TokenizeBinary(const uint8_t* p, size_t size, bool doubles, std::vector<Tok
                 if (len > size - i) return Fail(error, "truncated token");
                 // assimp hands a string on as a name and steps over the two bytes after it,
                 // which must be the separator that ends it.
-                out->push_back({Token::Name, 0, Token::Text, false, std::string(p + i, p + i + len)});
+                out->push_back(Token::Named(Token::Name, p + i, len));
                 i += len;
                 if (t == 2) {
                     if (size - i < 2 || (u16(i) != 19 && u16(i) != 20)) return Fail(error, "a string without its separator");
@@ -154,7 +189,7 @@ bool TokenizeBinary(const uint8_t* p, size_t size, bool doubles, std::vector<Tok
             }
             case 3:  // integer
                 if (size - i < 4) return Fail(error, "truncated token");
-                out->push_back({Token::Number, double(u32(i)), Token::Int, false, {}, uint32_t(out->size())});
+                out->push_back(Token::Numeric(double(u32(i)), Token::Int, false, uint32_t(out->size())));
                 i += 4;
                 break;
             case 5:  // GUID
@@ -169,6 +204,7 @@ bool TokenizeBinary(const uint8_t* p, size_t size, bool doubles, std::vector<Tok
                 i += 4;
                 size_t each = t == 6 ? 4 : (doubles ? 8 : 4);
                 if (count > (size - i) / each) return Fail(error, "truncated list");
+                if (count > kMaxTokens - out->size()) return Fail(error, "too many tokens");
                 if (count == 0) other();
                 const uint32_t group = uint32_t(out->size());
                 for (uint32_t k = 0; k < count; ++k, i += each) {
@@ -182,15 +218,15 @@ bool TokenizeBinary(const uint8_t* p, size_t size, bool doubles, std::vector<Tok
                         std::memcpy(&f, p + i, 4);
                         v = f;
                     }
-                    out->push_back({Token::Number, v, t == 6 ? Token::Int : Token::Float, false, {}, group});
+                    out->push_back(Token::Numeric(v, t == 6 ? Token::Int : Token::Float, false, group));
                 }
                 break;
             }
-            case 10: out->push_back({Token::Open, 0, Token::Text, false, {}}); break;
-            case 11: out->push_back({Token::Close, 0, Token::Text, false, {}}); break;
-            case 19: out->push_back({Token::Comma, 0, Token::Text, false, {}}); break;
-            case 20: out->push_back({Token::Semicolon, 0, Token::Text, false, {}}); break;
-            case 31: out->push_back({Token::Name, 0, Token::Text, false, "template"}); break;
+            case 10: out->push_back(Token::Mark(Token::Open)); break;
+            case 11: out->push_back(Token::Mark(Token::Close)); break;
+            case 19: out->push_back(Token::Mark(Token::Comma)); break;
+            case 20: out->push_back(Token::Mark(Token::Semicolon)); break;
+            case 31: out->push_back(Token::Named(Token::Name, "template", 8)); break;
             default: other(); break;  // other punctuation and type keywords
         }
         if (out->size() > kMaxTokens) return Fail(error, "too many tokens");
@@ -274,7 +310,7 @@ public:
             if (t.kind == Token::Close && depth > 0) --depth;
         }
         for (size_t i = 0; i + 1 < t_.size(); ++i)
-            if (IsType(i, "Material") && t_[i + 1].kind == Token::Name) material_names_.insert(t_[i + 1].name);
+            if (IsType(i, "Material") && t_[i + 1].kind == Token::Name) material_names_.insert(t_[i + 1].name());
         for (size_t i = 0; i < t_.size(); ++i) {
             if (t_[i].kind != Token::Name) continue;
             if (IsType(i, "Mesh")) {
@@ -296,7 +332,7 @@ private:
     // Whether the name token at i is an object of the type (and not an object's own name, as in
     // "Frame Mesh {").
     bool IsType(size_t i, const char* type) const {
-        if (t_[i].kind != Token::Name || t_[i].name != type) return false;
+        if (t_[i].kind != Token::Name || t_[i].name() != type) return false;
         bool after_name = i > 0 && t_[i - 1].kind == Token::Name;
         bool before_open = i + 1 < t_.size() && t_[i + 1].kind == Token::Open;
         return !(after_name && before_open);
@@ -464,7 +500,7 @@ private:
         return true;
     }
 
-    bool Is(size_t p, const char* name) const { return t_[p].kind == Token::Name && t_[p].name == name; }
+    bool Is(size_t p, const char* name) const { return t_[p].kind == Token::Name && t_[p].name() == name; }
     // The token after the one at p (a binary list is one token).
     size_t After(size_t p) const {
         if (t_[p].kind != Token::Number) return p + 1;
@@ -605,7 +641,7 @@ private:
             if (t.kind == Token::Open) {
                 // A reference: a name and the closing brace.
                 if (*p + 2 >= t_.size() || t_[*p + 1].kind != Token::Name || t_[*p + 2].kind != Token::Close ||
-                    !material_names_.count(t_[*p + 1].name))
+                    !material_names_.count(t_[*p + 1].name()))
                     return Fail("bad material reference");
                 *p += 3;
                 ++seen;
@@ -697,9 +733,9 @@ private:
                     return Fail("bad material reference");
                 // assimp follows a reference to a material the file does not define into a
                 // null material.
-                if (!material_names_.count(t_[i + 1].name)) return Fail("reference to a material the file does not define");
+                if (!material_names_.count(t_[i + 1].name())) return Fail("reference to a material the file does not define");
                 i += 3;
-            } else if (t_[i].kind == Token::Name && t_[i].name == "Material") {
+            } else if (t_[i].kind == Token::Name && t_[i].name() == "Material") {
                 size_t body = i;
                 if (!OpenOf(&body)) return Fail("a material without a body");
                 int depth = 1;
@@ -721,7 +757,7 @@ private:
     const std::vector<Token>& t_;
     bool text_;
     std::string* error_;
-    std::set<std::string> material_names_;
+    std::set<std::string_view> material_names_;
 };
 
 }  // namespace
@@ -730,6 +766,9 @@ bool CheckXFileStructure(const uint8_t* data, size_t size, std::string* error) {
     if (!data || size < 16 || std::memcmp(data, "xof ", 4) != 0) return Fail(error, "not an X file");
     std::vector<Token> tokens;
     const bool text = std::memcmp(data + 8, "txt ", 4) == 0;
+    // A token takes at least one byte of text and two of binary: storage made once for the
+    // most the file can hold is never doubled while it fills.
+    tokens.reserve(std::min(text ? size : size / 2, kMaxTokens + 1));
     if (text) {
         if (!TokenizeText(data, size, &tokens, error)) return false;
     } else if (std::memcmp(data + 8, "bin ", 4) == 0) {

@@ -418,7 +418,7 @@ std::vector<uint8_t> WriteXFile(const XFileScene& scene, XFileForm form) {
             return std::vector<uint8_t>(all.begin(), all.end());
         }
         // The reader passes over the rest of the header's line.
-        case XFileForm::CompressedText: return Compress("xof 0303tzip0032", "\n" + body);
+        case XFileForm::CompressedText: return WriteCompressedXText(body);
         case XFileForm::CompressedBinary: return Compress("xof 0303bzip0032", body);
     }
     return {};
@@ -429,6 +429,11 @@ std::vector<uint8_t> WriteXFile(const XMesh& mesh, XFileForm form, const Matrix&
     scene.root = frame;
     scene.meshes.push_back({mesh, Matrix{}, {}, false});
     return WriteXFile(scene, form);
+}
+
+std::vector<uint8_t> WriteCompressedXText(const std::string& text) {
+    // The reader passes over the rest of the header's line.
+    return Compress("xof 0303tzip0032", "\n" + text);
 }
 
 }  // namespace platform

@@ -55,5 +55,7 @@ std::vector<uint8_t> WriteXFile(const XFileScene& scene, XFileForm form);
 // One mesh under a root frame with the transform given. Faces use `face_materials`; every
 // material is written inside the mesh's material list.
 std::vector<uint8_t> WriteXFile(const XMesh& mesh, XFileForm form, const Matrix& frame = Matrix{});
+// A compressed text file ("tzip") of the text after the header's line, whatever it holds.
+std::vector<uint8_t> WriteCompressedXText(const std::string& text);
 
 }  // namespace platform

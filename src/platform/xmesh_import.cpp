@@ -26,6 +26,11 @@ constexpr unsigned kImportFlags = aiProcess_ConvertToLeftHanded | aiProcess_Tria
 
 // Files beyond this are not meshes we would draw.
 constexpr size_t kMaxMeshFileBytes = 128u << 20;
+// A compressed file inflates to at most this many times its own size, and to at most this
+// many bytes: the game's largest model is 67 KB of text, which deflate shrinks about seven
+// times; a few kilobytes that claim megabytes of separators are a bomb, not a model.
+constexpr size_t kMaxInflateRatio = 64;
+constexpr size_t kMaxInflatedBytes = 16u << 20;
 
 ColorValue ColorOf(const aiMaterial* m, const char* key, unsigned type, unsigned index, ColorValue fallback) {
     aiColor4D c;
@@ -133,7 +138,9 @@ bool InflateXFile(const uint8_t* data, size_t size, std::vector<uint8_t>* plain,
     constexpr size_t kHeader = 16, kBlock = 32768;
     if (size < kHeader + 4) return fail("truncated compressed header");
     const uint32_t total = LoadU32(data + 16);
-    if (total < kHeader || total > kMaxMeshFileBytes) return fail("bad uncompressed size");
+    if (total < kHeader) return fail("bad uncompressed size");
+    if (total > kMaxInflatedBytes || total > size * kMaxInflateRatio)
+        return fail("the compressed file claims more bytes than a model of its size may inflate to");
     plain->assign(data, data + kHeader);
     std::memcpy(plain->data() + 8, std::memcmp(data + 8, "tzip", 4) == 0 ? "txt " : "bin ", 4);
     size_t at = kHeader + 4;

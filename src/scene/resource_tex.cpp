@@ -52,11 +52,15 @@ void CResourceTex::OnDeviceCreated() {
     } else {
         const std::string path = ResolveDataFile(GetName());
         platform::TexturePtr texture;
-        const platform::Result result = LoadFile(device, path.c_str(), &texture);
+        std::string reason;
+        const platform::Result result = LoadFile(device, path.c_str(), &texture, &reason);
         if (platform::Failed(result) || !texture) {
-            log_once.Error(i_mip_levels == 1 ? " (MM1) CResourceTex: Unable to load texture %s. (%s)"
-                                             : "CResourceTex: Unable to load texture %s. (%s)",
-                           path.c_str(), platform::ResultName(result));
+            // A file refused for what it holds says why on the same line.
+            if (!reason.empty() && result == platform::Result::InvalidData) reason.insert(0, ": ");
+            else reason.clear();
+            log_once.Error(i_mip_levels == 1 ? " (MM1) CResourceTex: Unable to load texture %s. (%s)%s"
+                                             : "CResourceTex: Unable to load texture %s. (%s)%s",
+                           path.c_str(), platform::ResultName(result), reason.c_str());
             return;
         }
         p_resource = texture;
@@ -65,7 +69,8 @@ void CResourceTex::OnDeviceCreated() {
     b_loaded = 1;
 }
 
-platform::Result CResourceTex::LoadFile(platform::Device* device, const char* path, platform::TexturePtr* texture) {
+platform::Result CResourceTex::LoadFile(platform::Device* device, const char* path, platform::TexturePtr* texture,
+                                       std::string* reason) {
     platform::TextureLoadOptions options;
     options.filter = platform::kFilterTriangleMirror;
     options.mip_filter = platform::kFilterTriangleMirror;
@@ -79,7 +84,7 @@ platform::Result CResourceTex::LoadFile(platform::Device* device, const char* pa
         options.pool = platform::Pool::Managed;
     }
     platform::ImageInfo info;
-    const platform::Result result = platform::CreateTextureFromFile(*device, path, options, texture, &info);
+    const platform::Result result = platform::CreateTextureFromFile(*device, path, options, texture, &info, reason);
     if (platform::Succeeded(result)) {
         image_info = TextureImageInfo();
         image_info.width = info.width;

@@ -3,6 +3,7 @@
 // A8R8G8B8 texture of a given size filled with a colour, into which the interface draws text.
 // It also answers whether its format has alpha and whether one pixel is opaque.
 #include <cstdint>
+#include <string>
 
 #include "platform/device.h"
 #include "scene/resource.h"
@@ -54,5 +55,7 @@ public:
 
 private:
     // Loads the file as the texture loader does, filling image_info.
-    platform::Result LoadFile(platform::Device* device, const char* path, platform::TexturePtr* texture);
+    // *reason: why a file was refused (empty when it was not).
+    platform::Result LoadFile(platform::Device* device, const char* path, platform::TexturePtr* texture,
+                              std::string* reason);
 };

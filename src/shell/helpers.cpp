@@ -53,7 +53,8 @@ bool ClampInt(int32_t* v, int32_t lo, int32_t hi) {
 
 bool ClampFloat(float* v, float lo, float hi) {
     if (InRangeF(*v, lo, hi)) return false;
-    if (*v < lo) *v = lo;
+    // NaN compares false with every bound and would pass through for good.
+    if (*v < lo || *v != *v) *v = lo;
     if (*v > hi) *v = hi;
     return true;
 }

@@ -14,4 +14,5 @@ int32_t HashStringWeighted(const char* text);
 bool InRange(int32_t v, int32_t lo, int32_t hi);
 bool InRangeF(float v, float lo, float hi);
 bool ClampInt(int32_t* v, int32_t lo, int32_t hi);
+// True when *v was outside [lo, hi] and was moved to the nearer bound; NaN becomes lo.
 bool ClampFloat(float* v, float lo, float hi);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -36,27 +37,64 @@ CLogFile::Result CLogFile::Append(std::string_view line) {
         full_ = false;
     }
     if (full_ || broken_) return Result::Dropped;
-    if (!EnsureOpen()) return Result::CannotOpen;
+    if (!EnsureOpen()) {
+        // A full disk can refuse the file itself; its lines are lost as surely.
+        if (!is_stream_) ++lost_;
+        return Result::CannotOpen;
+    }
     if (written_ + line.size() > g_limit) {
         full_ = true;
-        char notice[256];
-        const char* date = GetDateString();
-        const char* time = GetTimeString();
-        const int n = std::snprintf(notice, sizeof notice,
-                                    "%s %s:%s has taken the %llu bytes it may hold: further lines are dropped.\r\n",
-                                    date ? date : "", time ? time : "", name_, static_cast<unsigned long long>(g_limit));
-        if (n > 0) WriteAll(std::string_view(notice, size_t(n) < sizeof notice ? size_t(n) : sizeof notice - 1));
+        WriteWhole(Notice("%s has taken the %llu bytes it may hold: further lines are dropped.", g_limit));
         return Result::Dropped;
     }
-    if (!WriteAll(line)) return Result::Dropped;
+    // The first line written after a full disk (or another failed write) comes after one that
+    // says how many were lost before it, in the same write: the count is never written without
+    // the line that shows the disk has room again.
+    std::string with_count;
+    if (lost_ > 0) {
+        with_count = Notice("%s lost %llu lines that could not be written.", lost_);
+        with_count.append(line);
+        line = with_count;
+    }
+    if (!WriteWhole(line)) {
+        if (!broken_) ++lost_;
+        return Result::Dropped;
+    }
     written_ += line.size();
+    lost_ = 0;
     return Result::Written;
+}
+
+std::string CLogFile::Notice(const char* format, uint64_t count) const {
+    char text[256];
+    const int n = std::snprintf(text, sizeof text, format, name_, static_cast<unsigned long long>(count));
+    const char* date = GetDateString();
+    const char* time = GetTimeString();
+    std::string notice = std::string(date ? date : "") + " " + (time ? time : "") + ":";
+    notice.append(text, n > 0 ? std::min(size_t(n), sizeof text - 1) : 0);
+    notice += "\r\n";
+    return notice;
+}
+
+bool CLogFile::WriteWhole(std::string_view line) {
+    if (is_stream_) return WriteAll(line);
+    // A write the disk takes only part of is taken back: the next line must not be glued to a
+    // cut one.
+    struct stat st;
+    const bool measured = ::fstat(fd_, &st) == 0;
+    if (WriteAll(line)) return true;
+    if (measured && ::ftruncate(fd_, st.st_size) != 0) {
+        // The cut line stays; the next line starts on a line of its own.
+        WriteAll("\r\n");
+    }
+    return false;
 }
 
 void CLogFile::Reset() {
     if (!is_stream_) CloseFile();
     written_ = 0;
     full_ = false;
+    lost_ = 0;
 }
 
 bool CLogFile::EnsureOpen() {

@@ -5,7 +5,8 @@
 // number of bytes, across runs as within one: a run that opens it past half of that keeps only
 // its newest quarter; once it is full one line says that further lines are dropped, so a script
 // logging in a loop cannot fill the disk, however often the game is started. A stream takes the
-// same number of bytes a run.
+// same number of bytes a run. A line is written whole or not at all; when lines could not be
+// written (a full disk), the next one that can be is preceded by one line that counts them.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ private:
     uint64_t SizeOfOpenFile() const;
     bool KeepNewestPart(uint64_t size, uint64_t keep);
     bool WriteAll(std::string_view bytes);
+    // The line whole, or nothing of it (a regular file is cut back to its size before).
+    bool WriteWhole(std::string_view line);
+    // A dated line of the log's own, of a format taking the file's name and a count.
+    std::string Notice(const char* format, uint64_t count) const;
     void CloseFile();
 
     const char* name_;
@@ -47,5 +52,7 @@ private:
     bool broken_ = false;
     bool full_ = false;
     uint64_t written_ = 0;
+    // Lines whose write failed since the last one that was written.
+    uint64_t lost_ = 0;
     uint64_t limit_generation_ = 0;
 };

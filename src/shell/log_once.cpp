@@ -16,7 +16,8 @@ bool CLogOnce::FirstTime(std::string text) {
 void CLogOnce::Write(LogKind kind, const char* format, va_list args) {
     char text[4052];  // the log's own cut
     std::vsnprintf(text, sizeof text, format, args);
-    if (!FirstTime(text)) return;
+    // An error and a message of one text go to different logs: each is a line of its own.
+    if (!FirstTime(std::string(kind == LogKind::Error ? "E" : "M") + text)) return;
     if (kind == LogKind::Error)
         LogError("%s", text);
     else

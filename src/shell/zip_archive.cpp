@@ -61,8 +61,18 @@ zlib_filefunc64_def StdioFileFunctions() {
     return table;
 }
 
-// minizip's own comparison of a to z without case.
-constexpr int kCaseInsensitive = 2;
+// Member names match without case for a to z only (as minizip's own comparison does), so
+// letters outside ASCII stay as they are.
+std::string FoldedName(const char* name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+// The longest member name a lookup may ask for.
+constexpr size_t kMaxNameLength = 255;
 
 }  // namespace
 
@@ -74,6 +84,10 @@ bool CZipArchive::Open(const char* path) {
     zlib_filefunc64_def table = StdioFileFunctions();
     h_zip = unzOpen2_64(path, &table);
     if (!h_zip) return false;
+    if (!IndexMembers(path)) {
+        Close();
+        return false;
+    }
     i_archive_size = 0;
     if (FILE* f = platform::OpenFile(path, "rb")) {
         if (std::fseek(f, 0, SEEK_END) == 0) {
@@ -81,6 +95,35 @@ bool CZipArchive::Open(const char* path) {
             if (end > 0) i_archive_size = static_cast<uint64_t>(end);
         }
         std::fclose(f);
+    }
+    return true;
+}
+
+bool CZipArchive::IndexMembers(const char* path) {
+    unzFile zip = static_cast<unzFile>(h_zip);
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return false;
+    auto refuse = [&] {
+        LogError("The archive %s holds more than the %llu files it may hold; it is not opened.", path,
+                 static_cast<unsigned long long>(kMaxMembers));
+        return false;
+    };
+    if (global.number_entry > kMaxMembers) return refuse();
+    m_members.reserve(static_cast<size_t>(global.number_entry));
+    uint64_t walked = 0;
+    for (int code = unzGoToFirstFile(zip); code == UNZ_OK; code = unzGoToNextFile(zip)) {
+        // The count the directory's end states is not what is trusted: the walk is bounded.
+        if (++walked > kMaxMembers) return refuse();
+        char name[kMaxNameLength + 2];
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        name[sizeof name - 1] = 0;
+        // A longer stored name can never be asked for.
+        if (info.size_filename > kMaxNameLength) continue;
+        unz64_file_pos position{};
+        if (unzGetFilePos64(zip, &position) != UNZ_OK) break;
+        // The first of two members with one name is the one found, as a walk would find it.
+        m_members.emplace(FoldedName(name), MemberPosition{position.pos_in_zip_directory, position.num_of_file});
     }
     return true;
 }
@@ -103,6 +146,7 @@ void CZipArchive::Close() {
         unzClose(static_cast<unzFile>(h_zip));
         h_zip = nullptr;
     }
+    m_members.clear();
 }
 
 bool CZipArchive::Locate(const char* name) {
@@ -110,11 +154,15 @@ bool CZipArchive::Locate(const char* name) {
     const size_t length = std::strlen(name);
     // A longer name cannot be a member the program asks for; refusing it beats matching a
     // truncated prefix that names another member.
-    if (length == 0 || length > 255) return false;
-    char member[256];
-    for (size_t i = 0; i < length; ++i) member[i] = name[i] == '\\' ? '/' : name[i];
-    member[length] = 0;
-    return unzLocateFile(static_cast<unzFile>(h_zip), member, kCaseInsensitive) == UNZ_OK;
+    if (length == 0 || length > kMaxNameLength) return false;
+    std::string member = FoldedName(name);
+    for (char& c : member) {
+        if (c == '\\') c = '/';
+    }
+    const auto found = m_members.find(member);
+    if (found == m_members.end()) return false;
+    const unz64_file_pos position{found->second.directory_offset, found->second.file_number};
+    return unzGoToFilePos64(static_cast<unzFile>(h_zip), &position) == UNZ_OK;
 }
 
 bool CZipArchive::FileExists(const char* name) { return Locate(name); }

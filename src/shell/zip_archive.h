@@ -3,6 +3,7 @@
 // for a to z, and the program's '\' separators are turned into '/'.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CZipArchive {
@@ -37,11 +38,24 @@ public:
 
     // Deflate cannot expand data more than about 1032 times; a member claiming more is forged.
     static constexpr uint64_t kMaxDeflateRatio = 1032;
+    // The most members an archive may hold: the count a zip directory holds without its 64-bit
+    // extension. The names are indexed when the archive opens, and an index of more would cost
+    // the opening seconds and tens of megabytes for content that never needs so many files.
+    static constexpr uint64_t kMaxMembers = 65535;
 
 private:
     bool Locate(const char* name);
     // Whether the member's stored sizes are ones the archive's own bytes could deliver.
     bool SizesPlausible(const char* name, uint64_t compressed, uint64_t uncompressed, unsigned long method) const;
+    // Reads the central directory once, so that finding a member (or missing one) does not walk
+    // it again; false when the archive holds more members than may be indexed.
+    bool IndexMembers(const char* path);
+    struct MemberPosition {
+        uint64_t directory_offset = 0;
+        uint64_t file_number = 0;
+    };
     void* h_zip = nullptr;  // unzFile
     uint64_t i_archive_size = 0;
+    // Member names folded as lookups fold them (a to z without case), to where each is stored.
+    std::unordered_map<std::string, MemberPosition> m_members;
 };

@@ -22,18 +22,18 @@ std::string LoadFailureText(platform::Result r) {
 
 }  // namespace
 
-bool SoundInstance::Init(platform::AudioSystem* audio, platform::AudioGroup voice_group, bool b3d) {
+bool SoundInstance::Init(platform::AudioSystem* audio, platform::AudioGroup voice_group, bool b3d,
+                         CLogOnce* refusals) {
     p_audio = audio;
     group = voice_group;
     b_3d = b3d;
+    p_refusals = refusals;
     const platform::Result r = audio->CreateVoice(voice_group, b3d, &u_voice);
     if (platform::Failed(r)) {
         if (b3d) {
-            LogMsg("Max audio paths already initted, can't create a new one? (%s)",
-                   platform::ResultName(r));
+            p_refusals->Msg("Max audio paths already initted, can't create a new one? (%s)", platform::ResultName(r));
         } else {
-            LogError("Max audio paths already initted, can't create a new one? (%s)",
-                     platform::ResultName(r));
+            p_refusals->Error("Max audio paths already initted, can't create a new one? (%s)", platform::ResultName(r));
         }
         return false;
     }
@@ -82,10 +82,9 @@ bool SoundInstance::Play(int count) {
     const platform::Result r = p_audio->Play(u_voice, count, b_primary, &play);
     if (platform::Failed(r)) {
         if (b_3d) {
-            LogError("PlaySegmentEx in zfxSound->Play failed to play 3d sound. (%s)",
-                     platform::ResultName(r));
+            p_refusals->Error("PlaySegmentEx in zfxSound->Play failed to play 3d sound. (%s)", platform::ResultName(r));
         } else {
-            LogError("PlaySegmentEx in zfxSound->Play failed big time.(%s)", platform::ResultName(r));
+            p_refusals->Error("PlaySegmentEx in zfxSound->Play failed big time.(%s)", platform::ResultName(r));
         }
         return false;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/audio.h"
+#include "shell/log_once.h"
 
 namespace zfx {
 
@@ -16,8 +17,10 @@ public:
     SoundInstance(const SoundInstance&) = delete;
     SoundInstance& operator=(const SoundInstance&) = delete;
 
-    // Takes a voice of the group ("performance") from the audio system.
-    bool Init(platform::AudioSystem* audio, platform::AudioGroup group, bool b3d);
+    // Takes a voice of the group ("performance") from the audio system. The audio system's
+    // refusals (no voice free, a play refused) are written through `refusals`, the manager's,
+    // so a script that asks thousands of times at the bound writes each cause once.
+    bool Init(platform::AudioSystem* audio, platform::AudioGroup group, bool b3d, CLogOnce* refusals);
     bool Load(const char* path);
     // count 1 plays once, 0 repeats until stopped; each play stops what the instance played.
     bool Play(int count);
@@ -39,6 +42,7 @@ public:
     bool b_force_primary = false;
     bool b_stay_alive = false;
     bool b_mp3_refused = false;
+    CLogOnce* p_refusals = nullptr;
 
 private:
     void ReleaseSound();

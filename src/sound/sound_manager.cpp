@@ -25,6 +25,7 @@ SoundManagerDX::~SoundManagerDX() {
 
 bool SoundManagerDX::Init() {
     if (IsInitted()) Kill();
+    refusals.Forget();
     auto audio = std::make_unique<platform::AudioSystem>(
         output_factory ? output_factory() : platform::CreateMixerAudioOutput());
     LogMsg("Sound Manager initialized.");
@@ -42,12 +43,12 @@ bool SoundManagerDX::Init() {
 
     u_effects_handle = handles.NewHandle();
     SoundInstance* effects = handles.Get(u_effects_handle);
-    effects->Init(p_audio.get(), platform::AudioGroup::Effects, false);
+    effects->Init(p_audio.get(), platform::AudioGroup::Effects, false, &refusals);
     effects->SetStayAlive(true);
 
     u_music_handle = handles.NewHandle();
     SoundInstance* music = handles.Get(u_music_handle);
-    music->Init(p_audio.get(), platform::AudioGroup::Music, false);
+    music->Init(p_audio.get(), platform::AudioGroup::Music, false, &refusals);
     music->SetStayAlive(true);
     music->SetForcePrimary(true);
 
@@ -75,7 +76,10 @@ void SoundManagerDX::Kill() {
 SoundHandle SoundManagerDX::PlayOn(SoundHandle instance_handle, const char* path, int count) {
     SoundInstance* instance = IsInitted() ? handles.Get(instance_handle) : nullptr;
     if (!instance) {
-        LogError("Cannot play sound %s, sound isn't initted.", path ? path : "");
+        // Without a sound device every sound played would say so again: each file says it once.
+        const std::string file = path ? path : "";
+        if (unplayable_reported.size() < kMaxUnplayableReported && unplayable_reported.insert(file).second)
+            LogError("Cannot play sound %s, sound isn't initted.", file.c_str());
         return 0;
     }
     if (!instance->Load(path)) {
@@ -107,7 +111,7 @@ SoundHandle SoundManagerDX::PlayMusicFromDir(const char* path, int count, const 
 SoundHandle SoundManagerDX::SoundInstanceCreate() {
     if (!IsInitted()) return 0;
     const SoundHandle handle = handles.NewHandle();
-    if (!handles.Get(handle)->Init(p_audio.get(), platform::AudioGroup::Effects, false)) {
+    if (!handles.Get(handle)->Init(p_audio.get(), platform::AudioGroup::Effects, false, &refusals)) {
         handles.KillHandle(handle);
         return 0;
     }
@@ -117,8 +121,8 @@ SoundHandle SoundManagerDX::SoundInstanceCreate() {
 SoundHandle SoundManagerDX::SoundInstanceCreate3D() {
     if (!IsInitted()) return 0;
     const SoundHandle handle = handles.NewHandle();
-    if (!handles.Get(handle)->Init(p_audio.get(), platform::AudioGroup::Effects, true)) {
-        LogError("Failed to init sound, killed it.");
+    if (!handles.Get(handle)->Init(p_audio.get(), platform::AudioGroup::Effects, true, &refusals)) {
+        refusals.Error("Failed to init sound, killed it.");
         handles.KillHandle(handle);
         return 0;
     }

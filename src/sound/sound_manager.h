@@ -6,12 +6,15 @@
 // alive, freed once its sound has played to its end, found by Update once per logic step.
 //
 // Without a sound device Init fails and every operation quietly does nothing (the play
-// functions log that sound is not initialised), so the game goes on silent.
+// functions log that sound is not initialised, once for each file), so the game goes on silent.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #include "platform/audio.h"
+#include "shell/log_once.h"
 #include "sound/sound_handle_table.h"
 
 namespace zfx {
@@ -74,6 +77,12 @@ private:
     }
 
     OutputFactory output_factory;
+    // The audio system's refusals of voices and plays, each cause once.
+    CLogOnce refusals;
+    // The files that could not be played for want of a device, each said once; past this many
+    // every further one is said again rather than remembered.
+    static constexpr size_t kMaxUnplayableReported = 4096;
+    std::unordered_set<std::string> unplayable_reported;
 };
 
 }  // namespace zfx

@@ -201,8 +201,13 @@ bool ReadZoneFile(const uint8_t* data, size_t size, ZoneFileData* out, ZoneReadN
     h.Decode(header_bytes);
 
     const int32_t X = h.tiles_across, Y = h.tiles_down;
-    if (X < 0 || Y < 0 || X > ZoneLimits::kMaxTilesPerSide || Y > ZoneLimits::kMaxTilesPerSide)
-        return Fail(error, "the zone's size is out of range");
+    if (X < 0 || Y < 0) return Fail(error, "the zone's size is out of range");
+    if (X > ZoneLimits::kMaxTilesPerSide || Y > ZoneLimits::kMaxTilesPerSide) {
+        const std::string why = "the zone is " + std::to_string(X) + " x " + std::to_string(Y) +
+                                " tiles, more than the " + std::to_string(ZoneLimits::kMaxTilesPerSide) +
+                                " a side a zone may have";
+        return Fail(error, why.c_str());
+    }
     if (!(h.tile_size > 0.0f) || !std::isfinite(h.tile_size) || h.tile_size > ZoneLimits::kMaxTileSize)
         return Fail(error, "the tile size is not a positive finite number");
     if (h.sub_tiles < 0 || h.sub_tiles > ZoneLimits::kMaxSubTiles)
@@ -211,7 +216,11 @@ bool ReadZoneFile(const uint8_t* data, size_t size, ZoneFileData* out, ZoneReadN
         return Fail(error, "a record size is out of range");
     const int32_t S = h.SubTiles();
     const int64_t cells_across = int64_t(X) * S, cells_down = int64_t(Y) * S;
-    if (cells_across * cells_down > ZoneLimits::kMaxCells) return Fail(error, "the zone has too many cells");
+    if (cells_across * cells_down > ZoneLimits::kMaxCells) {
+        const std::string why = "the zone has " + std::to_string(cells_across * cells_down) + " cells, more than the " +
+                                std::to_string(ZoneLimits::kMaxCells) + " a zone may have";
+        return Fail(error, why.c_str());
+    }
     // The older, shorter header ends before the cell record size and stores no tile or cell
     // records at all; a full header that says 0 would make records out of no bytes, so the
     // arrays would no longer be bounded by the file.

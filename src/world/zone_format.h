@@ -123,9 +123,13 @@ struct ZoneHeader {
 
 // Bounds a file must keep to be loaded at all.
 struct ZoneLimits {
-    static constexpr int32_t kMaxTilesPerSide = 4096;
+    // What the game loads in about a second and draws in one ground buffer: 256 x 256 tiles
+    // are 17 MB of ground vertices (of the device's 64 MB a buffer) and about a million cells
+    // at 4 a tile; the game's own lawns are 12 x 8. A zone of 2048 x 2048 took a minute and
+    // 1.8 GB to load and then could not be drawn.
+    static constexpr int32_t kMaxTilesPerSide = 256;
     static constexpr int32_t kMaxSubTiles = 16;
-    static constexpr int64_t kMaxCells = int64_t(1) << 22;
+    static constexpr int64_t kMaxCells = int64_t(1) << 20;
     static constexpr int32_t kMaxRecordSize = 1 << 16;
     static constexpr int32_t kMaxSubZones = 4096;
     static constexpr float kMaxTileSize = 1.0e6f;

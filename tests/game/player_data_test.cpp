@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,46 @@ TEST_F(PlayerDataTest, DescriptionIsCutAndZeroFilledAfterItsEnd) {
     WriteBytes("unterminated.sav", unterminated);
     ASSERT_TRUE(data.Load("unterminated.sav"));
     EXPECT_EQ(std::string(data.st_description), std::string(255, 'u'));
+}
+
+// A hand-edited save's standing is read within the bounds the game's own changes keep, so a
+// NaN cannot stick and be written again by the next save.
+TEST_F(PlayerDataTest, StandingReadFromASaveKeepsItsBounds) {
+    const std::vector<uint8_t> save = MakeSave("good.sav");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float reputation;
+        int32_t money;
+        float kept_reputation;
+        int32_t kept_money;
+    } cases[] = {
+        {nan, -2000000000, 0.0f, 0},
+        {inf, 2000000001, 100.0f, CPlayerData::kMaxMoney},
+        {-inf, 2000000000, 0.0f, CPlayerData::kMaxMoney},
+        {100.0f, 0, 100.0f, 0},
+        {std::nextafter(100.0f, 200.0f), -1, 100.0f, 0},
+        {-0.5f, 17, 0.0f, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reputation) + " " + std::to_string(c.money));
+        std::vector<uint8_t> edited = save;
+        platform::StoreF32(edited.data() + 8, c.reputation);
+        platform::StoreI32(edited.data() + 12, c.money);
+        WriteBytes("edited.sav", edited);
+        CPlayerData data;
+        ASSERT_TRUE(data.Load("edited.sav"));
+        EXPECT_EQ(data.f_reputation, c.kept_reputation);
+        EXPECT_EQ(data.i_money, c.kept_money);
+        ASSERT_TRUE(data.Save("again.sav"));
+        CPlayerData again;
+        ASSERT_TRUE(again.Load("again.sav"));
+        EXPECT_EQ(again.f_reputation, c.kept_reputation);
+    }
+    CPlayerData data;
+    data.f_reputation = nan;
+    data.ModReputation(10.0f);
+    EXPECT_EQ(data.f_reputation, 0.0f);
 }
 
 TEST_F(PlayerDataTest, OlderShorterRecordLoadsWithTheMissingFieldsZero) {

@@ -9,6 +9,7 @@
 #include "platform/recording_device.h"
 #include "platform/texture_loader.h"
 #include "support/heap_meter.h"
+#include "support/png_file.h"
 #include "support/temp_dir.h"
 
 using namespace platform;
@@ -281,6 +282,49 @@ TEST(TextureLoader, FilesByPathAndBadInput) {
     EXPECT_EQ(CreateTextureFromFile(d, dir.File("junk.png"), TextureLoadOptions{}, &t, &info, &error),
               Result::InvalidData);
     EXPECT_FALSE(error.empty());
+}
+
+TEST(TextureLoader, ImagesUpToTheLargestSideLoadAndLargerOnesAreRefusedByTheirHeader) {
+    const uint32_t most = kMaxImageSide;
+    struct Case {
+        uint32_t width, height;
+        bool dds;
+        bool loads;
+    } cases[] = {
+        {most, most, false, true},     {most + 1, 1, false, false}, {1, most + 1, false, false},
+        {16384, 16384, false, false},  {most, 4, true, true},       {most + 1, 4, true, false},
+        {4, most + 1, true, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> file =
+            c.dds ? WriteDds(MakeDds(Format::DXT1, c.width, c.height, 1)) : MakeGreyPng(c.width, c.height, 0x40);
+        RecordingDevice d;
+        TexturePtr t;
+        std::string error;
+        size_t peak = 0;
+        Result result;
+        {
+            HeapMeter meter;
+            TextureLoadOptions o;
+            o.mip_levels = 1;
+            result = CreateTextureFromMemory(d, file.data(), file.size(), o, &t, nullptr, &error);
+            peak = meter.PeakBytes();
+        }
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + (c.dds ? " dds" : " png");
+        if (c.loads) {
+            EXPECT_EQ(result, Result::Ok) << what << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(result, Result::InvalidData) << what;
+        EXPECT_EQ(t, nullptr);
+        EXPECT_EQ(error, "the image is " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                             " pixels, more than the 2048 a side a texture may have")
+            << what;
+        // Refused from its header: no pixel of it was decoded.
+        if (HeapMeter::Available()) {
+            EXPECT_LT(peak, file.size() + 64 * 1024) << what;
+        }
+    }
 }
 
 TEST(TextureLoader, AFileWithItsChainStoredIsHeldOnlyAsReadAndAsTheTexture) {

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/xfile_check.h"
 #include "platform/xfile_writer.h"
 #include "platform/xmesh_import.h"
+#include "support/heap_meter.h"
 #include "support/temp_dir.h"
 
 using namespace platform;
@@ -410,4 +412,59 @@ TEST(XMeshImport, DataAssimpSkipsCannotCarryItPastItsObject) {
         std::string error;
         EXPECT_FALSE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error)) << body;
     }
+}
+
+TEST(XMeshImport, CompressedFilesInflateToAtMostAFixedMultipleOfThemselves) {
+    const char* refusal = "the compressed file claims more bytes than a model of its size may inflate to";
+    // 4 MB of separators in a few kilobytes: the bomb is refused before it is inflated.
+    const std::vector<uint8_t> bomb = WriteCompressedXText(std::string(4u << 20, ';'));
+    ASSERT_LT(bomb.size(), 16u * 1024);
+    XMesh got;
+    std::string error;
+    size_t peak = 0;
+    {
+        HeapMeter meter;
+        EXPECT_FALSE(ImportXMeshFromMemory(bomb.data(), bomb.size(), &got, &error));
+        peak = meter.PeakBytes();
+    }
+    EXPECT_EQ(error, refusal);
+    if (HeapMeter::Available()) {
+        EXPECT_LT(peak, 64u * 1024);
+    }
+    // A whole mesh, though it shrinks well, is within the bound, however it is packed.
+    XMesh big = Fixture(true);
+    for (int copy = 0; copy < 200; ++copy) {
+        const XMesh one = Fixture(true);
+        const uint32_t base = uint32_t(big.positions.size());
+        big.positions.insert(big.positions.end(), one.positions.begin(), one.positions.end());
+        big.normals.insert(big.normals.end(), one.normals.begin(), one.normals.end());
+        big.normal_written.insert(big.normal_written.end(), one.normal_written.begin(), one.normal_written.end());
+        big.tex_coords.insert(big.tex_coords.end(), one.tex_coords.begin(), one.tex_coords.end());
+        for (uint32_t index : one.indices) big.indices.push_back(base + index);
+        big.face_materials.insert(big.face_materials.end(), one.face_materials.begin(), one.face_materials.end());
+    }
+    const std::vector<uint8_t> file = WriteXFile(big, XFileForm::CompressedText);
+    error.clear();
+    EXPECT_TRUE(ImportXMeshFromMemory(file.data(), file.size(), &got, &error)) << error;
+    // The claimed size past the absolute bound is refused whatever the file's size.
+    std::vector<uint8_t> claims = file;
+    const uint32_t total = (16u << 20) + 1;
+    for (int i = 0; i < 4; ++i) claims[16 + i] = uint8_t(total >> (8 * i));
+    claims.resize(std::max<size_t>(claims.size(), total / 64 + 1024));
+    EXPECT_FALSE(ImportXMeshFromMemory(claims.data(), claims.size(), &got, &error));
+    EXPECT_EQ(error, refusal);
+}
+
+TEST(XMeshImport, TheStructureCheckHoldsASmallMultipleOfTheText) {
+    if (!HeapMeter::Available()) GTEST_SKIP() << "the heap is measured only in sanitized builds";
+    // One token for each byte: the most tokens a text can hold.
+    const std::string text = "xof 0303txt 0032\n" + std::string(1u << 20, ';');
+    size_t peak = 0;
+    {
+        HeapMeter meter;
+        std::string error;
+        CheckXFileStructure(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &error);
+        peak = meter.PeakBytes();
+    }
+    EXPECT_LE(peak, 16 * text.size() + 64 * 1024);
 }

@@ -12,6 +12,7 @@
 #include "scriptlib/function_index.h"
 #include "ui/pic.h"
 #include "ui/text_box.h"
+#include "world/camera.h"
 #include "world/ent_item.h"
 
 namespace {
@@ -92,4 +93,83 @@ TEST(ExtremeNumbers, FunctionsGiveDefinedResults) {
         row.check(pv);
     }
     EXPECT_TRUE(world.log.errors.empty());
+}
+
+// A setter given NaN or infinity keeps the thing's old position, heading, tilt, scale or force,
+// and says so once; the same call with finite values sets them. Where a position is asked
+// about, no NaN or infinite one is valid.
+TEST(ExtremeNumbers, SettersKeepTheOldValueForOneThatIsNotFinite) {
+    LibraryWorld world;
+    CEntItem* item = world.Add<CEntItem>();
+    CCamera* camera = world.camera;
+    ASSERT_NE(camera, nullptr);
+    auto call = [](const char* function, int32_t id, std::vector<float> floats, bool vector) {
+        const ScriptFunctionInfo* info = FindScriptFunctionInfo(function);
+        ASSERT_TRUE(info && info->handler) << function;
+        CScriptPassVars pv;
+        int k = 0;
+        if (id >= 0) pv.var[k++].SetNumber(VAR_INT, id);
+        if (vector) {
+            pv.var[k++].SetVector(floats[0], floats[1], floats[2]);
+        } else {
+            for (float f : floats) {
+                pv.var[k].SetNumber(VAR_FLOAT, 0);
+                pv.var[k++].SetFloat(f);
+            }
+        }
+        info->handler(&pv);
+    };
+    struct Row {
+        const char* function;
+        CThing* thing;
+        bool vector;
+        size_t floats;
+        std::function<std::vector<float>()> state;
+    } rows[] = {
+        {"EntSetPosition", item, true, 3, [&] { return std::vector<float>{item->v_pos.x, item->v_pos.y, item->v_pos.z}; }},
+        {"EntSetPosition", camera, true, 3, [&] { return std::vector<float>{camera->v_pos.x, camera->v_target.z}; }},
+        {"EntSetTargetPosition", camera, true, 3, [&] { return std::vector<float>{camera->v_target.x, camera->v_target.y}; }},
+        {"EntSetDirection", item, false, 1, [&] { return std::vector<float>{item->f_dir, item->f_target_dir}; }},
+        {"EntSetDirection", camera, false, 1, [&] { return std::vector<float>{camera->f_direction}; }},
+        {"EntSetTargetDirection", item, false, 1, [&] { return std::vector<float>{item->f_target_dir}; }},
+        {"EntSetTilt", camera, false, 1, [&] { return std::vector<float>{camera->f_tilt, camera->f_target_tilt}; }},
+        {"EntSetTargetTilt", camera, false, 1, [&] { return std::vector<float>{camera->f_target_tilt}; }},
+        {"EntSetUniformScale", item, false, 1, [&] { return std::vector<float>{item->GetScale().x}; }},
+        {"EntSetScale", item, true, 3, [&] { return std::vector<float>{item->GetScale().x, item->GetScale().z}; }},
+        {"EntForceSet", item, true, 3, [&] { return std::vector<float>{item->v_force.x, item->v_force.y}; }},
+        {"EntForceMod", item, false, 3, [&] { return std::vector<float>{item->v_force.x, item->v_force.z}; }},
+    };
+    float finite = 0.25f;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.function);
+        finite += 0.125f;  // a value no row before has set
+        for (float bad : {kNaN, kInf, -kInf}) {
+            const std::vector<float> before = row.state();
+            for (size_t at = 0; at < row.floats; ++at) {
+                std::vector<float> given(row.floats, 2.0f);
+                given[at] = bad;
+                world.log.errors.clear();
+                call(row.function, row.thing->i_id, given, row.vector);
+                EXPECT_EQ(row.state(), before) << "value " << bad << " at " << at;
+                ASSERT_EQ(world.log.errors.size(), 1u);
+                const size_t parm = row.vector ? 2 : 2 + at;
+                EXPECT_EQ(world.log.errors[0], std::string(row.function) + "> parm " + std::to_string(parm) +
+                                                   " is not a finite number; nothing is changed.");
+            }
+        }
+        world.log.errors.clear();
+        const std::vector<float> before = row.state();
+        call(row.function, row.thing->i_id, std::vector<float>(row.floats, finite), row.vector);
+        EXPECT_NE(row.state(), before);
+        EXPECT_TRUE(world.log.errors.empty());
+    }
+    for (const Vector3& where : {Vector3(kNaN, 0, 0), Vector3(0, kInf, 0), Vector3(0, 0, -kInf)}) {
+        CScriptPassVars pv;
+        pv.var[0].SetVector(where.x, where.y, where.z);
+        const char16_t all[] = u"ALL";
+        pv.var[1].SetText(all, 3);
+        pv.var[2].SetNumber(VAR_INT, 0);
+        FindScriptFunctionInfo("IsPositionValid")->handler(&pv);
+        EXPECT_EQ(pv.var_return.GetInt(), 0);
+    }
 }

@@ -133,8 +133,8 @@ TEST(SoundFunctionsWithoutDevice, NothingPlaysAndOnlyThePlayFunctionsSaySo) {
               "\");\nSoundPlayH(1003, 1);\nSoundStayAlive(1003, 1);\nSoundKill(1001);\nSoundMusicStop();\n"
               "SoundClearCache();\nLogMsg(\"$a$ $b$ $c$ $d$ $e$\");\n");
     EXPECT_EQ(world.log.messages, Lines{"0 0 0 0 0"});
-    EXPECT_EQ(world.log.errors, (Lines{"Cannot play sound " + click + ", sound isn't initted.",
-                                       "Cannot play sound " + click + ", sound isn't initted."}));
+    // Played twice, the file says so once.
+    EXPECT_EQ(world.log.errors, (Lines{"Cannot play sound " + click + ", sound isn't initted."}));
     // Both positional sound things were made; each goes at its first check.
     int sounds = 0;
     world.list.ResetIterator();

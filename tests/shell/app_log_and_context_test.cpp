@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "shell/log_file.h"
 #include "support/log_capture.h"
 #include "support/scoped_state.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -39,6 +42,11 @@ size_t CountOf(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Whether a descriptor of this process is open on the file.
@@ -153,6 +161,42 @@ TEST(LogFiles, TakeALimitedAmountARunThenOneLineSaysTheRestIsDropped) {
 
 // A new log directory takes the next lines at once: the files of the old one, still open until
 // then, get none of them.
+// On a full disk a line is written whole or not at all, and the first line written once the
+// disk has room again says how many were lost.
+TEST(LogFiles, OnAFullDiskLinesAreWholeAndTheLostOnesAreCounted) {
+    LogCapture log;
+    SmallDisk disk(64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Error();
+    SetLogDirectory(disk.Path());
+    LogError("before the disk filled");
+    disk.Fill();
+    // Lines of 100 bytes and more: the file's last block takes some, one is cut by the disk, and
+    // the rest find no room at all.
+    const int tried = 200;
+    for (int i = 0; i < tried; ++i) LogError("line %03d %s", i, std::string(80, 'x').c_str());
+    const std::string full = disk.Path() + "errors.txt";
+    std::string text = ReadWhole(full);
+    const std::regex whole(R"((\d\d-\d\d ([1-9]|1[0-2]):\d\d (AM|PM):[^\r\n]*\r\n)*)");
+    EXPECT_TRUE(std::regex_match(text, whole)) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+    const size_t kept = CountOf(text, std::string(80, 'x'));
+    ASSERT_LT(kept, size_t(tried));
+
+    disk.Free();
+    LogError("after the disk was freed");
+    text = ReadWhole(full);
+    EXPECT_TRUE(std::regex_match(text, whole));
+    const std::string lost = ":errors.txt lost " + std::to_string(tried - kept) + " lines that could not be written.\r\n";
+    const size_t notice = text.find(lost);
+    ASSERT_NE(notice, std::string::npos) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+    EXPECT_EQ(CountOf(text, " lines that could not be written."), 1u);
+    // The line that could be written follows the count at once.
+    EXPECT_TRUE(std::regex_match(text.substr(notice + lost.size()),
+                                 std::regex(R"(\d\d-\d\d [^:]*:\d\d (AM|PM):after the disk was freed\r\n)")));
+    // The count starts over: a later line has no notice before it.
+    LogError("later");
+    EXPECT_EQ(CountOf(ReadWhole(full), " lines that could not be written."), 1u);
+}
+
 TEST(LogFiles, FollowTheLogDirectoryWhenItChanges) {
     LogCapture log;
     ScopedDebugMode debug_mode;

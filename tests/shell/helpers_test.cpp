@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/random.h"
 
 namespace {
@@ -65,6 +67,14 @@ TEST(Clamps, IntAndFloat) {
     float f = 1.5f;
     EXPECT_TRUE(ClampFloat(&f, 0, 1));
     EXPECT_EQ(f, 1.0f);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()}) {
+        f = bad;
+        EXPECT_TRUE(ClampFloat(&f, -2, 1));
+        EXPECT_EQ(f, -2.0f);
+    }
+    f = -std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(ClampFloat(&f, -2, 1));
+    EXPECT_EQ(f, -2.0f);
     EXPECT_TRUE(InRange(0, 0, 0));
     EXPECT_FALSE(InRangeF(1.01f, 0, 1));
 }

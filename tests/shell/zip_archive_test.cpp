@@ -202,6 +202,52 @@ TEST_F(ZipArchiveTest, TextParseReadsMembers) {
     EXPECT_TRUE(parse.HasData());
 }
 
+TEST_F(ZipArchiveTest, FirstOfTwoMembersWithOneNameIsFoundAndLongNamesStopAtTheLookupBound) {
+    const std::string longest = std::string(251, 'n') + ".txt";  // 255 letters
+    {
+        ZipWriter zip(log_.dir().File("twice.zip"));
+        zip.Add("Twice.txt", "first");
+        zip.Add("twice.TXT", "second");
+        zip.Add(longest.c_str(), "long");
+        zip.Add(("x" + longest).c_str(), "too long");
+    }
+    CZipArchive archive;
+    ASSERT_TRUE(archive.Open(log_.dir().File("twice.zip").c_str()));
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(archive.LoadFile("TWICE.txt", out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), "first");
+    EXPECT_TRUE(archive.FileExists(longest.c_str()));
+    EXPECT_FALSE(archive.FileExists(("x" + longest).c_str()));
+    // Every stored name is still listed, in archive order.
+    EXPECT_EQ(archive.ListMembers().size(), 4u);
+}
+
+// An archive of count empty members named m0, m1, ...
+void WriteManyMembers(const std::string& path, unsigned count) {
+    ZipWriter zip(path);
+    for (unsigned i = 0; i < count; ++i) zip.Add(("m" + std::to_string(i)).c_str(), "", 0);
+}
+
+TEST(ZipArchive, MembersAreIndexedUpToTheBoundAndMoreAreRefusedWithOneLine) {
+    LogCapture log;
+    const unsigned most = unsigned(CZipArchive::kMaxMembers);
+    WriteManyMembers(log.dir().File("most.zip"), most);
+    WriteManyMembers(log.dir().File("more.zip"), most + 1);
+    CZipArchive archive;
+    ASSERT_TRUE(archive.Open(log.dir().File("most.zip").c_str()));
+    EXPECT_TRUE(archive.FileExists(("M" + std::to_string(most - 1)).c_str()));
+    EXPECT_TRUE(archive.FileExists("m0"));
+    EXPECT_FALSE(archive.FileExists(("m" + std::to_string(most)).c_str()));
+    EXPECT_TRUE(log.errors.empty());
+
+    EXPECT_FALSE(archive.Open(log.dir().File("more.zip").c_str()));
+    EXPECT_FALSE(archive.IsOpen());
+    EXPECT_FALSE(archive.FileExists("m0"));
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0], "The archive " + log.dir().File("more.zip") + " holds more than the " +
+                                 std::to_string(most) + " files it may hold; it is not opened.");
+}
+
 TEST(ZipArchive, RefusesFilesThatAreNotArchives) {
     LogCapture log;
     std::string valid;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -431,6 +432,30 @@ TEST_F(FewChannelsTest, RunsOutOfChannelsWithTheAudioPathMessages) {
     EXPECT_EQ(manager.SoundInstanceCreate(), 1006u);
 }
 
+// A script asking for thousands of voices at the bound writes each refusal once, and a fresh
+// start of the manager says them again.
+TEST_F(FewChannelsTest, ThousandsOfRefusedVoicesWriteEachCauseOnce) {
+    InitManager();
+    ASSERT_NE(manager.SoundInstanceCreate(), 0u);
+    log.errors.clear();
+    log.messages.clear();
+    for (int i = 0; i < 3000; ++i) {
+        EXPECT_EQ(manager.SoundInstanceCreate(), 0u);
+        EXPECT_EQ(manager.SoundInstanceCreate3D(), 0u);
+    }
+    EXPECT_EQ(log.errors, (std::vector<std::string>{"Max audio paths already initted, can't create a new one? (NOTAVAILABLE)",
+                                                    "Failed to init sound, killed it."}));
+    EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(),
+                         "Max audio paths already initted, can't create a new one? (NOTAVAILABLE)"),
+              1);
+    manager.Kill();
+    InitManager();
+    log.errors.clear();
+    ASSERT_NE(manager.SoundInstanceCreate(), 0u);
+    EXPECT_EQ(manager.SoundInstanceCreate(), 0u);
+    EXPECT_EQ(log.errors.size(), 1u);
+}
+
 class NoDeviceTest : public SoundFixture {
 protected:
     void ConfigureOutput(platform::RecordingAudioOutput& out) override { out.b_fail_open = true; }
@@ -443,8 +468,15 @@ TEST_F(NoDeviceTest, InitFailsWithItsMessageAndTheGameGoesOnSilent) {
     EXPECT_FALSE(manager.IsInitted());
 
     const std::string a = File("a.wav");
-    EXPECT_EQ(manager.PlaySound(a.c_str()), 0u);
-    EXPECT_TRUE(log.HasError("Cannot play sound " + a + ", sound isn't initted."));
+    const std::string b = File("b.wav");
+    log.errors.clear();
+    // Each file says it once, however often it is played.
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(manager.PlaySound(a.c_str()), 0u);
+        EXPECT_EQ(manager.PlayMusic(b.c_str(), 1), 0u);
+    }
+    EXPECT_EQ(log.errors, (std::vector<std::string>{"Cannot play sound " + a + ", sound isn't initted.",
+                                                    "Cannot play sound " + b + ", sound isn't initted."}));
     const size_t lines = LineCount();
     EXPECT_EQ(manager.SoundInstanceCreate3D(), 0u);
     EXPECT_FALSE(manager.SoundInstanceKill(1001));

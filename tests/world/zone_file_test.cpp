@@ -293,6 +293,55 @@ TEST(ZoneFile, LoadsFromDiskAndSetsUpTheNextFrame) {
     EXPECT_FLOAT_EQ(g_app.f_step_accumulator, 1.01f);
 }
 
+// The largest zone the game loads is the largest it can draw in one ground buffer; one a tile
+// or a cell larger is refused from its header, with one line that says its size.
+TEST(ZoneFile, ZonesUpToTheLargestLoadAndLargerOnesAreRefusedWithTheirSize) {
+    const int32_t most = ZoneLimits::kMaxTilesPerSide;
+    ASSERT_EQ(int64_t(most) * 4 * most * 4, ZoneLimits::kMaxCells);
+    const struct {
+        int32_t across, down, sub_tiles;
+        const char* refusal;  // nullptr: it loads
+    } cases[] = {
+        {most, most, 4, nullptr},
+        {most + 1, 1, 3, "the zone is 257 x 1 tiles, more than the 256 a side a zone may have"},
+        {1, most + 1, 3, "the zone is 1 x 257 tiles, more than the 256 a side a zone may have"},
+        {2048, 2048, 3, "the zone is 2048 x 2048 tiles, more than the 256 a side a zone may have"},
+        {most, most, 5, "the zone has 1638400 cells, more than the 1048576 a zone may have"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.across) + " x " + std::to_string(c.down));
+        LogCapture log;
+        WorldScope scope;
+        ASSERT_TRUE(scope.map.Generate(3, 2, 5.0f, 2.0f));
+        // Only the header's sizes: the records of a refused zone are never read.
+        ZoneFileData zone = MakeZoneData(1, 1, 1.0f, 3);
+        std::vector<uint8_t> file;
+        if (c.refusal) {
+            file = WriteZoneFile(zone);
+            SetI32(file, 8, c.across);
+            SetI32(file, 12, c.down);
+            SetI32(file, 360, c.sub_tiles);
+        } else {
+            file = WriteZoneFile(MakeZoneData(c.across, c.down, 1.0f, c.sub_tiles));
+        }
+        const bool loaded = scope.map.LoadZoneBytes(file, "big.zon");
+        if (!c.refusal) {
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(scope.map.TilesAcross(), most);
+            EXPECT_TRUE(log.errors.empty());
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_EQ(log.errors[0], std::string("Zone big.zon is corrupt (") + c.refusal + "); the zone stays as it was.");
+        EXPECT_EQ(scope.map.TilesAcross(), 3);
+    }
+    LogCapture log;
+    WorldScope scope;
+    EXPECT_FALSE(scope.map.Generate(most + 1, 1, 5.0f, 3.0f));
+    EXPECT_TRUE(scope.map.Generate(most, 1, 5.0f, 3.0f));
+}
+
 TEST(ZoneFile, GenerateRefusesSizesNoZoneCanHave) {
     LogCapture log;
     MapScope scope;

@@ -43,7 +43,7 @@ int StepUntilMessage(ScriptTest& t, int limit) {
 
 TEST(ScriptOpBudget, AScriptThatRunsOutGoesOnWhereItStoppedAtItsNextStep) {
     ScriptTest t;
-    t.engine->i_op_budget = kBudget;
+    t.engine->budget = ScriptBudget::OfOneScript(kBudget);
     t.Load(CountingMain(2000));  // 6000 ops
     t.Step();
     EXPECT_TRUE(t.Messages().empty());
@@ -71,7 +71,7 @@ TEST(ScriptOpBudget, TheDefaultBudgetLeavesTheLongLoopsOfSaneScriptsAlone) {
 
 TEST(ScriptOpBudget, ACalleeThatRunsOutGoesOnAndThenItsCaller) {
     ScriptTest t;
-    t.engine->i_op_budget = kBudget;
+    t.engine->budget = ScriptBudget::OfOneScript(kBudget);
     t.Load("void Spin()\n{\nint n = 0;\ntop:\nn += 1;\nif (n < 1000)\n{\ngoto top;\n}\nLogMsg(\"spun $n$\");\n}\n"
            "void Main()\n{\nLogMsg(\"main before\");\nSpin();\nLogMsg(\"main after\");\n}\n");
     t.Step(10);
@@ -83,7 +83,7 @@ TEST(ScriptOpBudget, ACalleeThatRunsOutGoesOnAndThenItsCaller) {
 TEST(ScriptOpBudget, RunningOutIsLoggedOnceUntilTheScriptWaitsAgain) {
     {
         ScriptTest t;
-        t.engine->i_op_budget = kBudget;
+        t.engine->budget = ScriptBudget::OfOneScript(kBudget);
         t.Load(CountingMain(10000000));  // runs away for ages
         t.Step(50);
         EXPECT_TRUE(t.Messages().empty());
@@ -93,7 +93,7 @@ TEST(ScriptOpBudget, RunningOutIsLoggedOnceUntilTheScriptWaitsAgain) {
     {
         // Each cycle runs out of ops three times, then waits and logs.
         ScriptTest t;
-        t.engine->i_op_budget = kBudget;
+        t.engine->budget = ScriptBudget::OfOneScript(kBudget);
         t.Load("void Main()\n{\ntop:\nint n = 0;\nspin:\nn += 1;\nif (n < 1000)\n{\ngoto spin;\n}\nWait(10);\n"
                "LogMsg(\"cycle\");\ngoto top;\n}\n");
         t.Step(40);
@@ -108,7 +108,7 @@ TEST(ScriptOpBudget, RunningOutIsLoggedOnceUntilTheScriptWaitsAgain) {
 // starts no budget of its own, so the loop still runs out.
 TEST(ScriptOpBudget, CallsWithinTheScriptSpendTheOneBudget) {
     ScriptTest t;
-    t.engine->i_op_budget = kBudget;
+    t.engine->budget = ScriptBudget::OfOneScript(kBudget);
     t.Load("void Tick()\n{\nint k = 0;\n}\n"
            "void Main()\n{\nint n = 0;\ntop:\nTick();\nn += 1;\nif (n < 100000)\n{\ngoto top;\n}\nLogMsg(\"done $n$\");\n}\n");
     t.Step();
@@ -145,27 +145,52 @@ std::string CallingMain(const std::string& call) {
 
 // A function that other scripts run again and again is run afresh each time, and each run ends
 // before the budget is spent: the runs of one step still pay into one budget, so the step's
-// ops are bounded as those of one long run are.
-TEST(ScriptOpBudget, ManyShortRunsInOneStepSpendOneBudget) {
+// ops are bounded as those of one long run are. The runs asked for once it is spent are owed,
+// in order, and none is lost; a run stopped that way is no runaway and says nothing.
+TEST(ScriptOpBudget, ManyShortRunsInOneStepSpendOneBudgetAndTheRestAreOwed) {
     ScriptTest t;
-    t.engine->i_op_budget = kBudget;
+    t.engine->budget = ScriptBudget::OfOneScript(kBudget);
     t.Load("void Tick()\n{\nint n = 0;\ntop:\nn += 1;\nif (n < 10)\n{\ngoto top;\n}\nLogMsg(\"tick\");\n}\n"
            "void Main()\n{\n}\n");
     const int slot = t.owner->i_script;
     t.Step();
     t.ClearLog();
     // Each run is some 30 ops: the budget of 1000 holds about 33 of them.
-    for (int k = 0; k < 200; ++k) t.engine->RunFunction(slot, "TICK");
-    EXPECT_EQ(OutOfOpsLines(t).size(), 1u);
+    for (int k = 0; k < 60; ++k) t.engine->RunFunction(slot, "TICK");
     const size_t ran = t.Messages().size();
     EXPECT_GE(ran, 25u);
     EXPECT_LE(ran, 40u);
-    // The next step brings a fresh budget.
-    t.engine->BeginStep();
-    t.engine->GetScript(slot)->b_waiting = false;  // the stopped run is not what this counts
+    EXPECT_TRUE(OutOfOpsLines(t).empty()) << ::testing::PrintToString(t.Errors());
+    EXPECT_TRUE(t.owner->IsWaiting());
+    // The next step goes on with them, a budget's worth at a time, until all 60 have run.
+    t.Step();
+    EXPECT_GT(t.Messages().size(), ran);
+    t.Step(3);
+    EXPECT_EQ(t.Messages().size(), 60u);
+    EXPECT_FALSE(t.owner->IsWaiting());
     t.ClearLog();
     for (int k = 0; k < 10; ++k) t.engine->RunFunction(slot, "TICK");
     EXPECT_EQ(t.Messages().size(), 10u);
+}
+
+// Runs asked for while a script owes work wait their turn, up to a bound: past it a run is
+// refused, with one line however many are.
+TEST(ScriptOpBudget, RunsOwedPastTheirBoundAreRefusedWithOneLine) {
+    ScriptTest t;
+    t.engine->budget = ScriptBudget::OfOneScript(kBudget);
+    t.Load(CountingMain(2000) + "void Tick()\n{\nLogMsg(\"tick\");\n}\n");
+    t.Step();  // Main is stopped and owed
+    const int slot = t.owner->i_script;
+    const size_t bound = CScriptEngine::kMaxOwedRuns;
+    for (size_t k = 0; k < bound + 5; ++k) t.engine->RunFunction(slot, "TICK");
+    size_t refused = 0;
+    for (const std::string& line : t.Errors()) refused += line.find("still owes") != std::string::npos;
+    EXPECT_EQ(refused, 1u) << ::testing::PrintToString(t.Errors());
+    t.Step(20);
+    ASSERT_FALSE(t.Messages().empty());
+    EXPECT_EQ(t.Messages().front(), "done 2000");
+    // Main's continuation takes one place: the other places are the ticks'.
+    EXPECT_EQ(t.Messages().size(), 1 + bound - 1);
 }
 
 // A loop of calls that each do much work for the caller meets the caller's budget as a loop of
@@ -186,7 +211,7 @@ TEST(ScriptOpBudget, TheWorkOfACallIsTakenFromTheCallersBudget) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptTest t;
-        t.engine->i_op_budget = kBudget;
+        t.engine->budget = ScriptBudget::OfOneScript(kBudget);
         CScript* global = t.engine->GetScript(0);
         RegisterNative(global, "TestRunOther", func_TestRunOther, {}, VAR_NONE);
         RegisterNative(global, "TestHeavy", func_TestHeavy, {}, VAR_NONE);
@@ -209,4 +234,128 @@ TEST(ScriptOpBudget, TheWorkOfACallIsTakenFromTheCallersBudget) {
         EXPECT_GT(g_calls, first_step);
         EXPECT_LE(g_calls, first_step + c.most_calls_in_a_step + 1);
     }
+}
+
+// A run the budget stops goes on at the next step whoever started it: a key's script or a
+// picture's, which no owner steps, goes on as an item's does.
+TEST(ScriptOpBudget, ARunStartedWithoutAnOwnerGoesOnAtTheNextStep) {
+    ScriptTest t;
+    t.engine->budget = ScriptBudget::OfOneScript(kBudget);
+    const int slot = t.engine->NewScript();
+    ASSERT_EQ(t.engine->LoadScript(t.WriteScript("key.c", CountingMain(2000)).c_str(), slot), slot);
+    t.engine->BeginStep();
+    t.engine->RunFunction(slot, "MAIN");
+    EXPECT_TRUE(t.Messages().empty());
+    for (int k = 0; k < 10 && t.Messages().empty(); ++k) t.engine->BeginStep();
+    EXPECT_EQ(t.Messages(), Lines{"done 2000"});
+}
+
+// The order of an owner's functions holds across stops: ONCREATE ends before MAIN starts,
+// however often the budget stops it.
+TEST(ScriptOpBudget, OnCreateStoppedByTheBudgetEndsBeforeMainStarts) {
+    ScriptTest t;
+    t.engine->budget = ScriptBudget::OfOneScript(kBudget);
+    t.Load("void OnCreate()\n{\nint n = 0;\ntop:\nn += 1;\nif (n < 2000)\n{\ngoto top;\n}\nLogMsg(\"created $n$\");\n}\n"
+           "void Main()\n{\nLogMsg(\"main\");\n}\n");
+    t.Step(20);
+    EXPECT_EQ(t.Messages(), (Lines{"created 2000", "main"}));
+}
+
+// A stop never takes the place of a wait pending: a click's run that the budget stops while
+// MAIN waits for its time goes on, and MAIN still wakes, after the click's run is done.
+TEST(ScriptOpBudget, AStopLeavesTheWaitPendingInPlace) {
+    ScriptTest t;
+    t.engine->budget = ScriptBudget::OfOneScript(kBudget);
+    t.Load("void OnClick()\n{\nint n = 0;\ntop:\nn += 1;\nif (n < 2000)\n{\ngoto top;\n}\nLogMsg(\"clicked\");\n}\n"
+           "void Main()\n{\nWait(20);\nLogMsg(\"main woke\");\n}\n");
+    t.Step();
+    t.engine->RunFunction(t.owner->i_script, "ONCLICK");
+    t.Step(20);
+    EXPECT_EQ(t.Messages(), (Lines{"clicked", "main woke"}));
+}
+
+namespace {
+
+// Returns an int after heavy work of its own: 500 ops.
+void func_TestHeavyInt(CScriptPassVars* pv) {
+    ScriptChargeWork(500);
+    SetIntResult(pv, 1);
+}
+
+// What the script of the owner spent in the step under way.
+int64_t SpentThisStep(ScriptTest& t) {
+    const CScript* script = t.engine->GetScript(t.owner->i_script);
+    return script->i_ops_given - script->i_ops_left;
+}
+
+}  // namespace
+
+// What one run spends, told exactly: its own ops (a run that ends pays for the distance it
+// went, as one that loops pays for each pass), and the work its calls did for it, once
+// however deep the call and whatever the call's form.
+TEST(ScriptOpBudget, ARunPaysForItsOwnOpsAndForEachCallsWorkOnce) {
+    const std::string twenty_statements = [] {
+        std::string s = "int a = 0;\n";
+        for (int k = 0; k < 19; ++k) s += "a += 1;\n";
+        return s;
+    }();
+    struct Case {
+        const char* name;
+        std::string functions;  // beside Main
+        std::string body;       // Main's
+        int64_t least, most;
+    };
+    const Case cases[] = {
+        {"straight statements to the end", "", twenty_statements, 20, 22},
+        {"a native's work", "", "TestHeavy();\n", 500, 503},
+        {"a native's work in an assignment", "", "int x = 0;\nx = TestHeavyInt();\n", 500, 504},
+        {"a native's work in a function of the script", "void Wrap()\n{\nTestHeavy();\n}\n", "Wrap();\n", 500, 506},
+        {"the same in an assignment", "void Wrap()\n{\nint r = TestHeavyInt();\n}\n", "int x = 0;\nx = Wrap();\n",
+         500, 510},
+        {"two levels of functions", "void Inner()\n{\nTestHeavy();\n}\nvoid Outer()\n{\nInner();\n}\n",
+         "Outer();\n", 500, 508},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptTest t;
+        t.engine->budget = ScriptBudget::OfOneScript(100000);
+        CScript* global = t.engine->GetScript(0);
+        RegisterNative(global, "TestHeavy", func_TestHeavy, {}, VAR_NONE);
+        RegisterNative(global, "TestHeavyInt", func_TestHeavyInt, {}, VAR_INT);
+        t.Load(c.functions + "void Main()\n{\n" + c.body + "}\n");
+        t.Step();
+        EXPECT_GE(SpentThisStep(t), c.least);
+        EXPECT_LE(SpentThisStep(t), c.most);
+    }
+}
+
+// The text a call hands back is copied into the caller's variable: a long one is work, beside
+// the text of its parameter.
+TEST(ScriptOpBudget, TheTextACallReturnsIsCharged) {
+    ScriptTest t;
+    t.engine->budget = ScriptBudget::OfOneScript(100000);
+    const int64_t text_ops = 60000 * 2 / kScriptBytesPerOp;
+    t.Load("void Main()\n{\nstring t = \"" + std::string(60000, 'x') + "\";\nstring s = \"\";\n"
+           "s = StringExpand(\"$t$\");\n}\n");
+    t.Step();
+    // The parameter as expanded, and the result.
+    EXPECT_GE(SpentThisStep(t), 2 * text_ops);
+    EXPECT_LE(SpentThisStep(t), 2 * text_ops + 20);
+}
+
+// Where a false if goes on is found for every if in one pass, however deep the blocks nest: a
+// false if round 100,000 nested ones (a script under the size bound) runs at once, and each if
+// of the nesting still skips just its own block.
+TEST(ScriptOpBudget, AFalseIfRoundDeeplyNestedOnesGoesOnPastThemAtOnce) {
+    constexpr int kDepth = 100000;
+    std::string text = "void Main()\n{\nint a = 0;\nint b = 0;\n";
+    for (int k = 0; k < kDepth; ++k) text += "if (a > 1)\n{\n";
+    for (int k = 0; k < kDepth; ++k) text += "}\n";
+    // The blocks below a true if: each false one skips only what it holds.
+    text += "if (a == 0)\n{\nif (a > 1)\n{\nb += 1;\n}\nb += 10;\nif (a == 0)\n{\nif (a > 1)\n{\nb += 100;\n}\n"
+            "b += 1000;\n}\n}\nLogMsg(\"after $b$\");\n}\n";
+    ScriptTest t;
+    t.Load(text);
+    t.Step();
+    EXPECT_EQ(t.Messages(), Lines{"after 1010"});
 }

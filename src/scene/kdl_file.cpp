@@ -145,7 +145,7 @@ bool ReadKdlFile(const char* path, CKDLData* out) {
         LogError("Error finding file %s to load.", path);
         return false;
     }
-    ScriptChargeBytes(bytes.size());  // read and parsed for the script that asked, if one did
+    ScriptChargeFileRead(bytes.size());  // read and parsed for the script that asked, if one did
     return ParseKdl(bytes.data(), bytes.size(), path, out);
 }
 

@@ -178,7 +178,7 @@ bool ReadMd2File(const char* path, Md2Model* out) {
         LogError("Unable to find the file: %s!", path);
         return false;
     }
-    ScriptChargeBytes(bytes.size());  // read and parsed for the script that asked, if one did
+    ScriptChargeFileRead(bytes.size());  // read and parsed for the script that asked, if one did
     return ParseMd2(bytes.data(), bytes.size(), path, out);
 }
 

@@ -8,4 +8,8 @@ void ScriptChargeWork(int64_t ops) {
 
 void ScriptChargeBytes(size_t bytes) { ScriptChargeWork(int64_t(bytes / kScriptBytesPerOp)); }
 
-void ScriptChargeTexels(uint64_t texels) { ScriptChargeWork(int64_t(texels / kScriptTexelsPerOp)); }
+void ScriptChargeFileRead(size_t bytes) {
+    ScriptChargeWork(kScriptOpsPerFileOpened + int64_t(bytes / kScriptFileBytesPerOp));
+}
+
+void ScriptChargeTexels(uint64_t texels) { ScriptChargeWork(int64_t(texels) * kScriptOpsPerTexel); }

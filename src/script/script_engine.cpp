@@ -317,6 +317,7 @@ int CScriptEngine::LoadScript(const char* path, int index) {
         LogError("Error in %s. File not found or file is not unicode.", path);
         return -1;
     }
+    ScriptChargeWork(kScriptOpsPerFileOpened);  // its lines charge as they are parsed
     // Line by line from the reader: the file is in memory once, as the reader holds it.
     CScriptParse parse;
     if (!StartParse(parse, path, index)) return -1;

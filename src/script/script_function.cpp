@@ -434,14 +434,14 @@ bool CScriptFunction::RunOps(int start) {
             RunCallStatement(*step.op, i, &stop);
             if (stop) return true;
             ++i;
-            if (SpendOps(script, 1)) [[unlikely]]
+            if (SpendOps(script, kScriptOpsPerCall)) [[unlikely]]
                 return StopUntilNextStep(i);
             continue;
         }
         case ScriptStepKind::AssignCall:
             RunAssignCall(*step.op, i);
             ++i;
-            if (SpendOps(script, 1)) [[unlikely]]
+            if (SpendOps(script, kScriptOpsPerCall)) [[unlikely]]
                 return StopUntilNextStep(i);
             continue;
         case ScriptStepKind::Unhandled:

@@ -33,7 +33,7 @@ uint32_t CItemManager::LoadCategoryFile(const char* path) {
         LogError("Unable to read category file %s.", path);
         return 0;
     }
-    ScriptChargeBytes(bytes.size());  // read and parsed for the script that asked, if one did
+    ScriptChargeFileRead(bytes.size());  // read and parsed for the script that asked, if one did
     return LoadCategoryBytes(bytes, path);
 }
 
@@ -130,7 +130,7 @@ bool LoadZoneItems(CThingList*, const char* zone_file) {
         LogError("Unable to open %s.", path.c_str());
         return false;
     }
-    ScriptChargeBytes(bytes.size());
+    ScriptChargeFileRead(bytes.size());
     std::vector<std::unique_ptr<CItem>> items;
     if (!ReadZoneItemBytes(bytes, &items)) {
         LogError("The item file %s is corrupt; no items were placed.", path.c_str());

@@ -62,7 +62,7 @@ bool LoadWeatherFile(WeatherRecord* out, const char* file) {
         LogError("Error finding file %s to load as weather.", file);
         return false;
     }
-    ScriptChargeBytes(bytes.size());  // read and parsed for the script that asked, if one did
+    ScriptChargeFileRead(bytes.size());  // read and parsed for the script that asked, if one did
     WeatherRecord record;
     if (!ReadWeatherBytes(bytes, &record)) {
         LogError("Couldn't read weather size info");

@@ -58,6 +58,8 @@ TEST(ScriptOpBudget, AScriptThatRunsOutGoesOnWhereItStoppedAtItsNextStep) {
     // Every pass ran once: none was lost or repeated across the stops.
     EXPECT_EQ(t.Messages(), Lines{"done 2000"});
     EXPECT_EQ(OutOfOpsLines(t).size(), 1u);
+    // The line written was work too: the run ends at the step after.
+    t.Step();
     EXPECT_FALSE(t.owner->IsWaiting());
 }
 
@@ -149,13 +151,14 @@ std::string CallingMain(const std::string& call) {
 // in order, and none is lost; a run stopped that way is no runaway and says nothing.
 TEST(ScriptOpBudget, ManyShortRunsInOneStepSpendOneBudgetAndTheRestAreOwed) {
     ScriptTest t;
-    t.engine->budget = ScriptBudget::OfOneScript(kBudget);
+    constexpr int64_t kRun = 30 + kScriptOpsPerCall + kScriptOpsPerLogLine;  // a run's ops and its line
+    t.engine->budget = ScriptBudget::OfOneScript(33 * kRun);
     t.Load("void Tick()\n{\nint n = 0;\ntop:\nn += 1;\nif (n < 10)\n{\ngoto top;\n}\nLogMsg(\"tick\");\n}\n"
            "void Main()\n{\n}\n");
     const int slot = t.owner->i_script;
     t.Step();
     t.ClearLog();
-    // Each run is some 30 ops: the budget of 1000 holds about 33 of them.
+    // The budget holds about 33 runs.
     for (int k = 0; k < 60; ++k) t.engine->RunFunction(slot, "TICK");
     const size_t ran = t.Messages().size();
     EXPECT_GE(ran, 25u);
@@ -164,10 +167,10 @@ TEST(ScriptOpBudget, ManyShortRunsInOneStepSpendOneBudgetAndTheRestAreOwed) {
     EXPECT_TRUE(t.owner->IsWaiting());
     // The next step goes on with them, a budget's worth at a time, until all 60 have run.
     t.Step();
-    EXPECT_GT(t.Messages().size(), ran);
-    t.Step(3);
     EXPECT_EQ(t.Messages().size(), 60u);
     EXPECT_FALSE(t.owner->IsWaiting());
+    // A step with nothing owed runs them at once.
+    t.Step();
     t.ClearLog();
     for (int k = 0; k < 10; ++k) t.engine->RunFunction(slot, "TICK");
     EXPECT_EQ(t.Messages().size(), 10u);
@@ -186,7 +189,7 @@ TEST(ScriptOpBudget, RunsOwedPastTheirBoundAreRefusedWithOneLine) {
     size_t refused = 0;
     for (const std::string& line : t.Errors()) refused += line.find("still owes") != std::string::npos;
     EXPECT_EQ(refused, 1u) << ::testing::PrintToString(t.Errors());
-    t.Step(20);
+    t.Step(2 * int(bound));  // a tick's line is twice the budget
     ASSERT_FALSE(t.Messages().empty());
     EXPECT_EQ(t.Messages().front(), "done 2000");
     // Main's continuation takes one place: the other places are the ticks'.
@@ -303,17 +306,18 @@ TEST(ScriptOpBudget, ARunPaysForItsOwnOpsAndForEachCallsWorkOnce) {
         const char* name;
         std::string functions;  // beside Main
         std::string body;       // Main's
-        int64_t least, most;
+        int64_t work;           // what the calls did for it
+        int calls;
     };
     const Case cases[] = {
-        {"straight statements to the end", "", twenty_statements, 20, 22},
-        {"a native's work", "", "TestHeavy();\n", 500, 503},
-        {"a native's work in an assignment", "", "int x = 0;\nx = TestHeavyInt();\n", 500, 504},
-        {"a native's work in a function of the script", "void Wrap()\n{\nTestHeavy();\n}\n", "Wrap();\n", 500, 506},
+        {"straight statements to the end", "", twenty_statements, 0, 0},
+        {"a native's work", "", "TestHeavy();\n", 500, 1},
+        {"a native's work in an assignment", "", "int x = 0;\nx = TestHeavyInt();\n", 500, 1},
+        {"a native's work in a function of the script", "void Wrap()\n{\nTestHeavy();\n}\n", "Wrap();\n", 500, 2},
         {"the same in an assignment", "void Wrap()\n{\nint r = TestHeavyInt();\n}\n", "int x = 0;\nx = Wrap();\n",
-         500, 510},
+         500, 2},
         {"two levels of functions", "void Inner()\n{\nTestHeavy();\n}\nvoid Outer()\n{\nInner();\n}\n",
-         "Outer();\n", 500, 508},
+         "Outer();\n", 500, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,8 +328,10 @@ TEST(ScriptOpBudget, ARunPaysForItsOwnOpsAndForEachCallsWorkOnce) {
         RegisterNative(global, "TestHeavyInt", func_TestHeavyInt, {}, VAR_INT);
         t.Load(c.functions + "void Main()\n{\n" + c.body + "}\n");
         t.Step();
-        EXPECT_GE(SpentThisStep(t), c.least);
-        EXPECT_LE(SpentThisStep(t), c.most);
+        // Besides: a few ops of statements and of the ends of the functions.
+        const int64_t least = c.calls == 0 ? 20 : c.work + c.calls * kScriptOpsPerCall;
+        EXPECT_GE(SpentThisStep(t), least);
+        EXPECT_LE(SpentThisStep(t), least + 8);
     }
 }
 
@@ -339,8 +345,8 @@ TEST(ScriptOpBudget, TheTextACallReturnsIsCharged) {
            "s = StringExpand(\"$t$\");\n}\n");
     t.Step();
     // The parameter as expanded, and the result.
-    EXPECT_GE(SpentThisStep(t), 2 * text_ops);
-    EXPECT_LE(SpentThisStep(t), 2 * text_ops + 20);
+    EXPECT_GE(SpentThisStep(t), 2 * text_ops + kScriptOpsPerCall);
+    EXPECT_LE(SpentThisStep(t), 2 * text_ops + kScriptOpsPerCall + 8);
 }
 
 // Where a false if goes on is found for every if in one pass, however deep the blocks nest: a

@@ -8,6 +8,8 @@
 #include "library_ent_world.h"
 #include "script/script_engine.h"
 #include "world/ent_item.h"
+#include "world/zone_format.h"
+#include "world/zone_item_file.h"
 
 namespace {
 
@@ -30,8 +32,8 @@ TEST(BudgetCharges, AThingMadeIsChargedToTheScriptThatMadeIt) {
     CEntItem* idle = w.Run("int p = 0;\n");
     CEntItem* maker = w.Run("int p = CreateEntPic(\"Made\");\n");
     const int64_t made = SpentByScriptOf(w, maker) - SpentByScriptOf(w, idle);
-    EXPECT_GE(made, kScriptOpsPerThingMade);
-    EXPECT_LE(made, kScriptOpsPerThingMade + 10);
+    EXPECT_GE(made, kScriptOpsPerThingMade + kScriptOpsPerCall);
+    EXPECT_LE(made, kScriptOpsPerThingMade + kScriptOpsPerCall + 4);
 }
 
 TEST(BudgetCharges, AStartScriptMakingPicturesInALoopIsNotStopped) {
@@ -40,4 +42,21 @@ TEST(BudgetCharges, AStartScriptMakingPicturesInALoopIsNotStopped) {
           "if (n < 1200)\n{\ngoto top;\n}\nLogMsg(\"made $n$\");\n");
     EXPECT_EQ(w.log.messages, std::vector<std::string>{"made 1200"});
     EXPECT_EQ(BudgetLines(w), 0u);
+}
+
+// A zone loaded is charged by its size: twice the tiles, twice the charge.
+TEST(BudgetCharges, AZoneLoadedIsChargedByItsTiles) {
+    LibraryEntWorld w;
+    const auto no_items = WriteZoneItemBytes({});
+    int64_t charged[2] = {};
+    const int across[2] = {16, 32};
+    for (int k = 0; k < 2; ++k) {
+        const std::string name = "zone" + std::to_string(across[k]);
+        const auto zone = WriteZoneFile(MakeZoneData(across[k], 16, 3.0f, 3));
+        const std::string path = w.Write(name + ".zon", std::string(zone.begin(), zone.end()));
+        w.Write(name + ".obj", std::string(no_items.begin(), no_items.end()));
+        charged[k] = SpentByScriptOf(w, w.Run("ZoneLoad(\"" + path + "\");\n"));
+    }
+    EXPECT_TRUE(w.log.errors.empty()) << w.log.errors[0];
+    EXPECT_EQ(charged[1] - charged[0], 16 * 16 * kScriptOpsPerZoneTile);
 }

@@ -25,7 +25,7 @@ constexpr const char* kBindF5 =
 constexpr const char* kMakePictures =
     "void Main()\n{\nint n = 0;\npic:\nint i_pic = CreateEntPic(\"Made\");\nEntSetXY(i_pic, 10.0, 10.0);\n"
     "n += 1;\nif (n < 1200)\n{\ngoto pic;\n}\nLogMsg(\"made $n$ pictures\");\nn = 0;\ncount:\nn += 1;\n"
-    "if (n < 20000000)\n{\ngoto count;\n}\nLogMsg(\"counted to $n$\");\n}\n";
+    "if (n < 40000000)\n{\ngoto count;\n}\nLogMsg(\"counted to $n$\");\n}\n";
 
 TEST(ScriptBudgetInTheGame, AKeysScriptStoppedByTheBudgetGoesOnToItsLastLine) {
     PrivateXServer server;
@@ -39,7 +39,7 @@ TEST(ScriptBudgetInTheGame, AKeysScriptStoppedByTheBudgetGoesOnToItsLastLine) {
     ASSERT_NO_FATAL_FAILURE(StartInFocusedWindow(game, ":ready\r\n", &window));
     RunCommand("xdotool keydown F5 sleep 0.1 keyup F5");
     ASSERT_TRUE(game.WaitFor("debug.txt", ":made 1200 pictures\r\n", 120)) << game.Read("errors.txt");
-    ASSERT_TRUE(game.WaitFor("debug.txt", ":counted to 20000000\r\n", 240)) << game.Read("errors.txt");
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":counted to 40000000\r\n", 240)) << game.Read("errors.txt");
     // The count ran past one step's share, and says so once.
     EXPECT_EQ(game.Count("errors.txt", "Script script\\make.c ran "), 1u) << game.Read("errors.txt");
     EXPECT_EQ(game.Count("debug.txt", ":made 1200 pictures\r\n"), 1u);

@@ -3,6 +3,8 @@
 // in the step spends from it, and so does the work its calls do for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "script/script_native.h"
@@ -364,4 +366,42 @@ TEST(ScriptOpBudget, AFalseIfRoundDeeplyNestedOnesGoesOnPastThemAtOnce) {
     t.Load(text);
     t.Step();
     EXPECT_EQ(t.Messages(), Lines{"after 1010"});
+}
+
+// All scripts' work in a step has one bound, shared: twenty scripts that never wait take
+// their slices of it in turn, while a script that waits a step at a time (as a panel's timer
+// does, a step of 10 ms at a time) keeps its pace on the floor every fresh run has.
+TEST(ScriptOpBudget, OneBoundForAStepIsSharedAndATimersScriptKeepsItsPace) {
+    ScriptTest t;
+    ScriptBudget budget;
+    budget.i_run_ops = 1000;
+    budget.i_step_ops = 5000;
+    budget.i_resume_ops = 5000;
+    budget.i_floor_ops = 100;
+    budget.i_frame_ops = 1000000;
+    t.engine->budget = budget;
+    std::vector<std::unique_ptr<CScriptOwner>> loopers;
+    const std::string looper = t.WriteScript("looper.c", CountingMain(10000000));
+    for (int k = 0; k < 20; ++k) {
+        loopers.push_back(std::make_unique<CScriptOwner>(t.engine.get(), 100 + k));
+        ASSERT_TRUE(loopers.back()->Load(looper.c_str()));
+    }
+    t.Load("void Main()\n{\nint n = 0;\ntop:\nWait(10);\nn += 1;\nif (n < 10)\n{\ngoto top;\n}\nLogMsg(\"ticked $n$\");\n}\n");
+    int steps = 0;
+    int64_t most = 0;
+    while (t.Messages().empty() && steps < 40) {
+        t.clock.AdvanceMs(10);
+        t.engine->BeginFrame();
+        const int64_t before = t.engine->i_work_done;
+        t.engine->BeginStep();
+        for (auto& owner : loopers) owner->Step();
+        t.owner->Step();
+        most = std::max(most, t.engine->i_work_done - before);
+        ++steps;
+    }
+    EXPECT_EQ(t.Messages(), Lines{"ticked 10"});
+    EXPECT_LE(steps, 12);
+    // The bound, and what one slice may overrun it by (a pass of a loop), and the floors of the
+    // runs that start once it is spent.
+    EXPECT_LE(most, budget.i_step_ops + 21 * (budget.i_floor_ops + 10));
 }

@@ -60,7 +60,7 @@ struct PellovarScript {
         RegisterNative(engine.FindScript(0), "BenchNative", func_BenchNative, {VAR_INT}, VAR_INT);
         // A case runs far more ops in one go than a game script may between two waits: the
         // budget is lifted (it is still counted down op by op), so each run does all its work.
-        engine.i_op_budget = std::numeric_limits<int32_t>::max();
+        engine.budget = ScriptBudget::Unbounded();
         slot = engine.NewScript();
         engine.ParseLines(Lines(text), "bench.c", slot);
     }

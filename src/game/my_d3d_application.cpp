@@ -264,6 +264,7 @@ int32_t CMyD3DApplication::StepFrame() {
     const int64_t budget = int64_t(kStepTimeBudget * double(clock.CounterFrequency()));
     bool budget_restarted = false;
     int32_t steps = 0;
+    if (g_app.p_script_engine) g_app.p_script_engine->BeginFrame();
     while (g_step <= g_app.f_step_accumulator) {
         g_app.f_step_accumulator -= g_step;
         RunStep();

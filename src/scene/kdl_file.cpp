@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/byte_io.h"
+#include "script/script_charge.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
 
@@ -144,6 +145,7 @@ bool ReadKdlFile(const char* path, CKDLData* out) {
         LogError("Error finding file %s to load.", path);
         return false;
     }
+    ScriptChargeFileRead(bytes.size());  // read and parsed for the script that asked, if one did
     return ParseKdl(bytes.data(), bytes.size(), path, out);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/byte_io.h"
+#include "script/script_charge.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
 
@@ -177,6 +178,7 @@ bool ReadMd2File(const char* path, Md2Model* out) {
         LogError("Unable to find the file: %s!", path);
         return false;
     }
+    ScriptChargeFileRead(bytes.size());  // read and parsed for the script that asked, if one did
     return ParseMd2(bytes.data(), bytes.size(), path, out);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/texture_loader.h"
 #include "scene/manager.h"
 #include "scene/text_drawer.h"
+#include "script/script_charge.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
@@ -86,6 +87,10 @@ platform::Result CResourceTex::LoadFile(platform::Device* device, const char* pa
     platform::ImageInfo info;
     const platform::Result result = platform::CreateTextureFromFile(*device, path, options, texture, &info, reason);
     if (platform::Succeeded(result)) {
+        // Decoding, converting, filtering the smaller levels and uploading is work done for the
+        // script that wanted the texture (if one did): a third more for the levels below.
+        const uint64_t texels = uint64_t(info.width) * info.height * (info.depth ? info.depth : 1);
+        ScriptChargeTexels(info.mip_levels > 1 ? texels + texels / 3 : texels);
         image_info = TextureImageInfo();
         image_info.width = info.width;
         image_info.height = info.height;

@@ -57,6 +57,7 @@ void CScript::Clear() {
     map_var_shared.clear();
     map_function_shared.clear();
     b_waiting = false;
+    v_owed.clear();
 }
 
 int CScript::AddFunction(const char* name, ScriptHandler handler, CScriptPassVars* pass_vars) {

@@ -3,6 +3,7 @@
 // single wait slot.
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -48,10 +49,12 @@ public:
 
     // The new wait takes the serial the script had ready for it (see ScriptWaitToken).
     void SetWait(int ms, int function, int op);
-    // Inline: the thing that owns the script asks on every step.
+    // Inline: the thing that owns the script asks on every step. A wait's time that passes
+    // while the script still owes work stopped by the budget is taken once that work is done, as
+    // it would have been had the work run in one go.
     bool Update() {
         if (!b_waiting) return false;
-        if (timer_wait.IsReady()) RunWaiting();
+        if (timer_wait.IsReady() && v_owed.empty()) RunWaiting();
         return true;
     }
     bool RunPendingNow();
@@ -79,15 +82,41 @@ public:
     // Runs of this script's functions in progress; a kill asked for meanwhile waits for them.
     int32_t i_run_depth = 0;
     bool b_kill_pending = false;
-    // Ops the script may still run in this step (CScriptEngine::i_op_budget at its first run in
+    // Ops the script may still run in this step (what the engine gave it at its first run in
     // the step, which u_budget_step names), and whether running out has been logged since the
     // script last waited.
     int64_t i_ops_left = 0;
+    int64_t i_ops_given = 0;
     uint64_t u_budget_step = ~uint64_t(0);
     bool b_out_of_ops_logged = false;
-    // The ops this script has run itself, all told: what a call's work was beyond them is the
-    // work of others done for it.
+    // What this script has paid, all told: the ops it ran itself, and the work others did for
+    // its calls (other scripts' ops, what natives charged). What a call's work was beyond what
+    // was paid during it is taken from the budget once, when the call ends. With their values
+    // when the step's budget was given, for the stop's line.
     int64_t i_own_ops = 0;
+    int64_t i_paid_work = 0;
+    int64_t i_own_ops_at_step = 0;
+    int64_t i_paid_work_at_step = 0;
+    // What it had paid when it last waited or ended its runs: a script stopped only because
+    // the step's shared work is spent is no runaway, and says nothing.
+    int64_t i_paid_at_rest = 0;
+    int64_t Paid() const { return i_own_ops + i_paid_work; }
+
+    // Work the budget made the script owe, in the order it is to be done: runs stopped where
+    // they were, and runs asked for (an owner's MAIN after ONCREATE, a key's, a click's) while
+    // an earlier one is still owed. The engine goes on with it at the next step (see
+    // CScriptEngine::BeginStep), whoever owns the script.
+    struct OwedRun {
+        int32_t i_function = 0;
+        int32_t i_op = 0;
+        bool b_fresh = false;  // a run from op 0 with an empty call record; else a continuation
+    };
+    std::deque<OwedRun> v_owed;
+    // Where a stop made while owed work is done goes: before what was owed after it.
+    size_t u_owed_insert = 0;
+    bool b_doing_owed = false;
+    // The entry of the engine's queue that stands for this script (see u_last_owed_serial).
+    uint64_t u_owed_serial = 0;
 
 private:
     bool RunWaiting();

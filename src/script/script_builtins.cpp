@@ -12,7 +12,11 @@ void func_FRandomRange(CScriptPassVars* pv) {
     SetFloatResult(pv, RandomFloat(pv->var[0].GetFloat(), pv->var[1].GetFloat()));
 }
 
-void func_LogMsg(CScriptPassVars* pv) { LogMsg("%s", NarrowParm(pv->var[0]).c_str()); }
+// A line written is work for the script, as much as a loop of statements.
+void func_LogMsg(CScriptPassVars* pv) {
+    ScriptChargeWork(kScriptOpsPerLogLine);
+    LogMsg("%s", NarrowParm(pv->var[0]).c_str());
+}
 
 void func_MakeVector3(CScriptPassVars* pv) {
     SetVectorResult(pv, pv->var[0].GetFloat(), pv->var[1].GetFloat(), pv->var[2].GetFloat());
@@ -26,7 +30,10 @@ void func_StringExpand(CScriptPassVars* pv) { SetTextResult(pv, pv->var[0].GetTe
 
 }  // namespace
 
-void func_LogError(CScriptPassVars* pv) { LogError("%s", NarrowParm(pv->var[0]).c_str()); }
+void func_LogError(CScriptPassVars* pv) {
+    ScriptChargeWork(kScriptOpsPerLogLine);
+    LogError("%s", NarrowParm(pv->var[0]).c_str());
+}
 
 void func_Wait(CScriptPassVars* pv) { SetWaitResult(pv, pv->var[0].GetInt()); }
 

@@ -100,11 +100,105 @@ bool CScriptEngine::CheckScript(int index) {
     return true;
 }
 
-bool CScriptEngine::RunFunction(int index, const char* name) {
+bool CScriptEngine::RunFunction(int index, const char* name, RunWhen when) {
     if (!CheckScript(index)) return false;
+    CScript* script = v_scripts[size_t(index)].get();
+    if (when == RunWhen::InTurn && !script->v_owed.empty()) {
+        const int function = script->FindFunction(name);
+        if (function == -1) {
+            LogError("Unable to locate function %s in script %s.", name, script->st_path);
+        } else if (script->v_owed.size() >= kMaxOwedRuns) {
+            owed_refused_log.Error("Script %s still owes %u runs stopped by the budget; the run of %s asked for "
+                                   "now is refused.", script->st_path, unsigned(kMaxOwedRuns), name);
+        } else {
+            OweRun(script, CScript::OwedRun{function, 0, true});
+        }
+        return true;
+    }
     CScriptPassVars pass_vars;
-    v_scripts[size_t(index)]->RunFunctionByName(name, &pass_vars);
+    script->RunFunctionByName(name, &pass_vars);
     return true;
+}
+
+int64_t CScriptEngine::StepWorkLeft() const {
+    const int64_t step = budget.i_step_ops - (i_work_done - i_step_start_work);
+    const int64_t frame = budget.i_frame_ops - (i_work_done - i_frame_start_work);
+    const int64_t left = step < frame ? step : frame;
+    return left > 0 ? left : 0;
+}
+
+int64_t CScriptEngine::FreshRunShare() const {
+    int64_t share = StepWorkLeft();
+    if (share < budget.i_floor_ops) share = budget.i_floor_ops;
+    return share < budget.i_run_ops ? share : budget.i_run_ops;
+}
+
+void CScriptEngine::OweRun(CScript* script, const CScript::OwedRun& run) {
+    if (script->b_doing_owed) {
+        // Stopped while going on with owed work: this comes before what was owed after that.
+        const size_t at = script->u_owed_insert < script->v_owed.size() ? script->u_owed_insert : script->v_owed.size();
+        script->v_owed.insert(script->v_owed.begin() + std::ptrdiff_t(at), run);
+        script->u_owed_insert = at + 1;
+        return;
+    }
+    const bool first = script->v_owed.empty();
+    script->v_owed.push_back(run);
+    if (first) {
+        script->u_owed_serial = ++u_last_owed_serial;
+        v_owed_queue.push_back(OwedEntry{script->i_index, script->u_owed_serial});
+    }
+}
+
+bool CScriptEngine::DoOwedWork(CScript* script) {
+    const int32_t index = script->i_index;
+    while (!script->v_owed.empty()) {
+        if (script->i_ops_left <= 0) return false;
+        const CScript::OwedRun run = script->v_owed.front();
+        script->v_owed.pop_front();
+        script->b_doing_owed = true;
+        script->u_owed_insert = 0;
+        if (CScriptFunction* function = script->GetFunction(run.i_function)) {
+            if (run.b_fresh) {
+                CScriptPassVars pass_vars;
+                function->Run(&pass_vars, 0);
+            } else {
+                function->Run(nullptr, run.i_op);
+            }
+        }
+        if (FindScript(index) != script) return true;  // killed by its own run
+        script->b_doing_owed = false;
+        // Stopped again: it goes on after the others.
+        if (script->u_owed_insert > 0) return false;
+    }
+    return true;
+}
+
+void CScriptEngine::BeginStep() {
+    ++u_step;
+    i_step_start_work = i_work_done;
+    // Only the entries there now: a script stopped again goes to the back for the next step.
+    size_t count = v_owed_queue.size();
+    const int64_t started = i_work_done;
+    const int64_t pool = budget.i_resume_ops < StepWorkLeft() ? budget.i_resume_ops : StepWorkLeft();
+    for (; count > 0; --count) {
+        const int64_t left = pool - (i_work_done - started);
+        if (left <= 0) break;
+        const OwedEntry entry = v_owed_queue.front();
+        v_owed_queue.pop_front();
+        CScript* script = FindScript(entry.i_script);
+        if (!script || script->u_owed_serial != entry.u_serial || script->v_owed.empty()) continue;
+        int64_t share = left / int64_t(count);
+        if (share < budget.i_floor_ops) share = budget.i_floor_ops;
+        if (share > budget.i_run_ops) share = budget.i_run_ops;
+        script->u_budget_step = u_step;
+        script->i_ops_left = script->i_ops_given = share;
+        script->i_own_ops_at_step = script->i_own_ops;
+        script->i_paid_work_at_step = script->i_paid_work;
+        if (DoOwedWork(script)) continue;
+        if (FindScript(entry.i_script) != script || script->v_owed.empty()) continue;
+        script->u_owed_serial = ++u_last_owed_serial;
+        v_owed_queue.push_back(OwedEntry{entry.i_script, script->u_owed_serial});
+    }
 }
 
 void CScriptEngine::DeleteScript(int index) {
@@ -119,6 +213,7 @@ void CScriptEngine::KillScript(int index) {
         // run unwinds, and let nothing resume it meanwhile.
         script->b_kill_pending = true;
         script->b_waiting = false;
+        script->v_owed.clear();
         return;
     }
     DeleteScript(index);
@@ -164,6 +259,7 @@ namespace {
 void ParseScriptLine(CScriptParse& parse, std::u16string& buffer, const char16_t* text) {
     buffer.assign(text);
     // A script loaded for a running one (a scripted thing made) is work done for it.
+    ScriptChargeWork(kScriptOpsPerLineParsed);
     ScriptChargeBytes(buffer.size() * sizeof(char16_t));
     CutScriptLine(buffer);
     parse.ParseLine(buffer.data());
@@ -221,6 +317,7 @@ int CScriptEngine::LoadScript(const char* path, int index) {
         LogError("Error in %s. File not found or file is not unicode.", path);
         return -1;
     }
+    ScriptChargeWork(kScriptOpsPerFileOpened);  // its lines charge as they are parsed
     // Line by line from the reader: the file is in memory once, as the reader holds it.
     CScriptParse parse;
     if (!StartParse(parse, path, index)) return -1;

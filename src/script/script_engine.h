@@ -3,11 +3,13 @@
 // native function and every global variable), loading, running and the resource archives.
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "script/script.h"
+#include "script/script_budget.h"
 #include "shell/log_once.h"
 #include "shell/zip_archive.h"
 
@@ -33,8 +35,11 @@ public:
     bool IsScriptActive(int index) const {
         return index >= 0 && size_t(index) < v_scripts.size() && v_scripts[size_t(index)] != nullptr;
     }
-    // True when the script exists, whether or not it has the function.
-    bool RunFunction(int index, const char* name);
+    // True when the script exists, whether or not it has the function. While the script owes
+    // work the budget stopped, the run is owed after it (ONCREATE ends before MAIN starts),
+    // unless it is asked for now: an ONKILL runs before its script goes, owed work or not.
+    enum class RunWhen { InTurn, Now };
+    bool RunFunction(int index, const char* name, RunWhen when = RunWhen::InTurn);
     void KillScript(int index);
     void KillAllScripts();
     int GetParmCount(int script, int function);
@@ -66,21 +71,46 @@ public:
     int32_t i_call_depth = 0;
     // The innermost script line at work, while it is (see CScriptLineSite).
     CScriptLineSite* p_line_site = nullptr;
-    // Ops a script may run in one step before it is stopped until the next: a script that
-    // never waits must not hold the whole game. Every run of the script in the step spends
-    // from it, whoever started the run, and so does the work done for it by the functions it
-    // calls: the ops of other scripts' functions and what natives charge (see ScriptChargeWork).
-    static constexpr int32_t kDefaultOpBudget = 100000;
-    int32_t i_op_budget = kDefaultOpBudget;
-    // The game step under way; a script's budget is refilled at its first run in a new step.
+    // What scripts may do between two draws (see ScriptBudget). A script stopped by it owes
+    // the rest of its run, which goes on at the next step: every run of the script in the step
+    // spends from its share, whoever started the run, and so does the work done for it by the
+    // functions it calls (the ops of other scripts' functions and what natives charge, see
+    // ScriptChargeWork).
+    ScriptBudget budget;
+    // The game step under way; a script's budget is given afresh at its first run in a new step.
     uint64_t u_step = 0;
-    void BeginStep() { ++u_step; }
+    // A frame's steps share one bound; the shell begins a frame before its steps.
+    void BeginFrame() { i_frame_start_work = i_work_done; }
+    // A new step: the runs the budget stopped go on first, in the order they stopped, each with
+    // an even share of what the step gives them.
+    void BeginStep();
     // All work done so far, in ops: the ops of every script run and the work natives charged.
-    // A call's share is the difference over the call.
+    // A call's share is the difference over the call; the step's and the frame's are the
+    // difference since they began.
     int64_t i_work_done = 0;
+    int64_t i_step_start_work = 0;
+    int64_t i_frame_start_work = 0;
     void ChargeWork(int64_t ops) {
         if (ops > 0) i_work_done += ops;
     }
+    // What is left of this step's work and this frame's, whichever is less (0 when spent).
+    int64_t StepWorkLeft() const;
+    // What a script's first run in the step may spend.
+    int64_t FreshRunShare() const;
+    // The script owes this run; it goes on at the next step (or after what it owed before).
+    void OweRun(CScript* script, const CScript::OwedRun& run);
+    // Scripts that owe work, in the order they are to go on: an entry counts while its serial
+    // is the script's (a script killed, or gone on already, leaves a stale one behind).
+    struct OwedEntry {
+        int32_t i_script;
+        uint64_t u_serial;
+    };
+    std::deque<OwedEntry> v_owed_queue;
+    uint64_t u_last_owed_serial = 0;
+    // Runs asked for while a script owes work, at most this many a script: a key held down on
+    // a script that never waits asks for a run on every press.
+    static constexpr size_t kMaxOwedRuns = 64;
+    CLogOnce owed_refused_log;
     // The output buffer of string expansion, reused by every expansion.
     std::u16string expand_buffer;
     // Strings cut to the longest a script string may be: a script that meets the bound once
@@ -102,21 +132,12 @@ public:
 private:
     friend class CScriptFunction;
     void DeleteScript(int index);
+    // Does the work the script owes, while its share lasts; true when it owes none any more.
+    bool DoOwedWork(CScript* script);
     // Points the parse at the slot, which takes the path; false when the slot holds no script.
     bool StartParse(CScriptParse& parse, const char* path, int index);
 };
 
 extern CScriptEngine* g_script_engine_self;
 
-// Work a native does for the script that called it (text copied, things made, files read), in
-// ops: the caller's budget pays it as it pays for its own ops, so that a loop of heavy calls
-// meets the budget as a loop of statements does.
-inline void ScriptChargeWork(int64_t ops) {
-    if (g_script_engine_self) g_script_engine_self->ChargeWork(ops);
-}
-// Bytes of text copied or files read that cost one op: about what an op itself costs.
-inline constexpr int64_t kScriptBytesPerOp = 64;
-inline void ScriptChargeBytes(size_t bytes) { ScriptChargeWork(int64_t(bytes / kScriptBytesPerOp)); }
-// One thing made: its construction, its resources and its place in the thing list. A start
-// script making hundreds of things in one go stays inside one step's budget.
-inline constexpr int64_t kScriptOpsPerThingMade = 100;
+#include "script/script_charge.h"

@@ -161,12 +161,15 @@ bool CScriptFunction::Run(CScriptPassVars* pass_vars, int start) {
     // run does.
     if (script->u_budget_step != engine->u_step) {
         script->u_budget_step = engine->u_step;
-        script->i_ops_left = engine->i_op_budget;
+        script->i_ops_left = script->i_ops_given = engine->FreshRunShare();
+        script->i_own_ops_at_step = script->i_own_ops;
+        script->i_paid_work_at_step = script->i_paid_work;
     }
     ++engine->i_call_depth;
     ++script->i_run_depth;
     const bool waited = RunOps(start);
     --engine->i_call_depth;
+    if (script->i_run_depth == 1 && !waited && script->v_owed.empty()) script->i_paid_at_rest = script->Paid();
     if (--script->i_run_depth == 0 && script->b_kill_pending) {
         // The script was killed while one of its functions ran; this object goes with it.
         engine->DeleteScript(script->i_index);
@@ -176,17 +179,20 @@ bool CScriptFunction::Run(CScriptPassVars* pass_vars, int start) {
 
 namespace {
 
-// The work a call did beyond the caller's own ops (other scripts' ops, what natives charged,
-// the text its parameters and result copied), taken from the caller's budget when the call
-// ends. Only what the caller's script did not run itself counts: its own ops are spent as
-// they run.
+// The work a call did beyond what the caller paid during it (other scripts' ops, what natives
+// charged, the text its parameters and result copied), taken from the caller's budget when the
+// call ends. What the caller's script paid during the call is not taken again: its own ops are
+// spent as they run, and the work of calls nested in its own functions was taken when they
+// ended.
 class CallWork {
 public:
     explicit CallWork(CScript* caller)
-        : caller_(caller), work_(g_script_engine_self->i_work_done), own_(caller->i_own_ops) {}
+        : caller_(caller), work_(g_script_engine_self->i_work_done), paid_(caller->Paid()) {}
     ~CallWork() {
-        const int64_t others = (g_script_engine_self->i_work_done - work_) - (caller_->i_own_ops - own_);
-        if (others > 0) caller_->i_ops_left -= others;
+        const int64_t others = (g_script_engine_self->i_work_done - work_) - (caller_->Paid() - paid_);
+        if (others <= 0) return;
+        caller_->i_ops_left -= others;
+        caller_->i_paid_work += others;
     }
     CallWork(const CallWork&) = delete;
     CallWork& operator=(const CallWork&) = delete;
@@ -194,7 +200,7 @@ public:
 private:
     CScript* caller_;
     int64_t work_;
-    int64_t own_;
+    int64_t paid_;
 };
 
 // A fresh call record from the engine's pool for the length of one call.
@@ -256,16 +262,26 @@ void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
 
 void CScriptFunction::WaitAsAsked(int ms, int index) {
     p_script->b_out_of_ops_logged = false;
+    p_script->i_paid_at_rest = p_script->Paid();
     p_script->SetWait(ms, i_index, index);
 }
 
 bool CScriptFunction::StopUntilNextStep(int index) {
     CScript* script = p_script;
-    if (!script->b_out_of_ops_logged)
-        LogError("Script %s ran %d ops without waiting (in %s); it goes on at its next step.", script->st_path,
-                 g_script_engine_self->i_op_budget, st_name);
-    script->SetWait(0, i_index, index);
-    script->b_out_of_ops_logged = true;
+    CScriptEngine* engine = g_script_engine_self;
+    // Said once a stretch without waiting has run past what one script may do in a step; a
+    // stop only for the step's shared bound defers the work and is no fault of the script's.
+    const int64_t unrested = script->Paid() - script->i_paid_at_rest;
+    if (!script->b_out_of_ops_logged && unrested >= engine->budget.i_run_ops) {
+        const long long own = script->i_own_ops - script->i_own_ops_at_step;
+        const long long others = script->i_paid_work - script->i_paid_work_at_step;
+        LogError("Script %s ran %lld ops without waiting (in %s); in this step %lld of its own and %lld done for "
+                 "it by its calls, of the %lld it could spend; it goes on at its next step.",
+                 script->st_path, static_cast<long long>(unrested), st_name, own, others,
+                 static_cast<long long>(script->i_ops_given));
+        script->b_out_of_ops_logged = true;
+    }
+    engine->OweRun(script, CScript::OwedRun{i_index, index, false});
     return true;
 }
 
@@ -458,14 +474,14 @@ bool CScriptFunction::RunOps(int start) {
             RunCallStatement(*step.op, i, &stop);
             if (stop) return true;
             ++i;
-            if (SpendOps(script, 1)) [[unlikely]]
+            if (SpendOps(script, kScriptOpsPerCall)) [[unlikely]]
                 return StopUntilNextStep(i);
             continue;
         }
         case ScriptStepKind::AssignCall:
             RunAssignCall(*step.op, i);
             ++i;
-            if (SpendOps(script, 1)) [[unlikely]]
+            if (SpendOps(script, kScriptOpsPerCall)) [[unlikely]]
                 return StopUntilNextStep(i);
             continue;
         case ScriptStepKind::Unhandled:

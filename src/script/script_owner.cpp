@@ -34,12 +34,12 @@ void CScriptOwner::Kill() {
     const int slot = i_script;
     i_script = -1;
     if (p_engine->IsScriptActive(slot)) {
-        p_engine->RunFunction(slot, "ONKILL");
+        p_engine->RunFunction(slot, "ONKILL", CScriptEngine::RunWhen::Now);
         p_engine->KillScript(slot);
     }
 }
 
 bool CScriptOwner::IsWaiting() const {
     CScript* script = i_script == -1 ? nullptr : p_engine->FindScript(i_script);
-    return script && script->b_waiting;
+    return script && (script->b_waiting || !script->v_owed.empty());
 }

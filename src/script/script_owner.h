@@ -19,6 +19,7 @@ public:
     // Runs "ONKILL" and frees the slot; nothing when no script is held.
     void Kill();
     bool HasScript() const { return i_script != -1; }
+    // Waits, or owes work the budget stopped.
     bool IsWaiting() const;
 
     CScriptEngine* p_engine;

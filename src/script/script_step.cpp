@@ -38,20 +38,32 @@ ScriptStepKind KindOf(const CScriptOp& op) {
     return ScriptStepKind::Unhandled;
 }
 
-// Where a failed if at index goes on: ops deeper than the if are skipped and ops that do
+// Where a failed if at each index goes on: ops deeper than the if are skipped and ops that do
 // nothing are passed over, so the run continues at the first op that does something at the
-// if's depth or above.
-int32_t SkipTarget(const std::vector<std::unique_ptr<CScriptOp>>& ops, size_t index) {
-    const int32_t depth = ops[index]->i_depth;
-    size_t k = index + 1;
-    while (k < ops.size() && (ops[k]->i_op == OP_NOTHING || ops[k]->i_depth > depth)) ++k;
-    return int32_t(k);
+// if's depth or above. One pass from the end, whatever the nesting: the ops that do something
+// and are not yet followed by one as shallow stand on a stack, deepest on top, and the first
+// one no deeper than an op is the one it goes on with.
+std::vector<int32_t> SkipTargets(const std::vector<std::unique_ptr<CScriptOp>>& ops) {
+    std::vector<int32_t> targets(ops.size());
+    std::vector<int32_t> shallower;
+    for (size_t k = ops.size(); k-- > 0;) {
+        if (ops[k]->i_op == OP_NOTHING) continue;  // neither a place to go on nor an if
+        const int32_t depth = ops[k]->i_depth;
+        // What is deeper than this op is no place to go on for the ops before it: this one is
+        // nearer and no deeper.
+        while (!shallower.empty() && ops[size_t(shallower.back())]->i_depth > depth) shallower.pop_back();
+        targets[k] = shallower.empty() ? int32_t(ops.size()) : shallower.back();
+        if (!shallower.empty() && ops[size_t(shallower.back())]->i_depth == depth) shallower.pop_back();
+        shallower.push_back(int32_t(k));
+    }
+    return targets;
 }
 
 }  // namespace
 
 void BuildScriptSteps(const std::vector<std::unique_ptr<CScriptOp>>& ops, std::vector<CScriptStep>& steps) {
     steps.assign(ops.size() + 1, CScriptStep{});
+    const std::vector<int32_t> skip_targets = SkipTargets(ops);
     for (size_t k = 0; k < ops.size(); ++k) {
         CScriptOp& op = *ops[k];
         CScriptStep& step = steps[k];
@@ -64,7 +76,7 @@ void BuildScriptSteps(const std::vector<std::unique_ptr<CScriptOp>>& ops, std::v
             step.a = StepValue(op.WritableArg(0));
             step.b = StepValue(op.WritableArg(1));
             step.accepts = OrderingsAccepted(op.i_op);
-            step.jump = SkipTarget(ops, k);
+            step.jump = skip_targets[k];
         } else if (step.kind == ScriptStepKind::Set || step.kind == ScriptStepKind::Modify) {
             op.WritableTarget();
             op.WritableArg(0);

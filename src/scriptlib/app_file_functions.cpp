@@ -22,7 +22,11 @@ bool IsAbsoluteName(const char* name) {
 // A file, not a directory: opening a directory for reading succeeds on this platform.
 bool IsFileOnDisk(const std::string& path) { return FileExistsOnDisk(path.c_str()) && !platform::IsDirectory(path); }
 
-bool InArchive(CZipArchive& archive, const char* name) { return archive.IsOpen() && archive.FileExists(name); }
+bool InArchive(CZipArchive& archive, const char* name) {
+    if (!archive.IsOpen()) return false;
+    ScriptChargeWork(kScriptOpsPerArchiveLookup);
+    return archive.FileExists(name);
+}
 
 // The active mod's copy of a data file: the name under the mod's directory.
 bool InModDir(const char* mod_dir, const char* name) {

@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "scene/manager.h"
 #include "scene/resource.h"
+#include "script/script_charge.h"
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
 #include "shell/helpers.h"
@@ -75,7 +76,10 @@ void func_ZoneLoad(CScriptPassVars* pv) {
     }
     // The item file belongs to the zone: items of a zone that did not load would stand in the
     // zone that stays.
-    if (map->LoadZone(file.c_str())) LoadAndPlaceZoneItems(g_app.p_thing_list, file.c_str());
+    if (!map->LoadZone(file.c_str())) return;
+    // Building the zone is the caller's work (its items charge as they are made).
+    ScriptChargeWork(int64_t(map->TilesAcross()) * int64_t(map->TilesDown()) * kScriptOpsPerZoneTile);
+    LoadAndPlaceZoneItems(g_app.p_thing_list, file.c_str());
 }
 
 void func_GetGroundHeight(CScriptPassVars* pv) {

@@ -71,7 +71,7 @@ void CEntItem::KillScript() {
     i_script = -1;
     CScriptEngine* engine = g_app.p_script_engine;
     if (!engine || !engine->IsScriptActive(slot)) return;
-    engine->RunFunction(slot, "ONKILL");
+    engine->RunFunction(slot, "ONKILL", CScriptEngine::RunWhen::Now);
     engine->KillScript(slot);
 }
 

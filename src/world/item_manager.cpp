@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "script/script_charge.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/helpers.h"
@@ -32,6 +33,7 @@ uint32_t CItemManager::LoadCategoryFile(const char* path) {
         LogError("Unable to read category file %s.", path);
         return 0;
     }
+    ScriptChargeFileRead(bytes.size());  // read and parsed for the script that asked, if one did
     return LoadCategoryBytes(bytes, path);
 }
 
@@ -128,6 +130,7 @@ bool LoadZoneItems(CThingList*, const char* zone_file) {
         LogError("Unable to open %s.", path.c_str());
         return false;
     }
+    ScriptChargeFileRead(bytes.size());
     std::vector<std::unique_ptr<CItem>> items;
     if (!ReadZoneItemBytes(bytes, &items)) {
         LogError("The item file %s is corrupt; no items were placed.", path.c_str());

@@ -9,6 +9,7 @@
 #include "platform/byte_io.h"
 #include "scene/thing_list.h"
 #include "scene/visual_sky.h"
+#include "script/script_charge.h"
 #include "shell/app_context.h"
 #include "shell/d3d_application.h"
 #include "shell/file_helpers.h"
@@ -61,6 +62,7 @@ bool LoadWeatherFile(WeatherRecord* out, const char* file) {
         LogError("Error finding file %s to load as weather.", file);
         return false;
     }
+    ScriptChargeFileRead(bytes.size());  // read and parsed for the script that asked, if one did
     WeatherRecord record;
     if (!ReadWeatherBytes(bytes, &record)) {
         LogError("Couldn't read weather size info");

@@ -51,6 +51,7 @@ CScriptOwner& ScriptTest::Load(const std::string& text, int id) {
 void ScriptTest::Step(int n) {
     for (int k = 0; k < n; ++k) {
         clock.AdvanceMs(10);
+        engine->BeginFrame();
         engine->BeginStep();
         owner->Step();
     }

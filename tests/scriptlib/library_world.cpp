@@ -158,6 +158,7 @@ CEntItem* LibraryWorld::RunScriptText(const std::string& text) {
 void LibraryWorld::Steps(int n) {
     for (int k = 0; k < n; ++k) {
         clock.AdvanceMs(10);
+        engine.BeginFrame();
         input.Poll();
         list.ThinkAll();
         list.Resort();

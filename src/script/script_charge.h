@@ -1,0 +1,37 @@
+#pragma once
+// Work a native does for the script that called it (text copied, things made, files read and
+// decoded, zones built), in ops: the caller's budget pays it as it pays for its own ops, so a
+// loop of heavy calls meets the budget as a loop of statements does, and a step's work stays
+// bounded however heavy the calls. Each rate is what the work was measured to cost against
+// an op of the interpreter (bench/script_bench.cpp, bench/budget_bench.cpp), so that a
+// step's budget is about the same span of time whatever its scripts do.
+#include <cstddef>
+#include <cstdint>
+
+void ScriptChargeWork(int64_t ops);
+
+// A call of a function, native or the script's own: the call record filled and cleared, the
+// call and its return, beside what the callee does.
+inline constexpr int32_t kScriptOpsPerCall = 10;
+// Bytes of text copied that cost one op.
+inline constexpr int64_t kScriptBytesPerOp = 64;
+void ScriptChargeBytes(size_t bytes);
+// A file opened and read whole for a script (a script, a model, an item or weather file), and
+// the bytes of it read and parsed that cost one op.
+inline constexpr int64_t kScriptOpsPerFileOpened = 10000;
+inline constexpr int64_t kScriptFileBytesPerOp = 8;
+void ScriptChargeFileRead(size_t bytes);
+// One thing made: its construction and its place in the thing list (what it loads is charged
+// as it loads).
+inline constexpr int64_t kScriptOpsPerThingMade = 5000;
+// One line of a script parsed into its ops, beside its bytes.
+inline constexpr int64_t kScriptOpsPerLineParsed = 600;
+// One tile of a zone read and built into terrain, with its cells.
+inline constexpr int64_t kScriptOpsPerZoneTile = 400;
+// One texel of an image decoded, converted, filtered into its smaller levels and uploaded.
+inline constexpr int64_t kScriptOpsPerTexel = 8;
+void ScriptChargeTexels(uint64_t texels);
+// One lookup of a name in a resource archive (the archive's names are indexed once).
+inline constexpr int64_t kScriptOpsPerArchiveLookup = 500;
+// One line written to a log file.
+inline constexpr int64_t kScriptOpsPerLogLine = 2000;

@@ -13,8 +13,9 @@ void ScriptChargeWork(int64_t ops);
 // A call of a function, native or the script's own: the call record filled and cleared, the
 // call and its return, beside what the callee does.
 inline constexpr int32_t kScriptOpsPerCall = 10;
-// Bytes of text copied that cost one op.
-inline constexpr int64_t kScriptBytesPerOp = 64;
+// Bytes of text copied that cost one op: a native that takes a text converts it, character by
+// character, as well as copying it.
+inline constexpr int64_t kScriptBytesPerOp = 2;
 void ScriptChargeBytes(size_t bytes);
 // A file opened and read whole for a script (a script, a model, an item or weather file), and
 // the bytes of it read and parsed that cost one op.

@@ -466,10 +466,14 @@ GlDevice::GlDevice(SDL_Window* window)
                        SDL_GL_ExtensionSupported("GL_EXT_vertex_array_bgra") == SDL_TRUE;
     const bool buffers = buffer_functions_->Load();
     usable_ = gl_->ActiveTexture && gl_->ClientActiveTexture && buffers;
-    // The fixed-function pipeline draws where the programs cannot be built, and when asked to
-    // (to compare the two).
-    const char* fixed = std::getenv("PELLOVAR_FIXED_FUNCTION");
-    if (usable_ && !(fixed && *fixed && std::strcmp(fixed, "0") != 0)) programs_.Build(FirstPrograms());
+    // The programs draw only when asked to (PELLOVAR_GL_PROGRAMS): on a software renderer they
+    // still make frames slower than the fixed-function pipeline, which draws otherwise, and
+    // where the programs cannot be built. PELLOVAR_FIXED_FUNCTION asks for it outright.
+    const auto asked = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value && std::strcmp(value, "0") != 0;
+    };
+    if (usable_ && asked("PELLOVAR_GL_PROGRAMS") && !asked("PELLOVAR_FIXED_FUNCTION")) programs_.Build(FirstPrograms());
 
     GLint units = 1, max_size = 2048, lights = 8;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);

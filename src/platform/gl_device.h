@@ -1,11 +1,11 @@
 #pragma once
 // The device over OpenGL 2.1. It is built on a window whose GL context the window code has
 // created and made current; every draw translates the Direct3D state it was given into GL, so a
-// state one draw leaves set reaches the next exactly as on Direct3D. It draws through a few
-// GLSL programs (gl_programs.h) that take the stages, lights, fog and alpha test as uniforms;
-// where they cannot be built (or PELLOVAR_FIXED_FUNCTION is set) through the fixed-function
-// pipeline: lights from world space through the current view, the projection from depth 0..1
-// to -1..1, stages into texture-environment combine.
+// state one draw leaves set reaches the next exactly as on Direct3D. It draws through the
+// fixed-function pipeline (lights from world space through the current view, the projection
+// from depth 0..1 to -1..1, stages into texture-environment combine) or, with
+// PELLOVAR_GL_PROGRAMS set and where they build, through a few GLSL programs (gl_programs.h)
+// that take the stages, lights, fog and alpha test as uniforms.
 #include <array>
 #include <memory>
 #include <vector>

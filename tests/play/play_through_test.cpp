@@ -37,8 +37,9 @@ std::string Describe(const PlayRecord& play) {
     std::string out;
     for (const auto& lawn : play.lawns) {
         char line[200];
-        std::snprintf(line, sizeof line, "%s: %d tiles mown in %.1f s of game time\n", lawn.zone.c_str(),
-                      lawn.tiles_to_mow, lawn.mowing_steps * 0.01);
+        std::snprintf(line, sizeof line, "%s: %d tiles mown in %.1f s of game time, %d of them stripes%s\n",
+                      lawn.zone.c_str(), lawn.tiles_to_mow, lawn.mowing_steps * 0.01, lawn.stripes_seen,
+                      lawn.closest_dog < 0 ? "" : (", the dog no nearer than " + std::to_string(lawn.closest_dog)).c_str());
         out += line;
     }
     char total[100];

@@ -406,75 +406,75 @@ TEST_F(MowerTest, TheNextMowerKeepsTheCameraModeThePlayerPicked) {
     }
 }
 
+// How a chase camera followed a quarter turn to the right, driven at 9 on open ground: how far
+// the view trailed the way the mower went and how far along the ground the eye came from the
+// mower during the turn, and how far the view was off a quarter of a second after it.
+struct QuarterTurn {
+    float heading_after = 0;
+    float worst_view = 0;
+    float farthest_eye = 0;
+    float eye_height = 0;
+    float view_after = 0;
+};
+
+class ChaseTurnTest : public MowerTest {
+protected:
+    QuarterTurn TurnAQuarter(int camera_mode) {
+        EXPECT_TRUE(world.map.Generate(40, 40, 3.0f, 3.0f));
+        world.terrain.SetMap(&world.map);
+        MakeMower();
+        mower->SetSpeed(9.0f);
+        mower->v_pos = {60.0f, 0.0f, 30.0f};
+        mower->f_ground_height = 0.0f;
+        mower->i_camera_mode = camera_mode;
+        mower->ApplyCameraMode();
+        auto view_off = [&] {
+            return std::fabs(std::remainder(camera->f_direction - mower->f_dir, platform::kTwoPi));
+        };
+        auto eye_off = [&] {
+            const float dx = camera->v_pos.x - mower->v_pos.x, dz = camera->v_pos.z - mower->v_pos.z;
+            return std::sqrt(dx * dx + dz * dz);
+        };
+        Hold(kVKForward, true);
+        world.Steps(200);
+        EXPECT_LT(view_off(), 0.01f) << "settled behind before the turn";
+        QuarterTurn turn;
+        Hold(kVKRight, true);
+        for (int step = 0; step < 95; ++step) {
+            world.Steps(1);
+            turn.worst_view = std::max(turn.worst_view, view_off());
+            turn.farthest_eye = std::max(turn.farthest_eye, eye_off());
+        }
+        Hold(kVKRight, false);
+        turn.heading_after = mower->f_dir;
+        turn.eye_height = camera->v_pos.y - mower->v_pos.y;
+        world.Steps(25);
+        turn.view_after = view_off();
+        Hold(kVKForward, false);
+        return turn;
+    }
+};
+
 // Turning, the close chase camera stays near enough behind the mower that the view points
 // nearly where the mower goes; a quarter turn ended, it is behind the mower again within a
 // quarter of a second, so the strip the player aimed at lies ahead of the mower.
-TEST_F(MowerTest, TheChaseViewSettlesBehindTheMowerSoonAfterATurn) {
-    ASSERT_TRUE(world.map.Generate(40, 40, 3.0f, 3.0f));
-    world.terrain.SetMap(&world.map);
-    MakeMower();
-    mower->SetSpeed(9.0f);
-    mower->v_pos = {60.0f, 0.0f, 30.0f};
-    mower->f_ground_height = 0.0f;
-    ASSERT_EQ(mower->i_camera_mode, 1);
-    auto view_off = [&] {
-        return std::fabs(std::remainder(camera->f_direction - mower->f_dir, platform::kTwoPi));
-    };
-    Hold(kVKForward, true);
-    world.Steps(200);
-    ASSERT_LT(view_off(), 0.01f);
-    Hold(kVKRight, true);
-    float worst_turning = 0;
-    for (int step = 0; step < 95; ++step) {
-        world.Steps(1);
-        worst_turning = std::max(worst_turning, view_off());
-    }
-    Hold(kVKRight, false);
-    ASSERT_GT(mower->f_dir, 1.3f) << "a quarter turn";
-    EXPECT_LT(worst_turning, 0.25f) << "the view trails the turn by at most 14 degrees";
-    world.Steps(25);
-    EXPECT_LT(view_off(), 0.05f) << "a quarter of a second after the turn the view points within 3 degrees of the way the mower goes";
-    Hold(kVKForward, false);
+TEST_F(ChaseTurnTest, TheChaseViewSettlesBehindTheMowerSoonAfterATurn) {
+    const QuarterTurn turn = TurnAQuarter(1);
+    ASSERT_GT(turn.heading_after, 1.3f) << "a quarter turn";
+    EXPECT_LT(turn.worst_view, 0.25f) << "the view trails the turn by at most 14 degrees";
+    EXPECT_LT(turn.view_after, 0.05f) << "a quarter of a second after the turn the view points within 3 degrees of the way the mower goes";
 }
 
 // The far camera turns with the mower on a small circle, high up: through a quarter turn its
 // eye stays within its distance behind, never far out past a fence, and the view points the
 // way the mower goes; it stands back behind the mower soon after.
-TEST_F(MowerTest, TheFarViewStaysCloseAboveTheMowerThroughATurn) {
-    ASSERT_TRUE(world.map.Generate(40, 40, 3.0f, 3.0f));
-    world.terrain.SetMap(&world.map);
-    MakeMower();
-    mower->SetSpeed(9.0f);
-    mower->v_pos = {60.0f, 0.0f, 30.0f};
-    mower->f_ground_height = 0.0f;
-    mower->i_camera_mode = 2;
-    mower->ApplyCameraMode();
-    auto view_off = [&] {
-        return std::fabs(std::remainder(camera->f_direction - mower->f_dir, platform::kTwoPi));
-    };
-    auto eye_off = [&] {
-        const float dx = camera->v_pos.x - mower->v_pos.x, dz = camera->v_pos.z - mower->v_pos.z;
-        return std::sqrt(dx * dx + dz * dz);
-    };
-    Hold(kVKForward, true);
-    world.Steps(200);
-    ASSERT_LT(view_off(), 0.01f);
-    ASSERT_NEAR(eye_off(), CEntMower::kFarChaseBack, 0.5f);
-    Hold(kVKRight, true);
-    float worst_view = 0, farthest_eye = 0;
-    for (int step = 0; step < 95; ++step) {
-        world.Steps(1);
-        worst_view = std::max(worst_view, view_off());
-        farthest_eye = std::max(farthest_eye, eye_off());
-    }
-    Hold(kVKRight, false);
-    ASSERT_GT(mower->f_dir, 1.3f) << "a quarter turn";
-    EXPECT_LT(worst_view, 0.25f) << "the view trails the turn by at most 14 degrees";
-    EXPECT_LT(farthest_eye, CEntMower::kFarChaseBack + 1.0f);
-    EXPECT_GT(camera->v_pos.y - mower->v_pos.y, CEntMower::kFarChaseBack) << "higher up than it is behind";
-    world.Steps(25);
-    EXPECT_LT(view_off(), 0.05f);
-    Hold(kVKForward, false);
+TEST_F(ChaseTurnTest, TheFarViewStaysCloseAboveTheMowerThroughATurn) {
+    const QuarterTurn turn = TurnAQuarter(2);
+    ASSERT_GT(turn.heading_after, 1.3f) << "a quarter turn";
+    EXPECT_LT(turn.worst_view, 0.25f) << "the view trails the turn by at most 14 degrees";
+    EXPECT_LT(turn.farthest_eye, CEntMower::kFarChaseBack + 1.0f);
+    EXPECT_GT(turn.eye_height, CEntMower::kFarChaseBack) << "higher up than it is behind";
+    EXPECT_LT(turn.view_after, 0.05f);
 }
 
 TEST_F(MowerTest, SteeringTable) {

@@ -183,7 +183,9 @@ private:
 
     // Told of a lawn that wants stripes (the next lawn's job, or this one's): its lanes run up
     // and down. The tiles found mown so far, the dog's thing id and the steps to the next look
-    // for it, and whether the choice list answered now came up in the middle of the mowing.
+    // for it, whether the choice list answered now came up in the middle of the mowing, whether
+    // the mower is coming at its target along the target's lane (from the point kept here) and
+    // whether it waits for the dog.
     bool stripes_told_ = false;
     bool stripes_ = false;
     int32_t tiles_mown_ = 0;

@@ -779,7 +779,13 @@ bool LawnPilot::GiveWayToDog(const CEntMower& mower) {
         if (++dog_look_ >= kDogLookSteps) {
             dog_look_ = 0;
             dog = dynamic_cast<const CVisual*>(list->FindByName("Dog"));
-            if (dog && !dog->b_kill) dog_id_ = dog->i_id;
+            if (dog && !dog->b_kill) {
+                dog_id_ = dog->i_id;
+                char text[160];
+                std::snprintf(text, sizeof text, "finds the dog (thing %d, type %d, pause level %d) at %.1f,%.1f",
+                              dog->i_id, dog->i_type, dog->i_pause_level, double(dog->v_pos.x), double(dog->v_pos.z));
+                Note(text);
+            }
         }
     }
     if (!dog || dog->b_kill) return giving_way_ = false;

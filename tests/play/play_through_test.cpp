@@ -258,6 +258,7 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     // Biscuit runs about the orchard; the pilot gives way to him and never touches him.
     ExpectJobToldAndShown(orchard, "Biscuit is out on the lawn", "Biscuit was never touched: $10 from Mrs Pim.");
     EXPECT_GT(orchard.closest_dog, 0.0f) << "the dog was on the lawn";
+    EXPECT_LT(green.closest_dog, 0.0f) << "the dog went with the orchard";
     EXPECT_EQ(orchard.money_after, front_money + 180);
     EXPECT_TRUE(Holds(orchard.finish_text, "Reputation: " + std::to_string(front_reputation + 10) + " of 20."))
         << orchard.finish_text;

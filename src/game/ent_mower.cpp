@@ -217,7 +217,7 @@ void CEntMower::ApplyCameraMode() {
         // High above and not far behind, looking steeply down: the lawn round the mower and the
         // way it points read at a glance, and a turn swings the eye round a small circle, over
         // the fence rather than far out past it.
-        camera->SetOffset(-kFarChaseBack, kFarChaseHeight, 0.85f);
+        camera->SetOffset(-kFarChaseBack, kFarChaseHeight, kFarChaseTilt);
         camera->SetThirdPerson(1);
         b_hidden = 0;
         break;

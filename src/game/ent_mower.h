@@ -31,9 +31,11 @@ public:
     // turning mower by a wide angle and keeps swinging after the turn, so the view ends up
     // pointing beside where the mower goes.
     static constexpr float kChaseFollowRate = 18.0f;
-    // The far chase camera's place: this far behind the mower and this high above it.
+    // The far chase camera's place: this far behind the mower and this high above it, tilted
+    // down this much (radians).
     static constexpr float kFarChaseBack = 16.0f;
     static constexpr float kFarChaseHeight = 24.0f;
+    static constexpr float kFarChaseTilt = 0.85f;
 
     // Steering: the heading's full turn rate in radians a second, the share of it a key gives
     // as it goes down, the seconds held that build the rest, and what V multiplies it by.

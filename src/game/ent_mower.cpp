@@ -1,5 +1,7 @@
 #include "game/ent_mower.h"
 
+#include <algorithm>
+
 #include "game/mower_effects.h"
 #include "scene/thing_list.h"
 #include "shell/app_context.h"
@@ -88,7 +90,7 @@ CEntMower::CEntMower() {
     i_alpha_class = 1;
     SetShadowMode(1);
     if (g_app.p_camera) g_app.p_camera->f_look_height = 0.5f;
-    f_turn_speed = 2.3f;
+    f_turn_speed = kTurnRate;
     SetSpeed(-100.0f);
     UpdateHealth(1.0f);
     b_exploded = 0;
@@ -212,7 +214,10 @@ void CEntMower::ApplyCameraMode() {
         b_hidden = 0;
         break;
     case 2:
-        camera->SetOffset(-40.0f, 25.0f, 0.5f);
+        // High above and not far behind, looking steeply down: the lawn round the mower and the
+        // way it points read at a glance, and a turn swings the eye round a small circle, over
+        // the fence rather than far out past it.
+        camera->SetOffset(-kFarChaseBack, kFarChaseHeight, kFarChaseTilt);
         camera->SetThirdPerson(1);
         b_hidden = 0;
         break;
@@ -311,13 +316,27 @@ bool CEntMower::MowTile() {
     return true;
 }
 
+float CEntMower::TurnThisStep(bool turning, bool fast) {
+    if (!turning) {
+        f_turn_held = 0.0f;
+        return 0.0f;
+    }
+    // A tap turns a few degrees, so a strip can be followed with small corrections; held, the
+    // turn builds up to its full rate, enough for the end of a lane.
+    const float ramp = std::min(f_turn_held / kTurnRampSeconds, 1.0f);
+    f_turn_held += g_step;
+    float rate = f_turn_speed * (kTurnStartShare + (1.0f - kTurnStartShare) * ramp);
+    if (fast) rate *= kFastTurnFactor;
+    return g_step * rate;
+}
+
 bool CEntMower::Steer() {
     if (!(f_health > 0.0f) || !PauseAllows()) {
         f_target_speed = 0.0f;
         return false;
     }
-    float t = g_step * f_turn_speed;
-    if (VKHeld(kVKAction2)) t *= 2.0f;
+    const bool turning = VKHeld(kVKLeft) || VKHeld(kVKRight);
+    const float t = TurnThisStep(turning, VKHeld(kVKAction2));
     const bool forward = VKHeld(kVKForward) || VKHeld(kVKForward2);
     const bool backward = VKHeld(kVKBackward) || VKHeld(kVKBackward2);
     bool moving = false;

@@ -529,11 +529,16 @@ Look LookOf(const std::string& name, const CTextBox& box) {
 std::vector<std::string> ScriptBackgrounds() {
     static const std::regex call("DialogSetBG\\([^,]+, *\"([^\"]+)\"\\)");
     std::vector<std::string> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(kGame / "script")) {
-        if (e.path().extension() != ".c") continue;
-        const std::string text = Narrow(ReadBytes(e.path()));
-        for (const std::string& file : GamePathsIn(text, call)) files.push_back(file);
-    }
+    // The game's own scripts and the bundled mods', which lay their boxes on the same panels.
+    std::vector<fs::path> folders = {kGame / "script"};
+    for (const fs::directory_entry& mod : fs::directory_iterator(kGame / "mod"))
+        if (fs::is_directory(mod.path() / "script")) folders.push_back(mod.path() / "script");
+    for (const fs::path& folder : folders)
+        for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+            if (e.path().extension() != ".c") continue;
+            const std::string text = Narrow(ReadBytes(e.path()));
+            for (const std::string& file : GamePathsIn(text, call)) files.push_back(file);
+        }
     return files;
 }
 
@@ -774,7 +779,9 @@ struct ChaseCamera {
     const char* name;
     platform::Vector3 offset;
 };
-constexpr ChaseCamera kChaseCameras[] = {{"close", {-20.0f, 10.0f, 0.25f}}, {"far", {-40.0f, 25.0f, 0.5f}}};
+constexpr ChaseCamera kChaseCameras[] = {
+    {"close", {-20.0f, 10.0f, 0.25f}},
+    {"far", {-CEntMower::kFarChaseBack, CEntMower::kFarChaseHeight, CEntMower::kFarChaseTilt}}};
 
 // The game's view: a quarter of pi high, 800 x 600; the panel around the progress meter covers
 // the screen from line 514 down (script\hud.c), so a mower drawn below that line is not seen.

@@ -332,8 +332,8 @@ TEST_F(MowerTest, TabCyclesTheCameraModesAndLTogglesTheAttachment) {
     EXPECT_EQ(mower->i_camera_mode, 1);
     PressKey(CEntMower::kKeyTab);
     EXPECT_EQ(mower->i_camera_mode, 2);
-    EXPECT_FLOAT_EQ(camera->v_offset.x, -40.0f);
-    EXPECT_FLOAT_EQ(camera->v_offset.y, 25.0f);
+    EXPECT_FLOAT_EQ(camera->v_offset.x, -CEntMower::kFarChaseBack);
+    EXPECT_FLOAT_EQ(camera->v_offset.y, CEntMower::kFarChaseHeight);
     EXPECT_EQ(mower->b_hidden, 0);
     PressKey(CEntMower::kKeyTab);
     EXPECT_EQ(mower->i_camera_mode, 0);
@@ -422,7 +422,7 @@ TEST_F(MowerTest, TheNextMowerKeepsTheCameraModeThePlayerPicked) {
         int mode;
         float offset_x, offset_y;
         uint8_t hidden;
-    } cases[] = {{0, 1, -20.0f, 10.0f, 0}, {1, 2, -40.0f, 25.0f, 0}, {2, 0, 0.0f, 0.6f, 1}};
+    } cases[] = {{0, 1, -20.0f, 10.0f, 0}, {1, 2, -CEntMower::kFarChaseBack, CEntMower::kFarChaseHeight, 0}, {2, 0, 0.0f, 0.6f, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         camera->i_mower_camera_mode = 1;
@@ -447,35 +447,75 @@ TEST_F(MowerTest, TheNextMowerKeepsTheCameraModeThePlayerPicked) {
     }
 }
 
+// How a chase camera followed a quarter turn to the right, driven at 9 on open ground: how far
+// the view trailed the way the mower went and how far along the ground the eye came from the
+// mower during the turn, and how far the view was off a quarter of a second after it.
+struct QuarterTurn {
+    float heading_after = 0;
+    float worst_view = 0;
+    float farthest_eye = 0;
+    float eye_height = 0;
+    float view_after = 0;
+};
+
+class ChaseTurnTest : public MowerTest {
+protected:
+    QuarterTurn TurnAQuarter(int camera_mode) {
+        EXPECT_TRUE(world.map.Generate(40, 40, 3.0f, 3.0f));
+        world.terrain.SetMap(&world.map);
+        MakeMower();
+        mower->SetSpeed(9.0f);
+        mower->v_pos = {60.0f, 0.0f, 30.0f};
+        mower->f_ground_height = 0.0f;
+        mower->i_camera_mode = camera_mode;
+        mower->ApplyCameraMode();
+        auto view_off = [&] {
+            return std::fabs(std::remainder(camera->f_direction - mower->f_dir, platform::kTwoPi));
+        };
+        auto eye_off = [&] {
+            const float dx = camera->v_pos.x - mower->v_pos.x, dz = camera->v_pos.z - mower->v_pos.z;
+            return std::sqrt(dx * dx + dz * dz);
+        };
+        Hold(kVKForward, true);
+        world.Steps(200);
+        EXPECT_LT(view_off(), 0.01f) << "settled behind before the turn";
+        QuarterTurn turn;
+        Hold(kVKRight, true);
+        for (int step = 0; step < 95; ++step) {
+            world.Steps(1);
+            turn.worst_view = std::max(turn.worst_view, view_off());
+            turn.farthest_eye = std::max(turn.farthest_eye, eye_off());
+        }
+        Hold(kVKRight, false);
+        turn.heading_after = mower->f_dir;
+        turn.eye_height = camera->v_pos.y - mower->v_pos.y;
+        world.Steps(25);
+        turn.view_after = view_off();
+        Hold(kVKForward, false);
+        return turn;
+    }
+};
+
 // Turning, the close chase camera stays near enough behind the mower that the view points
 // nearly where the mower goes; a quarter turn ended, it is behind the mower again within a
 // quarter of a second, so the strip the player aimed at lies ahead of the mower.
-TEST_F(MowerTest, TheChaseViewSettlesBehindTheMowerSoonAfterATurn) {
-    ASSERT_TRUE(world.map.Generate(40, 40, 3.0f, 3.0f));
-    world.terrain.SetMap(&world.map);
-    MakeMower();
-    mower->SetSpeed(9.0f);
-    mower->v_pos = {60.0f, 0.0f, 30.0f};
-    mower->f_ground_height = 0.0f;
-    ASSERT_EQ(mower->i_camera_mode, 1);
-    auto view_off = [&] {
-        return std::fabs(std::remainder(camera->f_direction - mower->f_dir, platform::kTwoPi));
-    };
-    Hold(kVKForward, true);
-    world.Steps(200);
-    ASSERT_LT(view_off(), 0.01f);
-    Hold(kVKRight, true);
-    float worst_turning = 0;
-    for (int step = 0; step < 68; ++step) {
-        world.Steps(1);
-        worst_turning = std::max(worst_turning, view_off());
-    }
-    Hold(kVKRight, false);
-    ASSERT_GT(mower->f_dir, 1.3f) << "a quarter turn";
-    EXPECT_LT(worst_turning, 0.25f) << "the view trails the turn by at most 14 degrees";
-    world.Steps(25);
-    EXPECT_LT(view_off(), 0.05f) << "a quarter of a second after the turn the view points within 3 degrees of the way the mower goes";
-    Hold(kVKForward, false);
+TEST_F(ChaseTurnTest, TheChaseViewSettlesBehindTheMowerSoonAfterATurn) {
+    const QuarterTurn turn = TurnAQuarter(1);
+    ASSERT_GT(turn.heading_after, 1.3f) << "a quarter turn";
+    EXPECT_LT(turn.worst_view, 0.25f) << "the view trails the turn by at most 14 degrees";
+    EXPECT_LT(turn.view_after, 0.05f) << "a quarter of a second after the turn the view points within 3 degrees of the way the mower goes";
+}
+
+// The far camera turns with the mower on a small circle, high up: through a quarter turn its
+// eye stays within its distance behind, never far out past a fence, and the view points the
+// way the mower goes; it stands back behind the mower soon after.
+TEST_F(ChaseTurnTest, TheFarViewStaysCloseAboveTheMowerThroughATurn) {
+    const QuarterTurn turn = TurnAQuarter(2);
+    ASSERT_GT(turn.heading_after, 1.3f) << "a quarter turn";
+    EXPECT_LT(turn.worst_view, 0.25f) << "the view trails the turn by at most 14 degrees";
+    EXPECT_LT(turn.farthest_eye, CEntMower::kFarChaseBack + 1.0f);
+    EXPECT_GT(turn.eye_height, CEntMower::kFarChaseBack) << "higher up than it is behind";
+    EXPECT_LT(turn.view_after, 0.05f);
 }
 
 TEST_F(MowerTest, SteeringTable) {
@@ -497,6 +537,8 @@ TEST_F(MowerTest, SteeringTable) {
         {"turning in place", {kVKLeft}, 0.0f, -1},
     };
     for (const Case& c : cases) {
+        // A step with no key: each case turns as a fresh press does.
+        world.Steps(1);
         mower->f_target_dir = mower->f_dir = 0.0f;
         for (int k : c.keys) Hold(k, true);
         world.Steps(1);
@@ -505,16 +547,17 @@ TEST_F(MowerTest, SteeringTable) {
         const float d = mower->f_target_dir;
         EXPECT_EQ((d > 0) - (d < 0), c.turn) << c.what << " " << d;
         if (c.turn) {
-            EXPECT_NEAR(std::fabs(d), 0.023f, 1e-5f) << c.what;
+            EXPECT_NEAR(std::fabs(d), 0.008f, 1e-5f) << c.what;
         }
     }
-    // ACTION2 doubles the turn, not the speed.
+    // ACTION2 speeds up the turn, not the speed.
+    world.Steps(1);
     mower->f_target_dir = mower->f_dir = 0.0f;
     Hold(kVKForward, true);
     Hold(kVKLeft, true);
     Hold(kVKAction2, true);
     world.Steps(1);
-    EXPECT_NEAR(mower->f_target_dir, -0.046f, 1e-5f);
+    EXPECT_NEAR(mower->f_target_dir, -0.012f, 1e-5f);
     EXPECT_FLOAT_EQ(mower->f_target_speed, 20.0f);
     // A negative thrust above -100 is taken: forward drives backward.
     mower->SetSpeed(-99.0f);
@@ -529,6 +572,64 @@ TEST_F(MowerTest, SteeringTable) {
     Hold(kVKForward, false);
     Hold(kVKLeft, false);
     Hold(kVKAction2, false);
+}
+
+// How far a press of the steering key turns the heading, by how long it is held: a tap is a
+// small correction along a strip, a long hold turns the end of a lane, and V shortens a turn
+// about. A key let go starts the next press slow again.
+TEST_F(MowerTest, APressTurnsTheHeadingByHowLongItIsHeld) {
+    MakeMower();
+    struct Case {
+        const char* what;
+        int steps;  // of 0.01 s
+        bool fast;
+        float least_degrees, most_degrees;
+    };
+    const Case cases[] = {
+        {"a tap of 0.05 s", 5, false, 1.0f, 3.0f},
+        {"a press of 0.3 s", 30, false, 12.0f, 22.0f},
+        {"a hold of 1 s", 100, false, 80.0f, 100.0f},
+        {"a hold of 1 s with V", 100, true, 125.0f, 150.0f},
+    };
+    constexpr float kDegrees = 180.0f / 3.14159265f;
+    for (const Case& c : cases) {
+        mower->f_target_dir = mower->f_dir = 0.0f;
+        Hold(kVKForward, true);
+        Hold(kVKRight, true);
+        Hold(kVKAction2, c.fast);
+        world.Steps(c.steps);
+        Hold(kVKRight, false);
+        Hold(kVKAction2, false);
+        world.Steps(1);
+        const float turned = mower->f_target_dir * kDegrees;
+        EXPECT_GE(turned, c.least_degrees) << c.what;
+        EXPECT_LE(turned, c.most_degrees) << c.what;
+    }
+    // Turned about with V in well under two seconds of holding.
+    mower->f_target_dir = 0.0f;
+    Hold(kVKRight, true);
+    Hold(kVKAction2, true);
+    int steps = 0;
+    while (mower->f_target_dir < 3.14159265f && steps < 1000) {
+        world.Steps(1);
+        ++steps;
+    }
+    Hold(kVKRight, false);
+    Hold(kVKAction2, false);
+    EXPECT_LT(steps, 150);
+    // Two taps with a break between turn twice what one does, not more: the break starts over.
+    world.Steps(1);
+    mower->f_target_dir = 0.0f;
+    float one_tap = 0.0f;
+    for (int tap = 0; tap < 2; ++tap) {
+        Hold(kVKRight, true);
+        world.Steps(10);
+        Hold(kVKRight, false);
+        world.Steps(1);
+        if (tap == 0) one_tap = mower->f_target_dir;
+    }
+    EXPECT_NEAR(mower->f_target_dir, 2.0f * one_tap, 1e-4f);
+    Hold(kVKForward, false);
 }
 
 TEST_F(MowerTest, RollingSoundWhileDrivenWithoutTheEngine) {

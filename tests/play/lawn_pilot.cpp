@@ -16,6 +16,7 @@
 #include "game/player_data.h"
 #include "platform/events.h"
 #include "scene/thing_list.h"
+#include "scene/visual.h"
 #include "script/script.h"
 #include "script/script_engine.h"
 #include "shell/app_context.h"
@@ -46,12 +47,28 @@ constexpr uint8_t kDikDown = 208;
 
 // Off by more than this the mower turns where it stands; by less it drives and steers.
 constexpr float kTurnInPlace = 0.6f;
+// Nearer the goal than this, a turn is made where the mower stands.
+constexpr float kNearGoal = 6.0f;
 // Closer than this the heading is left alone.
 constexpr float kHeadingSlack = 0.1f;
 // A turn is worth this much distance when the next tile is chosen: straight lanes win.
 constexpr float kTurnCost = 4.0f;
-// The mower's turn without V, radians a second.
-constexpr float kTurnRate = 2.3f;
+// The mower's full turn without V, radians a second.
+constexpr float kTurnRate = CEntMower::kTurnRate;
+// Told of stripes, a step across the lawn costs this many steps along it when the next tile is
+// chosen: the lanes run up and down.
+constexpr float kAcrossCost = 3.0f;
+// Nearer than this, and ahead within this angle, the dog is waited for.
+constexpr float kGiveWayDistance = 7.0f;
+constexpr float kGiveWayBearing = 1.2f;
+// A square mown heading within this of straight along the lawn is a stripe.
+constexpr float kStripeSlack = 0.5236f;
+// A point to come at a lane from is reached this near, and must be clear of blocked cells this
+// far along the lane both ways.
+constexpr float kApproachReach = 1.5f;
+constexpr float kApproachClearance = 2.5f;
+// Steps between looks for the dog until it is found.
+constexpr int32_t kDogLookSteps = 50;
 // Steps a frame may run while the pilot steers. The keys it sends reach the game between two
 // frames, and a loaded machine's long frame would run the mower on past its tile meanwhile.
 constexpr int32_t kStepsPerFrameWhileSteering = 8;
@@ -190,8 +207,8 @@ struct LawnParts {
     int shot;
 };
 constexpr LawnParts kParts[] = {{"The Front Lawn", 27.5f, "by the hedge", "on the hill", 2},
-                                {"The Storm Paddock", 25.0f, "west of the ridge", "on the ridge", 3},
-                                {"The Orchard Slope", 20.0f, "to the west", "by the shed", 5},
+                                {"The Storm Paddock", 25.0f, "on the flat", "on the ridge", 3},
+                                {"The Orchard Slope", 20.0f, "by the worn patch", "by the shed", 5},
                                 {"The Cricket Green", 30.0f, "by the pavilion", "by the rise", 6}};
 // The screenshots of Mrs Pim's call, answered with this choice, and of the season's tally.
 constexpr const char* kCallShotChoice = "On my way, Mrs Pim";
@@ -532,6 +549,7 @@ void LawnPilot::AwaitLawn() {
         if (shot_due_) return;
         Note("answers a dialog: " + text);
         record_->dialogs.push_back(text);
+        if (text.find("Stripes up and down") != std::string::npos) stripes_told_ = true;
         answered_box_ = box->i_id;
         Tap(XK_Return, kDikReturn);
         return;
@@ -554,10 +572,17 @@ void LawnPilot::AwaitLawn() {
     }
     record_->lawns.emplace_back();
     Lawn().zone = g_app.p_map ? g_app.p_map->header.name : "";
+    if (!record_->dialogs.empty() && record_->dialogs.back().rfind("Today's job on " + Lawn().zone, 0) == 0)
+        Lawn().job_told = record_->dialogs.back();
     Lawn().tiles_to_mow = int32_t(tiles_.size());
     Lawn().money_before = Money();
     has_target_ = false;
     last_left_ = 0;
+    stripes_ = stripes_told_;
+    stripes_told_ = false;
+    tiles_mown_ = 0;
+    dog_id_ = 0;
+    dog_look_ = 0;
     Note("the mower is on " + Lawn().zone + "; tiles to mow: " + std::to_string(tiles_.size()));
     lawn_steps_ = 0;
     act_step_ = 0;
@@ -721,7 +746,8 @@ bool LawnPilot::NextTarget(const CEntMower& mower) {
         const float dx = (float(tile.column) + 0.5f) * size - mower.v_pos.x;
         const float dz = (float(tile.row) + 0.5f) * size - mower.v_pos.z;
         const float turn = std::fabs(WrapAngle(std::atan2(dx, dz) - mower.f_target_dir));
-        const float cost = std::sqrt(dx * dx + dz * dz) + kTurnCost * turn;
+        const float distance = stripes_ ? std::fabs(dz) + kAcrossCost * std::fabs(dx) : std::sqrt(dx * dx + dz * dz);
+        const float cost = distance + kTurnCost * turn;
         if (cost < best) {
             best = cost;
             target_ = tile;
@@ -734,12 +760,14 @@ bool LawnPilot::NextTarget(const CEntMower& mower) {
 void LawnPilot::Mow(CEntMower& mower) {
     Lawn().progress = mower.f_progress;
     CheckGrassLine(mower);
+    NoteStripes(mower);
     if (mower.f_progress >= 1.0f) {
         Drive(false, 0, false);
         Note("the lawn is mown");
         phase_ = Phase::kClosing;
         return;
     }
+    if (AskedWhileMowing(mower)) return;
     // The engine must be running for the blades to cut.
     if (mower.i_engine_state != kEngineRunning) return;
     ++Lawn().mowing_steps;
@@ -750,15 +778,18 @@ void LawnPilot::Mow(CEntMower& mower) {
             GiveUp("every tile is mown but the progress is " + std::to_string(mower.f_progress));
             return;
         }
+        PlanApproach(mower);
         char text[120];
-        std::snprintf(text, sizeof text, "heads for tile %d,%d from %.1f,%.1f (progress %.3f)", target_.column,
-                      target_.row, double(mower.v_pos.x), double(mower.v_pos.z), double(mower.f_progress));
+        std::snprintf(text, sizeof text, "heads for tile %d,%d from %.1f,%.1f (progress %.3f)%s", target_.column,
+                      target_.row, double(mower.v_pos.x), double(mower.v_pos.z), double(mower.f_progress),
+                      approaching_ ? " along its lane" : "");
         Note(text);
     }
     if (++target_steps_ > kTargetBudget) {
         char text[120];
-        std::snprintf(text, sizeof text, "the mower is stuck at %.1f,%.1f short of tile %d,%d", double(mower.v_pos.x),
-                      double(mower.v_pos.z), target_.column, target_.row);
+        std::snprintf(text, sizeof text, "the mower is stuck at %.1f,%.1f short of tile %d,%d (heading %.2f%s%s)",
+                      double(mower.v_pos.x), double(mower.v_pos.z), target_.column, target_.row, double(mower.f_dir),
+                      approaching_ ? ", coming at it along its lane" : "", giving_way_ ? ", giving way to the dog" : "");
         GiveUp(text);
         return;
     }
@@ -767,18 +798,31 @@ void LawnPilot::Mow(CEntMower& mower) {
     if (g_app.f_step_accumulator > most) g_app.f_step_accumulator = most;
     // One decision a message pump: the keys last sent must have reached the game first.
     if (!GameSeesKeys()) return;
+    if (GiveWayToDog(mower)) return;
     const float size = g_app.p_map->TileSize();
-    const float dx = (float(target_.column) + 0.5f) * size - mower.v_pos.x;
-    const float dz = (float(target_.row) + 0.5f) * size - mower.v_pos.z;
+    float dx = (float(target_.column) + 0.5f) * size - mower.v_pos.x;
+    float dz = (float(target_.row) + 0.5f) * size - mower.v_pos.z;
+    if (approaching_) {
+        const float ax = approach_x_ - mower.v_pos.x, az = approach_z_ - mower.v_pos.z;
+        if (ax * ax + az * az < kApproachReach * kApproachReach) {
+            approaching_ = false;
+        } else {
+            dx = ax;
+            dz = az;
+        }
+    }
     const float error = WrapAngle(std::atan2(dx, dz) - mower.f_target_dir);
     // The keys hold for a whole frame: on a slow machine a frame runs many steps, and a turn
     // smaller than half a frame's worth would only swing past the heading.
     const float frame_turn = float(std::max(frame_steps_, 1)) * 0.01f * kTurnRate;
     const float slack = std::max(kHeadingSlack, 0.5f * frame_turn);
     const int turn = error > slack ? 1 : error < -slack ? -1 : 0;
-    // V doubles the turn where the mower stands: half the time in the lanes' ends, unless a
-    // frame of it would swing further past the heading than the turn is short of it.
-    const bool in_place = std::fabs(error) >= std::max(kTurnInPlace, slack);
+    // V speeds up the turn where the mower stands: less time in the lanes' ends, unless a frame
+    // of it would swing further past the heading than the turn is short of it. Near the goal a
+    // turn begun on the move (slow at first, as a tap is) would circle round it: the mower turns
+    // where it stands instead.
+    const bool near = dx * dx + dz * dz < kNearGoal * kNearGoal;
+    const bool in_place = std::fabs(error) >= std::max(near ? slack : kTurnInPlace, slack);
     Drive(!in_place, turn, in_place && std::fabs(error) >= 2.0f * frame_turn);
 }
 
@@ -809,7 +853,7 @@ void LawnPilot::Choose(CTextChoice& choice) {
     std::vector<std::string> choices;
     for (int32_t i = 0; i < choice.ChoiceCount(); ++i) choices.push_back(Narrow(choice.Choice(i)->st_text.c_str()));
     std::vector<std::string>& offered = record_->lawns.empty() ? record_->opening_choices : Lawn().choices;
-    if (offered.empty()) offered = choices;
+    if (offered.empty() && !choosing_while_mowing_) offered = choices;
     if (choice.i_id != offered_list_) {
         offered_list_ = choice.i_id;
         offered_frame_ = frames_;
@@ -852,6 +896,75 @@ void LawnPilot::Choose(CTextChoice& choice) {
         Note("chooses " + wanted);
         record_->chosen.push_back(wanted);
         Tap(XK_Return, kDikReturn);
-        phase_ = record_->chosen.size() == plan_.size() ? Phase::kDone : Phase::kAwaitingLawn;
+        phase_ = record_->chosen.size() == plan_.size() ? Phase::kDone
+                 : choosing_while_mowing_             ? Phase::kMowing
+                                                      : Phase::kAwaitingLawn;
+        choosing_while_mowing_ = false;
     }
+}
+
+void LawnPilot::PlanApproach(const CEntMower& mower) {
+    approaching_ = false;
+    if (!stripes_) return;
+    const CMap* map = g_app.p_map;
+    const float size = map->TileSize();
+    const float x = (float(target_.column) + 0.5f) * size, z = (float(target_.row) + 0.5f) * size;
+    if (std::fabs(mower.v_pos.x - x) < 0.3f * size) return;
+    bool rest_beyond = false;
+    for (const Tile& tile : tiles_)
+        if (tile.column == target_.column && tile.row > target_.row && !Mown(mower, tile)) rest_beyond = true;
+    const float from = rest_beyond ? z - size : z + size;
+    for (const float along : {from - kApproachClearance, from, from + kApproachClearance})
+        if (map->IsBlocked(x, along)) return;
+    approach_x_ = x;
+    approach_z_ = from;
+    approaching_ = true;
+}
+
+void LawnPilot::NoteStripes(const CEntMower& mower) {
+    int32_t mown = 0;
+    for (const Tile& tile : tiles_) mown += Mown(mower, tile) ? 1 : 0;
+    const float along = std::fabs(WrapAngle(mower.f_dir));
+    const bool stripe = along < kStripeSlack || along > kPi - kStripeSlack;
+    for (; tiles_mown_ < mown; ++tiles_mown_) Lawn().stripes_seen += stripe ? 1 : 0;
+}
+
+bool LawnPilot::GiveWayToDog(const CEntMower& mower) {
+    CThingList* list = g_app.p_thing_list;
+    const auto* dog = dog_id_ ? dynamic_cast<const CVisual*>(list->FindById(dog_id_)) : nullptr;
+    if (!dog || dog->b_kill) {
+        dog = nullptr;
+        if (++dog_look_ >= kDogLookSteps) {
+            dog_look_ = 0;
+            dog = dynamic_cast<const CVisual*>(list->FindByName("Dog"));
+            if (dog && !dog->b_kill) {
+                dog_id_ = dog->i_id;
+                char text[160];
+                std::snprintf(text, sizeof text, "finds the dog (thing %d, type %d, pause level %d) at %.1f,%.1f",
+                              dog->i_id, dog->i_type, dog->i_pause_level, double(dog->v_pos.x), double(dog->v_pos.z));
+                Note(text);
+            }
+        }
+    }
+    if (!dog || dog->b_kill) return giving_way_ = false;
+    const float dx = dog->v_pos.x - mower.v_pos.x, dz = dog->v_pos.z - mower.v_pos.z;
+    const float distance = std::sqrt(dx * dx + dz * dz);
+    if (Lawn().closest_dog < 0 || distance < Lawn().closest_dog) Lawn().closest_dog = distance;
+    const bool give_way =
+        distance < kGiveWayDistance && std::fabs(WrapAngle(std::atan2(dx, dz) - mower.f_dir)) < kGiveWayBearing;
+    if (give_way != giving_way_) Note(give_way ? "gives way to the dog" : "goes on past the dog");
+    giving_way_ = give_way;
+    if (give_way) Drive(false, 0, false);
+    return give_way;
+}
+
+bool LawnPilot::AskedWhileMowing(const CEntMower& mower) {
+    if (g_app.i_pause_level <= mower.i_pause_level) return false;
+    Drive(false, 0, false);
+    if (WaitingBox<CTextChoice>()) {
+        Note("is asked while mowing");
+        choosing_while_mowing_ = true;
+        phase_ = Phase::kChoosing;
+    }
+    return true;
 }

@@ -64,6 +64,12 @@ struct LawnRecord {
     std::vector<std::string> banners_seen;
     // Whether the weather's script (the storm's rain) still ran at the closing dialog.
     bool weather_script_at_finish = false;
+    // The lawn's own job as the pilot saw it played: the squares it mowed heading up or down the
+    // lawn (within 30 degrees), and the nearest it came to the dog (-1: no dog).
+    int32_t stripes_seen = 0;
+    float closest_dog = -1.0f;
+    // The dialog that told the lawn's job, answered before the mower could be driven ("": none).
+    std::string job_told;
 };
 
 // A choice list the pilot answered: the text of the conversation it belongs to ("" for a list
@@ -178,10 +184,36 @@ private:
     void Close();
     void Choose(CTextChoice& choice);
     void FindTiles(const CEntMower& mower);
+    // A lawn's own job, played as a player told of it would: the squares mown along the lawn
+    // counted, the dog given way to (true while the mower waits for it), and a question of the
+    // job answered in the middle of the mowing (true when one waits).
+    void NoteStripes(const CEntMower& mower);
+    bool GiveWayToDog(const CEntMower& mower);
+    // Told of stripes, a lane is entered along the lawn: a target tile off the mower's lane is
+    // come at from a point a tile beyond it, on the side away from the rest of its lane, when
+    // that point is clear.
+    void PlanApproach(const CEntMower& mower);
+    bool AskedWhileMowing(const CEntMower& mower);
     bool Mown(const CEntMower& mower, const Tile& tile) const;
     // The unmown tile cheapest to reach from here: its distance plus a price on the turn to it,
     // so that lanes run straight.
     bool NextTarget(const CEntMower& mower);
+
+    // Told of a lawn that wants stripes (the next lawn's job, or this one's): its lanes run up
+    // and down. The tiles found mown so far, the dog's thing id and the steps to the next look
+    // for it, whether the choice list answered now came up in the middle of the mowing, whether
+    // the mower is coming at its target along the target's lane (from the point kept here) and
+    // whether it waits for the dog.
+    bool stripes_told_ = false;
+    bool stripes_ = false;
+    int32_t tiles_mown_ = 0;
+    int32_t dog_id_ = 0;
+    int32_t dog_look_ = 0;
+    bool choosing_while_mowing_ = false;
+    bool approaching_ = false;
+    bool giving_way_ = false;
+    float approach_x_ = 0;
+    float approach_z_ = 0;
 
     XTestKeyboard& keys_;
     std::vector<std::string> plan_;

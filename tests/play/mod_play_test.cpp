@@ -114,7 +114,7 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
     EXPECT_EQ(night.money_after, 61);
     EXPECT_NE(night.finish_text.find("The night shift is done!"), std::string::npos) << night.finish_text;
     EXPECT_NE(night.finish_text.find("You were paid $60 and 5 reputation: you now have $61 in the bank and a "
-                                     "reputation of 5 of 100."),
+                                     "reputation of 5 of 20."),
               std::string::npos)
         << night.finish_text;
     EXPECT_EQ(night.choices, (std::vector<std::string>{"Mow it again by moonlight", "Back to the start menu", "Quit"}));

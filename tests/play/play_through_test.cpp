@@ -9,13 +9,17 @@
 // second start finds the save, shows its figures and goes on from it: the engine's key stops
 // the engine and starts it again as the display says; Esc twice, and Esc then Enter, each leave
 // the game going on; the paddock, Mrs Pim's orchard and the cricket green are mown one after
-// another, each customer of the later two ringing first, and the season's tally with its
+// another, each customer of the later two ringing first; each lawn's own job is told before it
+// counts and played (stripes on the front lawn, the storm's question halfway through the paddock,
+// Mrs Pim's dog steered round, the green mown before sunset) and its closing dialog says how it
+// went and pays for it; and the season's tally with its
 // rating leads back to the start menu, which offers the finished save; a new game asks first
 // and is turned down, and Esc's question there, worded for a menu, ends the game. Whenever a
 // dialog or a choice list waits the mower is held, the heads-up display shows the long grass
 // left (and where, once little is left), and "errors.txt" stays empty throughout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -34,8 +38,9 @@ std::string Describe(const PlayRecord& play) {
     std::string out;
     for (const auto& lawn : play.lawns) {
         char line[200];
-        std::snprintf(line, sizeof line, "%s: %d tiles mown in %.1f s of game time\n", lawn.zone.c_str(),
-                      lawn.tiles_to_mow, lawn.mowing_steps * 0.01);
+        std::snprintf(line, sizeof line, "%s: %d tiles mown in %.1f s of game time, %d of them stripes%s\n",
+                      lawn.zone.c_str(), lawn.tiles_to_mow, lawn.mowing_steps * 0.01, lawn.stripes_seen,
+                      lawn.closest_dog < 0 ? "" : (", the dog no nearer than " + std::to_string(lawn.closest_dog)).c_str());
         out += line;
     }
     char total[100];
@@ -128,6 +133,28 @@ void ExpectMownAndShown(const LawnRecord& lawn) {
 
 using Choices = std::vector<std::string>;
 
+std::string Dollars(int32_t amount) { return "$" + std::to_string(amount); }
+
+// Each lawn's own job was told in a dialog of its own before the mower could be driven, and its
+// closing dialog says how it went.
+void ExpectJobToldAndShown(const LawnRecord& lawn, const std::string& told, const std::string& shown) {
+    EXPECT_TRUE(Holds(lawn.job_told, told)) << lawn.zone << ": " << lawn.job_told;
+    EXPECT_TRUE(Holds(lawn.finish_text, shown)) << lawn.zone << ": " << lawn.finish_text;
+}
+
+// The front lawn's stripes, as the pilot counted the squares it mowed heading up or down the
+// garden: a dollar each, and twelve of them a job well done (a point of reputation).
+struct Stripes {
+    int32_t squares = 0;
+    int32_t reputation = 0;
+};
+Stripes FrontStripes(const LawnRecord& front) {
+    EXPECT_TRUE(Holds(front.finish_text, "Stripes: " + std::to_string(front.stripes_seen) + " of 17 squares mown up "
+                                             "and down the garden, " + Dollars(front.stripes_seen) + " of the pay."))
+        << front.finish_text;
+    return {front.stripes_seen, front.stripes_seen >= 12 ? 1 : 0};
+}
+
 TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     PlaySession session;
     if (!session.HasServer()) GTEST_SKIP() << "needs Xvfb (tools/test installs it)";
@@ -156,16 +183,31 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     EXPECT_EQ(front.zone, "The Front Lawn");
     EXPECT_EQ(play.lawns[1].zone, "The Storm Paddock");
     ExpectMownAndShown(front);
-    // The front lawn pays 50, and 10 more for a lawn mown without a bump, on top of the 1 a new
-    // player has; the closing dialog and the panel say so.
+    // The front lawn's job, stripes, told before the mowing and counted; the pilot, told, mows
+    // its lanes up and down the garden, so that most squares are stripes.
+    ExpectJobToldAndShown(front, "Stripes up and down the garden", "Stripes: ");
+    const Stripes stripes = FrontStripes(front);
+    EXPECT_GE(stripes.squares, 12) << Joined(play.log);
+    // The front lawn pays 50, 10 more for a lawn mown without a bump and a dollar a stripe, on top
+    // of the 1 a new player has, and 3 reputation, 1 more for the clean job and 1 for the
+    // stripes; the closing dialog and the panel say so.
+    const int32_t front_money = 61 + stripes.squares;
+    const int32_t front_reputation = 4 + stripes.reputation;
     EXPECT_EQ(front.money_before, 1);
-    EXPECT_EQ(front.money_after, 61);
-    EXPECT_TRUE(Holds(front.finish_text, "You had $1 and were paid $60 ($10 for a clean job): you now have $61."))
+    EXPECT_EQ(front.money_after, front_money);
+    EXPECT_TRUE(Holds(front.finish_text, "You had $1 and were paid " + Dollars(front_money - 1) +
+                                             " ($10 for a clean job): you now have " + Dollars(front_money) + "."))
         << front.finish_text;
-    EXPECT_TRUE(Holds(front.finish_text, "Reputation: 5 of 100.")) << front.finish_text;
-    EXPECT_EQ(front.money_line_at_finish, "Money: $61");
-    EXPECT_EQ(front.reputation_line_at_finish, "Reputation: 5 of 100");
+    EXPECT_TRUE(Holds(front.finish_text, "Reputation: " + std::to_string(front_reputation) + " of 20."))
+        << front.finish_text;
+    EXPECT_EQ(front.money_line_at_finish, "Money: " + Dollars(front_money));
+    EXPECT_EQ(front.reputation_line_at_finish, "Reputation: " + std::to_string(front_reputation) + " of 20");
     EXPECT_EQ(front.choices, (Choices{"Mow this lawn again", "Go on to the storm paddock", "Quit"}));
+    // The choices after a lawn come with the question they answer.
+    ASSERT_GE(play.offers.size(), 2u) << log;
+    EXPECT_EQ(play.offers[1].text, "The Front Lawn is mown. What next?");
+    // The paddock's job is told before Esc is pressed on it.
+    EXPECT_TRUE(Holds(play.lawns[1].job_told, "The storm is coming in over the ridge")) << play.lawns[1].job_told;
     // Esc on the paddock: a shade over the lawn, and a question that says the lawn is lost.
     ASSERT_EQ(play.offers.size(), 3u) << log;
     const ChoiceOffer& quit_on_lawn = play.offers[2];
@@ -173,7 +215,7 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     EXPECT_TRUE(Holds(quit_on_lawn.text, "The lawn you are mowing is not finished")) << quit_on_lawn.text;
     EXPECT_EQ(quit_on_lawn.choices, (Choices{"No, go on mowing", "Yes, quit"}));
     ExpectShadedAlone(quit_on_lawn, false);
-    EXPECT_EQ(play.lawns[1].money_at_escape, 61);
+    EXPECT_EQ(play.lawns[1].money_at_escape, front_money);
     EXPECT_EQ(play.lawns[1].lawns_at_escape, 1);
     EXPECT_EQ(session.Read("errors.txt"), "");
 
@@ -181,8 +223,8 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     // with the paddock.
     SavedGame saved = ReadSave(game_dir);
     ASSERT_TRUE(saved.loaded);
-    EXPECT_EQ(saved.money, 61);
-    EXPECT_FLOAT_EQ(saved.reputation, 5.0f);
+    EXPECT_EQ(saved.money, front_money);
+    EXPECT_FLOAT_EQ(saved.reputation, float(front_reputation));
     EXPECT_EQ(saved.description, "Pellovar: 1 lawn mown");
     EXPECT_EQ(saved.lawns_mown, 1);
     EXPECT_EQ(saved.next_level, 2);
@@ -193,6 +235,7 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
                                  LawnPilot::kEngineKey,
                                  LawnPilot::kEscapeTwice,
                                  LawnPilot::kEscapeEnter,
+                                 "Shelter until it passes",
                                  "Go on to Mrs Pim's orchard",
                                  "On my way, Mrs Pim",
                                  "Go on to the cricket green",
@@ -224,9 +267,10 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     for (const LawnRecord* lawn : {&storm, &orchard, &green}) ExpectMownAndShown(*lawn);
 
     // The opening question, with the save's figures; the panel is not there yet to show others.
-    ASSERT_EQ(season.offers.size(), 15u) << season_log;
+    ASSERT_EQ(season.offers.size(), 16u) << season_log;
     const ChoiceOffer& welcome = season.offers[0];
-    EXPECT_TRUE(Holds(welcome.text, "Pellovar: 1 lawn mown, $61, reputation 5 of 100. Next: The Storm Paddock."))
+    EXPECT_TRUE(Holds(welcome.text, "Pellovar: 1 lawn mown, " + Dollars(front_money) + ", reputation " +
+                                        std::to_string(front_reputation) + " of 20. Next: The Storm Paddock."))
         << welcome.text;
     EXPECT_EQ(welcome.choices, (Choices{"Go on from the save", "Start a new game", "Mod: Night Shift", "Mod: The Rectory Lawn"}));
     EXPECT_EQ(welcome.money_line, "");
@@ -237,50 +281,70 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     // "No" comes first, so Enter at once goes on.
     EXPECT_EQ(storm.first_answers, (Choices{"No, go on mowing", "No, go on mowing"}));
 
-    // Each lawn pays its price and 10 for a clean job, and 5 reputation; the reputation opens
-    // the next customer's call.
-    EXPECT_EQ(storm.money_before, 61);
-    EXPECT_EQ(storm.money_after, 151);
-    EXPECT_TRUE(Holds(storm.finish_text, "You had $61 and were paid $90")) << storm.finish_text;
+    // Halfway through the paddock the storm breaks and asks; sheltering, the rest is mown dry and
+    // the farmer gives a point of reputation more, but no money more.
+    const ChoiceOffer& storm_breaks = season.offers[1];
+    EXPECT_TRUE(Holds(storm_breaks.text, "Thunder right overhead")) << storm_breaks.text;
+    EXPECT_EQ(storm_breaks.choices, (Choices{"Mow on through the storm", "Shelter until it passes"}));
+    ExpectJobToldAndShown(storm, "mow on through it for $20 more, or shelter", "You sheltered from the storm");
+    // Each lawn pays its price, 10 for a clean job and what its job earned, and 5 reputation
+    // for a clean lawn whose job went well; the reputation opens the next customer's call.
+    EXPECT_EQ(storm.money_before, front_money);
+    EXPECT_EQ(storm.money_after, front_money + 90);
+    EXPECT_TRUE(Holds(storm.finish_text, "You had " + Dollars(front_money) + " and were paid $90")) << storm.finish_text;
+    EXPECT_TRUE(Holds(storm.finish_text, "Reputation: " + std::to_string(front_reputation + 5) + " of 20."))
+        << storm.finish_text;
     EXPECT_EQ(storm.choices, (Choices{"Mow this lawn again", "Go on to Mrs Pim's orchard", "Quit"}));
     // The storm passed as the paddock was mown: no rain at its closing dialog.
     EXPECT_FALSE(storm.weather_script_at_finish);
-    const ChoiceOffer& pim = season.offers[2];
+    EXPECT_EQ(season.offers[2].text, "The Storm Paddock is mown. What next?");
+    const ChoiceOffer& pim = season.offers[3];
     EXPECT_TRUE(Holds(pim.text, "Mrs Pim rings")) << pim.text;
     EXPECT_EQ(pim.choices, (Choices{"On my way, Mrs Pim"}));
-    EXPECT_EQ(orchard.money_after, 231);
-    EXPECT_TRUE(Holds(orchard.finish_text, "Reputation: 15 of 100.")) << orchard.finish_text;
-    EXPECT_EQ(season.offers[3].choices, (Choices{"Mow this lawn again", "Go on to the cricket green", "Quit"}));
-    const ChoiceOffer& ashby = season.offers[4];
+    // Biscuit runs about the orchard; the pilot gives way to him and never touches him.
+    ExpectJobToldAndShown(orchard, "Biscuit is out on the lawn", "Biscuit was never touched: $10 from Mrs Pim.");
+    EXPECT_GT(orchard.closest_dog, 0.0f) << "the dog was on the lawn";
+    EXPECT_LT(green.closest_dog, 0.0f) << "the dog went with the orchard";
+    EXPECT_EQ(orchard.money_after, front_money + 180);
+    EXPECT_TRUE(Holds(orchard.finish_text, "Reputation: " + std::to_string(front_reputation + 10) + " of 20."))
+        << orchard.finish_text;
+    EXPECT_EQ(season.offers[4].choices, (Choices{"Mow this lawn again", "Go on to the cricket green", "Quit"}));
+    const ChoiceOffer& ashby = season.offers[5];
     EXPECT_TRUE(Holds(ashby.text, "Mr Ashby of the cricket club")) << ashby.text;
-    EXPECT_TRUE(Holds(ashby.text, "A reputation of 15")) << ashby.text;
-    EXPECT_EQ(green.money_after, 341);
-    EXPECT_EQ(green.money_line_at_finish, "Money: $341");
-    EXPECT_EQ(green.reputation_line_at_finish, "Reputation: 20 of 100");
-    EXPECT_EQ(season.offers[5].choices, (Choices{"Mow this lawn again", "See how the season went", "Quit"}));
+    EXPECT_TRUE(Holds(ashby.text, "A reputation of " + std::to_string(front_reputation + 10))) << ashby.text;
+    // The green, mown before sunset: $20 more, and the reputation at the top of its scale.
+    ExpectJobToldAndShown(green, "Mow the outfield before\nit sets, in two minutes", "Mown before sunset, with ");
+    const int32_t season_money = front_money + 310;
+    const std::string season_reputation = std::to_string(std::min(front_reputation + 15, 20)) + " of 20";
+    EXPECT_EQ(green.money_after, season_money);
+    EXPECT_EQ(green.money_line_at_finish, "Money: " + Dollars(season_money));
+    EXPECT_EQ(green.reputation_line_at_finish, "Reputation: " + season_reputation);
+    EXPECT_EQ(season.offers[6].choices, (Choices{"Mow this lawn again", "See how the season went", "Quit"}));
 
     // The tally, its one answer apart from its text, then the start menu with the finished
     // season's save and its figures, and no panel of the game.
-    const std::string& tally = season.offers[6].text;
+    const std::string& tally = season.offers[7].text;
     EXPECT_TRUE(Holds(tally, "The season is over!")) << tally;
     EXPECT_TRUE(Holds(tally, "Lawns mown: 4")) << tally;
     EXPECT_TRUE(Holds(tally, "Bumps: 0.")) << tally;
-    EXPECT_TRUE(Holds(tally, "Money: $341")) << tally;
-    EXPECT_TRUE(Holds(tally, "Reputation: 20 of 100")) << tally;
+    EXPECT_TRUE(Holds(tally, "Money: " + Dollars(season_money))) << tally;
+    EXPECT_TRUE(Holds(tally, "Reputation: " + season_reputation)) << tally;
     EXPECT_TRUE(Holds(tally, "Rating: Champion of the lawns")) << tally;
-    EXPECT_EQ(season.offers[6].choices, (Choices{"Back to the start menu"}));
-    const ChoiceOffer& menu = season.offers[7];
-    EXPECT_TRUE(Holds(menu.text, "Pellovar: the season is over, $341, reputation 20 of 100.")) << menu.text;
+    EXPECT_EQ(season.offers[7].choices, (Choices{"Back to the start menu"}));
+    const ChoiceOffer& menu = season.offers[8];
+    EXPECT_TRUE(Holds(menu.text, "Pellovar: the season is over, " + Dollars(season_money) + ", reputation " +
+                                     season_reputation + "."))
+        << menu.text;
     EXPECT_EQ(menu.choices, welcome.choices);
     EXPECT_FALSE(menu.panels_shown);
     // A new game over the save asks first; turned down, the menu comes back.
-    const ChoiceOffer& replace = season.offers[8];
+    const ChoiceOffer& replace = season.offers[9];
     EXPECT_TRUE(Holds(replace.text, "Start a new game?\nYour saved game will be replaced when you finish a lawn."))
         << replace.text;
     EXPECT_EQ(replace.choices, (Choices{"No, back to the menu", "Yes, start a new game"}));
-    EXPECT_EQ(season.offers[9].choices, welcome.choices);
+    EXPECT_EQ(season.offers[10].choices, welcome.choices);
     // Esc over the menu: the question stands alone over the shade, and says nothing of a lawn.
-    const ChoiceOffer& quit_on_menu = season.offers[10];
+    const ChoiceOffer& quit_on_menu = season.offers[11];
     EXPECT_EQ(quit_on_menu.text, "Quit the game?\nEsc: go on.");
     EXPECT_EQ(quit_on_menu.choices, (Choices{"No, go on", "Yes, quit"}));
     ExpectShadedAlone(quit_on_menu, true);
@@ -288,17 +352,23 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
 
     // A second season, from a new game after the tally: the front lawn on its own figures (17
     // squares, none of the cricket green's), paid as a new player's first lawn.
-    EXPECT_EQ(season.offers[12].choices, (Choices{"No, back to the menu", "Yes, start a new game"}));
+    EXPECT_EQ(season.offers[13].choices, (Choices{"No, back to the menu", "Yes, start a new game"}));
     const LawnRecord& front_again = season.lawns[3];
     EXPECT_EQ(front_again.zone, "The Front Lawn");
     ExpectMownAndShown(front_again);
     EXPECT_EQ(front_again.tiles_to_mow, play.lawns[0].tiles_to_mow);
+    // Its job is told and paid again, on the new player's figures.
+    ExpectJobToldAndShown(front_again, "Stripes up and down the garden", "Stripes: ");
+    const Stripes stripes_again = FrontStripes(front_again);
     EXPECT_EQ(front_again.money_before, 1);
-    EXPECT_EQ(front_again.money_after, 61);
-    EXPECT_TRUE(Holds(front_again.finish_text, "You had $1 and were paid $60")) << front_again.finish_text;
+    EXPECT_EQ(front_again.money_after, 61 + stripes_again.squares);
+    EXPECT_TRUE(Holds(front_again.finish_text, "You had $1 and were paid " + Dollars(60 + stripes_again.squares)))
+        << front_again.finish_text;
+    EXPECT_TRUE(Holds(front_again.finish_text, "Reputation: " + std::to_string(4 + stripes_again.reputation) + " of 20."))
+        << front_again.finish_text;
     // "Quit" there asks the quit question; it ends the game only once answered.
     EXPECT_EQ(front_again.choices, front.choices);
-    const ChoiceOffer& quit_asked = season.offers[14];
+    const ChoiceOffer& quit_asked = season.offers[15];
     EXPECT_EQ(quit_asked.text, "Quit the game?\nEsc: go on.");
     EXPECT_TRUE(quit_asked.shaded);
     EXPECT_EQ(session.Read("errors.txt"), "");
@@ -306,7 +376,7 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     // The new season's first lawn took the save's place.
     saved = ReadSave(game_dir);
     ASSERT_TRUE(saved.loaded);
-    EXPECT_EQ(saved.money, 61);
+    EXPECT_EQ(saved.money, front_again.money_after);
     EXPECT_EQ(saved.description, "Pellovar: 1 lawn mown");
     EXPECT_EQ(saved.lawns_mown, 1);
     EXPECT_EQ(saved.next_level, 2);
@@ -322,6 +392,7 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     const std::string& bumpy_tally = bumpy.offers[1].text;
     EXPECT_TRUE(Holds(bumpy_tally, "Bumps: 2.")) << bumpy_tally;
     EXPECT_TRUE(Holds(bumpy_tally, "Money: $341")) << bumpy_tally;
+    EXPECT_TRUE(Holds(bumpy_tally, "Reputation: 20 of 20")) << bumpy_tally;
     EXPECT_TRUE(Holds(bumpy_tally, "Rating: A fine season")) << bumpy_tally;
     EXPECT_EQ(session.Read("errors.txt"), "");
     for (const char* name : {"save1.dat", "defaults.dat"}) session.Remove(name);

@@ -113,12 +113,18 @@ TEST(DialogOnGl, ChoiceListDrawsTheHighlightedChoiceInItsColour) {
     ASSERT_GT(line, 10);
     const int x0 = 219, x1 = 219 + 355, top = 322;
     const auto band = [&](int b, uint32_t rgb) { return s.CountColour(rgb, x0, top + b * line, x1, top + (b + 1) * line); };
-    EXPECT_GT(band(1, 0xFFFFFF), 30) << "the current choice in the highlight colour";
+    const uint32_t highlight = CTextChoice::kDefaultHighlightColor & 0xFFFFFF;
+    EXPECT_GT(band(1, highlight), 30) << "the current choice in the highlight colour";
     for (int b : {0, 2, 3}) {
         EXPECT_GT(band(b, 0xC8BEBE), 30) << b;
-        EXPECT_EQ(band(b, 0xFFFFFF), 0) << b;
+        EXPECT_EQ(band(b, highlight), 0) << b;
     }
     EXPECT_EQ(band(1, 0xC8BEBE), 0);
+    // The band behind the highlight darkens the background there, and only there.
+    const uint32_t backdrop = s.Pixel(x1 - 6, top + 2 * line + line / 2);
+    const uint32_t behind = s.Pixel(x1 - 6, top + line + line / 2);
+    const auto brightness = [](uint32_t rgb) { return (rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF); };
+    EXPECT_LT(brightness(behind) * 10, brightness(backdrop) * 7) << std::hex << behind << " over " << backdrop;
     EXPECT_EQ(s.Pixel(212, 315), 0x208020u) << "the background at (207, 310)";
 }
 

@@ -56,6 +56,23 @@ std::set<uint32_t> BandColours(DialogWorld& w, CTextChoice* list, int band) {
     return colours;
 }
 
+// The share of the texels in the band of the page's line that are exactly the colour.
+float BandShare(DialogWorld& w, CTextChoice* list, int band, uint32_t colour) {
+    CResourceTex* texture = list->TextPic()->GetSpriteTexture();
+    const std::vector<uint8_t>& level = texture->p_resource->LevelData(0);
+    const uint32_t pitch = texture->p_resource->LevelPitch(0);
+    const int32_t line = w.fonts->GetRealFontHeight(list->i_font);
+    int total = 0, matching = 0;
+    for (int y = band * line; y < (band + 1) * line && y < int(texture->surface_desc.height); ++y)
+        for (int x = 0; x < int(texture->surface_desc.width); ++x) {
+            uint32_t p;
+            memcpy(&p, level.data() + size_t(y) * pitch + size_t(x) * 4, 4);
+            ++total;
+            matching += p == colour;
+        }
+    return total ? float(matching) / float(total) : 0.0f;
+}
+
 std::vector<bool> InkedBands(DialogWorld& w, CTextChoice* list, int bands) {
     std::vector<bool> inked;
     for (int b = 0; b < bands; ++b) inked.push_back(!BandColours(w, list, b).empty());
@@ -154,7 +171,9 @@ TEST(TextChoice, HighlightMovesWithSoundsAndPagesAlong) {
     AddChoices(list, std::vector<int>(5, 1));
     w.Step();
     EXPECT_EQ(list->i_current, 0);
-    EXPECT_EQ(BandColours(w, list, 0), std::set<uint32_t>{0xFFFFFFFF});
+    EXPECT_EQ(BandColours(w, list, 0), std::set<uint32_t>{CTextChoice::kDefaultHighlightColor});
+    EXPECT_GT(BandShare(w, list, 0, CTextChoice::kHighlightBandColor), 0.5f) << "a dark band behind the highlight";
+    EXPECT_EQ(BandShare(w, list, 1, CTextChoice::kHighlightBandColor), 0.0f) << "and behind no other choice";
     EXPECT_EQ(BandColours(w, list, 1), std::set<uint32_t>{0xFFC8BEBE});
     list->u_alternate_color = 0xFF00FF00;
     list->MarkDirty();
@@ -164,7 +183,9 @@ TEST(TextChoice, HighlightMovesWithSoundsAndPagesAlong) {
 
     w.Tap(CTextChoice::kKeyDown);
     EXPECT_EQ(list->i_current, 1);
-    EXPECT_EQ(BandColours(w, list, 1), std::set<uint32_t>{0xFFFFFFFF});
+    EXPECT_EQ(BandColours(w, list, 1), std::set<uint32_t>{CTextChoice::kDefaultHighlightColor});
+    EXPECT_GT(BandShare(w, list, 1, CTextChoice::kHighlightBandColor), 0.5f) << "the band goes with the highlight";
+    EXPECT_EQ(BandShare(w, list, 0, CTextChoice::kHighlightBandColor), 0.0f);
     EXPECT_EQ(Plays(w, "click3.wav"), 1);
     w.Tap(CTextChoice::kKeyDown);
     w.Tap(CTextChoice::kKeyDown);
@@ -271,7 +292,7 @@ TEST(TextChoice, ChosenValueReachesTheScriptAtTheNextStepBeforeItResumes) {
     EXPECT_TRUE(list->Pending());
     EXPECT_TRUE(list->b_answered);
     EXPECT_EQ(list->i_selected_value, 101);
-    EXPECT_EQ(BandColours(w, list, 1), std::set<uint32_t>{0xFFFFFFFF});
+    EXPECT_EQ(BandColours(w, list, 1), std::set<uint32_t>{CTextChoice::kDefaultHighlightColor});
     EXPECT_EQ(w.Count("woken"), 0);
     EXPECT_NE(w.LastChoice(), 101);
     EXPECT_FALSE(list->TextPic()->b_clickable);
@@ -282,7 +303,7 @@ TEST(TextChoice, ChosenValueReachesTheScriptAtTheNextStepBeforeItResumes) {
     EXPECT_FALSE(list->Pending());
     EXPECT_EQ(list->i_current, -1) << "nothing highlighted after the report";
     EXPECT_TRUE(list->TextPic()->b_clickable);
-    for (int b = 0; b < 3; ++b) EXPECT_EQ(BandColours(w, list, b).count(0xFFFFFFFF), 0u) << b;
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(BandColours(w, list, b).count(CTextChoice::kDefaultHighlightColor), 0u) << b;
     w.Tap(CTextBox::kKeyEnter);
     EXPECT_EQ(Plays(w, "click2.wav"), 1) << "no current choice, nothing chosen";
     w.Tap(CTextChoice::kKeyDown);

@@ -195,6 +195,23 @@ XMesh Gnome() {
     return b.Take();
 }
 
+// A small terrier about 0.6 units tall and 1 long, nose to the model's -z (a model is drawn
+// turned half round from its heading, so he runs nose first): tan body and legs, a darker head
+// with ears, a stub of a tail held up.
+XMesh Dog() {
+    MeshBuilder b;
+    const int coat = b.Material("Coat", {0.78f, 0.58f, 0.34f, 1});
+    const int dark = b.Material("Patch", {0.36f, 0.24f, 0.14f, 1});
+    b.Box(coat, {0, 0.38f, 0}, {0.17f, 0.14f, 0.36f}, {0, 0}, {1, 1});
+    for (const float x : {-0.11f, 0.11f})
+        for (const float z : {-0.26f, 0.26f}) b.Box(coat, {x, 0.13f, z}, {0.05f, 0.13f, 0.05f}, {0, 0}, {1, 1});
+    b.Box(dark, {0, 0.56f, -0.42f}, {0.13f, 0.12f, 0.14f}, {0, 0}, {1, 1});
+    b.Box(dark, {0, 0.5f, -0.6f}, {0.07f, 0.06f, 0.07f}, {0, 0}, {1, 1});
+    for (const float x : {-0.09f, 0.09f}) b.Box(dark, {x, 0.72f, -0.38f}, {0.035f, 0.06f, 0.03f}, {0, 0}, {1, 1});
+    b.Box(dark, {0, 0.6f, 0.38f}, {0.03f, 0.12f, 0.03f}, {0, 0}, {1, 1});
+    return b.Take();
+}
+
 // A low garden sign: its board's top at 1.1, under the line of sight of a chase camera to a
 // mower right behind it.
 XMesh Sign() {
@@ -222,6 +239,7 @@ std::vector<NamedXMesh> DemoXMeshes() {
         {"model/tree.x", Tree()},
         {"model/rock.x", Rock()},
         {"model/gnome.x", Gnome()},
+        {"model/dog.x", Dog()},
         {"model/sign.x", Sign()},
         {"texture/skydome/skydome.x", SkyDome()},
     };

@@ -106,11 +106,13 @@ TEST(GamePaths, LogsAndSettingsGoToTheGameDirectoryWhateverItsName) {
     EXPECT_NE(game.Read("debug.txt").find("a line for the debug log"), std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(game.Dir() + "defaults.dat"));
     EXPECT_TRUE(fs::is_regular_file(game.Dir() + "save1.dat"));
-    // Nothing of the game's landed in a folder above it.
-    for (fs::path dir = fs::path(game.Dir()).parent_path().parent_path(); dir.string().size() > 1; dir = dir.parent_path()) {
+    // Nothing of the game's landed in a folder above it, up to the test's own temporary
+    // directory (the shared one above that is written by whatever else runs on the machine).
+    const fs::path root = fs::path(game.Root()).parent_path();
+    for (fs::path dir = fs::path(game.Dir()).parent_path().parent_path();; dir = dir.parent_path()) {
         for (const char* name : {"errors.txt", "debug.txt", "defaults.dat", "save1.dat"})
             EXPECT_FALSE(fs::exists(dir / name)) << (dir / name);
-        if (dir == fs::temp_directory_path()) break;
+        if (dir == root || dir.string().size() <= root.string().size()) break;
     }
 }
 

@@ -322,7 +322,12 @@ void LawnPilot::ShootBeforeQuit() {
 }
 
 bool LawnPilot::MeasureQuitQuestion(CTextChoice& question, ChoiceOffer* offer) {
-    if (!before_quit_ || measured_list_ == question.i_id) return true;
+    if (measured_list_ == question.i_id) return true;
+    if (!before_quit_) {
+        Note("the quit question came with no shot of the screen before it");
+        measured_list_ = question.i_id;
+        return true;
+    }
     // The question drawn: a few frames after it came.
     if (frames_ < offered_frame_ + 3) return false;
     measured_list_ = question.i_id;
@@ -332,8 +337,11 @@ bool LawnPilot::MeasureQuitQuestion(CTextChoice& question, ChoiceOffer* offer) {
     quit_shots_taken_ |= 1 << number;
     XwdImage after;
     const std::string name = keep ? "screenshot-" + std::to_string(number) + ".xwd" : "quit.xwd";
-    if (!ShootNow(name, &after) || after.width != before_quit_->width || after.height != before_quit_->height)
+    if (!ShootNow(name, &after)) return true;
+    if (after.width != before_quit_->width || after.height != before_quit_->height) {
+        Note("the window changed size under the quit question");
         return true;
+    }
     const XwdImage& before = *before_quit_;
     const CConversation* talk = ConversationOf(question);
     const ScreenRect boxes[] = {BoxRect(talk ? talk->Dialog() : nullptr), BoxRect(&question)};
@@ -342,7 +350,10 @@ bool LawnPilot::MeasureQuitQuestion(CTextChoice& question, ChoiceOffer* offer) {
     double sum_before = 0, sum_after = 0;
     for (int y = 10; y < 40; ++y)
         for (int x = 10; x < 110; ++x) {
-            if (in_boxes(x, y)) return true;
+            if (in_boxes(x, y)) {
+                Note("the quit question covers the patch its shade is measured on");
+                return true;
+            }
             sum_before += Luma(before.At(uint32_t(x), uint32_t(y)));
             sum_after += Luma(after.At(uint32_t(x), uint32_t(y)));
         }

@@ -104,12 +104,12 @@ bool SaveFinishedSeason(const std::string& game_dir, int32_t bumps) {
 // The quit question stands alone over a shade: the background outside it is darkened to well
 // under half its brightness, and over a menu nothing of the menu's text shows through its
 // boxes (over a lawn the scene does, darkened, as through every dialog).
-void ExpectShadedAlone(const ChoiceOffer& question, bool over_menu) {
+void ExpectShadedAlone(const ChoiceOffer& question, bool over_menu, const std::string& log) {
     EXPECT_TRUE(question.shaded) << question.text;
     std::printf("The quit question: the background keeps %.2f of its brightness; %d of %d bright pixels "
                 "under its boxes show through\n",
                 double(question.background_left), question.ghost_pixels, question.bright_pixels_under);
-    ASSERT_GE(question.background_left, 0.0f) << "the question was not shot: " << question.text;
+    ASSERT_GE(question.background_left, 0.0f) << "the question was not shot: " << question.text << "\n" << log;
     EXPECT_LT(question.background_left, 0.5f) << question.text;
     if (!over_menu) return;
     EXPECT_LT(question.ghost_pixels, 1 + question.bright_pixels_under / 20)
@@ -214,7 +214,7 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     EXPECT_TRUE(Holds(quit_on_lawn.text, "Quit the game?")) << quit_on_lawn.text;
     EXPECT_TRUE(Holds(quit_on_lawn.text, "The lawn you are mowing is not finished")) << quit_on_lawn.text;
     EXPECT_EQ(quit_on_lawn.choices, (Choices{"No, go on mowing", "Yes, quit"}));
-    ExpectShadedAlone(quit_on_lawn, false);
+    ExpectShadedAlone(quit_on_lawn, false, log);
     EXPECT_EQ(play.lawns[1].money_at_escape, front_money);
     EXPECT_EQ(play.lawns[1].lawns_at_escape, 1);
     EXPECT_EQ(session.Read("errors.txt"), "");
@@ -347,7 +347,7 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     const ChoiceOffer& quit_on_menu = season.offers[11];
     EXPECT_EQ(quit_on_menu.text, "Quit the game?\nEsc: go on.");
     EXPECT_EQ(quit_on_menu.choices, (Choices{"No, go on", "Yes, quit"}));
-    ExpectShadedAlone(quit_on_menu, true);
+    ExpectShadedAlone(quit_on_menu, true, season_log);
     EXPECT_FALSE(quit_on_menu.panels_shown);
 
     // A second season, from a new game after the tally: the front lawn on its own figures (17

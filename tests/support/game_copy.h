@@ -23,6 +23,8 @@ public:
     bool Ready() const { return error_.empty(); }
     const std::string& Error() const { return error_; }
     const std::string& Dir() const { return game_dir_; }
+    // The private temporary directory the game's folders were made in (with a trailing '/').
+    const std::string& Root() const { return dir_.path(); }
     std::string Exe() const { return game_dir_ + "pellovar"; }
     // A script as the game reads it (UTF-16), at a path under the game directory ("script/x.c").
     void WriteScript(const std::string& path, const std::string& text) const;

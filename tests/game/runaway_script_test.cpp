@@ -36,13 +36,13 @@ TEST(RunawayScript, TheGameGoesOnAndEndsOnSigtermAndOnWindowClose) {
         game.WriteScript("script/spin.c", kSpinner);
         ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}));
 
-        ASSERT_TRUE(game.WaitFor("debug.txt", "tick 2\r\n", 120)) << game.Read("debug.txt");
+        ASSERT_TRUE(game.WaitFor("debug.txt", "tick 2\r\n", kHeavyStepsSeconds)) << game.Read("debug.txt");
         const unsigned long window = FindXWindow("Pellovar", true);
         ASSERT_NE(window, 0ul);
         TempDir scratch;
         XwdImage before, after;
         EXPECT_TRUE(ShootWindow(window, scratch.File("before.xwd"), &before));
-        ASSERT_TRUE(game.WaitFor("debug.txt", "tick 4\r\n", 30)) << game.Read("debug.txt");
+        ASSERT_TRUE(game.WaitFor("debug.txt", "tick 4\r\n", kEndAfterHeavyStepsSeconds)) << game.Read("debug.txt");
         EXPECT_TRUE(ShootWindow(window, scratch.File("after.xwd"), &after));
         EXPECT_NE(before.pixels, after.pixels) << "the picture did not change with the count";
         EXPECT_EQ(game.Count("errors.txt", kOutOfOps), 1u) << game.Read("errors.txt");
@@ -52,7 +52,7 @@ TEST(RunawayScript, TheGameGoesOnAndEndsOnSigtermAndOnWindowClose) {
         else
             ASSERT_TRUE(SendWmClose(window));
         int status = 0;
-        ASSERT_TRUE(game.WaitForExit(15, &status)) << "the game did not end";
+        ASSERT_TRUE(game.WaitForExit(kEndAfterHeavyStepsSeconds, &status)) << "the game did not end";
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(game.Count("errors.txt", kOutOfOps), 1u) << game.Read("errors.txt");

@@ -62,7 +62,7 @@ TEST(ScriptBudgetInTheGame, ThousandsOfLoopersLeaveTheStartScriptItsSteps) {
     game.WriteScript("script/loop.c", std::string(kNoHooks) + kLooper);
     ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}));
     ASSERT_TRUE(game.WaitFor("debug.txt", ":loopers made\r\n", 120)) << game.Read("errors.txt");
-    ASSERT_TRUE(game.WaitFor("debug.txt", ":ticked 300\r\n", 120)) << game.Read("errors.txt");
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":ticked 300\r\n", kHeavyStepsSeconds)) << game.Read("errors.txt");
     EXPECT_EQ(game.Count("errors.txt", "Script script\\init.c ran "), 0u) << game.Read("errors.txt");
 }
 

@@ -57,7 +57,7 @@ TEST(ScriptFloods, HeavyCallsInALoopMeetTheBudgetAndTheGameEndsOnSigterm) {
         ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}, {asan_options}));
 
         // Steps go on at their pace under the flood: the ticker ticks.
-        ASSERT_TRUE(game.WaitFor("debug.txt", "tick 3\r\n", 180)) << game.Read("errors.txt");
+        ASSERT_TRUE(game.WaitFor("debug.txt", "tick 3\r\n", kHeavyStepsSeconds)) << game.Read("errors.txt");
         EXPECT_GE(game.Count("errors.txt", "Script script\\flood.c ran "), 1u) << game.Read("errors.txt");
         if (*flood.bound_line) {
             ASSERT_TRUE(game.WaitFor("errors.txt", flood.bound_line, 60)) << game.Read("errors.txt");
@@ -69,7 +69,7 @@ TEST(ScriptFloods, HeavyCallsInALoopMeetTheBudgetAndTheGameEndsOnSigterm) {
 
         ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
         int status = 0;
-        ASSERT_TRUE(game.WaitForExit(15, &status)) << "the game did not end on SIGTERM";
+        ASSERT_TRUE(game.WaitForExit(kEndAfterHeavyStepsSeconds, &status)) << "the game did not end on SIGTERM";
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     }
 }

@@ -11,6 +11,13 @@
 
 #include "support/temp_dir.h"
 
+// How long a test gives the game to write a line its heavy steps lead to, or to end once asked,
+// before it calls the game stuck. A test goes on as soon as the line comes; these only bound a
+// game that never gets there. On a loaded machine a sanitizer build's step full of script
+// work takes seconds, so they are generous.
+constexpr int kHeavyStepsSeconds = 300;
+constexpr int kEndAfterHeavyStepsSeconds = 120;
+
 class GameCopy {
 public:
     // `subdir` ("a/b/", may be empty): where below the temporary directory the game goes.

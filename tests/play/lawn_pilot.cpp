@@ -428,17 +428,20 @@ bool LawnPilot::GameSeesKeys() const {
 }
 
 bool LawnPilot::Tapping() {
-    if (!tap_keysym_) return false;
+    if (!tap_.Active()) return false;
     const bool down = g_app.p_input && g_app.p_input->KeyHeld(tap_dik_);
-    if (!tap_released_ && (down || ++tap_steps_ > kTapPatience)) {
-        tap_missed_ = down ? 0 : tap_keysym_;
+    switch (tap_.Step(down, frames_drawn_)) {
+    case KeyTap::Action::kSync:
+        Note("the game has not seen the key yet; the X server is made to pass it on");
+        keys_.Sync();
+        break;
+    case KeyTap::Action::kRelease:
         keys_.Hold(tap_keysym_, false);
-        tap_released_ = true;
-    } else if (tap_released_ && !down) {
-        tap_keysym_ = 0;
-        return false;
+        tap_missed_ = tap_.Missed() ? tap_keysym_ : 0;
+        break;
+    case KeyTap::Action::kNone: break;
     }
-    return true;
+    return tap_.Active();
 }
 
 void LawnPilot::Tap(unsigned long keysym, uint8_t dik) {
@@ -446,11 +449,10 @@ void LawnPilot::Tap(unsigned long keysym, uint8_t dik) {
         GiveUp("the key could not be sent");
         return;
     }
+    tap_.Start();
     tap_keysym_ = keysym;
     tap_dik_ = dik;
-    tap_released_ = false;
     tap_missed_ = 0;
-    tap_steps_ = 0;
     tap_phase_ = phase_;
     tap_act_step_ = act_step_;
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -305,13 +304,15 @@ void LawnPilot::Shoot(int number) {
     shot_frame_ = frames_ + 3;
 }
 
+std::string LawnPilot::ShotPath(const std::string& name) const {
+    return shots_dir_.empty() ? scratch_.File(name) : shots_dir_ + "/" + name;
+}
+
 bool LawnPilot::ShootNow(const std::string& name, XwdImage* image) {
     // Looked for each time: each start of the game has a window of its own.
     const unsigned long window = FindXWindow("Pellovar", true);
-    const std::string dir = shots_dir_.empty() ? std::filesystem::temp_directory_path().string() : shots_dir_;
-    const std::string path = dir + "/" + name;
+    const std::string path = ShotPath(name);
     const bool ok = window && ShootWindow(window, path, image);
-    if (shots_dir_.empty()) std::filesystem::remove(path);
     if (!ok) Note("the window could not be shot into " + path);
     return ok;
 }

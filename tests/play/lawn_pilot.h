@@ -15,6 +15,7 @@
 
 #include "key_tap.h"
 #include "scene/thing.h"
+#include "support/temp_dir.h"
 #include "support/xwd_image.h"
 
 class CEntMower;
@@ -146,6 +147,10 @@ public:
     void Think() override;
     // Counts the frames drawn: the game reads its window's messages between two of them.
     void Render() override { ++frames_drawn_; }
+    // Where a shot of that name is written: into the directory PELLOVAR_PLAY_SHOTS names, else
+    // into a folder of this pilot's own, since other plays on the machine shoot their windows
+    // under the same names meanwhile.
+    std::string ShotPath(const std::string& name) const;
 
 private:
     enum class Phase { kAwaitingLawn, kMowing, kActing, kClosing, kChoosing, kDone };
@@ -262,6 +267,7 @@ private:
     void TakeDueShot();
     void CountFrame();
     std::string shots_dir_;
+    TempDir scratch_;
     int shot_due_ = 0;
     int shot_frame_ = 0;
     int frames_ = 0;

@@ -514,6 +514,9 @@ void LawnPilot::Think() {
         GiveUp("the play took too long");
         return;
     }
+    // The lawn comes while the key that answered its opening dialog may still be on its way up:
+    // what the game shows meanwhile is of the lawn.
+    if (phase_ == Phase::kAwaitingLawn) TakeNewLawn();
     NoteShownTexts();
     if (Tapping()) return;
     if (tap_missed_) {
@@ -571,8 +574,10 @@ void LawnPilot::AwaitLawn() {
     // A question before the lawn is played (the lawn stands behind it, its mower waiting).
     if (WaitingBox<CTextChoice>()) {
         phase_ = Phase::kChoosing;
-        return;
     }
+}
+
+void LawnPilot::TakeNewLawn() {
     // The last lawn's mower goes only when the next lawn is set up.
     CEntMower* mower = g_app.p_player_mower;
     // A mower killed with its lawn is not the next lawn's, though it stands until the next step;

@@ -172,6 +172,8 @@ private:
     bool GameSeesKeys() const;
 
     void AwaitLawn();
+    // A lawn is played once its mower can be driven: its record begins then.
+    void TakeNewLawn();
     void Mow(CEntMower& mower);
     void Act();
     void Escape();

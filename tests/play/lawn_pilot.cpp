@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -305,13 +304,15 @@ void LawnPilot::Shoot(int number) {
     shot_frame_ = frames_ + 3;
 }
 
+std::string LawnPilot::ShotPath(const std::string& name) const {
+    return shots_dir_.empty() ? scratch_.File(name) : shots_dir_ + "/" + name;
+}
+
 bool LawnPilot::ShootNow(const std::string& name, XwdImage* image) {
     // Looked for each time: each start of the game has a window of its own.
     const unsigned long window = FindXWindow("Pellovar", true);
-    const std::string dir = shots_dir_.empty() ? std::filesystem::temp_directory_path().string() : shots_dir_;
-    const std::string path = dir + "/" + name;
+    const std::string path = ShotPath(name);
     const bool ok = window && ShootWindow(window, path, image);
-    if (shots_dir_.empty()) std::filesystem::remove(path);
     if (!ok) Note("the window could not be shot into " + path);
     return ok;
 }
@@ -428,17 +429,20 @@ bool LawnPilot::GameSeesKeys() const {
 }
 
 bool LawnPilot::Tapping() {
-    if (!tap_keysym_) return false;
+    if (!tap_.Active()) return false;
     const bool down = g_app.p_input && g_app.p_input->KeyHeld(tap_dik_);
-    if (!tap_released_ && (down || ++tap_steps_ > kTapPatience)) {
-        tap_missed_ = down ? 0 : tap_keysym_;
+    switch (tap_.Step(down, frames_drawn_)) {
+    case KeyTap::Action::kSync:
+        Note("the game has not seen the key yet; the X server is made to pass it on");
+        keys_.Sync();
+        break;
+    case KeyTap::Action::kRelease:
         keys_.Hold(tap_keysym_, false);
-        tap_released_ = true;
-    } else if (tap_released_ && !down) {
-        tap_keysym_ = 0;
-        return false;
+        tap_missed_ = tap_.Missed() ? tap_keysym_ : 0;
+        break;
+    case KeyTap::Action::kNone: break;
     }
-    return true;
+    return tap_.Active();
 }
 
 void LawnPilot::Tap(unsigned long keysym, uint8_t dik) {
@@ -446,11 +450,10 @@ void LawnPilot::Tap(unsigned long keysym, uint8_t dik) {
         GiveUp("the key could not be sent");
         return;
     }
+    tap_.Start();
     tap_keysym_ = keysym;
     tap_dik_ = dik;
-    tap_released_ = false;
     tap_missed_ = 0;
-    tap_steps_ = 0;
     tap_phase_ = phase_;
     tap_act_step_ = act_step_;
 }
@@ -511,6 +514,9 @@ void LawnPilot::Think() {
         GiveUp("the play took too long");
         return;
     }
+    // The lawn comes while the key that answered its opening dialog may still be on its way up:
+    // what the game shows meanwhile is of the lawn.
+    if (phase_ == Phase::kAwaitingLawn) TakeNewLawn();
     NoteShownTexts();
     if (Tapping()) return;
     if (tap_missed_) {
@@ -568,8 +574,10 @@ void LawnPilot::AwaitLawn() {
     // A question before the lawn is played (the lawn stands behind it, its mower waiting).
     if (WaitingBox<CTextChoice>()) {
         phase_ = Phase::kChoosing;
-        return;
     }
+}
+
+void LawnPilot::TakeNewLawn() {
     // The last lawn's mower goes only when the next lawn is set up.
     CEntMower* mower = g_app.p_player_mower;
     // A mower killed with its lawn is not the next lawn's, though it stands until the next step;

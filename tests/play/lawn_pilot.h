@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "key_tap.h"
 #include "scene/thing.h"
+#include "support/temp_dir.h"
 #include "support/xwd_image.h"
 
 class CEntMower;
@@ -120,8 +122,6 @@ public:
     static constexpr int32_t kStepBudget = 45000;
     // Steps one target tile may take before the pilot calls the mower stuck.
     static constexpr int32_t kTargetBudget = 2500;
-    // Steps a pressed key may go unseen before it is let go and pressed again.
-    static constexpr int32_t kTapPatience = 300;
     // Above every pause level a script sets: no mass kill takes the pilot out.
     static constexpr int32_t kPauseLevel = 1000000;
 
@@ -145,6 +145,12 @@ public:
     // after each lawn, the quit question) the pilot picks the plan's next choice, by its text.
     LawnPilot(XTestKeyboard& keys, std::vector<std::string> plan, PlayRecord* record);
     void Think() override;
+    // Counts the frames drawn: the game reads its window's messages between two of them.
+    void Render() override { ++frames_drawn_; }
+    // Where a shot of that name is written: into the directory PELLOVAR_PLAY_SHOTS names, else
+    // into a folder of this pilot's own, since other plays on the machine shoot their windows
+    // under the same names meanwhile.
+    std::string ShotPath(const std::string& name) const;
 
 private:
     enum class Phase { kAwaitingLawn, kMowing, kActing, kClosing, kChoosing, kDone };
@@ -156,9 +162,8 @@ private:
     void GiveUp(const std::string& why);
     void Note(const std::string& what);
     LawnRecord& Lawn() { return record_->lawns.back(); }
-    // A single press of a key the game reads by its DirectInput code: held until a step of the
-    // game sees it down (or for kTapPatience steps, when it is missed), then released until a
-    // step sees it up. True while one is under way.
+    // A single press of a key the game reads by its DirectInput code (see KeyTap). True while
+    // one is under way.
     bool Tapping();
     void Tap(unsigned long keysym, uint8_t dik);
     // Holds exactly the given driving keys: Up, Left (turn < 0) or Right (turn > 0), V.
@@ -167,6 +172,8 @@ private:
     bool GameSeesKeys() const;
 
     void AwaitLawn();
+    // A lawn is played once its mower can be driven: its record begins then.
+    void TakeNewLawn();
     void Mow(CEntMower& mower);
     void Act();
     void Escape();
@@ -225,12 +232,12 @@ private:
     int32_t offered_list_ = 0;
     int32_t escaped_list_ = 0;
     int32_t mower_id_ = 0;
+    KeyTap tap_;
     unsigned long tap_keysym_ = 0;
     uint8_t tap_dik_ = 0;
-    bool tap_released_ = false;
     // The key of a tap the game did not see (0: none).
     unsigned long tap_missed_ = 0;
-    int32_t tap_steps_ = 0;
+    int32_t frames_drawn_ = 0;
     // The phase a tap was made in, gone back to when the game missed it.
     Phase tap_phase_ = Phase::kAwaitingLawn;
     std::vector<Tile> tiles_;
@@ -262,6 +269,7 @@ private:
     void TakeDueShot();
     void CountFrame();
     std::string shots_dir_;
+    TempDir scratch_;
     int shot_due_ = 0;
     int shot_frame_ = 0;
     int frames_ = 0;

@@ -140,7 +140,7 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
         "(File: script\\init.c - Line ",
     };
     const std::vector<std::string> errors = Lines(session.Read("errors.txt"));
-    ASSERT_EQ(errors.size(), reasons.size()) << session.Read("errors.txt");
+    ASSERT_EQ(errors.size(), reasons.size()) << session.Read("errors.txt") << log;
     for (size_t k = 0; k < reasons.size(); ++k) {
         EXPECT_NE(errors[k].find(reasons[k]), std::string::npos) << errors[k];
     }

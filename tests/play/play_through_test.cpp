@@ -121,7 +121,7 @@ void ExpectShadedAlone(const ChoiceOffer& question, bool over_menu, const std::s
 // was the first banner seen once its mower could be driven.
 void ExpectMownAndShown(const LawnRecord& lawn) {
     ASSERT_FALSE(lawn.banners_seen.empty()) << lawn.zone;
-    EXPECT_EQ(lawn.banners_seen.front(), lawn.zone);
+    EXPECT_EQ(lawn.banners_seen.front(), lawn.zone) << Joined(lawn.banners_seen);
     EXPECT_EQ(lawn.progress, 1.0f) << lawn.zone;
     EXPECT_GT(lawn.tiles_to_mow, 0) << lawn.zone;
     EXPECT_EQ(lawn.squares_left_shown.size() + 1, lawn.squares_left.size()) << lawn.zone;

@@ -10,7 +10,7 @@ using Display = void;
 using OpenDisplay = Display* (*)(const char*);
 using CloseDisplay = int (*)(Display*);
 using Flush = int (*)(Display*);
-using Sync = int (*)(Display*, int);
+using SyncDisplay = int (*)(Display*, int);
 using KeysymToKeycode = unsigned char (*)(Display*, unsigned long);
 using QueryExtension = int (*)(Display*, int*, int*, int*, int*);
 using FakeKeyEvent = int (*)(Display*, unsigned int, int, unsigned long);
@@ -26,7 +26,7 @@ struct XTestKeyboard::Api {
     OpenDisplay open_display = nullptr;
     CloseDisplay close_display = nullptr;
     Flush flush = nullptr;
-    Sync sync = nullptr;
+    SyncDisplay sync = nullptr;
     KeysymToKeycode keysym_to_keycode = nullptr;
     QueryExtension query_extension = nullptr;
     FakeKeyEvent fake_key_event = nullptr;
@@ -44,7 +44,7 @@ XTestKeyboard::XTestKeyboard(const std::string& display) {
     api_->open_display = Symbol<OpenDisplay>(x11_, "XOpenDisplay");
     api_->close_display = Symbol<CloseDisplay>(x11_, "XCloseDisplay");
     api_->flush = Symbol<Flush>(x11_, "XFlush");
-    api_->sync = Symbol<Sync>(x11_, "XSync");
+    api_->sync = Symbol<SyncDisplay>(x11_, "XSync");
     api_->keysym_to_keycode = Symbol<KeysymToKeycode>(x11_, "XKeysymToKeycode");
     api_->query_extension = Symbol<QueryExtension>(xtst_, "XTestQueryExtension");
     api_->fake_key_event = Symbol<FakeKeyEvent>(xtst_, "XTestFakeKeyEvent");
@@ -85,5 +85,9 @@ bool XTestKeyboard::Hold(unsigned long keysym, bool held) {
 void XTestKeyboard::ReleaseAll() {
     const std::vector<unsigned long> keys(held_.begin(), held_.end());
     for (unsigned long keysym : keys) Hold(keysym, false);
+    Sync();
+}
+
+void XTestKeyboard::Sync() {
     if (display_) api_->sync(display_, 0);
 }

@@ -20,6 +20,9 @@ public:
     // already; false when the key could not be sent.
     bool Hold(unsigned long keysym, bool held);
     void ReleaseAll();
+    // Returns once the server has taken every key sent so far and passed it on to the window
+    // that has the focus.
+    void Sync();
     bool Holding(unsigned long keysym) const { return held_.count(keysym) != 0; }
 
 private:

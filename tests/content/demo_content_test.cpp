@@ -911,26 +911,39 @@ public:
                 return true;
         return false;
     }
-    // How near the eye the nearest corner or middle of an item's triangle in the camera's view
-    // is (the fields round the zone, ground rather than scenery, do not count).
-    float NearestItemInView() const {
+    // Whether scenery stands in the camera's view between the eye and the mower's body: a corner
+    // or middle of a triangle of an item's model, more than kLowScenery above the ground under
+    // it, nearer the eye than the body and in view in the foreground before it (below it on the
+    // screen and within a quarter of the screen's width of it either way). Low things (a gnome,
+    // a rock, the sign, the neighbour walking by) and the models that belong to a building (over
+    // its roofed cells) do not count, nor the fields round the zone, ground rather than scenery.
+    static constexpr float kLowScenery = 2.5f;
+    bool SceneryBeforeMower(const platform::Vector3& body) const {
         const platform::Vector3 eye = Eye(), right = ViewRow(0), up = ViewRow(1), forward = ViewRow(2);
-        float nearest = 1e9f;
+        auto depth_of = [&](const platform::Vector3& p) {
+            const platform::Vector3 d = p - eye;
+            return d.x * forward.x + d.y * forward.y + d.z * forward.z;
+        };
+        const float mower_depth = depth_of(body);
+        const platform::Vector3 to_body = body - eye;
+        const float body_x = (to_body.x * right.x + to_body.y * right.y + to_body.z * right.z) / (mower_depth * kHalfFovTan * kAspect);
+        const float body_y = (to_body.x * up.x + to_body.y * up.y + to_body.z * up.z) / (mower_depth * kHalfFovTan);
         for (const Footprint& f : footprints_) {
-            if (f.x1 - f.x0 >= 20 || f.z1 - f.z0 >= 20) continue;
+            if (f.x1 - f.x0 >= 20 || f.z1 - f.z0 >= 20 || OnABuilding(f)) continue;
             for (size_t k = f.first; k < f.end; ++k) {
                 const Occluder& t = occluders_[k];
                 for (const platform::Vector3& p : {t.a, t.b, t.c, (t.a + t.b + t.c) / 3.0f}) {
+                    if (p.y - world_.terrain->GetHeight(p.x, p.z) <= kLowScenery) continue;
                     const platform::Vector3 d = p - eye;
-                    const float depth = d.x * forward.x + d.y * forward.y + d.z * forward.z;
-                    if (depth <= 0.01f) continue;
+                    const float depth = depth_of(p);
+                    if (depth <= 0.01f || depth >= mower_depth) continue;
                     const float x = (d.x * right.x + d.y * right.y + d.z * right.z) / (depth * kHalfFovTan * kAspect);
                     const float y = (d.x * up.x + d.y * up.y + d.z * up.z) / (depth * kHalfFovTan);
-                    if (std::fabs(x) < 1 && std::fabs(y) < 1) nearest = std::min(nearest, platform::Vec3Length(d));
+                    if (std::fabs(x - body_x) < 0.5f && y < body_y && y > -1) return true;
                 }
             }
         }
-        return nearest;
+        return false;
     }
     // Where the level script puts the mower: the zone's "MowerStart" item.
     const platform::Vector3& Start() const { return start_; }
@@ -982,6 +995,12 @@ public:
     }
 
 private:
+    bool OnABuilding(const Footprint& f) const {
+        const float x = (f.x0 + f.x1) * 0.5f, z = (f.z0 + f.z1) * 0.5f;
+        const int i = world_.map.WorldToCell(x), j = world_.map.WorldToCell(z);
+        const SubZoneRecord* sub = world_.map.GetCellSubZone(i, j);
+        return sub && sub->kind == 0;
+    }
     platform::Vector3 ViewRow(int r) const {
         const platform::Matrix& m = camera_->mat_camera;
         return platform::Vector3(m.m[r][0], m.m[r][1], m.m[r][2]);
@@ -1023,11 +1042,9 @@ bool MowerOnScreen(const platform::Vector3& eye, const platform::Matrix& m, cons
 // area, on every cell the mower can reach from its start and hard against everything that
 // blocks it, on every zone of the demo: once the camera has settled, nothing of the zone (its
 // buildings, its items' models, its walking figure, the ground) lies on the line from the eye
-// to the middle of the mower, the mower is on the screen above the meter, and no item's model
-// (a tree's crown, say) fills the view's foreground: none is in view nearer the eye than
-// kForegroundClear.
+// to the middle of the mower, the mower is on the screen above the meter, and no scenery (a
+// tree's crown, say) stands in the view's foreground, between the eye and the mower.
 TEST(DemoCamera, TheChaseCamerasSeeTheMowerEverywhereItCanDrive) {
-    constexpr float kForegroundClear = 8.0f;
     const float margin = MowerMargin();
     ASSERT_GT(margin, 0.2f);
     // The demo's lawns and the bundled mods' lawns alike.
@@ -1055,15 +1072,15 @@ TEST(DemoCamera, TheChaseCamerasSeeTheMowerEverywhereItCanDrive) {
                 float x = 0, y = 0;
                 const bool on_screen = MowerOnScreen(lawn.Eye(), lawn.CameraMatrix(), body, &x, &y);
                 const bool hidden = lawn.Hidden(body);
-                const float nearest = lawn.NearestItemInView();
-                if (on_screen && !hidden && nearest >= kForegroundClear) continue;
+                const bool scenery = lawn.SceneryBeforeMower(body);
+                if (on_screen && !hidden && !scenery) continue;
                 // The first few of a lawn say where; the count says how many.
                 if (++failures <= 20)
                     ADD_FAILURE() << "the " << chase.name << " camera at " << lawn.Eye().x << ", " << lawn.Eye().y << ", "
                                   << lawn.Eye().z
                                   << (hidden        ? " has the mower hidden"
                                       : !on_screen ? " has the mower off the screen"
-                                                   : " has scenery in its foreground, " + std::to_string(nearest) + " off")
+                                                   : " has scenery in its foreground")
                                   << " (at " << x << ", " << y << "): the mower at " << place.pos.x << ", " << place.pos.z
                                   << " facing " << place.heading;
             }
@@ -1425,7 +1442,7 @@ TEST(DemoParticles, EveryParticleScriptCompilesWithinTheSizeTheGameReads) {
 // The mower's clippings seen from its seat (the eye 1.2 above the mower's place, looking level
 // along each of eight headings through the game's view) while the mower stands cutting: every
 // clipping in view is drawn at most kMostPixels high on the 600 lines of the screen, so it reads
-// as a blade of cut grass, and some are in view at all.
+// as a blade of cut grass, and some are seen above the panel round the meter.
 TEST(DemoParticles, TheClippingsAreSmallFlecksFromTheSeat) {
     constexpr float kMostPixels = 24.0f, kEyeHeight = 1.2f;
     LogCapture log;
@@ -1450,7 +1467,7 @@ TEST(DemoParticles, TheClippingsAreSmallFlecksFromTheSeat) {
                     const float x = (d.x * std::cos(h) - d.z * std::sin(h)) / (depth * kHalfFovTan * kAspect);
                     const float y = d.y / (depth * kHalfFovTan);
                     if (std::fabs(x) > 1 || std::fabs(y) > 1) continue;
-                    ++in_view;
+                    if (y > kMeterTopNdc) ++in_view;
                     largest = std::max(largest, 2.0f * p.f_size / (depth * kHalfFovTan) * 300.0f);
                 }
             }

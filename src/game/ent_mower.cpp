@@ -1,6 +1,7 @@
 #include "game/ent_mower.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/mower_effects.h"
 #include "scene/thing_list.h"
@@ -375,17 +376,80 @@ void CEntMower::UpdateRollingSound(bool on_ground, bool moving) {
     }
 }
 
-void CEntMower::TouchItems() {
-    if (!g_app.p_thing_list) return;
+TouchInfo CEntMower::TouchFrom(const Vector3& position) const {
     TouchInfo touch;
-    touch.p_position = &v_pos;
+    touch.p_position = &position;
     touch.f_hit = i_engine_state == kEngineRunning ? 1.0f : 0.0f;
     touch.i_toucher_data = i_collision_type;
     touch.i_height_flag = 0;
     touch.f_radius = 1.0f;
     touch.f_radius_factor = 1.0f;
+    return touch;
+}
+
+void CEntMower::TouchItems() {
+    if (!g_app.p_thing_list) return;
+    TouchInfo touch = TouchFrom(v_pos);
     int msg = kMsgTouched;
     g_app.p_thing_list->BroadcastMessage(&msg, &touch, kThingScriptedItem);
+}
+
+void CEntMower::KeepClearOfItems() {
+    if (!g_app.p_thing_list) return;
+    bool moved = false;
+    const float along_x = std::sin(f_dir), along_z = std::cos(f_dir);
+    for (ThingNode* node = g_app.p_thing_list->p_first; node; node = node->p_next) {
+        if (!node->p_thing || node->p_thing->i_type != kThingScriptedItem) continue;
+        auto* item = static_cast<CEntItem*>(node->p_thing);
+        const float radius = item->BumpRadius();
+        if (!(radius > 0)) continue;
+        // The item's middle in the mower's frame, and the nearest point of the mower's foot to it.
+        const float dx = item->v_pos.x - v_pos.x, dz = item->v_pos.z - v_pos.z;
+        const float along = dx * along_x + dz * along_z, across = dx * along_z - dz * along_x;
+        const float out_along = along - std::clamp(along, -kBackReach, kFrontReach);
+        const float out_across = across - std::clamp(across, -kHalfWidth, kHalfWidth);
+        const float gap = std::sqrt(out_along * out_along + out_across * out_across);
+        if (gap >= radius) continue;
+        // How far the mower goes back, in its own frame: away from the item along the line
+        // between them, or, with the item's middle over the foot, out the shortest way.
+        float back_along = 0, back_across = 0;
+        if (gap > 0) {
+            back_along = -out_along * (radius - gap) / gap;
+            back_across = -out_across * (radius - gap) / gap;
+        } else {
+            const float ways[4] = {kFrontReach - along, along + kBackReach, kHalfWidth - across, across + kHalfWidth};
+            const int way = int(std::min_element(ways, ways + 4) - ways);
+            const float depth = ways[way] + radius;
+            if (way == 0) back_along = -depth;
+            if (way == 1) back_along = depth;
+            if (way == 2) back_across = -depth;
+            if (way == 3) back_across = depth;
+        }
+        const float step_x = back_along * along_x + back_across * along_z;
+        const float step_z = back_along * along_z - back_across * along_x;
+        // Never into a blocked cell: the part of the way back that would go there is left out.
+        const CMap* map = g_app.p_map;
+        auto clear = [&](float x, float z) { return !map || !map->IsBlocked(x, z); };
+        // Kept at its edge, the mower touches the item there, where its middle may be out of the
+        // item's reach: the bump counts all the same.
+        const float touch_along = along - out_along, touch_across = across - out_across;
+        const Vector3 contact(v_pos.x + touch_along * along_x + touch_across * along_z, v_pos.y,
+                              v_pos.z + touch_along * along_z - touch_across * along_x);
+        TouchInfo touch = TouchFrom(contact);
+        int msg = kMsgTouched;
+        item->HandleMessage(&msg, &touch);
+        const Vector3 before = v_pos;
+        if (clear(v_pos.x + step_x, v_pos.z + step_z)) {
+            v_pos.x += step_x;
+            v_pos.z += step_z;
+        } else if (clear(v_pos.x + step_x, v_pos.z)) {
+            v_pos.x += step_x;
+        } else if (clear(v_pos.x, v_pos.z + step_z)) {
+            v_pos.z += step_z;
+        }
+        moved = moved || !(v_pos == before);
+    }
+    if (moved) UpdateWorldMatrix();
 }
 
 void CEntMower::CheckHeightBlowUp() {
@@ -422,6 +486,7 @@ void CEntMower::Think() {
     CEnt::Think();
     UpdateVisibility();
     TouchItems();
+    KeepClearOfItems();
     if (zfx::SoundManagerDX* sound = Sound()) {
         sound->SoundInstance3DSetPos(h_engine_sound, v_pos.x, v_pos.y - 1.0f, v_pos.z);
         sound->SoundInstance3DSetPos(h_roll_sound, v_pos.x, v_pos.y - 1.0f, v_pos.z);

@@ -11,6 +11,7 @@
 
 #include "shell/timer.h"
 #include "world/ent.h"
+#include "world/ent_item.h"
 
 enum MowerEngineState : int32_t {
     kEngineOff = 0,
@@ -43,6 +44,12 @@ public:
     static constexpr float kTurnStartShare = 0.4f;
     static constexpr float kTurnRampSeconds = 0.6f;
     static constexpr float kFastTurnFactor = 1.5f;
+
+    // The mower's foot over the ground at its scale of 2: half its width over the wheels, and
+    // how far its deck reaches ahead and its grass box behind.
+    static constexpr float kHalfWidth = 1.1f;
+    static constexpr float kFrontReach = 1.2f;
+    static constexpr float kBackReach = 1.85f;
 
     CEntMower();
     ~CEntMower() override;
@@ -99,7 +106,12 @@ private:
     // The turn of the heading this step, with a steering key held or not, and V.
     float TurnThisStep(bool turning, bool fast);
     void UpdateRollingSound(bool on_ground, bool moving);
+    // The touch the mower gives from the position (which must outlive it).
+    TouchInfo TouchFrom(const Vector3& position) const;
     void TouchItems();
+    // Puts the mower back at the edge of every item it bumps (BumpRadius) that it has driven
+    // into, or that has come into it, short of a blocked cell.
+    void KeepClearOfItems();
     void CheckHeightBlowUp();
     void SwapEngineSound(const char* file, int count);
 };

@@ -132,6 +132,14 @@ CResourceTex* CVisualMulti::GetSpriteTexture() {
     return sprite ? sprite->GetTexture() : nullptr;
 }
 
+bool CVisualMulti::GetModelBox(Vector3* lo, Vector3* hi) {
+    const CResourcePMesh* mesh = i_resource_type == kResXMesh ? HeldAs<CResourcePMesh>() : nullptr;
+    if (!mesh || !(mesh->v_box_max.x > mesh->v_box_min.x)) return false;
+    *lo = mesh->v_box_min;
+    *hi = mesh->v_box_max;
+    return true;
+}
+
 void CVisualMulti::SetSize(float s) {
     float bound = 0;
     bool has_bound = false;

@@ -34,6 +34,9 @@ public:
     void ReleaseResource();
     CResource* GetResourcePtr();
     CResourceTex* GetSpriteTexture();
+    // The box round the X model held, in the model's own frame; false for anything else, or a
+    // model with nothing in it.
+    bool GetModelBox(Vector3* lo, Vector3* hi);
     void SetSize(float s);
     void ForceTexture(const char* set_name, const char* texture_base_name, const char* new_texture_file);
 

@@ -1,6 +1,8 @@
 #include "world/ent_item.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -246,6 +248,17 @@ void CEntItem::Think() {
     UpdateVisibility();
 }
 
+float CEntItem::BumpRadius() {
+    if (b_kill || b_hidden || !ReactsToTouch()) return 0;
+    const float scale = std::max(std::fabs(v_scale.x), std::fabs(v_scale.z));
+    // A mesh's box gives its foot: its bounding sphere also takes in its height, and a mower
+    // kept off that would stop short of a gnome it plainly has not reached.
+    Vector3 lo, hi;
+    if (GetModelBox(&lo, &hi))
+        return scale * std::max({std::fabs(lo.x), std::fabs(hi.x), std::fabs(lo.z), std::fabs(hi.z)});
+    return f_radius;
+}
+
 bool CEntItem::ShowsModel() const {
     return i_resource_type == kResXMesh || i_resource_type == kResMD2 || i_resource_type == kResKDL;
 }
@@ -259,9 +272,8 @@ void CEntItem::HandleMessage(int* msg, void* param) {
     case kMsgTouched: {
         const auto* touch = static_cast<const TouchInfo*>(param);
         if (!touch || !touch->p_position) return;
-        if (!b_on_hit && !b_on_touch) return;
+        if (!ReactsToTouch()) return;
         if (!b_on_touch && !(touch->f_hit > 0)) return;
-        if (!ShowsModel()) return;
         Vector3 d = *touch->p_position - v_pos;
         if (touch->i_height_flag == 1 && touch->p_position->y > v_pos.y) d.y = 0;
         const float reach = f_radius * touch->f_radius_factor + touch->f_radius;

@@ -40,6 +40,13 @@ public:
     void SyncItemRecord();
     Vector3 GetScale() const;
     void SetUniformScale(float s);
+    // Whether the mower's touch reaches the item's script: it reacts to a touch or a hit, and
+    // shows a model to be touched.
+    bool ReactsToTouch() const { return (b_on_hit || b_on_touch) && ShowsModel(); }
+    // How far the item stands out round its position over the ground, at its scale: the mower
+    // keeps this far off its middle. 0 for an item the mower does not bump (one that does not
+    // react to a touch, or is hidden or going).
+    float BumpRadius();
     // Builds the entity from the record (owned from then on); null rebuilds from the one held.
     void InitFromItem(std::unique_ptr<CItem> item);
     CItem* Item() const { return p_item.get(); }

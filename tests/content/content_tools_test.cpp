@@ -73,7 +73,7 @@ TEST(ZoneTool, ReadsAndWritesWhereItIsRun) {
 
 // Every reference a description makes is looked up as the game would look it up, and the
 // first one the game would not find fails the tool at its line: an item category and class of
-// the game's data (Garden has classes 0 to 10), a texture id of data\textures.txt, a sub-zone's
+// the game's data (Garden has classes 0 to 12), a texture id of data\textures.txt, a sub-zone's
 // kind, a file a weather names (found in the folder the tool runs in, a mod's own, or in the
 // game's directory) and values out of their range. The last value taken passes; the first
 // refused fails.
@@ -85,10 +85,10 @@ TEST(ZoneTool, RejectsEachBadReferenceAtItsLine) {
     } cases[] = {
         {"items", "item MowerStart\n  category Gardn 5\nend\n",
          "line 2: no item category 'Gardn' in the game's data (it has Garden)"},
-        {"items", "item Gnome\n  category Garden 10\nend\n", ""},
-        {"items", "item Gnome\n  pos 1 0 1\n  category Garden 11\nend\n",
-         "line 3: category Garden has classes 0 to 10, not 11"},
-        {"items", "item Gnome\n  category Garden -1\nend\n", "line 2: category Garden has classes 0 to 10, not -1"},
+        {"items", "item Gnome\n  category Garden 12\nend\n", ""},
+        {"items", "item Gnome\n  pos 1 0 1\n  category Garden 13\nend\n",
+         "line 3: category Garden has classes 0 to 12, not 13"},
+        {"items", "item Gnome\n  category Garden -1\nend\n", "line 2: category Garden has classes 0 to 12, not -1"},
         {"items", "item Old_Yew\n  category Garden 1\n  pos 1 0 1\nitem Gnome\n  category Garden 0\nend\n",
          "line 1: the item 'Old_Yew' has no 'end'"},
         {"zone", "zone 2 2 5.0 3\ntiles 0 0 1 1 3 16\n", ""},

@@ -155,7 +155,7 @@ void ForEachItem(const CItem& item, const std::function<void(const CItem&)>& vis
     for (const auto& child : item.p_list_attached) ForEachItem(*child, visit);
 }
 
-TEST_F(DemoContent, EveryItemHasItsClassAndStandsOnItsZoneInAFreeCellOrOutInTheFields) {
+TEST_F(DemoContent, EveryItemHasItsClassAndStandsOnTheGroundOfItsZoneOrOutInTheFields) {
     for (const auto& zone : zones) {
         SCOPED_TRACE(zone->name);
         ASSERT_FALSE(zone->items.empty());
@@ -180,8 +180,12 @@ TEST_F(DemoContent, EveryItemHasItsClassAndStandsOnItsZoneInAFreeCellOrOutInTheF
                     EXPECT_NEAR(item.v_pos.y, 0.0f, 0.01f);
                     return;
                 }
-                EXPECT_FALSE(zone->map.IsBlocked(x, z)) << "cell " << zone->map.WorldToCell(x) << ", "
-                                                        << zone->map.WorldToCell(z);
+                // A static model may stand where the mower keeps out (a tree in its bed, the
+                // pavilion's roof over its walls); anything that moves starts on a free cell.
+                if (!item.b_static) {
+                    EXPECT_FALSE(zone->map.IsBlocked(x, z)) << "cell " << zone->map.WorldToCell(x) << ", "
+                                                            << zone->map.WorldToCell(z);
+                }
                 const float ground = zone->terrain.GetHeight(x, z);
                 EXPECT_GE(item.v_pos.y, ground - 0.01f);
                 // Static items keep their height: they must stand on the ground, not above it.
@@ -712,9 +716,10 @@ bool SegmentHits(const platform::Vector3& p, const platform::Vector3& q, const O
     return at > 0.01f && at < 0.99f;
 }
 
-// What an item covers of the ground, across x and z.
+// What an item covers of the ground, across x and z, and its triangles among the occluders.
 struct Footprint {
     float x0, z0, x1, z1;
+    size_t first = 0, end = 0;
 };
 
 // The triangles of every building and of every item's X model placed as the zone places it
@@ -769,6 +774,8 @@ std::vector<Occluder> ZoneOccluders(const WorldScope& world, const CItemManager&
         for (size_t k = first; k < out.size(); ++k)
             for (const platform::Vector3* p : {&out[k].a, &out[k].b, &out[k].c})
                 f = {std::min(f.x0, p->x), std::min(f.z0, p->z), std::max(f.x1, p->x), std::max(f.z1, p->z)};
+        f.first = first;
+        f.end = out.size();
         footprints->push_back(f);
     }
     return out;
@@ -862,15 +869,17 @@ float MowerMargin() {
 // the real camera behind a stand-in for the mower.
 class LawnViews {
 public:
-    explicit LawnViews(const std::string& zone) : name_(zone) {
+    // The zone of the demo's data by its name, or any zone by its path without the extension
+    // (a mod's, beside its own items).
+    explicit LawnViews(const std::string& zone) : LawnViews(kGame / "data/zones" / zone) {}
+    explicit LawnViews(const fs::path& base) : name_(base.stem().string()) {
         g_app.p_item_manager = &store_;
         for (const fs::directory_entry& e : fs::directory_iterator(kGame / "data"))
             if (e.path().extension() == ".ent") {
                 EXPECT_NE(store_.LoadCategoryFile(e.path().string().c_str()), 0u);
             }
-        const fs::path base = kGame / "data/zones" / zone;
         loaded_ = world_.map.LoadZone((base.string() + ".zon").c_str());
-        EXPECT_TRUE(loaded_) << zone;
+        EXPECT_TRUE(loaded_) << base;
         const std::string bytes = ReadBytes(base.string() + ".obj");
         EXPECT_TRUE(ReadZoneItemBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), &items_));
         occluders_ = ZoneOccluders(world_, store_, items_, &footprints_);
@@ -900,6 +909,40 @@ public:
             if (f.x1 - f.x0 < 20 && f.z1 - f.z0 < 20 && at.x > f.x0 - margin && at.x < f.x1 + margin &&
                 at.z > f.z0 - margin && at.z < f.z1 + margin)
                 return true;
+        return false;
+    }
+    // Whether scenery stands in the camera's view between the eye and the mower's body: a corner
+    // or middle of a triangle of an item's model, more than kLowScenery above the ground under
+    // it, nearer the eye than the body and in view in the foreground before it (below it on the
+    // screen and within a quarter of the screen's width of it either way). Low things (a gnome,
+    // a rock, the sign, the neighbour walking by) and the models that belong to a building (over
+    // its roofed cells) do not count, nor the fields round the zone, ground rather than scenery.
+    static constexpr float kLowScenery = 2.5f;
+    bool SceneryBeforeMower(const platform::Vector3& body) const {
+        const platform::Vector3 eye = Eye(), right = ViewRow(0), up = ViewRow(1), forward = ViewRow(2);
+        auto depth_of = [&](const platform::Vector3& p) {
+            const platform::Vector3 d = p - eye;
+            return d.x * forward.x + d.y * forward.y + d.z * forward.z;
+        };
+        const float mower_depth = depth_of(body);
+        const platform::Vector3 to_body = body - eye;
+        const float body_x = (to_body.x * right.x + to_body.y * right.y + to_body.z * right.z) / (mower_depth * kHalfFovTan * kAspect);
+        const float body_y = (to_body.x * up.x + to_body.y * up.y + to_body.z * up.z) / (mower_depth * kHalfFovTan);
+        for (const Footprint& f : footprints_) {
+            if (f.x1 - f.x0 >= 20 || f.z1 - f.z0 >= 20 || OnABuilding(f)) continue;
+            for (size_t k = f.first; k < f.end; ++k) {
+                const Occluder& t = occluders_[k];
+                for (const platform::Vector3& p : {t.a, t.b, t.c, (t.a + t.b + t.c) / 3.0f}) {
+                    if (p.y - world_.terrain->GetHeight(p.x, p.z) <= kLowScenery) continue;
+                    const platform::Vector3 d = p - eye;
+                    const float depth = depth_of(p);
+                    if (depth <= 0.01f || depth >= mower_depth) continue;
+                    const float x = (d.x * right.x + d.y * right.y + d.z * right.z) / (depth * kHalfFovTan * kAspect);
+                    const float y = (d.x * up.x + d.y * up.y + d.z * up.z) / (depth * kHalfFovTan);
+                    if (std::fabs(x - body_x) < 0.5f && y < body_y && y > -1) return true;
+                }
+            }
+        }
         return false;
     }
     // Where the level script puts the mower: the zone's "MowerStart" item.
@@ -952,6 +995,16 @@ public:
     }
 
 private:
+    bool OnABuilding(const Footprint& f) const {
+        const float x = (f.x0 + f.x1) * 0.5f, z = (f.z0 + f.z1) * 0.5f;
+        const int i = world_.map.WorldToCell(x), j = world_.map.WorldToCell(z);
+        const SubZoneRecord* sub = world_.map.GetCellSubZone(i, j);
+        return sub && sub->kind == 0;
+    }
+    platform::Vector3 ViewRow(int r) const {
+        const platform::Matrix& m = camera_->mat_camera;
+        return platform::Vector3(m.m[r][0], m.m[r][1], m.m[r][2]);
+    }
     std::string name_;
     LogCapture log_;
     platform::TestClock clock_;
@@ -989,19 +1042,27 @@ bool MowerOnScreen(const platform::Vector3& eye, const platform::Matrix& m, cons
 // area, on every cell the mower can reach from its start and hard against everything that
 // blocks it, on every zone of the demo: once the camera has settled, nothing of the zone (its
 // buildings, its items' models, its walking figure, the ground) lies on the line from the eye
-// to the middle of the mower, and the mower is on the screen above the meter.
+// to the middle of the mower, the mower is on the screen above the meter, and no scenery (a
+// tree's crown, say) stands in the view's foreground, between the eye and the mower.
 TEST(DemoCamera, TheChaseCamerasSeeTheMowerEverywhereItCanDrive) {
     const float margin = MowerMargin();
     ASSERT_GT(margin, 0.2f);
-    const std::vector<std::string> zones = DemoZones();
+    // The demo's lawns and the bundled mods' lawns alike.
+    std::vector<fs::path> zones;
+    for (const std::string& zone : DemoZones()) zones.push_back(kGame / "data/zones" / zone);
     ASSERT_GE(zones.size(), 2u);
-    for (const std::string& zone : zones) {
-        SCOPED_TRACE(zone);
+    for (const fs::directory_entry& mod : fs::directory_iterator(kGame / "mod"))
+        if (fs::is_directory(mod.path() / "data"))
+            for (const fs::directory_entry& e : fs::directory_iterator(mod.path() / "data"))
+                if (e.path().extension() == ".zon") zones.push_back(e.path().parent_path() / e.path().stem());
+    ASSERT_GT(zones.size(), DemoZones().size()) << "no mod's lawn";
+    for (const fs::path& zone : zones) {
+        SCOPED_TRACE(zone.string());
         LawnViews lawn(zone);
         ASSERT_TRUE(lawn.Loaded());
         ASSERT_FALSE(lawn.Occluders().empty());
         const std::vector<MowerPlace> places = MowerPlaces(lawn.Map(), lawn.Terrain(), margin, lawn.Start());
-        EXPECT_GT(places.size(), 3000u);
+        EXPECT_GT(places.size(), 2000u);
         int failures = 0;
         for (const ChaseCamera& chase : kChaseCameras)
             for (const MowerPlace& place : places) {
@@ -1011,11 +1072,15 @@ TEST(DemoCamera, TheChaseCamerasSeeTheMowerEverywhereItCanDrive) {
                 float x = 0, y = 0;
                 const bool on_screen = MowerOnScreen(lawn.Eye(), lawn.CameraMatrix(), body, &x, &y);
                 const bool hidden = lawn.Hidden(body);
-                if (on_screen && !hidden) continue;
+                const bool scenery = lawn.SceneryBeforeMower(body);
+                if (on_screen && !hidden && !scenery) continue;
                 // The first few of a lawn say where; the count says how many.
                 if (++failures <= 20)
                     ADD_FAILURE() << "the " << chase.name << " camera at " << lawn.Eye().x << ", " << lawn.Eye().y << ", "
-                                  << lawn.Eye().z << (hidden ? " has the mower hidden" : " has the mower off the screen")
+                                  << lawn.Eye().z
+                                  << (hidden        ? " has the mower hidden"
+                                      : !on_screen ? " has the mower off the screen"
+                                                   : " has scenery in its foreground")
                                   << " (at " << x << ", " << y << "): the mower at " << place.pos.x << ", " << place.pos.z
                                   << " facing " << place.heading;
             }
@@ -1372,6 +1437,44 @@ TEST(DemoParticles, EveryParticleScriptCompilesWithinTheSizeTheGameReads) {
         EXPECT_FALSE(emitter.v_sequences.empty()) << e.path();
     }
     EXPECT_EQ(scripts, 5);
+}
+
+// The mower's clippings seen from its seat (the eye 1.2 above the mower's place, looking level
+// along each of eight headings through the game's view) while the mower stands cutting: every
+// clipping in view is drawn at most kMostPixels high on the 600 lines of the screen, so it reads
+// as a blade of cut grass, and some are seen above the panel round the meter.
+TEST(DemoParticles, TheClippingsAreSmallFlecksFromTheSeat) {
+    constexpr float kMostPixels = 24.0f, kEyeHeight = 1.2f;
+    LogCapture log;
+    CParticleEmitter emitter;
+    ASSERT_TRUE(emitter.Compile(ReadBytes(kGame / "script/grass.pss").c_str())) << emitter.st_last_error;
+    ASSERT_FALSE(emitter.v_sequences.empty());
+    float largest = 0;
+    int in_view = 0;
+    for (auto& sequence : emitter.v_sequences) sequence->CreatePool(nullptr);
+    for (int step = 0; step < 300; ++step) {
+        for (auto& sequence : emitter.v_sequences) {
+            sequence->Update(0.01f, emitter.vec_origin, platform::Vector3(), false);
+            const CRecyclingArrayDyn<CParticle>& pool = *sequence->p_pool;
+            for (int32_t i = 0; i < pool.i_capacity; ++i) {
+                if (!pool.IsUsed(i)) continue;
+                const CParticle& p = pool.At(i);
+                for (int way = 0; way < 8; ++way) {
+                    const float h = float(way) * platform::kPi / 4.0f;
+                    const platform::Vector3 d = p.vec_pos - platform::Vector3(0, kEyeHeight, 0);
+                    const float depth = d.x * std::sin(h) + d.z * std::cos(h);
+                    if (depth <= 0.1f) continue;
+                    const float x = (d.x * std::cos(h) - d.z * std::sin(h)) / (depth * kHalfFovTan * kAspect);
+                    const float y = d.y / (depth * kHalfFovTan);
+                    if (std::fabs(x) > 1 || std::fabs(y) > 1) continue;
+                    if (y > kMeterTopNdc) ++in_view;
+                    largest = std::max(largest, 2.0f * p.f_size / (depth * kHalfFovTan) * 300.0f);
+                }
+            }
+        }
+    }
+    EXPECT_GT(in_view, 50);
+    EXPECT_LE(largest, kMostPixels);
 }
 
 // The particle attribute a fading event drives, read channel by channel, with the event's value

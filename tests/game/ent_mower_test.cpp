@@ -769,6 +769,116 @@ TEST_F(MowerTest, EveryStepTouchesTheScriptedItemsWithTheEngineAsHit) {
     EXPECT_EQ(item->last_hit, 1.0f);
 }
 
+// Items the mower bumps: a gnome-sized one whose script logs each touch, on the test clock.
+class MowerBumpTest : public MowerTest {
+protected:
+    MowerBumpTest() : previous_engine_(g_app.p_script_engine) { g_app.p_script_engine = &engine; }
+    ~MowerBumpTest() override {
+        world.list.DeleteAll();
+        g_app.p_script_engine = previous_engine_;
+    }
+    // An item with a model at the place; reacting to touches, or standing there like a tree.
+    CEntItem* AddItem(float x, float z, float radius, bool reacts = true) {
+        world.files.Write("script/bump.c", Utf16File("void OnTouch()\n{\nLogMsg(\"bumped\");\n}\n"));
+        auto* item = new CEntItem;
+        world.list.AddThing(item);
+        item->i_resource_type = 2;  // an X model
+        item->f_radius = radius;
+        item->v_pos = {x, 0.0f, z};
+        if (reacts) {
+            EXPECT_NE(item->LoadScript("script\\bump.c"), -1);
+            item->b_on_touch = 1;
+        }
+        return item;
+    }
+    // Whether the item's middle or any point just inside its rim lies over the mower's foot.
+    bool Overlap(const CEntItem& item, float radius) const {
+        const float s = std::sin(mower->f_dir), c = std::cos(mower->f_dir);
+        for (int k = 0; k <= 64; ++k) {
+            const float a = float(k) * platform::kTwoPi / 64.0f, r = k == 64 ? 0.0f : radius * 0.99f;
+            const float x = item.v_pos.x + r * std::cos(a) - mower->v_pos.x;
+            const float z = item.v_pos.z + r * std::sin(a) - mower->v_pos.z;
+            const float along = x * s + z * c, across = x * c - z * s;
+            if (along > -CEntMower::kBackReach && along < CEntMower::kFrontReach &&
+                std::fabs(across) < CEntMower::kHalfWidth)
+                return true;
+        }
+        return false;
+    }
+
+    CScriptEngine engine;
+
+private:
+    CScriptEngine* previous_engine_;
+};
+
+// Driven into a gnome from any side, or run into by it, the mower is held at its edge and the
+// gnome's script hears of the bump; glancing off, it slides past. Something that does not react
+// to a touch (a tree) is no obstacle.
+TEST_F(MowerBumpTest, ABumpLeavesTheMowerAndTheItemApart) {
+    struct Case {
+        const char* what;
+        float mower_x, mower_z, item_x, item_z;
+        int key;  // held for the whole drive (-1: none)
+        bool reacts;
+        int steps;
+        bool bumped;
+    } cases[] = {
+        {"head on", 2.0f, 6.0f, 8.0f, 6.0f, kVKForward, true, 150, true},
+        {"reversing into it", 9.5f, 6.0f, 4.0f, 6.0f, kVKBackward, true, 150, true},
+        {"glancing off a wheel", 2.0f, 6.0f, 7.0f, 7.2f, kVKForward, true, 150, true},
+        {"it comes onto the mower's side", 6.0f, 6.0f, 6.3f, 6.6f, -1, true, 1, true},
+        {"onto its middle", 6.0f, 6.0f, 6.1f, 6.0f, -1, true, 1, true},
+        {"a tree is driven through", 2.0f, 6.0f, 8.0f, 6.0f, kVKForward, false, 150, false},
+    };
+    const float radius = 0.4f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeMower();
+        PlaceOnTile(0, 0);
+        mower->v_pos.x = c.mower_x;
+        mower->v_pos.z = c.mower_z;
+        mower->f_target_dir = mower->f_dir = platform::kPi / 2;  // along +x
+        CEntItem* item = AddItem(c.item_x, c.item_z, radius, c.reacts);
+        world.log.messages.clear();
+        if (c.key >= 0) Hold(c.key, true);
+        bool ever_overlapped = false;
+        for (int step = 0; step < c.steps; ++step) {
+            world.Steps(1);
+            ever_overlapped = ever_overlapped || Overlap(*item, radius);
+        }
+        if (c.key >= 0) Hold(c.key, false);
+        EXPECT_EQ(ever_overlapped, !c.reacts);
+        EXPECT_EQ(world.log.HasMessage("bumped"), c.bumped);
+        EXPECT_FALSE(world.map.IsBlocked(mower->v_pos.x, mower->v_pos.z));
+        const std::string what = c.what;
+        if (what == "head on") {
+            EXPECT_NEAR(item->v_pos.x - mower->v_pos.x, CEntMower::kFrontReach + radius, 0.02f) << "stopped at its edge";
+        } else if (what == "reversing into it") {
+            EXPECT_NEAR(mower->v_pos.x - item->v_pos.x, CEntMower::kBackReach + radius, 0.02f) << "stopped at its edge";
+        } else if (what == "glancing off a wheel") {
+            EXPECT_GT(mower->v_pos.x - CEntMower::kBackReach, item->v_pos.x) << "went on past it";
+        }
+        item->b_kill = 1;
+        mower->b_kill = 1;
+        world.Steps(1);
+    }
+}
+
+// Held off a gnome against a hedge, the mower is not put into the hedge.
+TEST_F(MowerBumpTest, TheMowerIsNotPutBackIntoABlockedCell) {
+    MakeMower();
+    PlaceOnTile(1, 1);
+    mower->f_target_dir = mower->f_dir = platform::kPi / 2;
+    for (int j = 0; j < 12; ++j) world.Block(2, j);
+    mower->v_pos.x = 3.05f;
+    AddItem(4.0f, mower->v_pos.z, 0.4f);
+    world.Steps(1);
+    EXPECT_TRUE(world.log.HasMessage("bumped"));
+    EXPECT_GE(mower->v_pos.x, 3.0f);
+    EXPECT_FALSE(world.map.IsBlocked(mower->v_pos.x, mower->v_pos.z));
+}
+
 TEST_F(MowerTest, HeightBlowUpRunsTheDamageScriptOnce) {
     CScriptEngine engine;
     CScriptEngine* previous = g_app.p_script_engine;

@@ -175,6 +175,77 @@ XMesh Tree() {
     return b.Take();
 }
 
+// An apple tree of the orchard, smaller than the leafy tree: a short trunk leaning a little, a
+// low round crown in two lobes, and red apples hung over the crown's surface, about 4 tall.
+XMesh FruitTree() {
+    MeshBuilder b;
+    const int bark = b.Material("Bark", kWhite, "bark.dds");
+    const int leaves = b.Material("Leaves", kWhite, "leaves.dds");
+    const int apple = b.Material("Apple", {0.86f, 0.12f, 0.08f, 1});
+    b.Frustum(bark, {0, 0, 0}, 0.24f, 0.16f, 1.9f, 7, {0, 0}, {1, 1});
+    const Vector3 crown{0, 2.7f, 0}, lobe{-0.5f, 3.2f, 0.35f};
+    const Vector3 crown_radius{1.55f, 1.15f, 1.55f}, lobe_radius{1.0f, 0.8f, 1.0f};
+    b.Sphere(leaves, crown, crown_radius, 9, 6, 0.1f, {0, 0}, {1, 1});
+    b.Sphere(leaves, lobe, lobe_radius, 8, 5, 0.1f, {0, 0}, {1, 1});
+    // The apples sit just out of the crown's skin, spread by the golden angle round it and over
+    // its lower two thirds, where fruit hangs.
+    constexpr int kApples = 14;
+    for (int k = 0; k < kApples; ++k) {
+        const float around = 2.39996f * float(k), up = -0.55f + 0.95f * float(k) / float(kApples - 1);
+        const float flat = std::sqrt(1.0f - up * up);
+        const Vector3 at = crown + Vector3{std::cos(around) * flat * crown_radius.x * 1.02f, up * crown_radius.y * 1.02f,
+                                           std::sin(around) * flat * crown_radius.z * 1.02f};
+        b.Sphere(apple, at, {0.14f, 0.14f, 0.14f}, 6, 4, 0, {0, 0}, {1, 1});
+    }
+    return b.Take();
+}
+
+// The cricket club's pavilion over the zone's white-boarded walls (x -5 to 5, z -3.33 to 3.33
+// of its place, 2.4 high): a green roof of a gentle pitch along its length, and on the side
+// toward the field (+z) a veranda of white posts and rail under a lean-to, on a deck of boards,
+// with a clock gable over its middle. Its ridge at 3.4 and the veranda's front at 2.1 stay under
+// the chase camera's line of sight to a mower on the far side of the beds round it.
+XMesh Pavilion() {
+    MeshBuilder b;
+    const int roof = b.Material("Roof", {0.22f, 0.40f, 0.26f, 1});
+    const int paint = b.Material("Paint", {0.95f, 0.94f, 0.90f, 1});
+    const int deck = b.Material("Deck", {0.55f, 0.40f, 0.26f, 1});
+    const int face = b.Material("Clock", {0.10f, 0.10f, 0.10f, 1});
+    const float eave = 2.4f, ridge = 3.4f, half_long = 5.15f, half_deep = 3.7f;
+    // The roof's two slopes, and its gable ends in white boards under the ridge.
+    const Vector3 inside{0, 2.0f, 0};
+    b.Quad(roof, {-half_long, eave, -half_deep}, {half_long, eave, -half_deep}, {half_long, ridge, 0}, {-half_long, ridge, 0},
+           {0, 0}, {1, 1}, inside);
+    b.Quad(roof, {-half_long, ridge, 0}, {half_long, ridge, 0}, {half_long, eave, half_deep}, {-half_long, eave, half_deep},
+           {0, 0}, {1, 1}, inside);
+    for (const float x : {-5.0f, 5.0f}) {
+        const Vector3 gable[3] = {{x, eave, -3.33f}, {x, ridge - 0.1f, 0}, {x, eave, 3.33f}};
+        const Vector2 uv[3] = {{0, 1}, {0.5f, 0}, {1, 1}};
+        b.Triangle(paint, gable, uv, inside);
+    }
+    // The veranda: its deck, five posts with two rails between them and a beam over them, and
+    // its lean-to roof from under the main roof's eaves.
+    b.Box(deck, {0, 0.12f, 4.5f}, {5.1f, 0.12f, 1.2f}, {0, 0}, {1, 1});
+    for (int k = 0; k < 5; ++k) b.Box(paint, {-4.8f + 2.4f * float(k), 1.05f, 5.5f}, {0.09f, 0.95f, 0.09f}, {0, 0}, {1, 1});
+    b.Box(paint, {0, 0.85f, 5.5f}, {4.8f, 0.05f, 0.04f}, {0, 0}, {1, 1});
+    b.Box(paint, {0, 0.45f, 5.5f}, {4.8f, 0.05f, 0.04f}, {0, 0}, {1, 1});
+    b.Box(paint, {0, 2.0f, 5.5f}, {5.0f, 0.07f, 0.1f}, {0, 0}, {1, 1});
+    b.Quad(roof, {-5.15f, 2.38f, 3.33f}, {5.15f, 2.38f, 3.33f}, {5.15f, 2.08f, 5.7f}, {-5.15f, 2.08f, 5.7f}, {0, 0}, {1, 1},
+           {0, 1.0f, 4.5f});
+    // The clock gable over the veranda's middle: a white front with a dark clock face and white
+    // hands, its own small roof running back into the main one.
+    const Vector3 clock_inside{0, 2.6f, 2.5f};
+    const Vector3 front[3] = {{-1.0f, 2.4f, 3.5f}, {0, 3.2f, 3.5f}, {1.0f, 2.4f, 3.5f}};
+    const Vector2 front_uv[3] = {{0, 1}, {0.5f, 0}, {1, 1}};
+    b.Triangle(paint, front, front_uv, clock_inside);
+    b.Quad(roof, {-1.15f, 2.32f, 3.6f}, {0, 3.25f, 3.6f}, {0, 3.25f, 1.2f}, {-1.15f, 2.32f, 1.2f}, {0, 0}, {1, 1}, clock_inside);
+    b.Quad(roof, {0, 3.25f, 3.6f}, {1.15f, 2.32f, 3.6f}, {1.15f, 2.32f, 1.2f}, {0, 3.25f, 1.2f}, {0, 0}, {1, 1}, clock_inside);
+    b.Box(face, {0, 2.72f, 3.52f}, {0.22f, 0.22f, 0.02f}, {0, 0}, {1, 1});
+    b.Box(paint, {0, 2.8f, 3.55f}, {0.025f, 0.1f, 0.01f}, {0, 0}, {1, 1});
+    b.Box(paint, {0.06f, 2.72f, 3.55f}, {0.08f, 0.02f, 0.01f}, {0, 0}, {1, 1});
+    return b.Take();
+}
+
 XMesh Rock() {
     MeshBuilder b;
     const int stone = b.Material("Stone", kWhite, "rock.dds");
@@ -237,6 +308,8 @@ std::vector<NamedXMesh> DemoXMeshes() {
     return {
         {"model/lawnmower2.x", Mower()},
         {"model/tree.x", Tree()},
+        {"model/fruit_tree.x", FruitTree()},
+        {"model/pavilion.x", Pavilion()},
         {"model/rock.x", Rock()},
         {"model/gnome.x", Gnome()},
         {"model/dog.x", Dog()},

@@ -102,9 +102,10 @@ public:
         : device_(g_app.p_device, device), list_(g_app.p_thing_list, &list_storage_),
           engine_(g_app.p_script_engine, &engine_storage_), store_(g_app.p_item_manager, &store_storage_),
           map_(g_app.p_map, &map_storage_), running_(g_app.b_engine_running, true) {
+        // Kept before the new manager is made: a manager puts itself in the context.
+        manager_saved_ = g_app.p_manager;
         manager_ = new CManager();
         list_storage_.AddThing(manager_);
-        manager_saved_ = g_app.p_manager;
         g_app.p_manager = manager_;
         manager_->LoadResourceList("data\\textures.txt");
         store_storage_.LoadCategoryFile("data\\garden.ent");

@@ -6,8 +6,11 @@ namespace platform {
 
 bool SharedLibrary::Open(const char* name, std::string* error) {
     dlerror();
-    // Local: its symbols stay out of the way of the libraries opened after it.
-    p_handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    // Bound lazily, as the libraries linked at the start are: binding every function a large
+    // library calls at once costs more than its loading. The functions the table takes are
+    // checked by name below. Local: its symbols stay out of the way of the libraries opened
+    // after it.
+    p_handle = dlopen(name, RTLD_LAZY | RTLD_LOCAL);
     if (!p_handle) {
         const char* why = dlerror();
         if (error) *error = why ? why : std::string(name) + " could not be opened";

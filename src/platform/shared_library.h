@@ -8,12 +8,11 @@ namespace platform {
 
 class SharedLibrary {
 public:
-    // Opens `file` (a soname, found as the dynamic linker finds it) with every symbol bound now,
-    // so a missing function shows here rather than at some later call. False with the reason.
+    // Opens `file` (a soname, found as the dynamic linker finds it). False with the reason.
     bool Open(const char* file, std::string* error);
 
     // Points *function at `name`; false, with the reason added to *error, when the library
-    // lacks it. The function's type is the declaration the library's own header gives.
+    // lacks it, so a missing function shows when the library is opened, not at some later call. The function's type is the declaration the library's own header gives.
     template <class Function>
     bool Bind(Function** function, const char* name, std::string* error) const {
         *function = reinterpret_cast<Function*>(Symbol(name, error));

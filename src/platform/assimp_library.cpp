@@ -1,38 +1,23 @@
 #include "platform/assimp_library.h"
 
-#include <cstdio>
-
 #include "platform/shared_library.h"
 
 namespace platform {
 
 bool OpenAssimpLibrary(const char* file, AssimpLibrary* out, std::string* error) {
-    SharedLibrary library;
-    if (!library.Open(file, error)) return false;
-    AssimpLibrary a;
-    // Every one is bound, so the reason names each function missing.
-    bool all = true;
-    all &= library.Bind(&a.ImportFileFromMemory, "aiImportFileFromMemory", error);
-    all &= library.Bind(&a.ReleaseImport, "aiReleaseImport", error);
-    all &= library.Bind(&a.GetErrorString, "aiGetErrorString", error);
-    all &= library.Bind(&a.GetMaterialColor, "aiGetMaterialColor", error);
-    all &= library.Bind(&a.GetMaterialFloatArray, "aiGetMaterialFloatArray", error);
-    all &= library.Bind(&a.GetMaterialString, "aiGetMaterialString", error);
-    all &= library.Bind(&a.GetMaterialTexture, "aiGetMaterialTexture", error);
-    if (!all) return false;
-    *out = a;
-    return true;
+    return OpenFunctionTable(file, out, error, [error](const SharedLibrary& library, AssimpLibrary& a) {
+        return library.Bind(&a.ImportFileFromMemory, "aiImportFileFromMemory", error) &
+               library.Bind(&a.ReleaseImport, "aiReleaseImport", error) &
+               library.Bind(&a.GetErrorString, "aiGetErrorString", error) &
+               library.Bind(&a.GetMaterialColor, "aiGetMaterialColor", error) &
+               library.Bind(&a.GetMaterialFloatArray, "aiGetMaterialFloatArray", error) &
+               library.Bind(&a.GetMaterialString, "aiGetMaterialString", error) &
+               library.Bind(&a.GetMaterialTexture, "aiGetMaterialTexture", error);
+    });
 }
 
 const AssimpLibrary* Assimp() {
-    static const AssimpLibrary* const opened = []() -> const AssimpLibrary* {
-        static AssimpLibrary library;
-        std::string error;
-        if (OpenAssimpLibrary(kAssimpLibraryFile, &library, &error)) return &library;
-        std::fprintf(stderr, "X meshes cannot be read: assimp could not be opened (%s).\r\n", error.c_str());
-        return nullptr;
-    }();
-    return opened;
+    return OpenOnce(OpenAssimpLibrary, kAssimpLibraryFile, "X meshes cannot be read: assimp could not be opened");
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/xmesh_import.h"
 
+#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
@@ -10,9 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
-#include "platform/assimp_library.h"
 #include "platform/byte_io.h"
 #include "platform/file_open.h"
 #include "platform/xfile_check.h"
@@ -33,10 +32,9 @@ constexpr size_t kMaxMeshFileBytes = 128u << 20;
 constexpr size_t kMaxInflateRatio = 64;
 constexpr size_t kMaxInflatedBytes = 16u << 20;
 
-ColorValue ColorOf(const AssimpLibrary& ai, const aiMaterial* m, const char* key, unsigned type, unsigned index,
-                   ColorValue fallback) {
+ColorValue ColorOf(const aiMaterial* m, const char* key, unsigned type, unsigned index, ColorValue fallback) {
     aiColor4D c;
-    if (ai.GetMaterialColor(m, key, type, index, &c) == AI_SUCCESS) return {c.r, c.g, c.b, c.a};
+    if (m->Get(key, type, index, c) == AI_SUCCESS) return {c.r, c.g, c.b, c.a};
     return fallback;
 }
 
@@ -45,22 +43,20 @@ uint32_t Argb(const aiColor4D& c) {
     return (byte(c.a) << 24) | (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
 }
 
-bool Build(const AssimpLibrary& ai, const aiScene* scene, XMesh* out, std::string* error) {
+bool Build(const aiScene* scene, XMesh* out, std::string* error) {
     XMesh mesh;
     for (unsigned i = 0; i < scene->mNumMaterials; ++i) {
         const aiMaterial* m = scene->mMaterials[i];
         XMaterial x;
         aiString name;
-        if (ai.GetMaterialString(m, AI_MATKEY_NAME, &name) == AI_SUCCESS) x.name = name.C_Str();
-        x.diffuse = ColorOf(ai, m, AI_MATKEY_COLOR_DIFFUSE, x.diffuse);
-        x.specular = ColorOf(ai, m, AI_MATKEY_COLOR_SPECULAR, x.specular);
-        x.emissive = ColorOf(ai, m, AI_MATKEY_COLOR_EMISSIVE, x.emissive);
-        ai_real power = 0;
-        if (ai.GetMaterialFloatArray(m, AI_MATKEY_SHININESS, &power, nullptr) == AI_SUCCESS) x.power = power;
+        if (m->Get(AI_MATKEY_NAME, name) == AI_SUCCESS) x.name = name.C_Str();
+        x.diffuse = ColorOf(m, AI_MATKEY_COLOR_DIFFUSE, x.diffuse);
+        x.specular = ColorOf(m, AI_MATKEY_COLOR_SPECULAR, x.specular);
+        x.emissive = ColorOf(m, AI_MATKEY_COLOR_EMISSIVE, x.emissive);
+        float power = 0;
+        if (m->Get(AI_MATKEY_SHININESS, power) == AI_SUCCESS) x.power = power;
         aiString texture;
-        if (ai.GetMaterialTexture(m, aiTextureType_DIFFUSE, 0, &texture, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr) == AI_SUCCESS)
-            x.texture_file = texture.C_Str();
+        if (m->GetTexture(aiTextureType_DIFFUSE, 0, &texture) == AI_SUCCESS) x.texture_file = texture.C_Str();
         mesh.materials.push_back(std::move(x));
     }
 
@@ -197,25 +193,13 @@ bool ImportXMeshFromMemory(const void* data, size_t size, XMesh* mesh, std::stri
     }
     // assimp trusts a mesh's counts; a file whose counts do not fit is refused first.
     if (!CheckXFileStructure(static_cast<const uint8_t*>(data), size, error)) return false;
-    // assimp's C interface takes the length as an unsigned int.
-    if (size > std::numeric_limits<unsigned>::max()) {
-        if (error) *error = "file too large";
-        return false;
-    }
-    const AssimpLibrary* ai = Assimp();
-    if (!ai) {
-        if (error) *error = "assimp could not be opened";
-        return false;
-    }
-    const aiScene* scene = ai->ImportFileFromMemory(static_cast<const char*>(data), unsigned(size), kImportFlags, "x");
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFileFromMemory(data, size, kImportFlags, "x");
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
-        if (error) *error = ai->GetErrorString();
-        if (scene) ai->ReleaseImport(scene);
+        if (error) *error = importer.GetErrorString();
         return false;
     }
-    const bool built = Build(*ai, scene, mesh, error);
-    ai->ReleaseImport(scene);
-    return built;
+    return Build(scene, mesh, error);
 }
 
 bool ImportXMesh(const std::string& path, XMesh* mesh, std::string* error) {

@@ -1,5 +1,5 @@
 // The game's start loads SDL2_mixer (with its MIDI synthesiser) only for a sound device, and a
-// mixer or assimp that cannot be used is said in the logs while the game reaches its start menu.
+// mixer that cannot be used is said while the game reaches its start menu, silent.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -54,16 +54,13 @@ TEST_F(GameLibrariesTest, WithoutASoundDeviceTheMixerIsNeverLoaded) {
     EXPECT_NE(game_.Read("errors.txt").find("Error creating main performance object."), std::string::npos);
 }
 
-TEST_F(GameLibrariesTest, AMixerAndAnAssimpWithoutTheirFunctionsAreSaidAndTheGameGoesOn) {
+TEST_F(GameLibrariesTest, AMixerWithoutItsFunctionsIsSaidAndTheGameGoesOnSilent) {
     // The default sound device for these tests is SDL's disk driver: a device to open the mixer for.
     ASSERT_NO_FATAL_FAILURE(StartToTheMenu({std::string("LD_LIBRARY_PATH=") + PELLOVAR_STAND_IN_LIBRARIES}));
     const std::string output = ReadAll(game_.Dir() + "output.txt");
     EXPECT_NE(output.find("Sound is unavailable: SDL2_mixer could not be opened"), std::string::npos) << output;
     EXPECT_NE(output.find("has no Mix_OpenAudioDevice"), std::string::npos) << output;
     EXPECT_NE(game_.Read("errors.txt").find("Error creating main performance object."), std::string::npos);
-    EXPECT_NE(output.find("X meshes cannot be read: assimp could not be opened"), std::string::npos) << output;
-    EXPECT_NE(game_.Read("debug.txt").find("lawn_fields.x: assimp could not be opened"), std::string::npos)
-        << game_.Read("debug.txt");
     // The menu was reached, and the game still runs.
     int status = 0;
     EXPECT_FALSE(game_.WaitForExit(0, &status)) << "the game ended with " << status;

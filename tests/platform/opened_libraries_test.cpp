@@ -1,6 +1,6 @@
-// SDL2_mixer and assimp are opened by their first use, not at the start: until then neither
-// they nor the libraries they need are in the process. A library that cannot be opened, or
-// that lacks a function, is refused with the reason, and nothing is called through it.
+// SDL2_mixer is opened by its first use, not at the start: until then neither it nor the
+// libraries it needs are in the process. A library that cannot be opened, or that lacks a
+// function, is refused with the reason, and nothing is called through it.
 #include <gtest/gtest.h>
 #include <link.h>
 
@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/assimp_library.h"
 #include "platform/mixer_library.h"
-#include "platform/xmesh_import.h"
 
 using namespace platform;
 
@@ -36,16 +34,6 @@ bool Loaded(const char* name) {
     return search.found;
 }
 
-bool OpenMixer() { return Mixer() != nullptr; }
-
-bool ImportAMesh() {
-    const char* text =
-        "xof 0303txt 0032\n"
-        "Mesh Tri {\n 3;\n 0;0;0;,\n 1;0;0;,\n 1;1;0;;\n 1;\n 3;0,1,2;;\n"
-        " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }\n}\n";
-    XMesh mesh;
-    return ImportXMeshFromMemory(text, std::strlen(text), &mesh) && mesh.FaceCount() == 1;
-}
 
 // The death test's child is a new run of this executable (not a fork of one that ran other
 // tests first), so what it finds loaded is what the start loads.
@@ -58,78 +46,57 @@ private:
     std::string saved_;
 };
 
-TEST(OpenedLibrariesDeathTest, EachLibraryAndWhatItNeedsComeWithItsFirstUse) {
-    struct Case {
-        const char* what;
-        bool (*first_use)();
-        std::vector<const char*> libraries;
-    };
-    const Case cases[] = {
-        {"the mixer", OpenMixer, {"libSDL2_mixer-2.0.so", "libfluidsynth.so"}},
-        {"an X mesh", ImportAMesh, {"libassimp.so"}},
-    };
+TEST(OpenedLibrariesDeathTest, TheMixerAndWhatItNeedsComeWithItsFirstUse) {
+    const char* const libraries[] = {"libSDL2_mixer-2.0.so", "libfluidsynth.so"};
     FreshProcessStyle style;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EXIT(
-            {
-                for (const char* library : c.libraries)
-                    if (Loaded(library)) {
-                        std::fprintf(stderr, "%s was loaded before its first use\n", library);
-                        std::exit(1);
-                    }
-                if (!c.first_use()) {
-                    std::fprintf(stderr, "the first use failed\n");
-                    std::exit(2);
+    EXPECT_EXIT(
+        {
+            for (const char* library : libraries)
+                if (Loaded(library)) {
+                    std::fprintf(stderr, "%s was loaded before its first use\n", library);
+                    std::exit(1);
                 }
-                for (const char* library : c.libraries)
-                    if (!Loaded(library)) {
-                        std::fprintf(stderr, "%s was not loaded by its first use\n", library);
-                        std::exit(3);
-                    }
-                std::fprintf(stderr, "opened at its first use\n");
-                std::exit(0);
-            },
-            testing::ExitedWithCode(0), "opened at its first use");
-    }
+            if (!Mixer()) {
+                std::fprintf(stderr, "the mixer did not open\n");
+                std::exit(2);
+            }
+            for (const char* library : libraries)
+                if (!Loaded(library)) {
+                    std::fprintf(stderr, "%s was not loaded by its first use\n", library);
+                    std::exit(3);
+                }
+            std::fprintf(stderr, "opened at its first use\n");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "opened at its first use");
 }
 
 TEST(OpenedLibraries, ALibraryThatIsMissingOrLacksAFunctionIsRefusedWithTheReason) {
     struct Case {
         const char* what;
-        bool (*open)(const char* file, std::string* error);
         const char* file;
-        const char* reason;  // a part of the reason given
-    };
-    const auto mixer = [](const char* file, std::string* error) {
-        MixerLibrary library;
-        const bool opened = OpenMixerLibrary(file, &library, error);
-        // A refused library leaves the table empty: nothing half-bound is called.
-        return opened || library.OpenAudioDevice != nullptr || library.PlayingMusic != nullptr;
-    };
-    const auto assimp = [](const char* file, std::string* error) {
-        AssimpLibrary library;
-        const bool opened = OpenAssimpLibrary(file, &library, error);
-        return opened || library.ImportFileFromMemory != nullptr || library.GetMaterialTexture != nullptr;
+        std::vector<const char*> reasons;  // parts of the reason given
     };
     const Case cases[] = {
-        {"no mixer", mixer, "libpellovar-absent-mixer.so.0", "libpellovar-absent-mixer.so.0"},
-        {"assimp for the mixer", mixer, kAssimpLibraryFile, "has no Mix_OpenAudioDevice"},
-        {"no assimp", assimp, "libpellovar-absent-assimp.so.5", "libpellovar-absent-assimp.so.5"},
-        {"the mixer for assimp", assimp, kMixerLibraryFile, "has no aiImportFileFromMemory"},
+        {"no such library", "libpellovar-absent-mixer.so.0", {"libpellovar-absent-mixer.so.0"}},
+        // zlib: a library that is there, without the mixer's functions; each one is named.
+        {"another library", "libz.so.1", {"has no Mix_OpenAudioDevice", "has no Mix_PlayingMusic"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        MixerLibrary library;
         std::string error;
-        EXPECT_FALSE(c.open(c.file, &error));
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_FALSE(OpenMixerLibrary(c.file, &library, &error));
+        for (const char* reason : c.reasons) EXPECT_NE(error.find(reason), std::string::npos) << error;
+        // A refused library leaves the table empty: nothing half-bound is called.
+        EXPECT_EQ(library.OpenAudioDevice, nullptr);
+        EXPECT_EQ(library.PlayingMusic, nullptr);
     }
-    // The right libraries open, with every function.
-    MixerLibrary m;
+    MixerLibrary mixer;
     std::string error;
-    EXPECT_TRUE(OpenMixerLibrary(kMixerLibraryFile, &m, &error)) << error;
-    AssimpLibrary a;
-    EXPECT_TRUE(OpenAssimpLibrary(kAssimpLibraryFile, &a, &error)) << error;
+    EXPECT_TRUE(OpenMixerLibrary(kMixerLibraryFile, &mixer, &error)) << error;
+    EXPECT_NE(mixer.OpenAudioDevice, nullptr);
+    EXPECT_NE(mixer.PlayingMusic, nullptr);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST(OpenedLibraries, ALibraryThatIsMissingOrLacksAFunctionIsRefusedWithTheReaso
     struct Case {
         const char* what;
         const char* file;
-        std::vector<const char*> reasons;  // parts of the reason given
+        std::vector<const char*> reasons;  // what the reason given holds
     };
     const Case cases[] = {
         {"no such library", "libpellovar-absent-mixer.so.0", {"libpellovar-absent-mixer.so.0"}},

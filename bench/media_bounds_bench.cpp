@@ -14,6 +14,7 @@
 #include "../tools/content/sounds/wav_writer.h"
 #include "particles/particle_emitter.h"
 #include "platform/audio_mixer.h"
+#include "platform/mixer_library.h"
 #include "shell/app_context.h"
 #include "shell/log.h"
 
@@ -38,7 +39,7 @@ void BM_OneHertzWavClip(benchmark::State& state) {
     for (auto _ : state) {
         Mix_Chunk* chunk = nullptr;
         loaded = platform::Succeeded(platform::LoadFittedChunk(bytes, &chunk));
-        if (chunk) Mix_FreeChunk(chunk);
+        if (chunk) platform::Mixer()->FreeChunk(chunk);
     }
     state.counters["file_bytes"] = double(bytes.size());
     state.counters["loaded"] = loaded ? 1 : 0;

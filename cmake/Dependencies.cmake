@@ -14,9 +14,17 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
 add_library(pv_deps_platform INTERFACE)
 target_link_libraries(pv_deps_platform INTERFACE
-  PkgConfig::SDL2 PkgConfig::SDL2_MIXER PkgConfig::FREETYPE PkgConfig::FONTCONFIG
-  PkgConfig::MINIZIP PkgConfig::ASSIMP PkgConfig::X11 OpenGL::GL ZLIB::ZLIB)
-target_include_directories(pv_deps_platform INTERFACE /usr/include/stb)
+  PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::FONTCONFIG
+  PkgConfig::MINIZIP PkgConfig::ASSIMP PkgConfig::X11 OpenGL::GL ZLIB::ZLIB ${CMAKE_DL_LIBS})
+# SDL2_mixer is opened when the sound manager starts on a device (src/platform/mixer_library.h),
+# not linked: it brings FluidSynth and a decoder for every kind of file, each with libraries of
+# its own, which a start without a sound device never needs. Only its headers (and the flags
+# they are compiled with) are taken here; the installed runtime library is what the game opens.
+# assimp stays linked: the first frame's zone has X meshes, and opening it then costs the start
+# more than linking it does.
+target_include_directories(pv_deps_platform INTERFACE /usr/include/stb
+  $<TARGET_PROPERTY:PkgConfig::SDL2_MIXER,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_options(pv_deps_platform INTERFACE $<TARGET_PROPERTY:PkgConfig::SDL2_MIXER,INTERFACE_COMPILE_OPTIONS>)
 
 # Dear ImGui (Debian's static library, with its SDL2 and OpenGL2 back ends) for the device
 # dialog and the window menu.

@@ -15,13 +15,15 @@
 #include "fuzz_worst_input.h"
 #include "platform/audio_midi.h"
 #include "platform/audio_mixer.h"
+#include "platform/mixer_library.h"
 
 namespace {
 
 bool OpenMixer() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    return Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) == 0;
+    const platform::MixerLibrary* mix = platform::Mixer();
+    return mix && mix->OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) == 0;
 }
 
 bool IsWav(const std::vector<uint8_t>& bytes) {
@@ -43,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::MidiPlayingSeconds(bytes.data(), bytes.size(), &seconds);
     if (!IsWav(bytes)) return 0;
     Mix_Chunk* chunk = nullptr;
-    if (platform::Succeeded(platform::LoadFittedChunk(bytes, &chunk))) Mix_FreeChunk(chunk);
+    if (platform::Succeeded(platform::LoadFittedChunk(bytes, &chunk))) platform::Mixer()->FreeChunk(chunk);
     return 0;
 }

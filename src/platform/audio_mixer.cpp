@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include "platform/audio_midi.h"
 #include "platform/audio_riff.h"
 #include "platform/byte_io.h"
+#include "platform/mixer_library.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -92,12 +92,12 @@ bool IsWavFile(const std::vector<uint8_t>& bytes) {
 // A WAV file's samples in the open mixer's format, in a chunk of exactly their size. NotSupported
 // for anything else, or when a step fails: SDL_mixer's own load decides then. FileTooLarge when
 // they last longer than a clip may.
-Result ConvertWav(const std::vector<uint8_t>& bytes, Mix_Chunk** out) {
+Result ConvertWav(const MixerLibrary& mix, const std::vector<uint8_t>& bytes, Mix_Chunk** out) {
     *out = nullptr;
     if (!IsWavFile(bytes)) return Result::NotSupported;
     int rate = 0, channels = 0;
     Uint16 format = 0;
-    if (!Mix_QuerySpec(&rate, &format, &channels)) return Result::NotSupported;
+    if (!mix.QuerySpec(&rate, &format, &channels)) return Result::NotSupported;
     SDL_AudioSpec spec;
     Uint8* samples = nullptr;
     Uint32 length = 0;
@@ -112,7 +112,7 @@ Result ConvertWav(const std::vector<uint8_t>& bytes, Mix_Chunk** out) {
         SDL_FreeWAV(samples);
         samples = converted;
     }
-    Mix_Chunk* chunk = samples && length > 0 ? Mix_QuickLoad_RAW(samples, length) : nullptr;
+    Mix_Chunk* chunk = samples && length > 0 ? mix.QuickLoad_RAW(samples, length) : nullptr;
     if (!chunk) {
         SDL_free(samples);
         return Result::NotSupported;
@@ -135,11 +135,13 @@ public:
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return Result::NotAvailable;
         }
-        if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+        // SDL2_mixer is opened only for a device it can play on.
+        p_mix = Mixer();
+        if (!p_mix || p_mix->OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return Result::NotAvailable;
         }
-        i_allocated = Mix_AllocateChannels(kFirstChannelBlock);
+        i_allocated = p_mix->AllocateChannels(kFirstChannelBlock);
         b_open = true;
         return Result::Ok;
     }
@@ -149,23 +151,23 @@ public:
         // SDL_SOUNDFONTS, when the user set it, is SDL_mixer's to honour.
         const char* user_fonts = std::getenv("SDL_SOUNDFONTS");
         const char* font = FindSoundFont();
-        if (!user_fonts && font[0]) Mix_SetSoundFonts(font);
+        if (!user_fonts && font[0]) p_mix->SetSoundFonts(font);
         sound_font = user_fonts && user_fonts[0] ? user_fonts : font;
-        Mix_Init(MIX_INIT_MID);
+        p_mix->Init(MIX_INIT_MID);
         b_mixer_initted = true;
         return Result::Ok;
     }
 
     void Close() override {
         if (!b_open) return;
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
-        for (auto& [id, chunk] : clips) Mix_FreeChunk(chunk);
+        p_mix->HaltChannel(-1);
+        p_mix->HaltMusic();
+        for (auto& [id, chunk] : clips) p_mix->FreeChunk(chunk);
         clips.clear();
-        for (auto& [id, music] : musics) Mix_FreeMusic(music.p_music);
+        for (auto& [id, music] : musics) p_mix->FreeMusic(music.p_music);
         musics.clear();
-        Mix_CloseAudio();
-        if (b_mixer_initted) Mix_Quit();
+        p_mix->CloseAudio();
+        if (b_mixer_initted) p_mix->Quit();
         b_mixer_initted = false;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         b_open = false;
@@ -191,7 +193,7 @@ public:
     void FreeClip(AudioClip clip) override {
         auto it = clips.find(clip);
         if (it == clips.end()) return;
-        Mix_FreeChunk(it->second);
+        p_mix->FreeChunk(it->second);
         clips.erase(it);
     }
 
@@ -202,35 +204,36 @@ public:
             int want = i_allocated > 0 ? i_allocated : kFirstChannelBlock;
             while (want <= channel) want *= 2;
             if (want > kMaxChannels) want = kMaxChannels;
-            i_allocated = Mix_AllocateChannels(want);
+            i_allocated = p_mix->AllocateChannels(want);
             if (channel >= i_allocated) return Result::OutOfMemory;
         }
-        if (Mix_PlayChannel(channel, it->second, loops) < 0) return Result::Fail;
+        if (p_mix->PlayChannel(channel, it->second, loops) < 0) return Result::Fail;
         return Result::Ok;
     }
 
     void HaltChannel(int channel) override {
-        if (channel >= 0 && channel < i_allocated) Mix_HaltChannel(channel);
+        if (channel >= 0 && channel < i_allocated) p_mix->HaltChannel(channel);
     }
 
     bool ChannelPlaying(int channel) override {
-        return channel >= 0 && channel < i_allocated && Mix_Playing(channel) != 0;
+        return channel >= 0 && channel < i_allocated && p_mix->Playing(channel) != 0;
     }
 
     void SetChannelMix(int channel, float left, float right) override {
         if (channel < 0 || channel >= i_allocated) return;
-        Mix_Volume(channel, MIX_MAX_VOLUME);
-        Mix_SetPanning(channel, ToByte(left), ToByte(right));
+        p_mix->Volume(channel, MIX_MAX_VOLUME);
+        p_mix->SetPanning(channel, ToByte(left), ToByte(right));
     }
 
     Result LoadMusic(const std::string& path, AudioClip* out) override {
+        if (!p_mix) return Result::NotAvailable;
         Music music;
         music.p_bytes = std::make_unique<std::vector<uint8_t>>();
         if (!LoadPlayableBytes(path, music.p_bytes.get())) return Result::InvalidData;
         SDL_RWops* rw = SDL_RWFromConstMem(music.p_bytes->data(), int(music.p_bytes->size()));
         if (!rw) return Result::OutOfMemory;
         // Streams read their bytes while they play: the buffer lives as long as the music.
-        music.p_music = Mix_LoadMUS_RW(rw, 1);
+        music.p_music = p_mix->LoadMUS_RW(rw, 1);
         if (!music.p_music) return Result::InvalidData;
         *out = ++u_last;
         musics[*out] = std::move(music);
@@ -240,19 +243,22 @@ public:
     void FreeMusic(AudioClip id) override {
         auto it = musics.find(id);
         if (it == musics.end()) return;
-        Mix_FreeMusic(it->second.p_music);
+        p_mix->FreeMusic(it->second.p_music);
         musics.erase(it);
     }
 
     Result PlayMusic(AudioClip id, int plays) override {
         auto it = musics.find(id);
         if (it == musics.end()) return Result::InvalidCall;
-        if (Mix_PlayMusic(it->second.p_music, plays) != 0) return Result::Fail;
+        if (p_mix->PlayMusic(it->second.p_music, plays) != 0) return Result::Fail;
         return Result::Ok;
     }
 
-    void HaltMusic() override { Mix_HaltMusic(); }
-    bool MusicPlaying() override { return Mix_PlayingMusic() != 0; }
+    // Music exists only once the device is open, and with it the mixer's functions.
+    void HaltMusic() override {
+        if (p_mix) p_mix->HaltMusic();
+    }
+    bool MusicPlaying() override { return p_mix && p_mix->PlayingMusic() != 0; }
 
 private:
     struct Music {
@@ -266,6 +272,7 @@ private:
         return Uint8(gain * 255.0f + 0.5f);
     }
 
+    const MixerLibrary* p_mix = nullptr;
     bool b_open = false;
     bool b_mixer_initted = false;
     std::string sound_font;
@@ -294,7 +301,9 @@ bool MakePlayable(std::vector<uint8_t>& bytes) {
 Result LoadFittedChunk(const std::vector<uint8_t>& bytes, Mix_Chunk** out) {
     *out = nullptr;
     if (bytes.empty()) return Result::InvalidData;
-    const Result wav = ConvertWav(bytes, out);
+    const MixerLibrary* mix = Mixer();
+    if (!mix) return Result::NotAvailable;
+    const Result wav = ConvertWav(*mix, bytes, out);
     if (wav != Result::NotSupported) return wav;
     // SDL_mixer plays a MIDI file through to its end into one buffer.
     if (IsMidiFile(bytes.data(), bytes.size())) {
@@ -305,7 +314,7 @@ Result LoadFittedChunk(const std::vector<uint8_t>& bytes, Mix_Chunk** out) {
     // Other kinds of file, and anything the conversion above refused, as SDL_mixer loads them.
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) return Result::InvalidData;
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    Mix_Chunk* chunk = mix->LoadWAV_RW(rw, 1);
     if (!chunk) return Result::InvalidData;
     // A refused shrink leaves the chunk as it was.
     if (chunk->allocated && chunk->abuf && chunk->alen > 0) {

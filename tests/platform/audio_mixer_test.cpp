@@ -18,6 +18,7 @@
 #include "../../tools/content/sounds/midi_writer.h"
 #include "../../tools/content/sounds/wav_writer.h"
 #include "platform/audio_mixer.h"
+#include "platform/mixer_library.h"
 #include "support/heap_meter.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
@@ -25,7 +26,7 @@
 namespace {
 
 struct ChunkFree {
-    void operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
+    void operator()(Mix_Chunk* chunk) const { platform::Mixer()->FreeChunk(chunk); }
 };
 using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkFree>;
 
@@ -41,7 +42,7 @@ std::vector<uint8_t> ToneWav(int rate, int channels, float seconds) {
 
 // SDL_mixer's own decoding of the same bytes, the samples a fitted chunk must hold.
 ChunkPtr MixerDecoded(const std::vector<uint8_t>& bytes) {
-    return ChunkPtr(Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1));
+    return ChunkPtr(platform::Mixer()->LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1));
 }
 
 ChunkPtr Fitted(const std::vector<uint8_t>& bytes) {

@@ -29,6 +29,7 @@
 #include "ui/message.h"
 #include "ui/mouse.h"
 #include "ui/pic.h"
+#include "ui/pic_meter.h"
 #include "ui/text_box.h"
 #include "ui/text_choice.h"
 #include "world/map.h"
@@ -260,20 +261,16 @@ private:
     std::vector<int64_t> sums_;
 };
 
-struct ScreenRect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
-// Where a box's background picture lies on the screen (placed by its top left corner, at its
-// pixel size); empty without one.
-ScreenRect BoxRect(const CTextBox* box) {
-    CPic* back = box ? box->Background() : nullptr;
-    const CResourceTex* texture = back ? back->GetSpriteTexture() : nullptr;
+// Where a picture's sprite lies on the screen, at its pixel size.
+ScreenArea PicArea(const CPic* pic) {
+    const CResourceTex* texture = pic && !pic->b_kill ? const_cast<CPic*>(pic)->GetSpriteTexture() : nullptr;
     if (!texture) return {};
-    const int left = int(back->v_pos.x), top = int(back->v_pos.y);
+    const int left = int(pic->v_pos.x), top = int(pic->v_pos.y);
     return {left, top, left + int(texture->image_info.width), top + int(texture->image_info.height)};
 }
+
+// Where a box's background picture lies on the screen; empty without one.
+ScreenArea BoxRect(const CTextBox* box) { return PicArea(box ? box->Background() : nullptr); }
 
 // The conversation a choice list belongs to; null for a list of its own.
 const CConversation* ConversationOf(const CTextChoice& choice) {
@@ -291,6 +288,21 @@ void AddOnce(std::vector<int32_t>* values, int32_t value) {
 }
 
 }  // namespace
+
+std::string PortraitFault(const ChoiceOffer& offer) {
+    auto text = [](const ScreenArea& a) {
+        return std::to_string(a.left) + "," + std::to_string(a.top) + " to " + std::to_string(a.right) + "," +
+               std::to_string(a.bottom);
+    };
+    if (offer.portrait.Empty()) return "no portrait";
+    const ScreenArea& d = offer.dialog;
+    const ScreenArea panel = {d.left + 4, d.top + 4, d.left + 504, d.top + 222};
+    if (!offer.portrait.Inside(panel))
+        return "the portrait at " + text(offer.portrait) + " stands out of the dialog's panel at " + text(panel);
+    if (offer.portrait.Meets(offer.dialog_text))
+        return "the portrait at " + text(offer.portrait) + " lies over the text at " + text(offer.dialog_text);
+    return "";
+}
 
 LawnPilot::LawnPilot(XTestKeyboard& keys, std::vector<std::string> plan, PlayRecord* record)
     : keys_(keys), plan_(std::move(plan)), record_(record) {
@@ -336,7 +348,7 @@ bool LawnPilot::MeasureQuitQuestion(CTextChoice& question, ChoiceOffer* offer) {
         return true;
     const XwdImage& before = *before_quit_;
     const CConversation* talk = ConversationOf(question);
-    const ScreenRect boxes[] = {BoxRect(talk ? talk->Dialog() : nullptr), BoxRect(&question)};
+    const ScreenArea boxes[] = {BoxRect(talk ? talk->Dialog() : nullptr), BoxRect(&question)};
     auto in_boxes = [&](int x, int y) { return boxes[0].Holds(x, y) || boxes[1].Holds(x, y); };
     // The patch: the top left corner, the sky over a lawn or a menu, outside the question.
     double sum_before = 0, sum_after = 0;
@@ -759,6 +771,7 @@ bool LawnPilot::NextTarget(const CEntMower& mower) {
 
 void LawnPilot::Mow(CEntMower& mower) {
     Lawn().progress = mower.f_progress;
+    if (mower.f_progress == 0.0f) NoteBarBeforeMowing();
     CheckGrassLine(mower);
     NoteStripes(mower);
     if (mower.f_progress >= 1.0f) {
@@ -859,6 +872,16 @@ void LawnPilot::Choose(CTextChoice& choice) {
         offered_frame_ = frames_;
         const std::string text = ConversationText(choice);
         record_->offers.push_back({text, choices, ShadedUnder(choice), HudText("Money"), PanelsShown()});
+        if (const CConversation* talk = ConversationOf(choice); talk && talk->Dialog()) {
+            ChoiceOffer& offer = record_->offers.back();
+            const CTextBox* dialog = talk->Dialog();
+            offer.portrait = PicArea(talk->Portrait());
+            offer.dialog = PicArea(dialog->Background());
+            if (const CPic* text_pic = dialog->TextPic())
+                offer.dialog_text = {int(text_pic->v_pos.x), int(text_pic->v_pos.y),
+                                     int(text_pic->v_pos.x + dialog->f_text_width),
+                                     int(text_pic->v_pos.y + dialog->f_text_height)};
+        }
         Note("is offered: " + text);
     }
     const std::string& text = record_->offers.back().text;
@@ -901,6 +924,15 @@ void LawnPilot::Choose(CTextChoice& choice) {
                                                       : Phase::kAwaitingLawn;
         choosing_while_mowing_ = false;
     }
+}
+
+void LawnPilot::NoteBarBeforeMowing() {
+    CThingList* list = g_app.p_thing_list;
+    auto* meter = meter_id_ ? dynamic_cast<const CPicMeter*>(list->FindById(meter_id_)) : nullptr;
+    if (!meter) meter = dynamic_cast<const CPicMeter*>(list->FindByName("PROGRESS"));
+    if (!meter) return;
+    meter_id_ = meter->i_id;
+    Lawn().bar_before_mowing = std::max(Lawn().bar_before_mowing, meter->f_shown);
 }
 
 void LawnPilot::PlanApproach(const CEntMower& mower) {

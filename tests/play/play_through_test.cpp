@@ -123,6 +123,8 @@ void ExpectMownAndShown(const LawnRecord& lawn) {
     ASSERT_FALSE(lawn.banners_seen.empty()) << lawn.zone;
     EXPECT_EQ(lawn.banners_seen.front(), lawn.zone);
     EXPECT_EQ(lawn.progress, 1.0f) << lawn.zone;
+    // The bar was empty from the lawn's start, not running down from the last lawn's level.
+    EXPECT_EQ(lawn.bar_before_mowing, 0.0f) << lawn.zone;
     EXPECT_GT(lawn.tiles_to_mow, 0) << lawn.zone;
     EXPECT_EQ(lawn.squares_left_shown.size() + 1, lawn.squares_left.size()) << lawn.zone;
     EXPECT_EQ(lawn.squares_left.size(), size_t(lawn.tiles_to_mow) + 1) << lawn.zone;
@@ -300,7 +302,11 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     EXPECT_EQ(season.offers[2].text, "The Storm Paddock is mown. What next?");
     const ChoiceOffer& pim = season.offers[3];
     EXPECT_TRUE(Holds(pim.text, "Mrs Pim rings")) << pim.text;
+    // Her call is of her lawn's job, her terrier, and of no rain the storm may have spared.
+    EXPECT_TRUE(Holds(pim.text, "Biscuit")) << pim.text;
+    for (const char* stale : {"gnome", "pouring rain"}) EXPECT_FALSE(Holds(pim.text, stale)) << pim.text;
     EXPECT_EQ(pim.choices, (Choices{"On my way, Mrs Pim"}));
+    EXPECT_EQ(PortraitFault(pim), "");
     // Biscuit runs about the orchard; the pilot gives way to him and never touches him.
     ExpectJobToldAndShown(orchard, "Biscuit is out on the lawn", "Biscuit was never touched: $10 from Mrs Pim.");
     EXPECT_GT(orchard.closest_dog, 0.0f) << "the dog was on the lawn";
@@ -312,6 +318,7 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     const ChoiceOffer& ashby = season.offers[5];
     EXPECT_TRUE(Holds(ashby.text, "Mr Ashby of the cricket club")) << ashby.text;
     EXPECT_TRUE(Holds(ashby.text, "A reputation of " + std::to_string(front_reputation + 10))) << ashby.text;
+    EXPECT_EQ(PortraitFault(ashby), "");
     // The green, mown before sunset: $20 more, and the reputation at the top of its scale.
     ExpectJobToldAndShown(green, "Mow the outfield before\nit sets, in two minutes", "Mown before sunset, with ");
     const int32_t season_money = front_money + 310;

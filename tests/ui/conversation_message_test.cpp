@@ -108,10 +108,14 @@ TEST(Conversation, APortraitOfAnySizeLiesInsideTheDialogClearOfItsTextAndArrows)
         DialogWorld w;
         CConversation* conversation = w.Add<CConversation>();
         const std::string face = w.SolidImage("face.tga", c.width, c.height, 0xFF808080);
-        if (c.before_dialog) ASSERT_NE(conversation->SetPic(face.c_str()), 0);
+        if (c.before_dialog) {
+            ASSERT_NE(conversation->SetPic(face.c_str()), 0);
+        }
         conversation->GetDialog();
         conversation->GetChoice();
-        if (!c.before_dialog) ASSERT_NE(conversation->SetPic(face.c_str()), 0);
+        if (!c.before_dialog) {
+            ASSERT_NE(conversation->SetPic(face.c_str()), 0);
+        }
         CTextBox* box = conversation->Dialog();
         CPic* portrait = conversation->Portrait();
         ASSERT_TRUE(box && portrait);
@@ -254,6 +258,52 @@ TEST(Message, SlidesDownInTwentyStepsHoldsTwoSecondsAndLeavesInTwenty) {
     w.Step();
     EXPECT_EQ(w.list.FindById(id), nullptr);
     EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
+}
+
+// A banner given while a dialog waits (a lawn's name over the job it tells), or out when a
+// choice list comes up, would lie over the box's text: it stays out of sight above the screen
+// until the box is answered, then comes down and holds in full. One on its way out goes on
+// leaving, unseen.
+TEST(Message, ABannerWaitsOutOfSightWhileADialogOrAChoiceListWaits) {
+    DialogWorld w;
+    CMessage* message = AddBanner(w);
+    auto* dialog = w.Add<CTextBox>();
+    dialog->WaitForOk(w.WaitingScript());
+    message->SetMessageByText(u"The Front Lawn");
+    w.Step(60);
+    CPic* banner = message->Banner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->b_held_out);
+    EXPECT_EQ(banner->v_pos.y, -30.0f);
+    EXPECT_EQ(message->i_state, CMessage::kSlidingIn);
+    dialog->script_wait = {};
+    w.Step();
+    EXPECT_FALSE(banner->b_held_out);
+    w.Step(19);
+    EXPECT_EQ(message->i_state, CMessage::kHolding) << "down in 20 steps once the dialog is answered";
+    EXPECT_EQ(banner->v_pos.y, 170.0f);
+
+    // Holding when a choice list comes: back to the top, and the whole hold again after.
+    w.Step(150);
+    auto* list = w.Add<CTextChoice>();
+    list->Wait(w.WaitingScript());
+    w.Step(300);
+    EXPECT_TRUE(banner->b_held_out);
+    EXPECT_EQ(banner->v_pos.y, -30.0f);
+    list->script_wait = {};
+    w.Step(20);
+    ASSERT_EQ(message->i_state, CMessage::kHolding);
+    w.Step(199);
+    EXPECT_EQ(message->i_state, CMessage::kHolding) << "a full hold after the list";
+
+    // On its way out when a dialog comes: it leaves, unseen.
+    w.Step();
+    ASSERT_EQ(message->i_state, CMessage::kSlidingOut);
+    dialog->WaitForOk(w.WaitingScript());
+    w.Step();
+    EXPECT_TRUE(banner->b_held_out);
+    w.Step(20);
+    EXPECT_EQ(message->i_state, CMessage::kHidden);
 }
 
 TEST(Message, ANewTextSendsTheBannerAwayAndFollowsIt) {

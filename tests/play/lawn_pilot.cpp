@@ -309,6 +309,11 @@ LawnPilot::LawnPilot(XTestKeyboard& keys, std::vector<std::string> plan, PlayRec
     i_pause_level = kPauseLevel;
     SetName("LawnPilot");
     if (const char* dir = std::getenv("PELLOVAR_PLAY_SHOTS")) shots_dir_ = dir;
+    // A later start of the game in the same play numbers its screens on from the last one's.
+    std::error_code error;
+    if (!shots_dir_.empty())
+        for (const auto& entry : std::filesystem::directory_iterator(shots_dir_, error))
+            if (entry.path().filename().string().rfind("answer-", 0) == 0) ++answer_shots_;
 }
 
 void LawnPilot::Shoot(int number) {
@@ -374,6 +379,21 @@ bool LawnPilot::MeasureQuitQuestion(CTextChoice& question, ChoiceOffer* offer) {
         }
     before_quit_.reset();
     return true;
+}
+
+bool LawnPilot::AwaitAnswerShot(int32_t box_id) {
+    if (shots_dir_.empty() || (answer_shot_box_ == box_id && answer_shot_frame_ < 0)) return false;
+    if (answer_shot_box_ != box_id) {
+        answer_shot_box_ = box_id;
+        answer_shot_frame_ = frames_ + 3;
+    }
+    if (frames_ < answer_shot_frame_) return true;
+    // In the background, as the numbered shots are taken.
+    const std::string command = "xwd -silent -name Pellovar > '" + shots_dir_ + "/answer-" +
+                                std::to_string(++answer_shots_) + ".xwd' &";
+    if (std::system(command.c_str()) != 0) Note("the screenshot could not be taken: " + command);
+    answer_shot_frame_ = -1;
+    return false;
 }
 
 void LawnPilot::CountFrame() {
@@ -558,7 +578,7 @@ void LawnPilot::AwaitLawn() {
         if (record_->lawns.empty() && std::find(chosen.begin(), chosen.end(), "Go on from the save") == chosen.end())
             Shoot(1);
         const std::string text = Narrow(box->Text());
-        if (shot_due_) return;
+        if (shot_due_ || AwaitAnswerShot(box->i_id)) return;
         Note("answers a dialog: " + text);
         record_->dialogs.push_back(text);
         if (text.find("Stripes up and down") != std::string::npos) stripes_told_ = true;
@@ -842,6 +862,7 @@ void LawnPilot::Mow(CEntMower& mower) {
 void LawnPilot::Close() {
     CTextBox* box = WaitingBox<CTextBox>();
     if (box && box->i_id != answered_box_) {
+        if (AwaitAnswerShot(box->i_id)) return;
         Lawn().finish_text = Narrow(box->Text());
         record_->dialogs.push_back(Lawn().finish_text);
         Lawn().money_after = Money();
@@ -886,6 +907,7 @@ void LawnPilot::Choose(CTextChoice& choice) {
     }
     const std::string& text = record_->offers.back().text;
     if (text.rfind(kQuitStart, 0) == 0 && !MeasureQuitQuestion(choice, &record_->offers.back())) return;
+    if (AwaitAnswerShot(choice.i_id)) return;
     if (text.rfind(kTallyStart, 0) == 0 && !record_->lawns.empty()) Shoot(kTallyShot);
     if (record_->chosen.size() >= plan_.size()) {
         GiveUp("the plan has no choice left");

@@ -110,7 +110,7 @@ struct ChoiceOffer {
     int32_t bright_pixels_under = -1;
     // For a conversation: its portrait (empty without one), its dialog's background picture and
     // the dialog's text area, as they lay on the screen.
-    ScreenArea portrait, dialog, dialog_text;
+    ScreenArea portrait{}, dialog{}, dialog_text{};
 };
 
 // What is wrong with where a conversation's portrait lay ("" when nothing): it must lie inside
@@ -286,6 +286,13 @@ private:
     int offered_frame_ = 0;
     int quit_shots_taken_ = 0;
     void TakeDueShot();
+    // With PELLOVAR_PLAY_SHOTS, every dialog and choice list is dumped too before it is answered,
+    // once drawn, as answer-1.xwd, answer-2.xwd and on: every screen of a play to look at. True
+    // while the box waits for its shot.
+    bool AwaitAnswerShot(int32_t box_id);
+    int32_t answer_shot_box_ = 0;
+    int answer_shot_frame_ = 0;
+    int answer_shots_ = 0;
     void CountFrame();
     std::string shots_dir_;
     int shot_due_ = 0;

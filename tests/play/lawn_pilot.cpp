@@ -187,6 +187,16 @@ std::string SeenBannerText() {
     return Narrow(banner->st_text);
 }
 
+// The banner's text while its picture is drawn on the screen ("" when none is).
+std::string DrawnBannerText() {
+    CThingList* list = g_app.p_thing_list;
+    auto* message = list ? dynamic_cast<const CMessage*>(list->FindByName("CMESSAGE")) : nullptr;
+    const CPic* banner = message && !message->b_kill ? message->Banner() : nullptr;
+    if (!banner || banner->b_kill || banner->b_hidden || banner->b_held_out) return "";
+    if (banner->v_pos.y + float(CMessage::kTextureHeight) <= 0.0f) return "";
+    return Narrow(message->st_text);
+}
+
 // Whether a panel of the game's display is drawn: the one at the bottom or the money panel.
 bool PanelsShown() {
     for (ThingNode* node = g_app.p_thing_list->p_first; node; node = node->p_next) {
@@ -579,6 +589,7 @@ void LawnPilot::AwaitLawn() {
             Shoot(1);
         const std::string text = Narrow(box->Text());
         if (shot_due_ || AwaitAnswerShot(box->i_id)) return;
+        NoteBannerOver(text);
         Note("answers a dialog: " + text);
         record_->dialogs.push_back(text);
         if (text.find("Stripes up and down") != std::string::npos) stripes_told_ = true;
@@ -872,6 +883,7 @@ void LawnPilot::Close() {
         Lawn().reputation_line_at_finish = HudText("Reputation");
         const CThing* weather_script = g_app.p_thing_list->FindByName("WeatherScript");
         Lawn().weather_script_at_finish = weather_script && !weather_script->b_kill;
+        NoteBannerOver(Lawn().finish_text);
         Note("answers the closing dialog: " + Lawn().finish_text);
         answered_box_ = box->i_id;
         Tap(XK_Return, kDikReturn);
@@ -938,6 +950,7 @@ void LawnPilot::Choose(CTextChoice& choice) {
     } else if (choice.i_current > index) {
         Tap(XK_Up, kDikUp);
     } else {
+        NoteBannerOver(text);
         Note("chooses " + wanted);
         record_->chosen.push_back(wanted);
         Tap(XK_Return, kDikReturn);
@@ -946,6 +959,11 @@ void LawnPilot::Choose(CTextChoice& choice) {
                                                       : Phase::kAwaitingLawn;
         choosing_while_mowing_ = false;
     }
+}
+
+void LawnPilot::NoteBannerOver(const std::string& box_text) {
+    const std::string banner = DrawnBannerText();
+    if (!banner.empty()) record_->banners_over_boxes.push_back(banner + " over: " + box_text);
 }
 
 void LawnPilot::NoteBarBeforeMowing() {

@@ -128,6 +128,9 @@ struct PlayRecord {
     std::vector<LawnRecord> lawns;
     // The choices the pilot made, in order.
     std::vector<std::string> chosen;
+    // Each banner drawn on the screen as the pilot answered a dialog or a choice list, with the
+    // box's text ("BANNER over: TEXT").
+    std::vector<std::string> banners_over_boxes;
     // Steps the pilot watched in all.
     int32_t steps = 0;
     // Why the pilot gave up and ended the game ("" when it did not).
@@ -207,6 +210,8 @@ private:
     void CheckGrassLine(const CEntMower& mower);
     // The progress bar's shown level, kept while nothing of the lawn is mown.
     void NoteBarBeforeMowing();
+    // A banner drawn over the box about to be answered.
+    void NoteBannerOver(const std::string& box_text);
     void Close();
     void Choose(CTextChoice& choice);
     void FindTiles(const CEntMower& mower);

@@ -216,6 +216,8 @@ TEST(ModPlay, TheRectoryLawnIsPlayedOnItsOwnZoneToTheEnd) {
     ExpectOnlyTheShareMown(lawn);
     EXPECT_EQ(lawn.grass_lines.back(), "All the long grass is mown!") << Joined(lawn.grass_lines);
     EXPECT_EQ(lawn.engine_line_at_finish, "Engine OFF / S: start");
+    // Its lawn's name, given as the vicar asks, waited for his answer.
+    EXPECT_EQ(play.banners_over_boxes, std::vector<std::string>{});
     // Every file it names was found and read: nothing went to errors.txt.
     EXPECT_EQ(session.Read("errors.txt"), "");
     session.Remove("defaults.dat");

@@ -378,6 +378,14 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     const ChoiceOffer& quit_asked = season.offers[15];
     EXPECT_EQ(quit_asked.text, "Quit the game?\nEsc: go on.");
     EXPECT_TRUE(quit_asked.shaded);
+    // Every text of both plays reads as written, without an escape of the scripts left in it,
+    // and no banner lay over a dialog or a choice list the player answered.
+    for (const PlayRecord* record : {&play, &season}) {
+        EXPECT_EQ(record->banners_over_boxes, std::vector<std::string>{});
+        for (const std::string& text : record->dialogs) EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+        for (const ChoiceOffer& offer : record->offers)
+            EXPECT_EQ(offer.text.find('\\'), std::string::npos) << offer.text;
+    }
     EXPECT_EQ(session.Read("errors.txt"), "");
 
     // The new season's first lawn took the save's place.

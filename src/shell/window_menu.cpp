@@ -40,6 +40,34 @@ bool Item(const char* text) {
     return clicked || (ImGui::IsItemFocused() && platform::ImGuiLayer::Pressed(platform::ImGuiLayer::Key::Enter));
 }
 
+// The bar as wide as its one menu, at the top left corner: the rest of the window's top edge
+// stays the game's, whose money panel is read at the top right. False (nothing to end) when
+// the bar is not drawn.
+bool BeginFileBar() {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    // The menu's label with the spacing the bar sets before, around and after it.
+    const float width = ImGui::CalcTextSize(MenuLabel(kMenuFile).c_str()).x + style.ItemSpacing.x * 3;
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(width, ImGui::GetFrameHeight()));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_MenuBar;
+    const bool shown = ImGui::Begin("##FileBar", nullptr, flags);
+    ImGui::PopStyleVar(4);
+    if (shown && ImGui::BeginMenuBar()) return true;
+    ImGui::End();
+    return false;
+}
+
+void EndFileBar() {
+    ImGui::EndMenuBar();
+    ImGui::End();
+}
+
 }  // namespace
 
 bool MenuBarShows(bool windowed, const MenuPointer& pointer, float bar_height, bool was_shown, bool menu_open) {
@@ -65,7 +93,7 @@ uint32_t CWindowMenu::Draw(bool windowed) {
     uint32_t command = 0;
     bool open = false;
 
-    if (ImGui::BeginMainMenuBar()) {
+    if (BeginFileBar()) {
         if (ImGui::BeginMenu(MenuLabel(kMenuFile).c_str())) {
             open = true;
             if (Item(kMenuConfigDisplay)) command = kCmdConfigDisplay;
@@ -73,7 +101,7 @@ uint32_t CWindowMenu::Draw(bool windowed) {
             if (Item(kMenuExit)) command = kCmdExit;
             ImGui::EndMenu();
         }
-        ImGui::EndMainMenuBar();
+        EndFileBar();
     }
     b_open = open && command == 0;
     return command;

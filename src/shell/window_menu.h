@@ -1,7 +1,8 @@
 #pragma once
-// The window's "&File" menu, drawn as a bar at the top of the window in windowed mode. It stays
-// out of the game's way: the bar shows only while the pointer rests at the top edge (or over the
-// bar), while Alt is held, or while the menu is open.
+// The window's "&File" menu, drawn as a bar at the top left of the window in windowed mode, no
+// wider than its one menu. It stays out of the game's way: the bar shows only while the pointer
+// rests at the top edge (or over the bar), while Alt is held, or while the menu is open, and it
+// never covers the top right, where the game shows the player's money.
 #include <cstdint>
 #include <string>
 

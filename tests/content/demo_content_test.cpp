@@ -571,8 +571,10 @@ TEST(DemoInterface, EveryLookFitsThePanelImageItIsLaidOn) {
     ASSERT_TRUE(talk->Dialog() && talk->ChoiceList());
     looks.push_back(LookOf("the conversation's dialog", *talk->Dialog()));
     looks.push_back(LookOf("the conversation's answers", *talk->ChoiceList()));
-    const std::vector<std::string> script_backgrounds = ScriptBackgrounds();
-    EXPECT_FALSE(script_backgrounds.empty());
+    // The choice lists' own panel, which the guide offers a mod for its lists, beside those the
+    // scripts name.
+    std::vector<std::string> script_backgrounds = ScriptBackgrounds();
+    script_backgrounds.push_back("interface\\choice.dds");
     int checked = 0;
     for (const Look& look : looks) {
         ASSERT_FALSE(look.background.empty()) << look.name;
@@ -594,6 +596,46 @@ TEST(DemoInterface, EveryLookFitsThePanelImageItIsLaidOn) {
     }
     EXPECT_GE(checked, 5);
     list.DeleteAll();
+}
+
+// The portraits the scripts of the game and its mods give their conversations
+// (ConversationSetPic), from the folder of each script.
+std::vector<std::string> ScriptPortraits() {
+    static const std::regex call("ConversationSetPic\\([^,]+, *\"([^\"]+)\"\\)");
+    std::vector<fs::path> folders = {kGame / "script"};
+    for (const fs::directory_entry& mod : fs::directory_iterator(kGame / "mod"))
+        if (fs::is_directory(mod.path() / "script")) folders.push_back(mod.path() / "script");
+    std::vector<std::string> files;
+    for (const fs::path& folder : folders)
+        for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+            if (e.path().extension() != ".c") continue;
+            for (const std::string& file : GamePathsIn(Narrow(ReadBytes(e.path())), call)) files.push_back(file);
+        }
+    return files;
+}
+
+// Every portrait of the season and the mods has the one shape of the others: a square picture
+// of the same size, opaque to its corners (no round one among square ones). Where the
+// conversation puts it in its dialog it lies wholly on the dialog's panel, clear of the text.
+TEST(DemoInterface, EveryPortraitIsTheSameSquareAndLiesOnTheDialogsPanel) {
+    const std::vector<std::string> portraits = ScriptPortraits();
+    ASSERT_GE(portraits.size(), 3u) << "Mrs Pim's, Mr Ashby's and the vicar's";
+    ShippedImage panel;
+    ASSERT_TRUE(panel.Load("interface\\textbox.dds"));
+    ShippedImage first;
+    ASSERT_TRUE(first.Load(portraits[0]));
+    for (const std::string& file : portraits) {
+        SCOPED_TRACE(file);
+        ShippedImage face;
+        ASSERT_TRUE(face.Load(file));
+        EXPECT_EQ(face.w, face.h) << "a square";
+        EXPECT_EQ(face.w, first.w) << "the size of " << portraits[0];
+        for (const auto& [x, y] : {std::pair{0, 0}, {face.w - 1, 0}, {0, face.h - 1}, {face.w - 1, face.h - 1}})
+            EXPECT_EQ(face.Uncovered(float(x), float(y), 1, 1), 0) << "a clear corner at " << x << ", " << y;
+        const PortraitFit fit = FitPortrait(float(face.w), float(face.h));
+        EXPECT_EQ(panel.Uncovered(fit.portrait_x, fit.portrait_y, float(face.w), float(face.h)), 0);
+        EXPECT_LE(15 + fit.text_width, fit.portrait_x) << "the text runs under the portrait";
+    }
 }
 
 // Each building's walls as the zone loader builds them: along the bottom edge of every side

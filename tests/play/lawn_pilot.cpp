@@ -28,6 +28,7 @@
 #include "ui/message.h"
 #include "ui/mouse.h"
 #include "ui/pic.h"
+#include "ui/pic_meter.h"
 #include "ui/text_box.h"
 #include "ui/text_choice.h"
 #include "world/map.h"
@@ -185,6 +186,16 @@ std::string SeenBannerText() {
     return Narrow(banner->st_text);
 }
 
+// The banner's text while its picture is drawn on the screen ("" when none is).
+std::string DrawnBannerText() {
+    CThingList* list = g_app.p_thing_list;
+    auto* message = list ? dynamic_cast<const CMessage*>(list->FindByName("CMESSAGE")) : nullptr;
+    const CPic* banner = message && !message->b_kill ? message->Banner() : nullptr;
+    if (!banner || banner->b_kill || banner->b_hidden || banner->b_held_out) return "";
+    if (banner->v_pos.y + float(CMessage::kTextureHeight) <= 0.0f) return "";
+    return Narrow(message->st_text);
+}
+
 // Whether a panel of the game's display is drawn: the one at the bottom or the money panel.
 bool PanelsShown() {
     for (ThingNode* node = g_app.p_thing_list->p_first; node; node = node->p_next) {
@@ -259,20 +270,16 @@ private:
     std::vector<int64_t> sums_;
 };
 
-struct ScreenRect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
-// Where a box's background picture lies on the screen (placed by its top left corner, at its
-// pixel size); empty without one.
-ScreenRect BoxRect(const CTextBox* box) {
-    CPic* back = box ? box->Background() : nullptr;
-    const CResourceTex* texture = back ? back->GetSpriteTexture() : nullptr;
+// Where a picture's sprite lies on the screen, at its pixel size.
+ScreenArea PicArea(const CPic* pic) {
+    const CResourceTex* texture = pic && !pic->b_kill ? const_cast<CPic*>(pic)->GetSpriteTexture() : nullptr;
     if (!texture) return {};
-    const int left = int(back->v_pos.x), top = int(back->v_pos.y);
+    const int left = int(pic->v_pos.x), top = int(pic->v_pos.y);
     return {left, top, left + int(texture->image_info.width), top + int(texture->image_info.height)};
 }
+
+// Where a box's background picture lies on the screen; empty without one.
+ScreenArea BoxRect(const CTextBox* box) { return PicArea(box ? box->Background() : nullptr); }
 
 // The conversation a choice list belongs to; null for a list of its own.
 const CConversation* ConversationOf(const CTextChoice& choice) {
@@ -291,11 +298,31 @@ void AddOnce(std::vector<int32_t>* values, int32_t value) {
 
 }  // namespace
 
+std::string PortraitFault(const ChoiceOffer& offer) {
+    auto text = [](const ScreenArea& a) {
+        return std::to_string(a.left) + "," + std::to_string(a.top) + " to " + std::to_string(a.right) + "," +
+               std::to_string(a.bottom);
+    };
+    if (offer.portrait.Empty()) return "no portrait";
+    const ScreenArea& d = offer.dialog;
+    const ScreenArea panel = {d.left + 4, d.top + 4, d.left + 504, d.top + 222};
+    if (!offer.portrait.Inside(panel))
+        return "the portrait at " + text(offer.portrait) + " stands out of the dialog's panel at " + text(panel);
+    if (offer.portrait.Meets(offer.dialog_text))
+        return "the portrait at " + text(offer.portrait) + " lies over the text at " + text(offer.dialog_text);
+    return "";
+}
+
 LawnPilot::LawnPilot(XTestKeyboard& keys, std::vector<std::string> plan, PlayRecord* record)
     : keys_(keys), plan_(std::move(plan)), record_(record) {
     i_pause_level = kPauseLevel;
     SetName("LawnPilot");
     if (const char* dir = std::getenv("PELLOVAR_PLAY_SHOTS")) shots_dir_ = dir;
+    // A later start of the game in the same play numbers its screens on from the last one's.
+    std::error_code error;
+    if (!shots_dir_.empty())
+        for (const auto& entry : std::filesystem::directory_iterator(shots_dir_, error))
+            if (entry.path().filename().string().rfind("answer-", 0) == 0) ++answer_shots_;
 }
 
 void LawnPilot::Shoot(int number) {
@@ -345,7 +372,7 @@ bool LawnPilot::MeasureQuitQuestion(CTextChoice& question, ChoiceOffer* offer) {
     }
     const XwdImage& before = *before_quit_;
     const CConversation* talk = ConversationOf(question);
-    const ScreenRect boxes[] = {BoxRect(talk ? talk->Dialog() : nullptr), BoxRect(&question)};
+    const ScreenArea boxes[] = {BoxRect(talk ? talk->Dialog() : nullptr), BoxRect(&question)};
     auto in_boxes = [&](int x, int y) { return boxes[0].Holds(x, y) || boxes[1].Holds(x, y); };
     // The patch: the top left corner, the sky over a lawn or a menu, outside the question.
     double sum_before = 0, sum_after = 0;
@@ -374,6 +401,21 @@ bool LawnPilot::MeasureQuitQuestion(CTextChoice& question, ChoiceOffer* offer) {
         }
     before_quit_.reset();
     return true;
+}
+
+bool LawnPilot::AwaitAnswerShot(int32_t box_id) {
+    if (shots_dir_.empty() || (answer_shot_box_ == box_id && answer_shot_frame_ < 0)) return false;
+    if (answer_shot_box_ != box_id) {
+        answer_shot_box_ = box_id;
+        answer_shot_frame_ = frames_ + 3;
+    }
+    if (frames_ < answer_shot_frame_) return true;
+    // In the background, as the numbered shots are taken.
+    const std::string command = "xwd -silent -name Pellovar > '" + shots_dir_ + "/answer-" +
+                                std::to_string(++answer_shots_) + ".xwd' &";
+    if (std::system(command.c_str()) != 0) Note("the screenshot could not be taken: " + command);
+    answer_shot_frame_ = -1;
+    return false;
 }
 
 void LawnPilot::CountFrame() {
@@ -563,7 +605,8 @@ void LawnPilot::AwaitLawn() {
         if (record_->lawns.empty() && std::find(chosen.begin(), chosen.end(), "Go on from the save") == chosen.end())
             Shoot(1);
         const std::string text = Narrow(box->Text());
-        if (shot_due_) return;
+        if (shot_due_ || AwaitAnswerShot(box->i_id)) return;
+        NoteBannerOver(text);
         Note("answers a dialog: " + text);
         record_->dialogs.push_back(text);
         if (text.find("Stripes up and down") != std::string::npos) stripes_told_ = true;
@@ -778,6 +821,7 @@ bool LawnPilot::NextTarget(const CEntMower& mower) {
 
 void LawnPilot::Mow(CEntMower& mower) {
     Lawn().progress = mower.f_progress;
+    if (mower.f_progress == 0.0f) NoteBarBeforeMowing();
     CheckGrassLine(mower);
     NoteStripes(mower);
     if (mower.f_progress >= 1.0f) {
@@ -848,6 +892,7 @@ void LawnPilot::Mow(CEntMower& mower) {
 void LawnPilot::Close() {
     CTextBox* box = WaitingBox<CTextBox>();
     if (box && box->i_id != answered_box_) {
+        if (AwaitAnswerShot(box->i_id)) return;
         Lawn().finish_text = Narrow(box->Text());
         record_->dialogs.push_back(Lawn().finish_text);
         Lawn().money_after = Money();
@@ -857,6 +902,7 @@ void LawnPilot::Close() {
         Lawn().reputation_line_at_finish = HudText("Reputation");
         const CThing* weather_script = g_app.p_thing_list->FindByName("WeatherScript");
         Lawn().weather_script_at_finish = weather_script && !weather_script->b_kill;
+        NoteBannerOver(Lawn().finish_text);
         Note("answers the closing dialog: " + Lawn().finish_text);
         answered_box_ = box->i_id;
         Tap(XK_Return, kDikReturn);
@@ -878,10 +924,21 @@ void LawnPilot::Choose(CTextChoice& choice) {
         offered_frame_ = frames_;
         const std::string text = ConversationText(choice);
         record_->offers.push_back({text, choices, ShadedUnder(choice), HudText("Money"), PanelsShown()});
+        if (const CConversation* talk = ConversationOf(choice); talk && talk->Dialog()) {
+            ChoiceOffer& offer = record_->offers.back();
+            const CTextBox* dialog = talk->Dialog();
+            offer.portrait = PicArea(talk->Portrait());
+            offer.dialog = PicArea(dialog->Background());
+            if (const CPic* text_pic = dialog->TextPic())
+                offer.dialog_text = {int(text_pic->v_pos.x), int(text_pic->v_pos.y),
+                                     int(text_pic->v_pos.x + dialog->f_text_width),
+                                     int(text_pic->v_pos.y + dialog->f_text_height)};
+        }
         Note("is offered: " + text);
     }
     const std::string& text = record_->offers.back().text;
     if (text.rfind(kQuitStart, 0) == 0 && !MeasureQuitQuestion(choice, &record_->offers.back())) return;
+    if (AwaitAnswerShot(choice.i_id)) return;
     if (text.rfind(kTallyStart, 0) == 0 && !record_->lawns.empty()) Shoot(kTallyShot);
     if (record_->chosen.size() >= plan_.size()) {
         GiveUp("the plan has no choice left");
@@ -912,6 +969,7 @@ void LawnPilot::Choose(CTextChoice& choice) {
     } else if (choice.i_current > index) {
         Tap(XK_Up, kDikUp);
     } else {
+        NoteBannerOver(text);
         Note("chooses " + wanted);
         record_->chosen.push_back(wanted);
         Tap(XK_Return, kDikReturn);
@@ -920,6 +978,20 @@ void LawnPilot::Choose(CTextChoice& choice) {
                                                       : Phase::kAwaitingLawn;
         choosing_while_mowing_ = false;
     }
+}
+
+void LawnPilot::NoteBannerOver(const std::string& box_text) {
+    const std::string banner = DrawnBannerText();
+    if (!banner.empty()) record_->banners_over_boxes.push_back(banner + " over: " + box_text);
+}
+
+void LawnPilot::NoteBarBeforeMowing() {
+    CThingList* list = g_app.p_thing_list;
+    auto* meter = meter_id_ ? dynamic_cast<const CPicMeter*>(list->FindById(meter_id_)) : nullptr;
+    if (!meter) meter = dynamic_cast<const CPicMeter*>(list->FindByName("PROGRESS"));
+    if (!meter) return;
+    meter_id_ = meter->i_id;
+    Lawn().bar_before_mowing = std::max(Lawn().bar_before_mowing, meter->f_shown);
 }
 
 void LawnPilot::PlanApproach(const CEntMower& mower) {

@@ -72,6 +72,22 @@ struct LawnRecord {
     float closest_dog = -1.0f;
     // The dialog that told the lawn's job, answered before the mower could be driven ("": none).
     std::string job_told;
+    // The highest level the progress bar showed while nothing of the lawn was mown yet (-1: the
+    // mowing was not watched).
+    float bar_before_mowing = -1.0f;
+};
+
+// Where a picture lies on the screen, in pixels (right and bottom just past it); empty for none.
+struct ScreenArea {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Empty() const { return right <= left || bottom <= top; }
+    bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    bool Inside(const ScreenArea& a) const {
+        return left >= a.left && top >= a.top && right <= a.right && bottom <= a.bottom;
+    }
+    bool Meets(const ScreenArea& a) const {
+        return left < a.right && a.left < right && top < a.bottom && a.top < bottom;
+    }
 };
 
 // A choice list the pilot answered: the text of the conversation it belongs to ("" for a list
@@ -94,7 +110,15 @@ struct ChoiceOffer {
     float background_left = -1.0f;
     int32_t ghost_pixels = -1;
     int32_t bright_pixels_under = -1;
+    // For a conversation: its portrait (empty without one), its dialog's background picture and
+    // the dialog's text area, as they lay on the screen.
+    ScreenArea portrait{}, dialog{}, dialog_text{};
 };
+
+// What is wrong with where a conversation's portrait lay ("" when nothing): it must lie inside
+// the panel its dialog's background paints (interface\textbox.dds paints 4 to 504 across and 4
+// to 222 down) and clear of the dialog's text.
+std::string PortraitFault(const ChoiceOffer& offer);
 
 // What the pilot saw, kept by the test past the game's end.
 struct PlayRecord {
@@ -106,6 +130,9 @@ struct PlayRecord {
     std::vector<LawnRecord> lawns;
     // The choices the pilot made, in order.
     std::vector<std::string> chosen;
+    // Each banner drawn on the screen as the pilot answered a dialog or a choice list, with the
+    // box's text ("BANNER over: TEXT").
+    std::vector<std::string> banners_over_boxes;
     // Steps the pilot watched in all.
     int32_t steps = 0;
     // Why the pilot gave up and ended the game ("" when it did not).
@@ -188,6 +215,10 @@ private:
     // Held mower while a box waits; the display's grass line against the tiles left.
     bool MowerHeld() const;
     void CheckGrassLine(const CEntMower& mower);
+    // The progress bar's shown level, kept while nothing of the lawn is mown.
+    void NoteBarBeforeMowing();
+    // A banner drawn over the box about to be answered.
+    void NoteBannerOver(const std::string& box_text);
     void Close();
     void Choose(CTextChoice& choice);
     void FindTiles(const CEntMower& mower);
@@ -267,6 +298,13 @@ private:
     int offered_frame_ = 0;
     int quit_shots_taken_ = 0;
     void TakeDueShot();
+    // With PELLOVAR_PLAY_SHOTS, every dialog and choice list is dumped too before it is answered,
+    // once drawn, as answer-1.xwd, answer-2.xwd and on: every screen of a play to look at. True
+    // while the box waits for its shot.
+    bool AwaitAnswerShot(int32_t box_id);
+    int32_t answer_shot_box_ = 0;
+    int answer_shot_frame_ = 0;
+    int answer_shots_ = 0;
     void CountFrame();
     std::string shots_dir_;
     TempDir scratch_;
@@ -281,4 +319,6 @@ private:
     // The squares left at the last step and the display's line they called for (0: a new lawn).
     int32_t last_left_ = 0;
     std::string last_expected_;
+    // The lawn's progress bar, by thing id (0: not found yet).
+    int32_t meter_id_ = 0;
 };

@@ -2,10 +2,10 @@
 // mods the test installs three broken ones: a start script in ANSI text, a start script that
 // finds a file of its mod missing, and no start script at all. Each is chosen in turn, refused
 // with its line in "errors.txt", and the player is back on the menu; then "Night Shift" takes
-// over from the game's start script, its front lawn by moonlight is mown to the end and paid in
-// money and reputation, its "Back to the start menu" gives the game's menu back, and Esc's
-// question there ends the game. The panel beside the lawn knows no mod's lawn: it shows the
-// share mown alone, never squares or where they lie. A mod that stops the engine by script
+// over from the game's start script, its front lawn by moonlight is mown to the end, paid in
+// money and reputation and mown again, its "Back to the start menu" gives the game's menu back,
+// and Esc's question there ends the game. The panel beside the lawn knows no mod's lawn: it
+// shows the share mown alone, never squares or where they lie. A mod that stops the engine by script
 // through the panel's StopEngine has the panel say the engine is off.
 #include <gtest/gtest.h>
 
@@ -93,7 +93,8 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
 
     const std::vector<std::string> plan = {"Mod: Broken: an ANSI script", "Mod: Broken: a missing file",
                                            "Mod: Broken: no start script", "Mod: Night Shift",
-                                           "Back to the start menu", LawnPilot::kEscape, "Yes, quit"};
+                                           "Mow it again by moonlight", "Back to the start menu",
+                                           LawnPilot::kEscape, "Yes, quit"};
     PlayRecord play;
     const int status = session.Play(plan, &play);
 
@@ -106,7 +107,7 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
               (std::vector<std::string>{"Start a new game", "Mod: Broken: an ANSI script", "Mod: Broken: a missing file",
                                         "Mod: Broken: no start script", "Mod: Night Shift",
                                         "Mod: The Rectory Lawn"}));
-    ASSERT_EQ(play.lawns.size(), 1u) << log;
+    ASSERT_EQ(play.lawns.size(), 2u) << log;
     const LawnRecord& night = play.lawns[0];
     EXPECT_EQ(night.zone, "The Front Lawn");
     EXPECT_EQ(night.progress, 1.0f);
@@ -118,6 +119,21 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
               std::string::npos)
         << night.finish_text;
     EXPECT_EQ(night.choices, (std::vector<std::string>{"Mow it again by moonlight", "Back to the start menu", "Quit"}));
+    // Its lawn mown again from the start: the bar empty from the lawn's start, not running down
+    // from the first night's full bar while the panel says 0% mown, and the same question after.
+    const LawnRecord& again = play.lawns[1];
+    EXPECT_EQ(again.zone, "The Front Lawn");
+    EXPECT_EQ(again.progress, 1.0f);
+    EXPECT_EQ(again.money_after, 121);
+    for (const LawnRecord& lawn : play.lawns) EXPECT_EQ(lawn.bar_before_mowing, 0.0f);
+    // The closing choices answer the question above them, as the season's do.
+    int asked = 0;
+    for (const ChoiceOffer& offer : play.offers)
+        if (offer.choices == night.choices) {
+            EXPECT_EQ(offer.text, "The front lawn is mown by moonlight. What next?");
+            ++asked;
+        }
+    EXPECT_EQ(asked, 2);
     // The game's start menu again, with the same entries, and Esc's question there.
     ASSERT_GE(play.offers.size(), 3u) << log;
     const ChoiceOffer& menu = play.offers[play.offers.size() - 2];
@@ -190,9 +206,18 @@ TEST(ModPlay, TheRectoryLawnIsPlayedOnItsOwnZoneToTheEnd) {
     EXPECT_EQ(play.offers[6].choices, lawn.choices);
     EXPECT_EQ(play.offers[7].choices, play.opening_choices);
     EXPECT_EQ(play.offers[8].choices, (std::vector<std::string>{"No, go on", "Yes, quit"}));
+    // The vicar's portrait in his dialog's corner, both times he asks; the closing choices under
+    // their question.
+    EXPECT_EQ(PortraitFault(play.offers[1]), "");
+    EXPECT_EQ(PortraitFault(play.offers[3]), "");
+    EXPECT_EQ(play.offers[4].text, "The Rectory Lawn is mown. What next?");
+    EXPECT_EQ(play.offers[6].text, play.offers[4].text);
+    EXPECT_EQ(lawn.bar_before_mowing, 0.0f);
     ExpectOnlyTheShareMown(lawn);
     EXPECT_EQ(lawn.grass_lines.back(), "All the long grass is mown!") << Joined(lawn.grass_lines);
     EXPECT_EQ(lawn.engine_line_at_finish, "Engine OFF / S: start");
+    // Its lawn's name, given as the vicar asks, waited for his answer.
+    EXPECT_EQ(play.banners_over_boxes, std::vector<std::string>{});
     // Every file it names was found and read: nothing went to errors.txt.
     EXPECT_EQ(session.Read("errors.txt"), "");
     session.Remove("defaults.dat");

@@ -123,6 +123,8 @@ void ExpectMownAndShown(const LawnRecord& lawn) {
     ASSERT_FALSE(lawn.banners_seen.empty()) << lawn.zone;
     EXPECT_EQ(lawn.banners_seen.front(), lawn.zone) << Joined(lawn.banners_seen);
     EXPECT_EQ(lawn.progress, 1.0f) << lawn.zone;
+    // The bar was empty from the lawn's start, not running down from the last lawn's level.
+    EXPECT_EQ(lawn.bar_before_mowing, 0.0f) << lawn.zone;
     EXPECT_GT(lawn.tiles_to_mow, 0) << lawn.zone;
     EXPECT_EQ(lawn.squares_left_shown.size() + 1, lawn.squares_left.size()) << lawn.zone;
     EXPECT_EQ(lawn.squares_left.size(), size_t(lawn.tiles_to_mow) + 1) << lawn.zone;
@@ -300,7 +302,11 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     EXPECT_EQ(season.offers[2].text, "The Storm Paddock is mown. What next?");
     const ChoiceOffer& pim = season.offers[3];
     EXPECT_TRUE(Holds(pim.text, "Mrs Pim rings")) << pim.text;
+    // Her call is of her lawn's job, her terrier, and of no rain the storm may have spared.
+    EXPECT_TRUE(Holds(pim.text, "Biscuit")) << pim.text;
+    for (const char* stale : {"gnome", "pouring rain"}) EXPECT_FALSE(Holds(pim.text, stale)) << pim.text;
     EXPECT_EQ(pim.choices, (Choices{"On my way, Mrs Pim"}));
+    EXPECT_EQ(PortraitFault(pim), "");
     // Biscuit runs about the orchard; the pilot gives way to him and never touches him.
     ExpectJobToldAndShown(orchard, "Biscuit is out on the lawn", "Biscuit was never touched: $10 from Mrs Pim.");
     EXPECT_GT(orchard.closest_dog, 0.0f) << "the dog was on the lawn";
@@ -312,6 +318,7 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     const ChoiceOffer& ashby = season.offers[5];
     EXPECT_TRUE(Holds(ashby.text, "Mr Ashby of the cricket club")) << ashby.text;
     EXPECT_TRUE(Holds(ashby.text, "A reputation of " + std::to_string(front_reputation + 10))) << ashby.text;
+    EXPECT_EQ(PortraitFault(ashby), "");
     // The green, mown before sunset: $20 more, and the reputation at the top of its scale.
     ExpectJobToldAndShown(green, "Mow the outfield before\nit sets, in two minutes", "Mown before sunset, with ");
     const int32_t season_money = front_money + 310;
@@ -371,6 +378,14 @@ TEST(PlayThrough, TheSeasonIsPlayedWithTheKeysToItsTallyAndBackToTheStartMenu) {
     const ChoiceOffer& quit_asked = season.offers[15];
     EXPECT_EQ(quit_asked.text, "Quit the game?\nEsc: go on.");
     EXPECT_TRUE(quit_asked.shaded);
+    // Every text of both plays reads as written, without an escape of the scripts left in it,
+    // and no banner lay over a dialog or a choice list the player answered.
+    for (const PlayRecord* record : {&play, &season}) {
+        EXPECT_EQ(record->banners_over_boxes, std::vector<std::string>{});
+        for (const std::string& text : record->dialogs) EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+        for (const ChoiceOffer& offer : record->offers)
+            EXPECT_EQ(offer.text.find('\\'), std::string::npos) << offer.text;
+    }
     EXPECT_EQ(session.Read("errors.txt"), "");
 
     // The new season's first lawn took the save's place.

@@ -62,7 +62,8 @@ TEST(QuickStart, TheGuidesCommandsMakeAModThatIsOnTheStartMenuAndPlays) {
     ASSERT_TRUE(fs::is_regular_file(session.GameDir() + "mod/lab/script/init.c"));
     for (const char* name : {"errors.txt", "save1.dat", "defaults.dat"}) session.Remove(name);
 
-    const std::vector<std::string> plan = {"Mod: Lab Tests", "Quit"};
+    // Its "Quit" asks the game's quit question, which ends the game on "Yes, quit".
+    const std::vector<std::string> plan = {"Mod: Lab Tests", "Quit", "Yes, quit"};
     PlayRecord play;
     const int status = session.Play(plan, &play);
     const std::string log = Joined(play.log);
@@ -74,6 +75,10 @@ TEST(QuickStart, TheGuidesCommandsMakeAModThatIsOnTheStartMenuAndPlays) {
     ASSERT_EQ(play.lawns.size(), 1u) << log;
     EXPECT_EQ(play.lawns[0].zone, "The Lab Lawn");
     EXPECT_EQ(play.lawns[0].progress, 1.0f);
+    ASSERT_EQ(play.offers.size(), 3u) << log;
+    EXPECT_EQ(play.offers[1].text, "The lab lawn is mown. What next?");
+    EXPECT_EQ(play.offers.back().choices, (std::vector<std::string>{"No, go on", "Yes, quit"}));
+    EXPECT_TRUE(play.offers.back().shaded);
     EXPECT_EQ(session.Read("errors.txt"), "");
     session.Remove("defaults.dat");
 }

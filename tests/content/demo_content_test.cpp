@@ -1086,49 +1086,74 @@ bool MowerOnScreen(const platform::Vector3& eye, const platform::Matrix& m, cons
 // buildings, its items' models, its walking figure, the ground) lies on the line from the eye
 // to the middle of the mower, the mower is on the screen above the meter, and no scenery (a
 // tree's crown, say) stands in the view's foreground, between the eye and the mower.
-TEST(DemoCamera, TheChaseCamerasSeeTheMowerEverywhereItCanDrive) {
+// The demo's lawns and the bundled mods' lawns alike, each a test of its own: a lawn's views take
+// a minute of a sanitizer build, and apart they share the machine's cores.
+std::vector<fs::path> ChaseZones() {
+    std::vector<fs::path> zones;
+    std::error_code error;
+    for (fs::directory_iterator e(kGame / "data/zones", error), end; !error && e != end; e.increment(error))
+        if (e->path().extension() == ".zon") zones.push_back(e->path().parent_path() / e->path().stem());
+    for (fs::directory_iterator mod(kGame / "mod", error), end; !error && mod != end; mod.increment(error)) {
+        std::error_code inner;
+        for (fs::directory_iterator e(mod->path() / "data", inner), last; !inner && e != last; e.increment(inner))
+            if (e->path().extension() == ".zon") zones.push_back(e->path().parent_path() / e->path().stem());
+    }
+    std::sort(zones.begin(), zones.end());
+    return zones;
+}
+
+TEST(DemoCamera, EveryLawnOfTheDemoAndItsModsHasItsViewsChecked) {
+    const std::vector<fs::path> zones = ChaseZones();
+    size_t demo = 0;
+    for (const fs::path& zone : zones) demo += zone.parent_path() == kGame / "data/zones";
+    EXPECT_EQ(demo, DemoZones().size());
+    EXPECT_GT(zones.size(), demo) << "no mod's lawn";
+}
+
+class ChaseViews : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(ChaseViews, TheChaseCamerasSeeTheMowerEverywhereItCanDrive) {
     const float margin = MowerMargin();
     ASSERT_GT(margin, 0.2f);
-    // The demo's lawns and the bundled mods' lawns alike.
-    std::vector<fs::path> zones;
-    for (const std::string& zone : DemoZones()) zones.push_back(kGame / "data/zones" / zone);
-    ASSERT_GE(zones.size(), 2u);
-    for (const fs::directory_entry& mod : fs::directory_iterator(kGame / "mod"))
-        if (fs::is_directory(mod.path() / "data"))
-            for (const fs::directory_entry& e : fs::directory_iterator(mod.path() / "data"))
-                if (e.path().extension() == ".zon") zones.push_back(e.path().parent_path() / e.path().stem());
-    ASSERT_GT(zones.size(), DemoZones().size()) << "no mod's lawn";
-    for (const fs::path& zone : zones) {
-        SCOPED_TRACE(zone.string());
-        LawnViews lawn(zone);
-        ASSERT_TRUE(lawn.Loaded());
-        ASSERT_FALSE(lawn.Occluders().empty());
-        const std::vector<MowerPlace> places = MowerPlaces(lawn.Map(), lawn.Terrain(), margin, lawn.Start());
-        EXPECT_GT(places.size(), 2000u);
-        int failures = 0;
-        for (const ChaseCamera& chase : kChaseCameras)
-            for (const MowerPlace& place : places) {
-                if (lawn.InAnItem(place.pos, margin)) continue;
-                lawn.Settle(chase, place);
-                const platform::Vector3 body = place.pos + platform::Vector3(0, 0.8f, 0);
-                float x = 0, y = 0;
-                const bool on_screen = MowerOnScreen(lawn.Eye(), lawn.CameraMatrix(), body, &x, &y);
-                const bool hidden = lawn.Hidden(body);
-                const bool scenery = lawn.SceneryBeforeMower(body);
-                if (on_screen && !hidden && !scenery) continue;
-                // The first few of a lawn say where; the count says how many.
-                if (++failures <= 20)
-                    ADD_FAILURE() << "the " << chase.name << " camera at " << lawn.Eye().x << ", " << lawn.Eye().y << ", "
-                                  << lawn.Eye().z
-                                  << (hidden        ? " has the mower hidden"
-                                      : !on_screen ? " has the mower off the screen"
-                                                   : " has scenery in its foreground")
-                                  << " (at " << x << ", " << y << "): the mower at " << place.pos.x << ", " << place.pos.z
-                                  << " facing " << place.heading;
-            }
-        EXPECT_EQ(failures, 0) << "views of " << places.size() * 2 << " without the mower";
-    }
+    const fs::path& zone = GetParam();
+    SCOPED_TRACE(zone.string());
+    LawnViews lawn(zone);
+    ASSERT_TRUE(lawn.Loaded());
+    ASSERT_FALSE(lawn.Occluders().empty());
+    const std::vector<MowerPlace> places = MowerPlaces(lawn.Map(), lawn.Terrain(), margin, lawn.Start());
+    EXPECT_GT(places.size(), 2000u);
+    int failures = 0;
+    for (const ChaseCamera& chase : kChaseCameras)
+        for (const MowerPlace& place : places) {
+            if (lawn.InAnItem(place.pos, margin)) continue;
+            lawn.Settle(chase, place);
+            const platform::Vector3 body = place.pos + platform::Vector3(0, 0.8f, 0);
+            float x = 0, y = 0;
+            const bool on_screen = MowerOnScreen(lawn.Eye(), lawn.CameraMatrix(), body, &x, &y);
+            const bool hidden = lawn.Hidden(body);
+            const bool scenery = lawn.SceneryBeforeMower(body);
+            if (on_screen && !hidden && !scenery) continue;
+            // The first few of a lawn say where; the count says how many.
+            if (++failures <= 20)
+                ADD_FAILURE() << "the " << chase.name << " camera at " << lawn.Eye().x << ", " << lawn.Eye().y << ", "
+                              << lawn.Eye().z
+                              << (hidden        ? " has the mower hidden"
+                                  : !on_screen ? " has the mower off the screen"
+                                               : " has scenery in its foreground")
+                              << " (at " << x << ", " << y << "): the mower at " << place.pos.x << ", " << place.pos.z
+                              << " facing " << place.heading;
+        }
+    EXPECT_EQ(failures, 0) << "views of " << places.size() * 2 << " without the mower";
 }
+
+INSTANTIATE_TEST_SUITE_P(DemoCamera, ChaseViews, ::testing::ValuesIn(ChaseZones()),
+                         [](const ::testing::TestParamInfo<fs::path>& info) {
+                             std::string name = info.param.parent_path().parent_path().filename().string() + "_" +
+                                                info.param.filename().string();
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 // The camera left standing with L wherever either chase camera stood behind the mower on the
 // "Mow" area of every lawn, facing each of four ways, while the mower drives on straight at its

@@ -33,6 +33,11 @@ int CScript::AddFunction(const char* name, ScriptHandler handler, CScriptPassVar
     return p_code->AddFunction(name, handler, pass_vars);
 }
 
+void CScript::AddFunctionRuns(size_t function) {
+    const size_t count = p_code->v_functions.size() > function ? p_code->v_functions.size() : function + 1;
+    while (v_function_runs.size() < count) v_function_runs.push_back(std::make_unique<CScriptFunctionRun>());
+}
+
 int CScript::AddVar(const char* name, int type) {
     char upper[32];
     ScriptNameFromNarrow(name, upper);

@@ -15,6 +15,14 @@
 #include "script/script_wait.h"
 #include "shell/timer.h"
 
+// What a script's runs of one of its functions keep between ops: where a run called by another
+// of its functions returns to, and the steps it runs, decoded for the script's variables.
+struct CScriptFunctionRun {
+    int32_t i_return_function = -1;
+    int32_t i_return_op = 0;
+    std::vector<CScriptStep> v_steps;
+};
+
 class CScript {
 public:
     CScript();
@@ -66,22 +74,14 @@ public:
     // Never null: a new script has code of its own, which a load may swap for shared code.
     std::shared_ptr<CScriptCode> p_code;
     std::vector<std::unique_ptr<CScriptVar>> v_vars;
-    // What this script's runs of each function keep between ops (by function index): where a
-    // run called by another of its functions returns to, and the steps it runs, decoded for
-    // this script's variables.
-    struct FunctionRun {
-        int32_t i_return_function = -1;
-        int32_t i_return_op = 0;
-        std::vector<CScriptStep> v_steps;
-    };
-    FunctionRun& RunOf(int function) {
-        if (size_t(function) >= v_function_runs.size()) {
-            const size_t count = p_code->v_functions.size();
-            v_function_runs.resize(size_t(function) < count ? count : size_t(function) + 1);
-        }
-        return v_function_runs[size_t(function)];
+    // What this script's runs of each function keep between ops, by function index. Each is
+    // held on its own, so that a run keeps its entry while calls add others.
+    CScriptFunctionRun& RunOf(int function) {
+        if (size_t(function) >= v_function_runs.size()) [[unlikely]]
+            AddFunctionRuns(size_t(function));
+        return *v_function_runs[size_t(function)];
     }
-    std::vector<FunctionRun> v_function_runs;
+    std::vector<std::unique_ptr<CScriptFunctionRun>> v_function_runs;
     char st_path[256] = "?";
     int32_t i_index = 0;
     CTimer timer_wait;
@@ -136,4 +136,6 @@ public:
 
 private:
     bool RunWaiting();
+    // Entries for every function of the code, and at least up to that index.
+    void AddFunctionRuns(size_t function);
 };

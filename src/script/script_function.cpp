@@ -32,7 +32,7 @@ int CScriptFunction::FindLabel(const CScriptVarBase& name) const {
 }
 
 void CScriptFunction::ResumeCaller(CScript* script) {
-    CScript::FunctionRun& run = script->RunOf(i_index);
+    CScriptFunctionRun& run = script->RunOf(i_index);
     if (run.i_return_function == -1) return;
     const int function = run.i_return_function;
     run.i_return_function = -1;
@@ -153,7 +153,7 @@ int CScriptFunction::FillCallRecord(CScript& script, const CScriptOp& op, CScrip
     return k;
 }
 
-bool CScriptFunction::Run(CScript* script, CScriptPassVars* pass_vars, int start) {
+bool CScriptFunction::Run(CScript* script, CScriptFunctionRun* run, CScriptPassVars* pass_vars, int start) {
     if (p_handler) {
         if (pass_vars) {
             p_handler(pass_vars);
@@ -180,7 +180,7 @@ bool CScriptFunction::Run(CScript* script, CScriptPassVars* pass_vars, int start
     }
     ++engine->i_call_depth;
     ++script->i_run_depth;
-    const bool waited = RunOps(script, start);
+    const bool waited = RunOps(script, run ? *run : script->RunOf(i_index), start);
     --engine->i_call_depth;
     if (script->i_run_depth == 1 && !waited && script->v_owed.empty()) script->i_paid_at_rest = script->Paid();
     if (--script->i_run_depth == 0 && script->b_kill_pending) {
@@ -264,16 +264,17 @@ void CScriptFunction::RunCallStatement(CScript* script, const CScriptOp& op, int
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
     lease.Filled(FillCallRecord(*script, op, record), *callee);
+    CScriptFunctionRun* run = nullptr;
     if (callee_script == script && !callee->p_handler) {
-        CScript::FunctionRun& run = script->RunOf(callee->i_index);
-        run.i_return_function = i_index;
-        run.i_return_op = index + 1;
+        run = &script->RunOf(callee->i_index);
+        run->i_return_function = i_index;
+        run->i_return_op = index + 1;
     }
     record.i_script = script->i_index;
     if (callee->p_handler) {
         // A native straight from here, as Run would call it: most calls that wait are to one.
         CallNative(*callee, record, site);
-    } else if (const_cast<CScriptFunction*>(callee)->Run(callee_script, &record, 0)) {
+    } else if (const_cast<CScriptFunction*>(callee)->Run(callee_script, run, &record, 0)) {
         *stop = true;
         return;
     }
@@ -428,14 +429,12 @@ inline bool IntsHold(const CScriptStep& step, bool* holds) {
 
 }  // namespace
 
-bool CScriptFunction::RunOps(CScript* const script, int start) {
-    std::vector<CScriptStep>& built = script->RunOf(i_index).v_steps;
-    if (built.size() != v_ops.size() + 1) BuildScriptSteps(v_ops, built, script);
+bool CScriptFunction::RunOps(CScript* const script, CScriptFunctionRun& run, int start) {
+    if (run.v_steps.size() != v_ops.size() + 1) BuildScriptSteps(v_ops, run.v_steps, script);
     const int count = int(v_ops.size());
     // Held in a local: the stores of the steps would otherwise make the vector be read again.
-    // Steps are never rebuilt while their function runs (ops are added only while parsing), and
-    // their buffer stays where it is when the script's table of runs grows.
-    CScriptStep* const steps = built.data();
+    // Steps are never rebuilt while their function runs (ops are added only while parsing).
+    CScriptStep* const steps = run.v_steps.data();
     int i = start < 0 ? 0 : start > count ? count : start;
     // The budget of ops is spent where ops can repeat, so that the ops in between cost nothing
     // more: a goto back pays for the pass it repeats, a call for itself (the callee's ops are
@@ -463,8 +462,7 @@ bool CScriptFunction::RunOps(CScript* const script, int start) {
         case ScriptStepKind::Goto:
             // The label is looked up on the first pass; the op keeps its name, for the error
             // every pass of a missing one logs.
-            if (step.jump == kStepUnresolved)
-                step.jump = GotoJump(script->RunOf(i_index).v_steps, FindLabel(step.op->Arg(0)));
+            if (step.jump == kStepUnresolved) step.jump = GotoJump(run.v_steps, FindLabel(step.op->Arg(0)));
             if (step.jump == -1) {
                 ReportMissingTarget(*script, *step.op, i);
                 ++i;
@@ -518,6 +516,6 @@ bool CScriptFunction::RunOps(CScript* const script, int start) {
     if (start != 0)
         ResumeCaller(script);
     else
-        script->RunOf(i_index).i_return_function = -1;  // finished without waiting: no caller is owed a continuation
+        run.i_return_function = -1;  // finished without waiting: no caller is owed a continuation
     return false;
 }

@@ -12,6 +12,7 @@
 
 class CScript;
 class CScriptLineSite;
+struct CScriptFunctionRun;
 
 class CScriptFunction {
 public:
@@ -27,7 +28,7 @@ public:
     // Runs from op start for the script, which holds this function in its code. True when the
     // run stopped for a wait (the caller must stop too). pass_vars is null when a suspended run
     // is continued.
-    bool Run(CScript* script, CScriptPassVars* pass_vars, int start);
+    bool Run(CScript* script, CScriptPassVars* pass_vars, int start) { return Run(script, nullptr, pass_vars, start); }
     // A new op for the line of the script file it was read from.
     int AddOp(int32_t line);
     int FindLabel(const CScriptVarBase& name) const;
@@ -45,7 +46,9 @@ public:
     char st_name[32] = {};
 
 private:
-    bool RunOps(CScript* script, int start);
+    // The same with the script's record of its runs of this function, when the caller has it.
+    bool Run(CScript* script, CScriptFunctionRun* run, CScriptPassVars* pass_vars, int start);
+    bool RunOps(CScript* script, CScriptFunctionRun& run, int start);
     void ResumeCaller(CScript* script);
     // The function an op calls and the script it runs for (this one's, or script 0); null when
     // there is none.

@@ -177,7 +177,7 @@ TEST(ScriptShare, ALoadThatFindsTheParsePaysNoParse) {
     EXPECT_GE(first, int64_t(kLines) * kScriptOpsPerLineParsed);
     // The file's bytes: UTF-16 with its mark, a CR before each LF.
     const int64_t bytes = int64_t(2 + 2 * (text.size() + size_t(std::count(text.begin(), text.end(), '\n'))));
-    EXPECT_GE(second, kScriptOpsPerFileOpened + 2 * kScriptOpsPerVarMade);
-    EXPECT_LE(second, kScriptOpsPerFileOpened + bytes / kScriptFileBytesPerOp + 2 * kScriptOpsPerVarMade);
+    // Its two variables made; the owner's id was there before.
+    EXPECT_EQ(second, kScriptOpsPerFileOpened + bytes / kScriptFileBytesPerOp + 2 * kScriptOpsPerVarMade);
     EXPECT_LT(second * 20, first);
 }

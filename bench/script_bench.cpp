@@ -244,8 +244,8 @@ void BM_ParseMillionLines_Pellovar(benchmark::State& state) {
         const int slot = engine.NewScript();
         engine.ParseLines(lines, "million.c", slot);
         state.PauseTiming();
-        CScriptFunction* main = engine.FindScript(slot)->GetFunction(0);
-        BuildScriptSteps(main->v_ops, main->v_steps);
+        CScript* script = engine.FindScript(slot);
+        BuildScriptSteps(script->GetFunction(0)->v_ops, script->RunOf(0).v_steps, script);
         bytes_per_line = double(mallinfo2().uordblks - before) / kLines;
         engine.KillScript(slot);
         state.ResumeTiming();

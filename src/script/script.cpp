@@ -4,74 +4,38 @@
 #include <string>
 
 #include "script/script_engine.h"
+#include "script/script_names.h"
 #include "script/script_text.h"
 #include "shell/helpers.h"
 #include "shell/log.h"
 
-namespace {
-
-// Enters a new name in a hash map; a hash that two names share is marked -1 and those names
-// are found by their full names from then on (the hash is weak: short names often share it).
-template <typename T>
-void EnterHash(std::unordered_map<uint32_t, int32_t>& map, std::unordered_map<std::string, int32_t>& by_name,
-               const std::vector<std::unique_ptr<T>>& items, const char* name, int index, const char* what) {
-    const uint32_t hash = uint32_t(HashString(name));
-    auto it = map.find(hash);
-    if (it == map.end()) {
-        map.emplace(hash, index);
-        return;
-    }
-    if (it->second != -1) {
-        LogMsg("%s %s already hashed. (hashed parsing for this won't be available) (%lu)", what, name,
-               static_cast<unsigned long>(hash));
-        by_name.emplace(items[size_t(it->second)]->st_name, it->second);
-        it->second = -1;
-    }
-    by_name.emplace(name, index);  // keeps the first index of a name entered twice
-}
-
-template <typename T>
-int FindByName(const std::unordered_map<uint32_t, int32_t>& map, const std::unordered_map<std::string, int32_t>& by_name,
-               const std::vector<std::unique_ptr<T>>& items, const char* name) {
-    auto it = map.find(uint32_t(HashString(name)));
-    if (it == map.end()) return -1;  // every name is entered, so an unknown hash is no name of ours
-    if (it->second >= 0) {
-        // A hit is confirmed by the name: another name with the same hash is not this one.
-        return std::strcmp(items[size_t(it->second)]->st_name, name) == 0 ? it->second : -1;
-    }
-    auto named = by_name.find(name);
-    return named == by_name.end() ? -1 : named->second;
-}
-
-}  // namespace
 
 CScript::CScript() { Clear(); }
 
 CScript::~CScript() { Clear(); }
 
 void CScript::Clear() {
-    v_functions.clear();
+    v_function_runs.clear();
+    p_code = std::make_shared<CScriptCode>();
     v_vars.clear();
     map_var_hash.clear();
-    map_function_hash.clear();
     map_var_shared.clear();
-    map_function_shared.clear();
     b_waiting = false;
     v_owed.clear();
 }
 
 int CScript::AddFunction(const char* name, ScriptHandler handler, CScriptPassVars* pass_vars) {
-    auto function = std::make_unique<CScriptFunction>();
-    ScriptNameFromNarrow(name, function->st_name);
-    function->p_handler = handler;
-    function->p_pass_vars.reset(pass_vars);
-    function->p_script = this;
-    function->i_index = int32_t(v_functions.size());
-    function->i_return_function = -1;
-    const int index = function->i_index;
-    v_functions.push_back(std::move(function));
-    EnterHash(map_function_hash, map_function_shared, v_functions, v_functions.back()->st_name, index, "Func");
-    return index;
+    if (p_code->b_shared) {
+        LogError("Function %s not added to script %s: its code is shared with other scripts.", name, st_path);
+        delete pass_vars;
+        return -1;
+    }
+    return p_code->AddFunction(name, handler, pass_vars);
+}
+
+void CScript::AddFunctionRuns(size_t function) {
+    const size_t count = p_code->v_functions.size() > function ? p_code->v_functions.size() : function + 1;
+    while (v_function_runs.size() < count) v_function_runs.push_back(std::make_unique<CScriptFunctionRun>());
 }
 
 int CScript::AddVar(const char* name, int type) {
@@ -87,15 +51,11 @@ int CScript::AddVar(const char* name, int type) {
     var->SetValue(type, 0, 0, nullptr);
     const int index = int(v_vars.size());
     v_vars.push_back(std::move(var));
-    EnterHash(map_var_hash, map_var_shared, v_vars, upper, index, "Var");
+    ScriptEnterName(map_var_hash, map_var_shared, v_vars, upper, index, "Var");
     return index;
 }
 
-int CScript::FindVar(const char* name) const { return FindByName(map_var_hash, map_var_shared, v_vars, name); }
-
-int CScript::FindFunction(const char* name) const {
-    return FindByName(map_function_hash, map_function_shared, v_functions, name);
-}
+int CScript::FindVar(const char* name) const { return ScriptFindName(map_var_hash, map_var_shared, v_vars, name); }
 
 int CScript::FindVarW(const char16_t* name) const { return FindVarW(name, ScriptTextLength(name)); }
 
@@ -111,7 +71,7 @@ bool CScript::RunFunctionByName(const char* name, CScriptPassVars* pass_vars) {
         LogError("Unable to locate function %s in script %s.", name, st_path);
         return false;
     }
-    v_functions[size_t(index)]->Run(pass_vars, 0);
+    GetFunction(index)->Run(this, pass_vars, 0);
     return true;
 }
 
@@ -127,7 +87,7 @@ void CScript::SetWait(int ms, int function, int op) {
 bool CScript::RunWaiting() {
     b_waiting = false;
     CScriptFunction* function = GetFunction(i_wait_function);
-    if (function) function->Run(nullptr, i_wait_op);
+    if (function) function->Run(this, nullptr, i_wait_op);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// One loaded script: its functions, its variables (script-wide), their name tables and the
-// single wait slot.
+// One loaded script: the code it runs (its functions, which other scripts loaded from the same
+// file share), its own variables (script-wide) with their name table, and the single wait slot.
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -9,10 +9,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "script/script_code.h"
 #include "script/script_function.h"
 #include "script/script_var.h"
 #include "script/script_wait.h"
 #include "shell/timer.h"
+
+// What a script's runs of one of its functions keep between ops: where a run called by another
+// of its functions returns to, and the steps it runs, decoded for the script's variables.
+struct CScriptFunctionRun {
+    int32_t i_return_function = -1;
+    int32_t i_return_op = 0;
+    std::vector<CScriptStep> v_steps;
+};
 
 class CScript {
 public:
@@ -21,12 +30,13 @@ public:
     CScript(const CScript&) = delete;
     CScript& operator=(const CScript&) = delete;
 
-    // Takes ownership of pass_vars (which may be null for no parameters). The new index, or -1.
+    // Takes ownership of pass_vars (which may be null for no parameters). The new index, or -1
+    // (with a log line) when the script runs code it shares with others.
     int AddFunction(const char* name, ScriptHandler handler, CScriptPassVars* pass_vars);
     int AddVar(const char* name, int type);
     // The name must already be upper-case.
     int FindVar(const char* name) const;
-    int FindFunction(const char* name) const;
+    int FindFunction(const char* name) const { return p_code->FindFunction(name); }
     // Any case; converted like every name of script text.
     int FindVarW(const char16_t* name) const;
     int FindVarW(const char16_t* name, size_t length) const;
@@ -34,9 +44,8 @@ public:
     CScriptVar* GetVar(int index) const {
         return index >= 0 && size_t(index) < v_vars.size() ? v_vars[size_t(index)].get() : nullptr;
     }
-    CScriptFunction* GetFunction(int index) const {
-        return index >= 0 && size_t(index) < v_functions.size() ? v_functions[size_t(index)].get() : nullptr;
-    }
+    CScriptFunction* GetFunction(int index) const { return p_code->GetFunction(index); }
+    const std::vector<std::unique_ptr<CScriptFunction>>& Functions() const { return p_code->v_functions; }
     // False (with a log line) when the script has no such function.
     bool RunFunctionByName(const char* name, CScriptPassVars* pass_vars);
     void Clear();
@@ -62,8 +71,17 @@ public:
     bool RunPendingNow(uint64_t wait_serial);
     bool IsWaitPending(uint64_t wait_serial) const { return b_waiting && u_wait_serial == wait_serial; }
 
-    std::vector<std::unique_ptr<CScriptFunction>> v_functions;
+    // Never null: a new script has code of its own, which a load may swap for shared code.
+    std::shared_ptr<CScriptCode> p_code;
     std::vector<std::unique_ptr<CScriptVar>> v_vars;
+    // What this script's runs of each function keep between ops, by function index. Each is
+    // held on its own, so that a run keeps its entry while calls add others.
+    CScriptFunctionRun& RunOf(int function) {
+        if (size_t(function) >= v_function_runs.size()) [[unlikely]]
+            AddFunctionRuns(size_t(function));
+        return *v_function_runs[size_t(function)];
+    }
+    std::vector<std::unique_ptr<CScriptFunctionRun>> v_function_runs;
     char st_path[256] = "?";
     int32_t i_index = 0;
     CTimer timer_wait;
@@ -74,10 +92,8 @@ public:
     uint64_t u_wait_serial = 0;
     uint64_t u_next_wait_serial = 0;
     std::unordered_map<uint32_t, int32_t> map_var_hash;
-    std::unordered_map<uint32_t, int32_t> map_function_hash;
     // The names behind hashes marked -1 (shared by several names), with their first index.
     std::unordered_map<std::string, int32_t> map_var_shared;
-    std::unordered_map<std::string, int32_t> map_function_shared;
 
     // Runs of this script's functions in progress; a kill asked for meanwhile waits for them.
     int32_t i_run_depth = 0;
@@ -120,4 +136,6 @@ public:
 
 private:
     bool RunWaiting();
+    // Entries for every function of the code, and at least up to that index.
+    void AddFunctionRuns(size_t function);
 };

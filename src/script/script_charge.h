@@ -27,6 +27,8 @@ void ScriptChargeFileRead(size_t bytes);
 inline constexpr int64_t kScriptOpsPerThingMade = 5000;
 // One line of a script parsed into its ops, beside its bytes.
 inline constexpr int64_t kScriptOpsPerLineParsed = 600;
+// One variable made for a script that runs code already parsed: its name entered, its value set.
+inline constexpr int64_t kScriptOpsPerVarMade = 100;
 // One tile of a zone read and built into terrain, with its cells.
 inline constexpr int64_t kScriptOpsPerZoneTile = 400;
 // One texel of an image decoded, converted, filtered into its smaller levels and uploaded.

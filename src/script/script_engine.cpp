@@ -1,8 +1,11 @@
 #include "script/script_engine.h"
 
 #include <cstring>
+#include <filesystem>
 
+#include "platform/paths.h"
 #include "script/script_parse.h"
+#include "script/script_step.h"
 #include "script/script_text.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
@@ -160,9 +163,9 @@ bool CScriptEngine::DoOwedWork(CScript* script) {
         if (CScriptFunction* function = script->GetFunction(run.i_function)) {
             if (run.b_fresh) {
                 CScriptPassVars pass_vars;
-                function->Run(&pass_vars, 0);
+                function->Run(script, &pass_vars, 0);
             } else {
-                function->Run(nullptr, run.i_op);
+                function->Run(script, nullptr, run.i_op);
             }
         }
         if (FindScript(index) != script) return true;  // killed by its own run
@@ -202,7 +205,10 @@ void CScriptEngine::BeginStep() {
 }
 
 void CScriptEngine::DeleteScript(int index) {
-    if (index >= 0 && size_t(index) < v_scripts.size()) v_scripts[size_t(index)].reset();
+    if (index < 0 || size_t(index) >= v_scripts.size()) return;
+    v_scripts[size_t(index)].reset();
+    // Parsed code names script 0's variables and functions; a new script 0 has other ones.
+    if (index == 0) code_cache.Clear();
 }
 
 void CScriptEngine::KillScript(int index) {
@@ -270,6 +276,10 @@ void ParseScriptLine(CScriptParse& parse, std::u16string& buffer, const char16_t
 bool CScriptEngine::StartParse(CScriptParse& parse, const char* path, int index) {
     CScript* script = GetScript(index);
     if (!script) return false;
+    if (script->p_code->b_shared) {
+        LogError("%s is not parsed into script %s, whose code other scripts share.", path, script->st_path);
+        return false;
+    }
     CopyText(script->st_path, sizeof script->st_path, path);
     parse.Init();
     parse.i_parse_script = index;
@@ -277,25 +287,83 @@ bool CScriptEngine::StartParse(CScriptParse& parse, const char* path, int index)
     return true;
 }
 
+namespace {
+
+// The ops of every function parsed made ready to be decoded by each script that runs them.
+void CompleteOps(CScriptCode& code) {
+    for (const auto& function : code.v_functions)
+        for (const auto& op : function->v_ops) CompleteScriptOp(*op);
+}
+
+// Where a script file on disk was read from, one name for each file however the path spells it.
+std::string DiskSource(const std::string& path) {
+    const std::string system = platform::SystemPath(path);
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(system, error);
+    return "file:" + (error ? system : canonical.string());
+}
+
+}  // namespace
+
 void CScriptEngine::ParseLines(const std::vector<std::u16string>& lines, const char* path, int index) {
     CScriptParse parse;
     if (!StartParse(parse, path, index)) return;
     std::u16string line;
     for (const auto& text : lines) ParseScriptLine(parse, line, text.c_str());
+    CompleteOps(*GetScript(index)->p_code);
+}
+
+bool CScriptEngine::RunCachedCode(CScript& script, const std::string& source, const CTextParse& reader,
+                                  const char* path) {
+    if (script.p_code->b_shared || !script.Functions().empty()) return false;
+    std::shared_ptr<CScriptCode> code = code_cache.Find(source, reader.p_data, reader.ByteCount(), script);
+    if (!code) return false;
+    // The text read and compared, and the variables made; the parse is not paid again.
+    ScriptChargeWork(int64_t(reader.ByteCount() / kScriptFileBytesPerOp));
+    CopyText(script.st_path, sizeof script.st_path, path);
+    script.v_function_runs.clear();
+    script.p_code = std::move(code);
+    const CScriptCode& shared = *script.p_code;
+    for (size_t k = shared.u_vars_before; k < shared.v_vars.size(); ++k) {
+        ScriptChargeWork(kScriptOpsPerVarMade);
+        script.AddVar(shared.v_vars[k].st_name, shared.v_vars[k].i_type);
+    }
+    return true;
+}
+
+void CScriptEngine::ShareParsedCode(CScript& script, std::string source, const CTextParse& reader,
+                                    size_t vars_before) {
+    CScriptCode& code = *script.p_code;
+    code.b_shared = true;
+    code.st_source = std::move(source);
+    code.v_text.assign(reader.p_data, reader.p_data + reader.ByteCount());
+    code.u_vars_before = vars_before;
+    code.v_vars.clear();
+    code.v_vars.reserve(script.v_vars.size());
+    for (const auto& var : script.v_vars) {
+        CScriptCode::VarDecl decl{};
+        std::memcpy(decl.st_name, var->st_name, sizeof decl.st_name);
+        decl.i_type = var->i_type;
+        code.v_vars.push_back(decl);
+    }
+    code_cache.Keep(script.p_code);
 }
 
 int CScriptEngine::LoadScript(const char* path, int index) {
     if (!path || !GetScript(index)) return -1;
     CTextParse reader(kMaxScriptFileBytes);
     bool read = false;
+    std::string source;
     if (FileExistsOnDisk(path)) {
         if (!reader.Open(path)) {
             LogError("Unable to parse file %s.", path);
             return -1;
         }
         read = true;
+        source = DiskSource(path);
     } else if (zip_resource.IsOpen() && zip_resource.FileExists(path)) {
         read = reader.OpenFromArchive(&zip_resource, path);
+        source = std::string("resource:") + path;
     } else {
         // Whole, however long the game's directory is.
         const std::string joined = std::string(GetExeDirCached()) + path;
@@ -305,12 +373,14 @@ int CScriptEngine::LoadScript(const char* path, int index) {
                 return -1;
             }
             read = true;
+            source = DiskSource(joined);
         } else if (zip_main.IsOpen()) {
             if (!zip_main.FileExists(path)) {
                 LogError("Unable to find file %s. in even the main dir resource zip", path);
                 return -1;
             }
             read = reader.OpenFromArchive(&zip_main, path);
+            source = std::string("main:") + path;
         }
     }
     if (!read || !reader.b_unicode) {
@@ -318,11 +388,22 @@ int CScriptEngine::LoadScript(const char* path, int index) {
         return -1;
     }
     ScriptChargeWork(kScriptOpsPerFileOpened);  // its lines charge as they are parsed
+    CScript* script = GetScript(index);
+    if (RunCachedCode(*script, source, reader, path)) return index;
+    // Only code parsed whole into a fresh script is shared, and only code whose every name was
+    // found: what a missing name resolves to depends on what script 0 holds when it is parsed.
+    const bool fresh = script->Functions().empty() && !script->p_code->b_shared;
+    const size_t vars_before = script->v_vars.size();
     // Line by line from the reader: the file is in memory once, as the reader holds it.
     CScriptParse parse;
     if (!StartParse(parse, path, index)) return -1;
     std::u16string buffer;
     const char16_t* line = nullptr;
     while (reader.GetLineW(&line) && line) ParseScriptLine(parse, buffer, line);
+    ++u_files_parsed;
+    script = GetScript(index);
+    if (!script) return -1;
+    CompleteOps(*script->p_code);
+    if (fresh && !parse.b_name_missing) ShareParsedCode(*script, std::move(source), reader, vars_before);
     return index;
 }

@@ -10,11 +10,13 @@
 
 #include "script/script.h"
 #include "script/script_budget.h"
+#include "script/script_code_cache.h"
 #include "shell/log_once.h"
 #include "shell/zip_archive.h"
 
 class CScriptLineSite;
 class CScriptParse;
+class CTextParse;
 
 class CScriptEngine {
 public:
@@ -25,6 +27,9 @@ public:
 
     int NewScript();
     // Reads and parses a UTF-16 script into the slot; index, or -1 (the caller frees the slot).
+    // A file some script already runs the code of, unchanged, is not parsed again: a fresh
+    // slot that holds the same variables as the one it was parsed into (an owner's id) runs
+    // that code, with variables of its own.
     int LoadScript(const char* path, int index);
     // Parses text already in memory (the lines of a UTF-16 file) into the slot.
     void ParseLines(const std::vector<std::u16string>& lines, const char* path, int index);
@@ -60,6 +65,9 @@ public:
     }
 
     std::vector<std::unique_ptr<CScript>> v_scripts;
+    CScriptCodeCache code_cache;
+    // Script files parsed by LoadScript, all told (the loads that ran cached code parsed none).
+    uint64_t u_files_parsed = 0;
     CZipArchive zip_resource;
     CZipArchive zip_main;
 
@@ -134,8 +142,13 @@ private:
     void DeleteScript(int index);
     // Does the work the script owes, while its share lasts; true when it owes none any more.
     bool DoOwedWork(CScript* script);
-    // Points the parse at the slot, which takes the path; false when the slot holds no script.
+    // Points the parse at the slot, which takes the path; false when the slot holds no script
+    // or runs code other scripts share.
     bool StartParse(CScriptParse& parse, const char* path, int index);
+    // Has the fresh script run the cached code of the text read; false when there is none.
+    bool RunCachedCode(CScript& script, const std::string& source, const CTextParse& reader, const char* path);
+    // Makes the code just parsed into the script the code later loads of the file run.
+    void ShareParsedCode(CScript& script, std::string source, const CTextParse& reader, size_t vars_before);
 };
 
 extern CScriptEngine* g_script_engine_self;

@@ -31,15 +31,16 @@ int CScriptFunction::FindLabel(const CScriptVarBase& name) const {
     return -1;
 }
 
-void CScriptFunction::ResumeCaller() {
-    if (i_return_function == -1) return;
-    const int function = i_return_function;
-    i_return_function = -1;
-    CScriptFunction* caller = p_script->GetFunction(function);
-    if (caller) caller->Run(nullptr, i_return_op);
+void CScriptFunction::ResumeCaller(CScript* script) {
+    CScriptFunctionRun& run = script->RunOf(i_index);
+    if (run.i_return_function == -1) return;
+    const int function = run.i_return_function;
+    run.i_return_function = -1;
+    CScriptFunction* caller = script->GetFunction(function);
+    if (caller) caller->Run(script, nullptr, run.i_return_op);
 }
 
-void CScriptFunction::ExpandString(CScriptVarBase& value) {
+void CScriptFunction::ExpandString(const CScript& script, CScriptVarBase& value) {
     const char16_t* text = value.GetWString();
     if (!text) return;
     const char16_t* p = text;
@@ -72,9 +73,9 @@ void CScriptFunction::ExpandString(CScriptVarBase& value) {
             while (*end && *end != u'$') ++end;
             const size_t length = size_t(end - name);
             const CScriptVar* var = nullptr;
-            int index = p_script->FindVarW(name, length);
+            int index = script.FindVarW(name, length);
             if (index >= 0) {
-                var = p_script->GetVar(index);
+                var = script.GetVar(index);
             } else if (CScript* global = g_script_engine_self->FindScript(0)) {
                 index = global->FindVarW(name, length);
                 if (index >= 0) var = global->GetVar(index);
@@ -84,7 +85,7 @@ void CScriptFunction::ExpandString(CScriptVarBase& value) {
             } else {
                 std::string narrow;
                 ScriptNarrow(name, length, narrow);
-                LogError("Unable to find string token %s in script %s.", narrow.c_str(), p_script->st_path);
+                LogError("Unable to find string token %s in script %s.", narrow.c_str(), script.st_path);
             }
             p = *end ? end + 1 : end;
         } else {
@@ -96,12 +97,25 @@ void CScriptFunction::ExpandString(CScriptVarBase& value) {
         out.resize(ScriptCutLength(out.data(), out.size(), kScriptMaxTextUnits));
         g_script_engine_self->text_cut_log.Error(
             "A string expansion in %s was cut at %u characters, the longest a script string may be.",
-            p_script->st_path, kScriptMaxTextUnits);
+            script.st_path, kScriptMaxTextUnits);
     }
     value.SetText(out.data(), out.size());
 }
 
 namespace {
+
+// The value an operand of an op stands for in the script it runs for: the variable a reference
+// names (the script's own for a reference to kScriptSelf, with the line a reference to nothing
+// gives), else the operand itself.
+CScriptVarBase* OperandIn(CScript& script, const CScriptVarBase& operand) {
+    CScriptVarBase* value = const_cast<CScriptVarBase*>(&operand);
+    if (operand.i_type != VAR_DYNAMIC) return value;
+    if (operand.p_ref) return operand.p_ref->i_type != VAR_DYNAMIC ? operand.p_ref : value->Resolve();
+    if (operand.i_value != kScriptSelf) return value->Resolve();
+    CScriptVar* var = script.GetVar(operand.i_ref_var);
+    if (!var) LogError("Variable %d of script %s does not exist.", operand.i_ref_var, script.st_path);
+    return var;
+}
 
 // Text a call copies into its record or out of it.
 void ChargeText(const CScriptVarBase& value) {
@@ -110,7 +124,7 @@ void ChargeText(const CScriptVarBase& value) {
 
 }  // namespace
 
-int CScriptFunction::FillCallRecord(const CScriptOp& op, CScriptPassVars& record) {
+int CScriptFunction::FillCallRecord(CScript& script, const CScriptOp& op, CScriptPassVars& record) {
     const int count = op.ArgCount() < kScriptMaxArgs ? op.ArgCount() : kScriptMaxArgs;
     int k = 0;
     for (; k < count; ++k) {
@@ -119,7 +133,7 @@ int CScriptFunction::FillCallRecord(const CScriptOp& op, CScriptPassVars& record
         CScriptVarBase& parm = record.var[k];
         // The parameter takes the argument's current type and value (a fresh record holds
         // nothing to free, so numbers are stored directly).
-        const CScriptVarBase* value = arg.FastResolve();
+        const CScriptVarBase* value = OperandIn(script, arg);
         if (!value) continue;
         switch (value->i_type) {
         case VAR_INT:
@@ -131,7 +145,7 @@ int CScriptFunction::FillCallRecord(const CScriptOp& op, CScriptPassVars& record
         default:
             parm.SetType(value->i_type);
             parm.SetFrom(*value);
-            if (parm.i_type == VAR_WCHAR) ExpandString(parm);
+            if (parm.i_type == VAR_WCHAR) ExpandString(script, parm);
             ChargeText(parm);
             break;
         }
@@ -139,7 +153,7 @@ int CScriptFunction::FillCallRecord(const CScriptOp& op, CScriptPassVars& record
     return k;
 }
 
-bool CScriptFunction::Run(CScriptPassVars* pass_vars, int start) {
+bool CScriptFunction::Run(CScript* script, CScriptFunctionRun* run, CScriptPassVars* pass_vars, int start) {
     if (p_handler) {
         if (pass_vars) {
             p_handler(pass_vars);
@@ -151,11 +165,10 @@ bool CScriptFunction::Run(CScriptPassVars* pass_vars, int start) {
     }
     CScriptEngine* engine = g_script_engine_self;
     if (engine->i_call_depth >= kMaxCallDepth) {
-        LogError("Call of %s in script %s refused: calls nest deeper than %d.", st_name, p_script->st_path,
+        LogError("Call of %s in script %s refused: calls nest deeper than %d.", st_name, script->st_path,
                  kMaxCallDepth);
         return false;
     }
-    CScript* script = p_script;
     // The budget is the step's: every run of the script in the step spends from it, so that
     // many short runs (a function other scripts call again and again) meet it as one long
     // run does.
@@ -167,7 +180,7 @@ bool CScriptFunction::Run(CScriptPassVars* pass_vars, int start) {
     }
     ++engine->i_call_depth;
     ++script->i_run_depth;
-    const bool waited = RunOps(start);
+    const bool waited = RunOps(script, run ? *run : script->RunOf(i_index), start);
     --engine->i_call_depth;
     if (script->i_run_depth == 1 && !waited && script->v_owed.empty()) script->i_paid_at_rest = script->Paid();
     if (--script->i_run_depth == 0 && script->b_kill_pending) {
@@ -232,42 +245,52 @@ private:
 
 }  // namespace
 
-CScriptFunction* CScriptFunction::Callee(CScriptOp& op) {
-    if (!op.p_callee) op.p_callee = g_script_engine_self->FindFunction(op.i_callee_script, op.i_callee_function);
-    return op.p_callee;
+const CScriptFunction* CScriptFunction::Callee(const CScriptOp& op, CScript* script, CScript** callee_script) {
+    if (op.i_callee_script == kScriptSelf) {
+        *callee_script = script;
+        return op.p_callee ? op.p_callee : script->GetFunction(op.i_callee_function);
+    }
+    *callee_script = g_script_engine_self->FindScript(op.i_callee_script);
+    if (!*callee_script) return nullptr;
+    return op.p_callee ? op.p_callee : (*callee_script)->GetFunction(op.i_callee_function);
 }
 
-void CScriptFunction::RunCallStatement(CScriptOp& op, int index, bool* stop) {
-    CScriptFunction* callee = Callee(op);
+void CScriptFunction::RunCallStatement(CScript* script, const CScriptOp& op, int index, bool* stop) {
+    CScript* callee_script = nullptr;
+    const CScriptFunction* callee = Callee(op, script, &callee_script);
     if (!callee) return;
-    CScriptLineSite site(g_script_engine_self, p_script->st_path, LineOf(index));
-    CallWork work(p_script);
+    CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
+    CallWork work(script);
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(op, record), *callee);
-    if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, index + 1);
-    record.i_script = p_script->i_index;
+    lease.Filled(FillCallRecord(*script, op, record), *callee);
+    CScriptFunctionRun* run = nullptr;
+    if (callee_script == script && !callee->p_handler) {
+        run = &script->RunOf(callee->i_index);
+        run->i_return_function = i_index;
+        run->i_return_op = index + 1;
+    }
+    record.i_script = script->i_index;
     if (callee->p_handler) {
         // A native straight from here, as Run would call it: most calls that wait are to one.
         CallNative(*callee, record, site);
-    } else if (callee->Run(&record, 0)) {
+    } else if (const_cast<CScriptFunction*>(callee)->Run(callee_script, run, &record, 0)) {
         *stop = true;
         return;
     }
     if (record.var_return.i_type == VAR_WAIT) {
-        WaitAsAsked(record.var_return.i_value, index + 1);  // a wait holds its ms as an int
+        WaitAsAsked(script, record.var_return.i_value, index + 1);  // a wait holds its ms as an int
         *stop = true;
     }
 }
 
-void CScriptFunction::WaitAsAsked(int ms, int index) {
-    p_script->b_out_of_ops_logged = false;
-    p_script->i_paid_at_rest = p_script->Paid();
-    p_script->SetWait(ms, i_index, index);
+void CScriptFunction::WaitAsAsked(CScript* script, int ms, int index) {
+    script->b_out_of_ops_logged = false;
+    script->i_paid_at_rest = script->Paid();
+    script->SetWait(ms, i_index, index);
 }
 
-bool CScriptFunction::StopUntilNextStep(int index) {
-    CScript* script = p_script;
+bool CScriptFunction::StopUntilNextStep(CScript* script, int index) {
     CScriptEngine* engine = g_script_engine_self;
     // Said once a stretch without waiting has run past what one script may do in a step; a
     // stop only for the step's shared bound defers the work and is no fault of the script's.
@@ -285,12 +308,10 @@ bool CScriptFunction::StopUntilNextStep(int index) {
     return true;
 }
 
-inline bool CScriptFunction::WaitFromOp(CScriptOp& op, int index) {
-    CScriptFunction* callee = op.p_callee;
-    const CScriptVarBase* ms = op.Arg(0).FastResolve();
-    if (!callee || !ms || ms->i_type != VAR_INT || op.Arg(1).i_type != VAR_NONE) return false;
-    if (op.i_callee_script == p_script->i_index) callee->SetReturnPoint(i_index, index + 1);
-    WaitAsAsked(ms->i_value, index + 1);
+inline bool CScriptFunction::WaitFromOp(CScript* script, const CScriptOp& op, int index) {
+    const CScriptVarBase* ms = OperandIn(*script, op.Arg(0));
+    if (!ms || ms->i_type != VAR_INT || op.Arg(1).i_type != VAR_NONE) return false;
+    WaitAsAsked(script, ms->i_value, index + 1);
     return true;
 }
 
@@ -304,55 +325,63 @@ int32_t CScriptFunction::LineOf(int index) const {
     return size_t(index) < v_op_lines.size() ? v_op_lines[size_t(index)] : 0;
 }
 
-void CScriptFunction::SetSlowly(CScriptOp& op, int index) {
-    CScriptLineSite site(g_script_engine_self, p_script->st_path, LineOf(index));
-    op.WritableTarget().SetFrom(op.Arg(0));
+void CScriptFunction::SetSlowly(CScript& script, const CScriptOp& op, int index) {
+    CScriptLineSite site(g_script_engine_self, script.st_path, LineOf(index));
+    CScriptVarBase* target = OperandIn(script, op.Target());
+    const CScriptVarBase* value = OperandIn(script, op.Arg(0));
+    if (target && value) target->SetFrom(*value);
 }
 
-void CScriptFunction::ModifySlowly(CScriptOp& op, int index) {
-    CScriptLineSite site(g_script_engine_self, p_script->st_path, LineOf(index));
-    op.WritableTarget().Modify(op.Arg(0), op.i_op);
+void CScriptFunction::ModifySlowly(CScript& script, const CScriptOp& op, int index) {
+    CScriptLineSite site(g_script_engine_self, script.st_path, LineOf(index));
+    CScriptVarBase* target = OperandIn(script, op.Target());
+    const CScriptVarBase* operand = OperandIn(script, op.Arg(0));
+    if (target && operand) target->Modify(*operand, op.i_op);
 }
 
-bool CScriptFunction::CompareSlowly(const CScriptOp& op, int index) const {
-    CScriptLineSite site(g_script_engine_self, p_script->st_path, LineOf(index));
-    return op.Arg(0).Compare(op.Arg(1), op.i_op);
+bool CScriptFunction::CompareSlowly(CScript& script, const CScriptOp& op, int index) const {
+    CScriptLineSite site(g_script_engine_self, script.st_path, LineOf(index));
+    const CScriptVarBase* left = OperandIn(script, op.Arg(0));
+    const CScriptVarBase* right = OperandIn(script, op.Arg(1));
+    return left && right && left->Compare(*right, op.i_op);
 }
 
-void CScriptFunction::ReportMissingTarget(const CScriptOp& op, int index) const {
-    CScriptLineSite site(g_script_engine_self, p_script->st_path, LineOf(index));
+void CScriptFunction::ReportMissingTarget(const CScript& script, const CScriptOp& op, int index) const {
+    CScriptLineSite site(g_script_engine_self, script.st_path, LineOf(index));
     LogError("Goto command missing target.");
     std::string label;
-    ScriptNarrow(op.Arg(1).GetText(), label);
+    ScriptNarrow(op.Arg(0).GetText(), label);
     LogError("There is no label %s: in function %s.", label.c_str(), st_name);
 }
 
-void CScriptFunction::ReportUnhandled(const CScriptOp& op, int index) const {
-    CScriptLineSite site(g_script_engine_self, p_script->st_path, LineOf(index));
+void CScriptFunction::ReportUnhandled(const CScript& script, const CScriptOp& op, int index) const {
+    CScriptLineSite site(g_script_engine_self, script.st_path, LineOf(index));
     LogError("Unhandled OP of %d.", op.i_op);
 }
 
-void CScriptFunction::RunAssignCall(CScriptOp& op, int index) {
-    CScriptFunction* callee = Callee(op);
+void CScriptFunction::RunAssignCall(CScript* script, const CScriptOp& op, int index) {
+    CScript* callee_script = nullptr;
+    const CScriptFunction* callee = Callee(op, script, &callee_script);
     if (!callee) return;
-    CScriptLineSite site(g_script_engine_self, p_script->st_path, LineOf(index));
-    CallWork work(p_script);
+    CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
+    CallWork work(script);
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(op, record), *callee);
+    lease.Filled(FillCallRecord(*script, op, record), *callee);
     if (callee->p_handler)
         CallNative(*callee, record, site);
     else
-        callee->Run(&record, 0);
+        const_cast<CScriptFunction*>(callee)->Run(callee_script, &record, 0);
     ChargeText(record.var_return);
     const int code = op.i_op;
-    CScriptVarBase* t = code == OP_SET ? op.WritableTarget().FastResolve() : nullptr;
-    if (t && t->i_type == record.var_return.i_type && (t->i_type == VAR_INT || t->i_type == VAR_FLOAT))
+    CScriptVarBase* t = OperandIn(*script, op.Target());
+    if (!t) return;
+    if (code == OP_SET && t->i_type == record.var_return.i_type && (t->i_type == VAR_INT || t->i_type == VAR_FLOAT))
         t->i_value = record.var_return.i_value;
     else if (code == OP_SET)
-        op.WritableTarget().SetFrom(record.var_return);
+        t->SetFrom(record.var_return);
     else
-        op.WritableTarget().Modify(record.var_return, code);
+        t->Modify(record.var_return, code);
 }
 
 namespace {
@@ -400,92 +429,82 @@ inline bool IntsHold(const CScriptStep& step, bool* holds) {
 
 }  // namespace
 
-bool CScriptFunction::RunOps(int start) {
-    if (v_steps.size() != v_ops.size() + 1) BuildScriptSteps(v_ops, v_steps);
+bool CScriptFunction::RunOps(CScript* const script, CScriptFunctionRun& run, int start) {
+    if (run.v_steps.size() != v_ops.size() + 1) BuildScriptSteps(v_ops, run.v_steps, script);
     const int count = int(v_ops.size());
     // Held in a local: the stores of the steps would otherwise make the vector be read again.
     // Steps are never rebuilt while their function runs (ops are added only while parsing).
-    CScriptStep* const steps = v_steps.data();
+    CScriptStep* const steps = run.v_steps.data();
     int i = start < 0 ? 0 : start > count ? count : start;
     // The budget of ops is spent where ops can repeat, so that the ops in between cost nothing
     // more: a goto back pays for the pass it repeats, a call for itself (the callee's ops are
     // its own run's), and a run that ends for the distance it went. A run stops only after a
     // goto or a call, so never before op 0 (a run continued from op 0 would count as a fresh
     // one, which owes its caller no continuation).
-    CScript* const script = p_script;
     for (;;) {
         CScriptStep& step = steps[i];
         switch (step.kind) {
         case ScriptStepKind::Nothing: ++i; continue;
         case ScriptStepKind::Set:
-            if (!FastSet(step)) SetSlowly(*step.op, i);
+            if (!FastSet(step)) SetSlowly(*script, *step.op, i);
             ++i;
             continue;
         case ScriptStepKind::Modify:
-            if (!FastModify(step)) ModifySlowly(*step.op, i);
+            if (!FastModify(step)) ModifySlowly(*script, *step.op, i);
             ++i;
             continue;
         case ScriptStepKind::If: {
             bool holds = false;
-            if (!IntsHold(step, &holds)) holds = CompareSlowly(*step.op, i);
+            if (!IntsHold(step, &holds)) holds = CompareSlowly(*script, *step.op, i);
             i = holds ? i + 1 : step.jump;
             continue;
         }
         case ScriptStepKind::Goto:
-            if (step.jump == kStepUnresolved) {
-                CScriptOp& op = *step.op;
-                const int label = FindLabel(op.Arg(0));
-                // Argument 0 takes the label's index; the name stays beside it for the error
-                // every pass of a missing one logs.
-                if (label == -1) {
-                    CScriptVarBase& name = op.WritableArg(1);
-                    const char16_t* text = op.Arg(0).GetText();
-                    name.SetText(text, ScriptTextLength(text));
-                }
-                op.i_kind = OPKIND_GOTO_RESOLVED;
-                op.WritableArg(0).SetValue(VAR_INT, label);
-                step.jump = GotoJump(v_steps, label);
-            }
+            // The label is looked up on the first pass; the op keeps its name, for the error
+            // every pass of a missing one logs.
+            if (step.jump == kStepUnresolved) step.jump = GotoJump(run.v_steps, FindLabel(step.op->Arg(0)));
             if (step.jump == -1) {
-                ReportMissingTarget(*step.op, i);
+                ReportMissingTarget(*script, *step.op, i);
                 ++i;
                 continue;
             }
             if (SpendOps(script, step.jump <= i ? i - step.jump + 1 : 1)) [[unlikely]]
-                return StopUntilNextStep(step.jump);
+                return StopUntilNextStep(script, step.jump);
             i = step.jump;
             continue;
-        case ScriptStepKind::Call:
+        case ScriptStepKind::Call: {
             // The callee is found once (an op's callee never changes after); a call of the
             // language's Wait becomes a step of its own.
-            if (const CScriptFunction* callee = Callee(*step.op)) {
+            CScript* callee_script = nullptr;
+            if (const CScriptFunction* callee = Callee(*step.op, script, &callee_script)) {
                 step.kind = callee->p_handler == func_Wait ? ScriptStepKind::CallWait : ScriptStepKind::CallFound;
                 continue;
             }
             ++i;  // nothing to call (yet)
             continue;
+        }
         case ScriptStepKind::CallWait:
             // Wait of an int, the statement every timed script stops at, as the handler and the
             // wait result would have it, without a call record.
-            if (WaitFromOp(*step.op, i)) return true;
+            if (WaitFromOp(script, *step.op, i)) return true;
             [[fallthrough]];
         case ScriptStepKind::CallFound: {
             bool stop = false;
-            RunCallStatement(*step.op, i, &stop);
+            RunCallStatement(script, *step.op, i, &stop);
             if (stop) return true;
             ++i;
             if (SpendOps(script, kScriptOpsPerCall)) [[unlikely]]
-                return StopUntilNextStep(i);
+                return StopUntilNextStep(script, i);
             continue;
         }
         case ScriptStepKind::AssignCall:
-            RunAssignCall(*step.op, i);
+            RunAssignCall(script, *step.op, i);
             ++i;
             if (SpendOps(script, kScriptOpsPerCall)) [[unlikely]]
-                return StopUntilNextStep(i);
+                return StopUntilNextStep(script, i);
             continue;
         case ScriptStepKind::Unhandled:
-            ReportUnhandled(*step.op, i);
+            ReportUnhandled(*script, *step.op, i);
             ++i;
             continue;
         case ScriptStepKind::Return:
@@ -495,8 +514,8 @@ bool CScriptFunction::RunOps(int start) {
     }
     if (i > start) SpendOps(script, i - start);
     if (start != 0)
-        ResumeCaller();
+        ResumeCaller(script);
     else
-        i_return_function = -1;  // finished without waiting: no caller is owed a continuation
+        run.i_return_function = -1;  // finished without waiting: no caller is owed a continuation
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
-// A function of a script: either native (a handler) or written in the script (a list of ops).
+// A function of a script's code: either native (a handler) or written in the script (a list of
+// ops). It does not change once parsed, so the scripts that share their code share it; each run
+// names the script it runs for, whose variables the ops read and write.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -10,6 +12,7 @@
 
 class CScript;
 class CScriptLineSite;
+struct CScriptFunctionRun;
 
 class CScriptFunction {
 public:
@@ -22,64 +25,57 @@ public:
     CScriptFunction(const CScriptFunction&) = delete;
     CScriptFunction& operator=(const CScriptFunction&) = delete;
 
-    // Runs from op start. True when the run stopped for a wait (the caller must stop too).
-    // pass_vars is null when a suspended run is continued.
-    bool Run(CScriptPassVars* pass_vars, int start);
+    // Runs from op start for the script, which holds this function in its code. True when the
+    // run stopped for a wait (the caller must stop too). pass_vars is null when a suspended run
+    // is continued.
+    bool Run(CScript* script, CScriptPassVars* pass_vars, int start) { return Run(script, nullptr, pass_vars, start); }
     // A new op for the line of the script file it was read from.
     int AddOp(int32_t line);
     int FindLabel(const CScriptVarBase& name) const;
-    void SetReturnPoint(int function, int op) {
-        i_return_function = function;
-        i_return_op = op;
-    }
-    void ResumeCaller();
     int GetParmCount() const { return p_pass_vars ? p_pass_vars->GetParmCount() : 0; }
-    // Expands the escapes and $ tokens of a string value in place, looking tokens up in this
-    // function's script and then in script 0.
-    void ExpandString(CScriptVarBase& value);
+    // Expands the escapes and $ tokens of a string value in place, looking tokens up in the
+    // script and then in script 0.
+    static void ExpandString(const CScript& script, CScriptVarBase& value);
 
     std::vector<std::unique_ptr<CScriptOp>> v_ops;
     // The file line of each op, for the errors of the natives it calls.
     std::vector<int32_t> v_op_lines;
-    CScript* p_script = nullptr;
     int32_t i_index = 0;
     std::unique_ptr<CScriptPassVars> p_pass_vars;
     ScriptHandler p_handler = nullptr;
     char st_name[32] = {};
-    // A failed if jumps past its block (its step knows where), so no skip state outlives an
-    // op: a run continued after a wait or a nested run of the same function never inherits
-    // another run's skip.
-    int32_t i_return_function = -1;
-    int32_t i_return_op = 0;
-    // The ops as the interpreter runs them, built on the first run.
-    std::vector<CScriptStep> v_steps;
 
 private:
-    bool RunOps(int start);
-    static CScriptFunction* Callee(CScriptOp& op);
+    // The same with the script's record of its runs of this function, when the caller has it.
+    bool Run(CScript* script, CScriptFunctionRun* run, CScriptPassVars* pass_vars, int start);
+    bool RunOps(CScript* script, CScriptFunctionRun& run, int start);
+    void ResumeCaller(CScript* script);
+    // The function an op calls and the script it runs for (this one's, or script 0); null when
+    // there is none.
+    static const CScriptFunction* Callee(const CScriptOp& op, CScript* script, CScript** callee_script);
     // The number of leading parameters it filled.
-    int FillCallRecord(const CScriptOp& op, CScriptPassVars& record);
+    int FillCallRecord(CScript& script, const CScriptOp& op, CScriptPassVars& record);
     // The call statement at op index; stop is set when the run must stop for a wait.
-    void RunCallStatement(CScriptOp& op, int index, bool* stop);
+    void RunCallStatement(CScript* script, const CScriptOp& op, int index, bool* stop);
     // Runs a native for the op whose line site is given.
     void CallNative(const CScriptFunction& callee, CScriptPassVars& record, CScriptLineSite& site);
     // The file line of the op at index, which every error of the op is followed by.
     int32_t LineOf(int index) const;
     // The general operations of the op at index, for values the fast paths do not take, and the
     // errors of ops: each names the op's line after any error it logs.
-    [[gnu::noinline]] void SetSlowly(CScriptOp& op, int index);
-    [[gnu::noinline]] void ModifySlowly(CScriptOp& op, int index);
-    [[gnu::noinline]] bool CompareSlowly(const CScriptOp& op, int index) const;
-    [[gnu::cold, gnu::noinline]] void ReportMissingTarget(const CScriptOp& op, int index) const;
-    [[gnu::cold, gnu::noinline]] void ReportUnhandled(const CScriptOp& op, int index) const;
+    [[gnu::noinline]] void SetSlowly(CScript& script, const CScriptOp& op, int index);
+    [[gnu::noinline]] void ModifySlowly(CScript& script, const CScriptOp& op, int index);
+    [[gnu::noinline]] bool CompareSlowly(CScript& script, const CScriptOp& op, int index) const;
+    [[gnu::cold, gnu::noinline]] void ReportMissingTarget(const CScript& script, const CScriptOp& op, int index) const;
+    [[gnu::cold, gnu::noinline]] void ReportUnhandled(const CScript& script, const CScriptOp& op, int index) const;
     // A call statement of Wait whose argument is an int: sets the wait as the call would and is
     // true; false (nothing done) for any other argument, which the call itself handles.
     // Inline in the run of the ops (defined beside it).
-    [[gnu::always_inline]] inline bool WaitFromOp(CScriptOp& op, int index);
-    void RunAssignCall(CScriptOp& op, int index);
+    [[gnu::always_inline]] inline bool WaitFromOp(CScript* script, const CScriptOp& op, int index);
+    void RunAssignCall(CScript* script, const CScriptOp& op, int index);
     // The resumption has run all its ops: the run stops before op index and goes on from there
     // on the script's next step. Always true (the run stopped).
-    [[gnu::cold, gnu::noinline]] bool StopUntilNextStep(int index);
+    [[gnu::cold, gnu::noinline]] bool StopUntilNextStep(CScript* script, int index);
     // A wait the script asked for (a Wait, or a native that waits for an event).
-    void WaitAsAsked(int ms, int index);
+    void WaitAsAsked(CScript* script, int ms, int index);
 };

@@ -26,8 +26,7 @@ enum ScriptOpCode : int32_t {
 enum ScriptOpKind : int32_t {
     OPKIND_STATEMENT = 0,
     OPKIND_IF = 1,
-    OPKIND_GOTO = 2,           // label not looked up yet
-    OPKIND_GOTO_RESOLVED = 3,  // argument 0 holds the label's op index
+    OPKIND_GOTO = 2,  // argument 0 holds the label's name; each script's steps find the label
     OPKIND_LABEL = 4,
     OPKIND_RETURN = 5,
 };
@@ -58,16 +57,16 @@ struct CScriptOp {
 
     // The variable an assignment assigns (a reference), and the arguments in order: a call's,
     // the value of an assignment without a call in 0, an if's two operands in 0 and 1, the
-    // label name of a label or goto in 0 (then the target's op index once the goto is
-    // resolved). Reading one the op does not have gives a value of type none.
+    // label name of a label or goto in 0. Reading one the op does not have gives a value of
+    // type none.
     const CScriptVarBase& Target() const { return b_has_target ? p_values[0] : NoValue(); }
     const CScriptVarBase& Arg(int k) const { return k < ArgCount() ? p_values[FirstArg() + k] : NoValue(); }
     int ArgCount() const { return i_value_count - FirstArg(); }
     bool HasTarget() const { return b_has_target; }
     // The same for writing: a value the op does not have yet is made (of type none). Making one
-    // moves the op's values, so it is done before anything keeps a pointer to them: while
-    // parsing, and when the interpreter first decodes the op (BuildScriptSteps), which makes
-    // every value the interpreter reads or writes.
+    // moves the op's values, so it is done only while parsing, which ends by making every value
+    // the interpreter reads (CompleteScriptOp): the decoded steps of each script that runs the
+    // op point at them.
     CScriptVarBase& WritableTarget();
     CScriptVarBase& WritableArg(int k);
 
@@ -76,8 +75,8 @@ struct CScriptOp {
     int32_t i_callee_function = 0;
     int32_t i_depth = 0;
     int32_t i_kind = OPKIND_STATEMENT;
-    // The callee, found once: functions live as long as their script, and an op calls only
-    // functions of its own script or of script 0.
+    // The callee, found by the parser: functions live as long as their code, and an op calls
+    // only functions of its own code (i_callee_script kScriptSelf) or of script 0.
     class CScriptFunction* p_callee = nullptr;
 
 private:

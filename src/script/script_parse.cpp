@@ -132,6 +132,7 @@ void CutScriptLine(std::u16string& line) {
 
 void CScriptParse::Init() {
     i_line = 0;
+    b_name_missing = false;
     i_parse_script = -1;
     i_parse_function = -1;
     i_brace_depth = -1;
@@ -338,12 +339,19 @@ bool CScriptParse::ParseDeclaration(const char16_t* text) {
     return true;
 }
 
-bool CScriptParse::FindVariable(const char16_t* name, size_t length, int* script, int* var) const {
+int CScriptParse::ResolvedType(const CScriptVarBase& value) const {
+    if (value.i_type != VAR_DYNAMIC || value.i_value != kScriptSelf) return value.GetResolvedType();
+    const CScript* own = Script();
+    const CScriptVar* var = own ? own->GetVar(value.i_ref_var) : nullptr;
+    return var ? var->i_type : VAR_NONE;
+}
+
+bool CScriptParse::FindVariable(const char16_t* name, size_t length, int* script, int* var) {
     CScript* own = Script();
     if (own) {
         const int index = own->FindVarW(name, length);
         if (index >= 0) {
-            *script = i_parse_script;
+            *script = kScriptSelf;
             *var = index;
             return true;
         }
@@ -357,6 +365,7 @@ bool CScriptParse::FindVariable(const char16_t* name, size_t length, int* script
             return true;
         }
     }
+    b_name_missing = true;
     return false;
 }
 
@@ -392,23 +401,31 @@ void CScriptParse::ParseRightSide(CScriptOp& op, const char16_t* text) {
         char upper[32];
         ScriptNameFromWide(text, size_t(end - text), upper);
         int script = -1, function = -1;
+        CScriptFunction* callee = nullptr;
         if (CScript* own = Script()) {
             function = own->FindFunction(upper);
-            if (function >= 0) script = i_parse_script;
+            if (function >= 0) {
+                script = kScriptSelf;
+                callee = own->GetFunction(function);
+            }
         }
         if (function < 0) {
             if (CScript* global = p_engine->FindScript(0)) {
                 function = global->FindFunction(upper);
-                if (function >= 0) script = 0;
+                if (function >= 0) {
+                    script = 0;
+                    callee = global->GetFunction(function);
+                }
             }
         }
         if (function < 0) {
             op.i_op = OP_NOTHING;
+            b_name_missing = true;
             LogError("%s is an undeclared function. %s", upper, GetFileLine());
             return;
         }
         op.SetCall(script, function);
-        const CScriptFunction* callee = p_engine->FindFunction(script, function);
+        op.p_callee = callee;
         const char16_t* args = ScriptSkipBlanks(end + 1);
         if (*args == u')') {
             const int count = callee->GetParmCount();
@@ -451,7 +468,7 @@ bool CScriptParse::ParseArguments(CScriptOp& op, const char16_t* text, const CSc
     }
     for (int k = 0; k < given; ++k) {
         const int declared = callee.p_pass_vars->var[k].i_type;
-        const int actual = op.Arg(k).GetResolvedType();
+        const int actual = ResolvedType(op.Arg(k));
         if (declared != actual)
             LogError("Parm %d expecting a %s, not a %s in function %s. %s", k, GetVarTypeName(declared),
                      GetVarTypeName(actual), callee.st_name, GetFileLine());

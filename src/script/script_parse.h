@@ -33,6 +33,9 @@ public:
     CScriptEngine* p_engine = nullptr;
     int32_t i_parse_function = -1;
     int32_t i_brace_depth = -1;
+    // Whether a name was looked up and not found: such a parse depends on the names script 0
+    // held at the time, not on the text alone.
+    bool b_name_missing = false;
 
 private:
     CScript* Script() const;
@@ -45,7 +48,9 @@ private:
     void ParseRightSide(CScriptOp& op, const char16_t* text);
     bool ParseArguments(CScriptOp& op, const char16_t* text, const CScriptFunction& callee);
     bool ParseValue(CScriptVarBase& out, const char16_t* text, size_t length);
-    bool FindVariable(const char16_t* name, size_t length, int* script, int* var) const;
+    // A reference to the script's own variables names kScriptSelf, not the slot parsed into.
+    bool FindVariable(const char16_t* name, size_t length, int* script, int* var);
+    int ResolvedType(const CScriptVarBase& value) const;
 
     std::string location_;
     std::u16string text_buffer_;

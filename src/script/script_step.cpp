@@ -1,12 +1,20 @@
 #include "script/script_step.h"
 
+#include "script/script.h"
+
 namespace {
 
-// One level only: the variable a reference names lives as long as the op (see p_ref), while
-// what a further reference might name need not; a value that is still a reference fails the
-// interpreter's type tests and takes the general path, which follows every level.
-CScriptVarBase* StepValue(CScriptVarBase& value) {
-    return value.i_type == VAR_DYNAMIC && value.p_ref ? value.p_ref : &value;
+// One level only: the variable a reference names lives as long as the op (see p_ref) or the
+// script, while what a further reference might name need not; a value that is still a
+// reference fails the interpreter's type tests and takes the general path, which follows every
+// level. The ops are shared and never written through a step: a step's target that is no
+// variable is a reference naming nothing, which the general path refuses.
+CScriptVarBase* StepValue(const CScriptVarBase& value, CScript* script) {
+    CScriptVarBase* own = const_cast<CScriptVarBase*>(&value);
+    if (value.i_type != VAR_DYNAMIC) return own;
+    if (value.p_ref) return value.p_ref;
+    CScriptVarBase* var = value.i_value == kScriptSelf && script ? script->GetVar(value.i_ref_var) : nullptr;
+    return var ? var : own;
 }
 
 uint8_t OrderingsAccepted(int code) {
@@ -61,7 +69,25 @@ std::vector<int32_t> SkipTargets(const std::vector<std::unique_ptr<CScriptOp>>& 
 
 }  // namespace
 
-void BuildScriptSteps(const std::vector<std::unique_ptr<CScriptOp>>& ops, std::vector<CScriptStep>& steps) {
+void CompleteScriptOp(CScriptOp& op) {
+    switch (KindOf(op)) {
+    case ScriptStepKind::If:
+        op.WritableArg(1);
+        op.WritableArg(0);
+        break;
+    case ScriptStepKind::Set:
+    case ScriptStepKind::Modify:
+        op.WritableTarget();
+        op.WritableArg(0);
+        break;
+    case ScriptStepKind::AssignCall: op.WritableTarget(); break;
+    case ScriptStepKind::Goto: op.WritableArg(0); break;
+    default: break;
+    }
+}
+
+void BuildScriptSteps(const std::vector<std::unique_ptr<CScriptOp>>& ops, std::vector<CScriptStep>& steps,
+                      CScript* script) {
     steps.assign(ops.size() + 1, CScriptStep{});
     const std::vector<int32_t> skip_targets = SkipTargets(ops);
     for (size_t k = 0; k < ops.size(); ++k) {
@@ -70,29 +96,17 @@ void BuildScriptSteps(const std::vector<std::unique_ptr<CScriptOp>>& ops, std::v
         step.kind = KindOf(op);
         step.code = uint8_t(op.i_op);
         step.op = &op;
-        // The values a step points at are made first: making one moves the op's others.
         if (step.kind == ScriptStepKind::If) {
-            op.WritableArg(1);
-            step.a = StepValue(op.WritableArg(0));
-            step.b = StepValue(op.WritableArg(1));
+            step.a = StepValue(op.Arg(0), script);
+            step.b = StepValue(op.Arg(1), script);
             step.accepts = OrderingsAccepted(op.i_op);
             step.jump = skip_targets[k];
         } else if (step.kind == ScriptStepKind::Set || step.kind == ScriptStepKind::Modify) {
-            op.WritableTarget();
-            op.WritableArg(0);
-            step.a = StepValue(op.WritableTarget());
-            step.b = StepValue(op.WritableArg(0));
-        } else if (step.kind == ScriptStepKind::AssignCall) {
-            op.WritableTarget();
+            step.a = StepValue(op.Target(), script);
+            step.b = StepValue(op.Arg(0), script);
         } else if (step.kind == ScriptStepKind::Goto) {
-            op.WritableArg(0);
+            step.jump = kStepUnresolved;
         }
-    }
-    // Jumps after the kinds: a goto continues at the first op after its label that does something.
-    for (size_t k = 0; k < ops.size(); ++k) {
-        if (steps[k].kind != ScriptStepKind::Goto) continue;
-        steps[k].jump = ops[k]->i_kind == OPKIND_GOTO_RESOLVED ? GotoJump(steps, ops[k]->Arg(0).GetInt())
-                                                              : kStepUnresolved;
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The form in which the interpreter runs a function's ops: one step per op, decoded once
-// instead of on every pass. The ops stay what the parser made and what the interpreter
-// changes (a goto's resolution); a step only remembers what an op's fields already say:
-// what kind of statement it is, which values it reads and writes (references followed to
-// their variables), and where a failed if or a goto continues.
+// instead of on every pass. The ops stay what the parser made, shared by the scripts loaded
+// from one file; a step only remembers what an op's fields already say: what kind of
+// statement it is, which values it reads and writes (references followed to the variables of
+// the script it runs for), and where a failed if or a goto continues.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -51,10 +51,16 @@ struct CScriptStep {
 };
 static_assert(sizeof(CScriptStep) == 32);
 
-// The steps of the ops in order, and one End step after them. Ops do not change once their
-// function has been parsed (apart from a goto's resolution, which the steps follow), so the
-// steps are built once, when the function first runs.
-void BuildScriptSteps(const std::vector<std::unique_ptr<CScriptOp>>& ops, std::vector<CScriptStep>& steps);
+// The steps of the ops in order for the script that runs them, and one End step after them.
+// Ops do not change once their function has been parsed, so each script builds its steps once,
+// when the function first runs for it; they point at that script's variables.
+class CScript;
+void BuildScriptSteps(const std::vector<std::unique_ptr<CScriptOp>>& ops, std::vector<CScriptStep>& steps,
+                      CScript* script);
+
+// Makes every value of the op that the steps point at: the last change made to an op, when its
+// function has been parsed.
+void CompleteScriptOp(CScriptOp& op);
 
 // Where a goto to the label at op index label goes on; -1 for a missing label (a
 // negative index).

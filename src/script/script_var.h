@@ -17,6 +17,10 @@ enum ScriptVarType : int32_t {
 
 const char* GetVarTypeName(int type);
 
+// The script a reference or a call names when it names the running script's own variable or
+// function: the scripts that share one parse each run it with their own.
+constexpr int32_t kScriptSelf = -2;
+
 // The longest text a script string holds, in UTF-16 units. A dialog's text or a saved
 // description is a few hundred characters; this leaves room for whole pages while a string
 // that keeps doubling itself stops at 128 KiB. Longer text is cut to it (see SetText).
@@ -89,8 +93,9 @@ public:
     int32_t i_value = 0;
     int32_t i_ref_var = 0;
     void* p_data = nullptr;
-    // The variable a reference names, found when the reference is made. References are made by
-    // the parser, to variables of the script being parsed or of script 0, and variables are
+    // The variable a reference names, found when the reference is made: one of script 0's (a
+    // reference to the running script's own, kScriptSelf, has none, and the interpreter finds
+    // it in the script it runs for). References are made by the parser, and variables are
     // never removed from a living script, so the variable outlives every op that names it.
     CScriptVarBase* p_ref = nullptr;
 

@@ -52,6 +52,7 @@ void CTextParse::Adopt(uint8_t* data, uint32_t byte_count) {
     data[byte_count + 1] = 0;
     std::free(p_data);
     p_data = data;
+    u_bytes = byte_count;
     b_unicode = byte_count >= 1 && data[0] == 0xFF;
     i_pos = b_unicode ? 1 : 0;
     i_len = byte_count + 2;

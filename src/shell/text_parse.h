@@ -41,6 +41,8 @@ public:
 
     // Whether any text is loaded.
     bool HasData() const { return p_data != nullptr; }
+    // The bytes of the file as read (p_data holds them, before any line is taken).
+    uint32_t ByteCount() const { return u_bytes; }
     // Whether the last GetLine or GetLineW stopped because a line could not be held (out of
     // memory) rather than at the end of the text.
     bool HadError() const { return b_error; }
@@ -58,6 +60,7 @@ public:
 
 private:
     uint32_t u_max_bytes;
+    uint32_t u_bytes = 0;
     int32_t i_field_size = 0;
     // False (with the line) when a file of size bytes exceeds the bound.
     bool SizeAccepted(const char* name, uint64_t size) const;

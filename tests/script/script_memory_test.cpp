@@ -32,7 +32,8 @@ TEST(ScriptMemory, OneLineStatementsTakeAFewHundredBytesEach) {
             CScriptFunction* main = engine.FindScript(slot)->GetFunction(0);
             ASSERT_NE(main, nullptr);
             ASSERT_EQ(main->v_ops.size(), kLines + 1) << c.what;
-            BuildScriptSteps(main->v_ops, main->v_steps);
+            std::vector<CScriptStep> steps;
+            BuildScriptSteps(main->v_ops, steps, engine.FindScript(slot));
             decoded = heap.PeakBytes();
         }
         engine.KillScript(slot);

@@ -194,3 +194,20 @@ TEST(CreationFunctions, ParticleEmittersKeepTheirNameAndStayWithoutAScript) {
     EXPECT_TRUE(idle->v_sequences.empty());
     EXPECT_TRUE(w.log.errors.empty()) << w.log.errors[0];
 }
+
+// Thirty items made from one script in one loop run one parse of it, each with its own id.
+TEST(CreationFunctions, ItemsMadeFromOneScriptShareItsParse) {
+    LibraryEntWorld w;
+    const std::string child = w.Script("child.c", kQuietScript);
+    const uint64_t parsed = w.engine.u_files_parsed;
+    w.Run("int n = 0;\nmore:\nCreateEntScript(\"Child\", \"" + child + "\");\nn += 1;\nif (n < 30)\n{\ngoto more;\n}\n");
+    // The runner's own script, and the child's once.
+    EXPECT_EQ(w.engine.u_files_parsed, parsed + 2);
+    w.ClearLog();
+    w.Steps(1);
+    std::vector<std::string> said = w.log.messages;
+    std::sort(said.begin(), said.end());
+    EXPECT_EQ(std::unique(said.begin(), said.end()), said.end());
+    EXPECT_EQ(said.size(), 30u);
+    for (const std::string& line : said) EXPECT_EQ(line.rfind("child ", 0), 0u) << line;
+}

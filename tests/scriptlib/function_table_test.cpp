@@ -58,7 +58,7 @@ TEST(FunctionRegistry, ScriptZeroHoldsTheIndexInOrderWithItsTypes) {
         const ScriptFunctionInfo& info = ScriptFunctionIndex()[k];
         if (info.step == 1 || (info.step >= 2 && info.step <= 5 && info.handler)) expected.push_back(&info);
     }
-    ASSERT_EQ(global->v_functions.size(), expected.size());
+    ASSERT_EQ(global->Functions().size(), expected.size());
     std::set<std::string> names;
     for (size_t f = 0; f < expected.size(); ++f) {
         const CScriptFunction& fn = *global->GetFunction(int(f));

@@ -90,7 +90,7 @@ TEST(Registration, WithoutAnEngineNothingIsRegistered) {
 
 TEST(Registration, DeclaresTheLibraryVariablesAfterTheFunctions) {
     LibraryTest t;
-    const size_t before = t.engine.GetScript(0)->v_functions.size();
+    const size_t before = t.engine.GetScript(0)->Functions().size();
     Add3DFunctions();
     CScript* global = t.engine.GetScript(0);
     // The library's functions in registration order: the 34 + 45 + 50 + 14 names of steps 2
@@ -126,7 +126,7 @@ TEST(Registration, DeclaresTheLibraryVariablesAfterTheFunctions) {
         "ENTMETERSET", "ENTMETERGET", "ENTPICINPUTSETTRIGGER"
     };
     Lines names;
-    for (size_t k = before; k < global->v_functions.size(); ++k) names.push_back(global->v_functions[k]->st_name);
+    for (size_t k = before; k < global->Functions().size(); ++k) names.push_back(global->Functions()[k]->st_name);
     ASSERT_EQ(registered_by_library.size(), 143u);
     EXPECT_EQ(names, registered_by_library);
     const int choice = global->FindVar("G_I_LAST_CHOICE");

@@ -315,13 +315,18 @@ std::vector<ProgramKey> FirstPrograms() {
     std::vector<ProgramKey> keys;
     DeviceStateBlock state = DeviceStateBlock::Defaults();
     auto& stage = state.stage_states[0];
+    ProgramDraw draw;
+    draw.fvf = Fvf::XyzRhw | Fvf::Diffuse | (1u << Fvf::TexCountShift);
     for (TextureOp alpha : {TextureOp::SelectArg1, TextureOp::Modulate}) {
         stage[uint32_t(TextureStageState::AlphaOp)] = uint32_t(alpha);
-        const StageTerms terms = BuildStageTerms(stage, 0xFFFFFFFFu);
-        for (bool alpha_test : {false, true})
-            for (uint32_t fog : {0u, 1u}) keys.push_back(ProgramKeyOf(1, alpha_test, fog, &terms));
+        for (uint32_t alpha_test : {0u, 1u}) {
+            state.render_states[uint32_t(RenderState::AlphaTestEnable)] = alpha_test;
+            draw.stages = 1;
+            keys.push_back(ProgramKeyOf(state, draw));
+        }
     }
-    keys.push_back(ProgramKeyOf(0, false, 0, nullptr));
+    draw.stages = 0;
+    keys.push_back(ProgramKeyOf(state, draw));
     return keys;
 }
 
@@ -1426,16 +1431,11 @@ void PutColor(const ColorValue& c, float* out) {
 
 }  // namespace
 
-void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf, uint32_t stages,
-                                const StageTerms* terms) {
+void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t stages) {
     const auto& rs = state_.render_states;
     auto get = [&](RenderState s) { return rs[uint32_t(s)]; };
     GlPrograms& p = programs_;
     auto set = [&](GlUniform u, const float* v, size_t n) { p.Set(u, v, n); };
-    const bool has_normal = (fvf & Fvf::Normal) != 0 && !pretransformed;
-    const bool has_diffuse = (fvf & Fvf::Diffuse) != 0 || (lighting && cpu_lit_);
-    const bool has_specular = (fvf & Fvf::Specular) != 0 || (lighting && cpu_lit_);
-    const bool shader_lighting = lighting && !cpu_lit_;
 
     Matrix world_view, projection;
     if (pretransformed) {
@@ -1455,20 +1455,7 @@ void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf
     set(kUniformWorldView, &world_view.m[0][0], 16);
     set(kUniformProjection, &projection.m[0][0], 16);
 
-    const float flags[4] = {pretransformed ? 1.0f : 0.0f, shader_lighting ? 1.0f : 0.0f,
-                            get(RenderState::NormalizeNormals) ? 1.0f : 0.0f, get(RenderState::LocalViewer) ? 1.0f : 0.0f};
-    set(kUniformFlags, flags, 4);
-    const bool specular_on = get(RenderState::SpecularEnable) != 0;
-    const float has[4] = {has_normal ? 1.0f : 0.0f, has_diffuse ? 1.0f : 0.0f, has_specular ? 1.0f : 0.0f,
-                          specular_on ? 1.0f : 0.0f};
-    set(kUniformHas, has, 4);
-    float coords[4] = {};
-    const uint32_t sets = (fvf & Fvf::TexCountMask) >> Fvf::TexCountShift;
-    for (uint32_t unit = 0; unit < kProgramStages; ++unit)
-        coords[unit] = (state_.stage_states[unit][uint32_t(TextureStageState::TexCoordIndex)] & 0xFFFF) < sets;
-    set(kUniformTexCoords, coords, 4);
-
-    if (shader_lighting) {
+    if (lighting && !cpu_lit_ && p.Reads(kUniformMaterial)) {
         Matrix inverse;
         if (!MatrixInverse(world_view, &inverse)) inverse = Matrix{};
         // The normals turn with the inverse transpose; GL reads the rows given as columns.
@@ -1484,17 +1471,6 @@ void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf
         PutColor(m.emissive, material + 12);
         material[16] = m.power;
         set(kUniformMaterial, material, 20);
-        const bool vertex_colors = get(RenderState::ColorVertex) != 0;
-        float from_diffuse[4] = {}, from_specular[4] = {};
-        const RenderState sources[4] = {RenderState::DiffuseMaterialSource, RenderState::AmbientMaterialSource,
-                                        RenderState::SpecularMaterialSource, RenderState::EmissiveMaterialSource};
-        for (int i = 0; i < 4; ++i) {
-            const uint32_t from = vertex_colors ? get(sources[i]) : uint32_t(MaterialSource::Material);
-            from_diffuse[i] = from == uint32_t(MaterialSource::Color1) && (fvf & Fvf::Diffuse);
-            from_specular[i] = from == uint32_t(MaterialSource::Color2) && (fvf & Fvf::Specular);
-        }
-        set(kUniformFromDiffuse, from_diffuse, 4);
-        set(kUniformFromSpecular, from_specular, 4);
         float ambient[4];
         ArgbToFloats(get(RenderState::Ambient), ambient);
         set(kUniformSceneAmbient, ambient, 4);
@@ -1510,51 +1486,44 @@ void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf
             PutColor(slot.light.ambient, at + 12);
             ++count;
         }
-        lights[0] = float(count);
-        set(kUniformLights, lights, 4 + count * 16);
+        if (count) set(kUniformLights, lights, 4 + count * 16);
     }
 
-    float weights[kProgramStages * 24 * 4] = {}, dot3[kProgramStages * 4] = {};
-    for (uint32_t unit = 0; unit < stages; ++unit) {
-        const StageTerms& t = terms[unit];
-        float* at = weights + unit * 24 * 4;
-        for (const StageTerm* term : {&t.l, &t.p, &t.q})
-            for (const auto& weight : term->weights) at = std::copy(weight.begin(), weight.end(), at);
-        std::copy(t.dot3.begin(), t.dot3.end(), dot3 + unit * 4);
-    }
-    if (stages) {
-        set(kUniformTerms, weights, stages * 24 * 4);
-        set(kUniformDot3, dot3, stages * 4);
+    if (p.Reads(kUniformFactorTerms)) {
+        // The constant weights of the stages that read the texture factor.
+        float factor_terms[kProgramStages * 3 * 4] = {};
+        for (uint32_t unit = 0; unit < stages; ++unit) {
+            const StageTerms t = BuildStageTerms(state_.stage_states[unit], get(RenderState::TextureFactor));
+            const StageTerm* terms[3] = {&t.l, &t.p, &t.q};
+            for (uint32_t k = 0; k < 3; ++k)
+                std::copy_n(terms[k]->weights[kInputConstant].begin(), 4, factor_terms + (unit * 3 + k) * 4);
+        }
+        set(kUniformFactorTerms, factor_terms, stages * 3 * 4);
     }
 
-    float fog[4] = {0.0f, 1.0f, 0.0f, 0.0f}, fog_color[4];
-    ArgbToFloats(get(RenderState::FogColor), fog_color);
-    fog_color[3] = 0.0f;
-    const float start = BitsFloat(get(RenderState::FogStart)), end = BitsFloat(get(RenderState::FogEnd));
-    const float density = BitsFloat(get(RenderState::FogDensity));
-    constexpr float kLog2e = 1.44269504f;
-    switch (DrawnFog(rs, pretransformed)) {
-        case FogMode::Linear:
-            if (end != start) fog[0] = -1.0f / (end - start), fog[1] = end / (end - start);
-            break;
-        case FogMode::Exp: fog[2] = density * kLog2e, fog_color[3] = 1.0f; break;
-        case FogMode::Exp2: fog[3] = density * density * kLog2e, fog_color[3] = 1.0f; break;
-        default: break;
+    if (p.Reads(kUniformFog)) {
+        float fog[4] = {0.0f, 1.0f, 0.0f, 0.0f}, fog_color[4];
+        ArgbToFloats(get(RenderState::FogColor), fog_color);
+        fog_color[3] = 0.0f;
+        const float start = BitsFloat(get(RenderState::FogStart)), end = BitsFloat(get(RenderState::FogEnd));
+        const float density = BitsFloat(get(RenderState::FogDensity));
+        constexpr float kLog2e = 1.44269504f;
+        switch (DrawnFog(rs, pretransformed)) {
+            case FogMode::Linear:
+                if (end != start) fog[0] = -1.0f / (end - start), fog[1] = end / (end - start);
+                break;
+            case FogMode::Exp: fog[2] = density * kLog2e; break;
+            case FogMode::Exp2: fog[3] = density * density * kLog2e; break;
+            default: break;
+        }
+        set(kUniformFog, fog, 4);
+        set(kUniformFogColor, fog_color, 4);
     }
-    set(kUniformFog, fog, 4);
-    set(kUniformFogColor, fog_color, 4);
 
-    if (get(RenderState::AlphaTestEnable)) {
-        // Less, equal, greater: which of them pass.
-        static constexpr float kPasses[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
-                                                {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
-        const uint32_t func = std::clamp<uint32_t>(get(RenderState::AlphaFunc), 1, 8) - 1;
-        const float test[4] = {float(get(RenderState::AlphaRef) & 0xFF), kPasses[func][0], kPasses[func][1],
-                               kPasses[func][2]};
-        set(kUniformAlphaTest, test, 4);
+    if (p.Reads(kUniformAlphaReference)) {
+        const float reference[4] = {float(get(RenderState::AlphaRef) & 0xFF), 0.0f, 0.0f, 0.0f};
+        set(kUniformAlphaReference, reference, 4);
     }
-    const float final_inputs[4] = {specular_on ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
-    set(kUniformFinal, final_inputs, 4);
 }
 
 Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
@@ -1590,19 +1559,23 @@ Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(GLint(vp.x), GLint(desc_.height) - GLint(vp.y + vp.height), GLsizei(vp.width), GLsizei(vp.height));
     }
-    std::array<StageTerms, kProgramStages> terms;
-    for (uint32_t unit = 0; unit < stages; ++unit)
-        terms[unit] = BuildStageTerms(state_.stage_states[unit], rs[uint32_t(RenderState::TextureFactor)]);
     // The program stays current for the next draw; whatever else draws with GL (ImGui, the
     // window's notices, another device) flushes or holds first, which puts it away.
     HoldProgram(this);
     const FogMode fog = DrawnFog(rs, pretransformed);
     const uint32_t fog_kind = fog == FogMode::None ? 0 : fog == FogMode::Linear ? 1 : 2;
-    if (!programs_.Use(ProgramKeyOf(stages, rs[uint32_t(RenderState::AlphaTestEnable)] != 0, fog_kind, terms.data()))) {
+    ProgramDraw draw;
+    draw.fvf = fvf;
+    draw.stages = stages;
+    draw.fog = fog_kind;
+    draw.cpu_lit = cpu_lit_;
+    draw.max_lights = caps_.max_active_lights;
+    const ProgramKey key = ProgramKeyOf(state_, draw);
+    if (!programs_.Use(key)) {
         ForgetGlState();
         return DrawFixedFunction(call);
     }
-    SetProgramInputs(pretransformed, lighting, fvf, stages, terms.data());
+    SetProgramInputs(pretransformed, lighting, stages);
     for (uint32_t unit = 0; unit < stages; ++unit) {
         Texture* texture = state_.textures[unit].get();
         BindTexture(unit, texture);
@@ -1638,9 +1611,7 @@ Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
         pf.EnableVertexAttribArray(a);
         pf.VertexAttribPointer(a, size, type, normalized ? GL_TRUE : GL_FALSE, step, at);
     };
-    // An input the vertices lack reads the position's bytes and is not used: every draw feeds
-    // the same inputs.
-    const void* unused = feed.InVertices(0);
+    // Each input at its own place in every program; a program reads only those its vertices have.
     if (pretransformed) {
         std::vector<float>& positions = positions_;
         if (positions.size() < size_t(n) * 4) positions.resize(size_t(n) * 4);
@@ -1659,11 +1630,10 @@ Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
         attribute(kAttribPosition, 3, GL_FLOAT, false, stride, feed.InVertices(0));
     }
     if (has_normal && !pretransformed) attribute(kAttribNormal, 3, GL_FLOAT, false, stride, feed.InVertices(offsets.normal));
-    else attribute(kAttribNormal, 3, GL_FLOAT, false, stride, unused);
 
     const GLint color_size = gl_->vertex_bgra ? GL_BGRA : 4;
     auto color = [&](GlAttribute a, bool present, uint32_t at, std::vector<uint8_t>* scratch) {
-        if (!present) return attribute(a, color_size, GL_UNSIGNED_BYTE, true, stride, unused);
+        if (!present) return;
         if (gl_->vertex_bgra) return attribute(a, GL_BGRA, GL_UNSIGNED_BYTE, true, stride, feed.InVertices(at));
         feed.Swizzle(at, scratch);
         attribute(a, 4, GL_UNSIGNED_BYTE, true, 0, feed.Made(scratch->data(), 4));
@@ -1681,10 +1651,10 @@ Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
         color(kAttribDiffuse, has_diffuse, offsets.diffuse, &colors_);
         color(kAttribSpecular, has_specular, offsets.specular, &speculars_);
     }
-    for (uint32_t unit = 0; unit < kProgramStages; ++unit) {
+    for (uint32_t unit = 0; unit < stages; ++unit) {
         const uint32_t index = state_.stage_states[unit][uint32_t(TextureStageState::TexCoordIndex)] & 0xFFFF;
-        attribute(GlAttribute(kAttribTexCoord0 + unit), 2, GL_FLOAT, false, stride,
-                  index < sets ? feed.InVertices(offsets.tex + index * 8) : unused);
+        if (index < sets)
+            attribute(GlAttribute(kAttribTexCoord0 + unit), 2, GL_FLOAT, false, stride, feed.InVertices(offsets.tex + index * 8));
     }
 
     feed.Draw(index_copy);

@@ -70,7 +70,7 @@ private:
     // The draw through the programs, with the stages that draw (at most kProgramStages).
     Result DrawThroughProgram(const DrawCall& call, uint32_t stages);
     // The uniforms of the program in use, from the state.
-    void SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf, uint32_t stages, const StageTerms* terms);
+    void SetProgramInputs(bool pretransformed, bool lighting, uint32_t stages);
     Result DrawFixedFunction(const DrawCall& call);
     void ApplyViewport();
     // `through_program`: the programs do the alpha test (GL's stays off).

@@ -1,11 +1,11 @@
 #pragma once
 // The device over OpenGL 2.1. It is built on a window whose GL context the window code has
 // created and made current; every draw translates the Direct3D state it was given into GL, so a
-// state one draw leaves set reaches the next exactly as on Direct3D. It draws through the
-// fixed-function pipeline (lights from world space through the current view, the projection
-// from depth 0..1 to -1..1, stages into texture-environment combine) or, with
-// PELLOVAR_GL_PROGRAMS set and where they build, through a few GLSL programs (gl_programs.h)
-// that take the stages, lights, fog and alpha test as uniforms.
+// state one draw leaves set reaches the next exactly as on Direct3D. It draws through GLSL
+// programs made for each set-up of that state (gl_programs.h) or, with PELLOVAR_FIXED_FUNCTION
+// set or where the programs do not build, through the fixed-function pipeline (lights from
+// world space through the current view, the projection from depth 0..1 to -1..1, stages into
+// texture-environment combine).
 #include <array>
 #include <memory>
 #include <vector>

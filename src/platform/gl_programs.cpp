@@ -477,8 +477,10 @@ ProgramKey ProgramKeyOf(const DeviceStateBlock& state, const ProgramDraw& draw) 
     key.vertex = v;
 
     uint32_t f = stages;
-    if (get(RenderState::AlphaTestEnable))
-        f |= std::clamp<uint32_t>(get(RenderState::AlphaFunc), 1, 8) << F::AlphaFuncShift;
+    // A test that always passes is no test.
+    const uint32_t alpha_func = std::clamp<uint32_t>(get(RenderState::AlphaFunc), 1, 8);
+    if (get(RenderState::AlphaTestEnable) && alpha_func != uint32_t(CompareFunc::Always))
+        f |= alpha_func << F::AlphaFuncShift;
     f |= std::min(draw.fog, 2u) << F::FogShift;
     if (get(RenderState::SpecularEnable)) f |= F::SpecularAdd;
     key.fragment = f;

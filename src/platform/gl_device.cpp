@@ -330,16 +330,21 @@ std::vector<ProgramKey> FirstPrograms() {
     const Stage texture_alpha{Op::Modulate, T, D, Op::SelectArg1, T, C}, current_texture_alpha{Op::Modulate, T, C, Op::SelectArg1, T, C};
     const uint32_t lit_model = Fvf::Xyz | Fvf::Normal | Fvf::Tex1, coloured = Fvf::Xyz | Fvf::Diffuse | Fvf::Tex1;
     const uint32_t lit_coloured = coloured | Fvf::Normal, screen = Fvf::XyzRhw | Fvf::Diffuse | Fvf::Tex1;
+    const std::vector<Stage> terrain = {{Op::SelectArg1, T, D, Op::Disable, T, C},
+                                        {Op::BlendTextureAlpha, T, C, Op::Disable, T, C},
+                                        {Op::Modulate, C, D, Op::Disable, T, C}};
     const Setup setups[] = {
-        {Fvf::Xyz | Fvf::Normal | Fvf::Diffuse | Fvf::Tex2, kLit | kFog,
-         {{Op::SelectArg1, T, D, Op::Disable, T, C}, {Op::BlendTextureAlpha, T, C, Op::Disable, T, C},
-          {Op::Modulate, C, D, Op::Disable, T, C}}},
+        {Fvf::Xyz | Fvf::Normal | Fvf::Diffuse | Fvf::Tex2, kLit | kFog, terrain},
+        // The alpha test the particles leave on reaches the terrain's next frame.
+        {Fvf::Xyz | Fvf::Normal | Fvf::Diffuse | Fvf::Tex2, kLit | kFog | kAlphaGreaterEqual, terrain},
         {lit_model, kLit | kSpecular | kFog | kAlphaGreater, {modulate}},
         {lit_model, kLit | kSpecular | kFog, {current_texture_alpha}},
         {lit_model, kLit | kFog, {modulate}},
         {lit_coloured, kLit | kFog | kAlphaGreater, {texture_alpha}},
         {lit_coloured, kLit | kFog, {modulate}},
+        {lit_coloured, kLit | kFog | kAlphaGreater, {modulate}},
         {coloured, kFog | kAlphaGreater, {modulate}},
+        {coloured, kAlphaGreaterEqual, {modulate}},
         {coloured, kFog, {{Op::SelectArg1, T, C, Op::SelectArg1, T, C}}},
         {Fvf::Xyz | Fvf::Tex1, kSpecular | kFog, {current_texture_alpha}},
         {screen, 0, {modulate_current}},

@@ -52,6 +52,8 @@ public:
     bool Usable() const { return usable_; }
     // Whether it draws through its GLSL programs (else through the fixed-function pipeline).
     bool DrawsThroughPrograms() const { return programs_.Built(); }
+    // The distinct programs it has linked so far.
+    size_t ProgramsLinked() const { return programs_.Linked(); }
 
 protected:
     void OnCall(const char* name, uint32_t a, uint32_t b, uint32_t c) override;

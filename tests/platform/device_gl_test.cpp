@@ -220,6 +220,54 @@ TEST_P(GlDeviceTest, AlphaTestAndAlphaBlend) {
     EXPECT_EQ(Pixel(50, 70), 0x0000FFu);  // alpha 0 fails the test
 }
 
+// Every comparison at its edge: an alpha of 0x80 against a reference just below, at and just
+// above it.
+TEST_P(GlDeviceTest, EveryAlphaTestFunctionAtItsEdge) {
+    device_->SetTexture(0, MakeTexture(1, 1, Format::A8R8G8B8, {0x80FFFFFFu}));
+    device_->SetRenderState(RenderState::AlphaTestEnable, true);
+    struct Case {
+        CompareFunc func;
+        bool below, at, above;  // passes with the reference below, at and above the alpha
+    };
+    const Case cases[] = {{CompareFunc::Never, false, false, false},     {CompareFunc::Less, false, false, true},
+                          {CompareFunc::Equal, false, true, false},      {CompareFunc::LessEqual, false, true, true},
+                          {CompareFunc::Greater, true, false, false},    {CompareFunc::NotEqual, true, false, true},
+                          {CompareFunc::GreaterEqual, true, true, false}, {CompareFunc::Always, true, true, true}};
+    for (const Case& c : cases) {
+        const uint32_t refs[3] = {0x7F, 0x80, 0x81};
+        const bool passes[3] = {c.below, c.at, c.above};
+        for (int k = 0; k < 3; ++k) {
+            device_->Clear(ClearTarget, 0xFF0000FFu, 1.0f, 0);
+            device_->SetRenderState(RenderState::AlphaFunc, c.func);
+            device_->SetRenderState(RenderState::AlphaRef, refs[k]);
+            DrawScreenQuad(0, 0, 32, 32, 0xFFFFFFFFu);
+            EXPECT_EQ(Pixel(16, 16), passes[k] ? 0xFFFFFFu : 0x0000FFu) << "function " << uint32_t(c.func) << ", reference " << refs[k];
+        }
+    }
+}
+
+// The texture factor is a value the stage reads, not a set-up of its own: a fade of it draws
+// each of its colours and, through the programs, with the program it began with.
+TEST_P(GlDeviceTest, AFadeOfTheTextureFactorNeedsNoNewProgram) {
+    // The factor's colour over the blue quad by the factor's alpha.
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::BlendFactorAlpha);
+    device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::TFactor);
+    device_->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
+    device_->SetRenderState(RenderState::TextureFactor, 0xFF00FF00u);
+    DrawScreenQuad(0, 0, 32, 32, 0xFF0000FFu);
+    EXPECT_TRUE(Near(Pixel(16, 16), 0x00FF00u));
+    const size_t linked = device_->ProgramsLinked();
+    const struct {
+        uint32_t factor, want;
+    } fade[] = {{0x00FF0000u, 0x0000FFu}, {0x80FF0000u, 0x80007Fu}, {0xFFFFFF00u, 0xFFFF00u}};
+    for (const auto& step : fade) {
+        device_->SetRenderState(RenderState::TextureFactor, step.factor);
+        DrawScreenQuad(0, 0, 32, 32, 0xFF0000FFu);
+        EXPECT_TRUE(Near(Pixel(16, 16), step.want)) << std::hex << step.factor;
+    }
+    EXPECT_EQ(device_->ProgramsLinked(), linked);
+}
+
 TEST_P(GlDeviceTest, DirectionalLightInWorldSpaceWithMaterialColours) {
     LookFromOrigin();
     device_->SetRenderState(RenderState::CullMode, CullMode::Ccw);

@@ -310,8 +310,8 @@ void DrawnRange(const DrawCall& call, bool exact, uint32_t* first, uint32_t* n) 
 
 // The programs built at start: the set-ups the game's own zones, weathers, models, particles
 // and interface draw with (the lit terrain's three stages, lit and unlit textured things with
-// and without the alpha test, the screen's textured and plain quads), so the first frame and
-// the first showing of an effect find them made.
+// and without the alpha test, the screen's textured and plain quads, last), so the first
+// showing of an effect finds them made.
 std::vector<ProgramKey> FirstPrograms() {
     using Op = TextureOp;
     constexpr uint32_t T = TextureArg::Texture, C = TextureArg::Current, D = TextureArg::Diffuse;
@@ -528,7 +528,13 @@ GlDevice::GlDevice(SDL_Window* window)
     // The programs draw unless PELLOVAR_FIXED_FUNCTION asks for the fixed-function pipeline,
     // which draws too where the programs cannot be built.
     const char* fixed = std::getenv("PELLOVAR_FIXED_FUNCTION");
-    if (usable_ && !(fixed && *fixed && std::strcmp(fixed, "0") != 0)) programs_.Build(FirstPrograms());
+    if (usable_ && !(fixed && *fixed && std::strcmp(fixed, "0") != 0)) {
+        std::vector<ProgramKey> later = FirstPrograms();
+        // The screen's plain quads, built now, show whether the context builds programs at all.
+        const ProgramKey plain = later.back();
+        later.pop_back();
+        programs_.Build({plain}, later);
+    }
 
     GLint units = 1, max_size = 2048, lights = 8;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
@@ -671,6 +677,9 @@ Result GlDevice::Present() {
     DrawWaiting();
     if (!window_) return Result::InvalidCall;
     SDL_GL_SwapWindow(window_);
+    // The programs of the game's set-ups, a few a frame once a frame has been shown: the start
+    // waits for none of them, and they are there before most are first drawn.
+    programs_.LinkLater(2);
     return Result::Ok;
 }
 

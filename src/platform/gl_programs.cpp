@@ -361,7 +361,9 @@ GlPrograms::Program* GlPrograms::Link(const ProgramKey& key, std::string* failur
     return programs_[key] = &(linked_[code] = std::move(program));
 }
 
-bool GlPrograms::Build(const std::vector<ProgramKey>& first) {
+bool GlPrograms::Build(const std::vector<ProgramKey>& first, const std::vector<ProgramKey>& later) {
+    // Taken from the back, so the first given is the first linked.
+    later_.assign(later.rbegin(), later.rend());
     std::string failure;
     const char* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
     if (!gl_.Load() || !version) failure = "no GLSL";
@@ -375,6 +377,17 @@ bool GlPrograms::Build(const std::vector<ProgramKey>& first) {
     return false;
 }
 
+void GlPrograms::LinkLater(size_t count) {
+    while (built_ && count > 0 && !later_.empty()) {
+        const ProgramKey key = later_.back();
+        later_.pop_back();
+        if (programs_.count(key)) continue;
+        std::string failure;
+        if (!Link(key, &failure)) Fail(failure);
+        --count;
+    }
+}
+
 void GlPrograms::Fail(std::string failure) {
     for (char& c : failure)
         if (c == '\n' || c == '\r') c = ' ';
@@ -386,6 +399,7 @@ void GlPrograms::Fail(std::string failure) {
     linked_.clear();
     vertex_shaders_.clear();
     programs_.clear();
+    later_.clear();
     built_ = false;
 }
 

@@ -133,8 +133,11 @@ public:
     GlPrograms& operator=(const GlPrograms&) = delete;
 
     // Links the programs of `first` on the current context; false, with one log line, when the
-    // context lacks GLSL 1.20 or a program does not build.
-    bool Build(const std::vector<ProgramKey>& first);
+    // context lacks GLSL 1.20 or a program does not build. Those of `later` wait for LinkLater.
+    bool Build(const std::vector<ProgramKey>& first, const std::vector<ProgramKey>& later = {});
+    // Links up to `count` of the programs left for later (those not linked already), so they are
+    // ready before they are first drawn. A failure is as in Use.
+    void LinkLater(size_t count);
     bool Built() const { return built_; }
     // Makes the key's program current, linking it the first time. False (with the log line, and
     // every program gone) when it does not build: the device draws without programs from then on.
@@ -169,6 +172,7 @@ private:
     std::map<ProgramKey, Program*> programs_;
     std::map<std::string, Program> linked_;
     std::map<std::string, GLuint> vertex_shaders_;
+    std::vector<ProgramKey> later_;
     Program* current_ = nullptr;
     ProgramKey current_key_;
     bool built_ = false;

@@ -268,6 +268,21 @@ TEST_P(GlDeviceTest, AFadeOfTheTextureFactorNeedsNoNewProgram) {
     EXPECT_EQ(device_->ProgramsLinked(), linked);
 }
 
+// The start links one program; the game's own set-ups follow a few a frame once frames are
+// shown, so the screen's textured quad, one of them, then draws without a link of its own.
+TEST_P(GlDeviceTest, TheGamesSetUpsAreLinkedAsFramesAreShown) {
+    const size_t at_start = device_->ProgramsLinked();
+    EXPECT_EQ(at_start, GetParam() ? 0u : 1u);
+    for (int k = 0; k < 30; ++k) ASSERT_EQ(device_->Present(), Result::Ok);
+    const size_t shown = device_->ProgramsLinked();
+    if (!GetParam()) {
+        EXPECT_GT(shown, at_start + 10);
+    }
+    DrawScreenQuad(0, 0, 32, 32, 0xFF00FF00u);
+    EXPECT_EQ(Pixel(16, 16), 0x00FF00u);
+    EXPECT_EQ(device_->ProgramsLinked(), shown);
+}
+
 TEST_P(GlDeviceTest, DirectionalLightInWorldSpaceWithMaterialColours) {
     LookFromOrigin();
     device_->SetRenderState(RenderState::CullMode, CullMode::Ccw);

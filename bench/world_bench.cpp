@@ -380,6 +380,10 @@ void BM_EffectStalls_Pellovar(benchmark::State& state) {
         state.counters["worst_ms"] = sorted.back();
         state.counters["median_ms"] = sorted[sorted.size() / 2];
         state.counters["worst_per_median"] = sorted.back() / std::max(sorted[sorted.size() / 2], 1e-9);
+        // Which frame it was, to tell the effect (15 lightning, 35 and 55 fades, 75, 90, 105 blends).
+        state.counters["worst_frame"] = double(std::max_element(frame_ms.begin(), frame_ms.end()) - frame_ms.begin());
+        if (std::getenv("PELLOVAR_BENCH_FRAMES"))
+            for (size_t k = 0; k < frame_ms.size(); ++k) std::fprintf(stderr, "frame %zu %.1f ms\n", k, frame_ms[k]);
     }
 }
 BENCHMARK(BM_EffectStalls_Pellovar)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

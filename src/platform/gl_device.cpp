@@ -308,20 +308,79 @@ void DrawnRange(const DrawCall& call, bool exact, uint32_t* first, uint32_t* n) 
     }
 }
 
-// The programs built at start: the stage set-ups of the interface, sprites, particles and
-// models (a textured stage modulated by the colour, alpha from the texture or modulated too),
-// each with and without the alpha test, and no stage at all.
+// The programs built at start: the set-ups the game's own zones, weathers, models, particles
+// and interface draw with (the lit terrain's three stages, lit and unlit textured things with
+// and without the alpha test, the screen's textured and plain quads, last), so the first
+// showing of an effect finds them made.
 std::vector<ProgramKey> FirstPrograms() {
+    using Op = TextureOp;
+    constexpr uint32_t T = TextureArg::Texture, C = TextureArg::Current, D = TextureArg::Diffuse;
+    struct Stage {
+        Op color;
+        uint32_t color1, color2;
+        Op alpha;
+        uint32_t alpha1, alpha2;
+    };
+    enum : uint32_t { kLit = 1, kSpecular = 2, kFog = 4, kAlphaGreater = 8, kAlphaGreaterEqual = 16 };
+    struct Setup {
+        uint32_t fvf, flags;
+        std::vector<Stage> stages;
+    };
+    const Stage modulate{Op::Modulate, T, D, Op::Modulate, T, C}, modulate_current{Op::Modulate, T, C, Op::Modulate, T, C};
+    const Stage texture_alpha{Op::Modulate, T, D, Op::SelectArg1, T, C}, current_texture_alpha{Op::Modulate, T, C, Op::SelectArg1, T, C};
+    const uint32_t lit_model = Fvf::Xyz | Fvf::Normal | Fvf::Tex1, coloured = Fvf::Xyz | Fvf::Diffuse | Fvf::Tex1;
+    const uint32_t lit_coloured = coloured | Fvf::Normal, screen = Fvf::XyzRhw | Fvf::Diffuse | Fvf::Tex1;
+    const std::vector<Stage> terrain = {{Op::SelectArg1, T, D, Op::Disable, T, C},
+                                        {Op::BlendTextureAlpha, T, C, Op::Disable, T, C},
+                                        {Op::Modulate, C, D, Op::Disable, T, C}};
+    const Setup setups[] = {
+        {Fvf::Xyz | Fvf::Normal | Fvf::Diffuse | Fvf::Tex2, kLit | kFog, terrain},
+        // The alpha test the particles leave on reaches the terrain's next frame.
+        {Fvf::Xyz | Fvf::Normal | Fvf::Diffuse | Fvf::Tex2, kLit | kFog | kAlphaGreaterEqual, terrain},
+        {lit_model, kLit | kSpecular | kFog | kAlphaGreater, {modulate}},
+        {lit_model, kLit | kSpecular | kFog, {current_texture_alpha}},
+        {lit_model, kLit | kFog, {modulate}},
+        {lit_coloured, kLit | kFog | kAlphaGreater, {texture_alpha}},
+        {lit_coloured, kLit | kFog, {modulate}},
+        {lit_coloured, kLit | kFog | kAlphaGreater, {modulate}},
+        {coloured, kFog | kAlphaGreater, {modulate}},
+        {coloured, kAlphaGreaterEqual, {modulate}},
+        {coloured, kFog, {{Op::SelectArg1, T, C, Op::SelectArg1, T, C}}},
+        {Fvf::Xyz | Fvf::Tex1, kSpecular | kFog, {current_texture_alpha}},
+        {screen, 0, {modulate_current}},
+        {screen, 0, {current_texture_alpha}},
+        {screen, kAlphaGreaterEqual, {modulate}},
+        {screen, kAlphaGreaterEqual | kFog, {modulate}},
+        {Fvf::XyzRhw | Fvf::Diffuse, 0, {}},
+    };
     std::vector<ProgramKey> keys;
-    DeviceStateBlock state = DeviceStateBlock::Defaults();
-    auto& stage = state.stage_states[0];
-    for (TextureOp alpha : {TextureOp::SelectArg1, TextureOp::Modulate}) {
-        stage[uint32_t(TextureStageState::AlphaOp)] = uint32_t(alpha);
-        const StageTerms terms = BuildStageTerms(stage, 0xFFFFFFFFu);
-        for (bool alpha_test : {false, true})
-            for (uint32_t fog : {0u, 1u}) keys.push_back(ProgramKeyOf(1, alpha_test, fog, &terms));
+    for (const Setup& setup : setups) {
+        DeviceStateBlock state = DeviceStateBlock::Defaults();
+        auto set = [&](RenderState s, uint32_t v) { state.render_states[uint32_t(s)] = v; };
+        set(RenderState::Lighting, (setup.flags & kLit) != 0);
+        set(RenderState::SpecularEnable, (setup.flags & kSpecular) != 0);
+        set(RenderState::AlphaTestEnable, (setup.flags & (kAlphaGreater | kAlphaGreaterEqual)) != 0);
+        set(RenderState::AlphaFunc, uint32_t((setup.flags & kAlphaGreater) ? CompareFunc::Greater : CompareFunc::GreaterEqual));
+        state.material.power = 1.0f;
+        Light sun;
+        sun.type = LightType::Directional;
+        state.lights[0] = {sun, true};
+        for (size_t unit = 0; unit < setup.stages.size(); ++unit) {
+            const Stage& st = setup.stages[unit];
+            auto& stage = state.stage_states[unit];
+            stage[uint32_t(TextureStageState::ColorOp)] = uint32_t(st.color);
+            stage[uint32_t(TextureStageState::ColorArg1)] = st.color1;
+            stage[uint32_t(TextureStageState::ColorArg2)] = st.color2;
+            stage[uint32_t(TextureStageState::AlphaOp)] = uint32_t(st.alpha);
+            stage[uint32_t(TextureStageState::AlphaArg1)] = st.alpha1;
+            stage[uint32_t(TextureStageState::AlphaArg2)] = st.alpha2;
+        }
+        ProgramDraw draw;
+        draw.fvf = setup.fvf;
+        draw.stages = uint32_t(setup.stages.size());
+        draw.fog = (setup.flags & kFog) ? 1 : 0;
+        keys.push_back(ProgramKeyOf(state, draw));
     }
-    keys.push_back(ProgramKeyOf(0, false, 0, nullptr));
     return keys;
 }
 
@@ -466,14 +525,16 @@ GlDevice::GlDevice(SDL_Window* window)
                        SDL_GL_ExtensionSupported("GL_EXT_vertex_array_bgra") == SDL_TRUE;
     const bool buffers = buffer_functions_->Load();
     usable_ = gl_->ActiveTexture && gl_->ClientActiveTexture && buffers;
-    // The programs draw only when asked to (PELLOVAR_GL_PROGRAMS): on a software renderer they
-    // still make frames slower than the fixed-function pipeline, which draws otherwise, and
-    // where the programs cannot be built. PELLOVAR_FIXED_FUNCTION asks for it outright.
-    const auto asked = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value && std::strcmp(value, "0") != 0;
-    };
-    if (usable_ && asked("PELLOVAR_GL_PROGRAMS") && !asked("PELLOVAR_FIXED_FUNCTION")) programs_.Build(FirstPrograms());
+    // The programs draw unless PELLOVAR_FIXED_FUNCTION asks for the fixed-function pipeline,
+    // which draws too where the programs cannot be built.
+    const char* fixed = std::getenv("PELLOVAR_FIXED_FUNCTION");
+    if (usable_ && !(fixed && *fixed && std::strcmp(fixed, "0") != 0)) {
+        std::vector<ProgramKey> later = FirstPrograms();
+        // The screen's plain quads, built now, show whether the context builds programs at all.
+        const ProgramKey plain = later.back();
+        later.pop_back();
+        programs_.Build({plain}, later);
+    }
 
     GLint units = 1, max_size = 2048, lights = 8;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
@@ -616,6 +677,9 @@ Result GlDevice::Present() {
     DrawWaiting();
     if (!window_) return Result::InvalidCall;
     SDL_GL_SwapWindow(window_);
+    // The programs of the game's set-ups, a few a frame once a frame has been shown: the start
+    // waits for none of them, and they are there before most are first drawn.
+    programs_.LinkLater(2);
     return Result::Ok;
 }
 
@@ -1426,16 +1490,11 @@ void PutColor(const ColorValue& c, float* out) {
 
 }  // namespace
 
-void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf, uint32_t stages,
-                                const StageTerms* terms) {
+void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t stages) {
     const auto& rs = state_.render_states;
     auto get = [&](RenderState s) { return rs[uint32_t(s)]; };
     GlPrograms& p = programs_;
     auto set = [&](GlUniform u, const float* v, size_t n) { p.Set(u, v, n); };
-    const bool has_normal = (fvf & Fvf::Normal) != 0 && !pretransformed;
-    const bool has_diffuse = (fvf & Fvf::Diffuse) != 0 || (lighting && cpu_lit_);
-    const bool has_specular = (fvf & Fvf::Specular) != 0 || (lighting && cpu_lit_);
-    const bool shader_lighting = lighting && !cpu_lit_;
 
     Matrix world_view, projection;
     if (pretransformed) {
@@ -1455,20 +1514,7 @@ void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf
     set(kUniformWorldView, &world_view.m[0][0], 16);
     set(kUniformProjection, &projection.m[0][0], 16);
 
-    const float flags[4] = {pretransformed ? 1.0f : 0.0f, shader_lighting ? 1.0f : 0.0f,
-                            get(RenderState::NormalizeNormals) ? 1.0f : 0.0f, get(RenderState::LocalViewer) ? 1.0f : 0.0f};
-    set(kUniformFlags, flags, 4);
-    const bool specular_on = get(RenderState::SpecularEnable) != 0;
-    const float has[4] = {has_normal ? 1.0f : 0.0f, has_diffuse ? 1.0f : 0.0f, has_specular ? 1.0f : 0.0f,
-                          specular_on ? 1.0f : 0.0f};
-    set(kUniformHas, has, 4);
-    float coords[4] = {};
-    const uint32_t sets = (fvf & Fvf::TexCountMask) >> Fvf::TexCountShift;
-    for (uint32_t unit = 0; unit < kProgramStages; ++unit)
-        coords[unit] = (state_.stage_states[unit][uint32_t(TextureStageState::TexCoordIndex)] & 0xFFFF) < sets;
-    set(kUniformTexCoords, coords, 4);
-
-    if (shader_lighting) {
+    if (lighting && !cpu_lit_ && p.Reads(kUniformMaterial)) {
         Matrix inverse;
         if (!MatrixInverse(world_view, &inverse)) inverse = Matrix{};
         // The normals turn with the inverse transpose; GL reads the rows given as columns.
@@ -1484,17 +1530,6 @@ void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf
         PutColor(m.emissive, material + 12);
         material[16] = m.power;
         set(kUniformMaterial, material, 20);
-        const bool vertex_colors = get(RenderState::ColorVertex) != 0;
-        float from_diffuse[4] = {}, from_specular[4] = {};
-        const RenderState sources[4] = {RenderState::DiffuseMaterialSource, RenderState::AmbientMaterialSource,
-                                        RenderState::SpecularMaterialSource, RenderState::EmissiveMaterialSource};
-        for (int i = 0; i < 4; ++i) {
-            const uint32_t from = vertex_colors ? get(sources[i]) : uint32_t(MaterialSource::Material);
-            from_diffuse[i] = from == uint32_t(MaterialSource::Color1) && (fvf & Fvf::Diffuse);
-            from_specular[i] = from == uint32_t(MaterialSource::Color2) && (fvf & Fvf::Specular);
-        }
-        set(kUniformFromDiffuse, from_diffuse, 4);
-        set(kUniformFromSpecular, from_specular, 4);
         float ambient[4];
         ArgbToFloats(get(RenderState::Ambient), ambient);
         set(kUniformSceneAmbient, ambient, 4);
@@ -1510,51 +1545,44 @@ void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf
             PutColor(slot.light.ambient, at + 12);
             ++count;
         }
-        lights[0] = float(count);
-        set(kUniformLights, lights, 4 + count * 16);
+        if (count) set(kUniformLights, lights, 4 + count * 16);
     }
 
-    float weights[kProgramStages * 24 * 4] = {}, dot3[kProgramStages * 4] = {};
-    for (uint32_t unit = 0; unit < stages; ++unit) {
-        const StageTerms& t = terms[unit];
-        float* at = weights + unit * 24 * 4;
-        for (const StageTerm* term : {&t.l, &t.p, &t.q})
-            for (const auto& weight : term->weights) at = std::copy(weight.begin(), weight.end(), at);
-        std::copy(t.dot3.begin(), t.dot3.end(), dot3 + unit * 4);
-    }
-    if (stages) {
-        set(kUniformTerms, weights, stages * 24 * 4);
-        set(kUniformDot3, dot3, stages * 4);
+    if (p.Reads(kUniformFactorTerms)) {
+        // The constant weights of the stages that read the texture factor.
+        float factor_terms[kProgramStages * 3 * 4] = {};
+        for (uint32_t unit = 0; unit < stages; ++unit) {
+            const StageTerms t = BuildStageTerms(state_.stage_states[unit], get(RenderState::TextureFactor));
+            const StageTerm* terms[3] = {&t.l, &t.p, &t.q};
+            for (uint32_t k = 0; k < 3; ++k)
+                std::copy_n(terms[k]->weights[kInputConstant].begin(), 4, factor_terms + (unit * 3 + k) * 4);
+        }
+        set(kUniformFactorTerms, factor_terms, stages * 3 * 4);
     }
 
-    float fog[4] = {0.0f, 1.0f, 0.0f, 0.0f}, fog_color[4];
-    ArgbToFloats(get(RenderState::FogColor), fog_color);
-    fog_color[3] = 0.0f;
-    const float start = BitsFloat(get(RenderState::FogStart)), end = BitsFloat(get(RenderState::FogEnd));
-    const float density = BitsFloat(get(RenderState::FogDensity));
-    constexpr float kLog2e = 1.44269504f;
-    switch (DrawnFog(rs, pretransformed)) {
-        case FogMode::Linear:
-            if (end != start) fog[0] = -1.0f / (end - start), fog[1] = end / (end - start);
-            break;
-        case FogMode::Exp: fog[2] = density * kLog2e, fog_color[3] = 1.0f; break;
-        case FogMode::Exp2: fog[3] = density * density * kLog2e, fog_color[3] = 1.0f; break;
-        default: break;
+    if (p.Reads(kUniformFog)) {
+        float fog[4] = {0.0f, 1.0f, 0.0f, 0.0f}, fog_color[4];
+        ArgbToFloats(get(RenderState::FogColor), fog_color);
+        fog_color[3] = 0.0f;
+        const float start = BitsFloat(get(RenderState::FogStart)), end = BitsFloat(get(RenderState::FogEnd));
+        const float density = BitsFloat(get(RenderState::FogDensity));
+        constexpr float kLog2e = 1.44269504f;
+        switch (DrawnFog(rs, pretransformed)) {
+            case FogMode::Linear:
+                if (end != start) fog[0] = -1.0f / (end - start), fog[1] = end / (end - start);
+                break;
+            case FogMode::Exp: fog[2] = density * kLog2e; break;
+            case FogMode::Exp2: fog[3] = density * density * kLog2e; break;
+            default: break;
+        }
+        set(kUniformFog, fog, 4);
+        set(kUniformFogColor, fog_color, 4);
     }
-    set(kUniformFog, fog, 4);
-    set(kUniformFogColor, fog_color, 4);
 
-    if (get(RenderState::AlphaTestEnable)) {
-        // Less, equal, greater: which of them pass.
-        static constexpr float kPasses[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
-                                                {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
-        const uint32_t func = std::clamp<uint32_t>(get(RenderState::AlphaFunc), 1, 8) - 1;
-        const float test[4] = {float(get(RenderState::AlphaRef) & 0xFF), kPasses[func][0], kPasses[func][1],
-                               kPasses[func][2]};
-        set(kUniformAlphaTest, test, 4);
+    if (p.Reads(kUniformAlphaReference)) {
+        const float reference[4] = {float(get(RenderState::AlphaRef) & 0xFF), 0.0f, 0.0f, 0.0f};
+        set(kUniformAlphaReference, reference, 4);
     }
-    const float final_inputs[4] = {specular_on ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
-    set(kUniformFinal, final_inputs, 4);
 }
 
 Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
@@ -1590,19 +1618,23 @@ Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(GLint(vp.x), GLint(desc_.height) - GLint(vp.y + vp.height), GLsizei(vp.width), GLsizei(vp.height));
     }
-    std::array<StageTerms, kProgramStages> terms;
-    for (uint32_t unit = 0; unit < stages; ++unit)
-        terms[unit] = BuildStageTerms(state_.stage_states[unit], rs[uint32_t(RenderState::TextureFactor)]);
     // The program stays current for the next draw; whatever else draws with GL (ImGui, the
     // window's notices, another device) flushes or holds first, which puts it away.
     HoldProgram(this);
     const FogMode fog = DrawnFog(rs, pretransformed);
     const uint32_t fog_kind = fog == FogMode::None ? 0 : fog == FogMode::Linear ? 1 : 2;
-    if (!programs_.Use(ProgramKeyOf(stages, rs[uint32_t(RenderState::AlphaTestEnable)] != 0, fog_kind, terms.data()))) {
+    ProgramDraw draw;
+    draw.fvf = fvf;
+    draw.stages = stages;
+    draw.fog = fog_kind;
+    draw.cpu_lit = cpu_lit_;
+    draw.max_lights = caps_.max_active_lights;
+    const ProgramKey key = ProgramKeyOf(state_, draw);
+    if (!programs_.Use(key)) {
         ForgetGlState();
         return DrawFixedFunction(call);
     }
-    SetProgramInputs(pretransformed, lighting, fvf, stages, terms.data());
+    SetProgramInputs(pretransformed, lighting, stages);
     for (uint32_t unit = 0; unit < stages; ++unit) {
         Texture* texture = state_.textures[unit].get();
         BindTexture(unit, texture);
@@ -1638,9 +1670,7 @@ Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
         pf.EnableVertexAttribArray(a);
         pf.VertexAttribPointer(a, size, type, normalized ? GL_TRUE : GL_FALSE, step, at);
     };
-    // An input the vertices lack reads the position's bytes and is not used: every draw feeds
-    // the same inputs.
-    const void* unused = feed.InVertices(0);
+    // Each input at its own place in every program; a program reads only those its vertices have.
     if (pretransformed) {
         std::vector<float>& positions = positions_;
         if (positions.size() < size_t(n) * 4) positions.resize(size_t(n) * 4);
@@ -1659,11 +1689,10 @@ Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
         attribute(kAttribPosition, 3, GL_FLOAT, false, stride, feed.InVertices(0));
     }
     if (has_normal && !pretransformed) attribute(kAttribNormal, 3, GL_FLOAT, false, stride, feed.InVertices(offsets.normal));
-    else attribute(kAttribNormal, 3, GL_FLOAT, false, stride, unused);
 
     const GLint color_size = gl_->vertex_bgra ? GL_BGRA : 4;
     auto color = [&](GlAttribute a, bool present, uint32_t at, std::vector<uint8_t>* scratch) {
-        if (!present) return attribute(a, color_size, GL_UNSIGNED_BYTE, true, stride, unused);
+        if (!present) return;
         if (gl_->vertex_bgra) return attribute(a, GL_BGRA, GL_UNSIGNED_BYTE, true, stride, feed.InVertices(at));
         feed.Swizzle(at, scratch);
         attribute(a, 4, GL_UNSIGNED_BYTE, true, 0, feed.Made(scratch->data(), 4));
@@ -1681,10 +1710,10 @@ Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
         color(kAttribDiffuse, has_diffuse, offsets.diffuse, &colors_);
         color(kAttribSpecular, has_specular, offsets.specular, &speculars_);
     }
-    for (uint32_t unit = 0; unit < kProgramStages; ++unit) {
+    for (uint32_t unit = 0; unit < stages; ++unit) {
         const uint32_t index = state_.stage_states[unit][uint32_t(TextureStageState::TexCoordIndex)] & 0xFFFF;
-        attribute(GlAttribute(kAttribTexCoord0 + unit), 2, GL_FLOAT, false, stride,
-                  index < sets ? feed.InVertices(offsets.tex + index * 8) : unused);
+        if (index < sets)
+            attribute(GlAttribute(kAttribTexCoord0 + unit), 2, GL_FLOAT, false, stride, feed.InVertices(offsets.tex + index * 8));
     }
 
     feed.Draw(index_copy);

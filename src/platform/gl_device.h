@@ -1,11 +1,11 @@
 #pragma once
 // The device over OpenGL 2.1. It is built on a window whose GL context the window code has
 // created and made current; every draw translates the Direct3D state it was given into GL, so a
-// state one draw leaves set reaches the next exactly as on Direct3D. It draws through the
-// fixed-function pipeline (lights from world space through the current view, the projection
-// from depth 0..1 to -1..1, stages into texture-environment combine) or, with
-// PELLOVAR_GL_PROGRAMS set and where they build, through a few GLSL programs (gl_programs.h)
-// that take the stages, lights, fog and alpha test as uniforms.
+// state one draw leaves set reaches the next exactly as on Direct3D. It draws through GLSL
+// programs made for each set-up of that state (gl_programs.h) or, with PELLOVAR_FIXED_FUNCTION
+// set or where the programs do not build, through the fixed-function pipeline (lights from
+// world space through the current view, the projection from depth 0..1 to -1..1, stages into
+// texture-environment combine).
 #include <array>
 #include <memory>
 #include <vector>
@@ -52,6 +52,8 @@ public:
     bool Usable() const { return usable_; }
     // Whether it draws through its GLSL programs (else through the fixed-function pipeline).
     bool DrawsThroughPrograms() const { return programs_.Built(); }
+    // The distinct programs it has linked so far.
+    size_t ProgramsLinked() const { return programs_.Linked(); }
 
 protected:
     void OnCall(const char* name, uint32_t a, uint32_t b, uint32_t c) override;
@@ -70,7 +72,7 @@ private:
     // The draw through the programs, with the stages that draw (at most kProgramStages).
     Result DrawThroughProgram(const DrawCall& call, uint32_t stages);
     // The uniforms of the program in use, from the state.
-    void SetProgramInputs(bool pretransformed, bool lighting, uint32_t fvf, uint32_t stages, const StageTerms* terms);
+    void SetProgramInputs(bool pretransformed, bool lighting, uint32_t stages);
     Result DrawFixedFunction(const DrawCall& call);
     void ApplyViewport();
     // `through_program`: the programs do the alpha test (GL's stays off).

@@ -14,143 +14,262 @@ namespace platform {
 namespace {
 
 const char* const kUniformNames[kUniformCount] = {
-    "u_world_view", "u_projection", "u_normal_matrix", "u_flags", "u_has", "u_texcoords", "u_material",
-    "u_from_diffuse", "u_from_specular", "u_scene_ambient", "u_lights", "u_terms", "u_dot3", "u_fog",
-    "u_fog_color", "u_alpha_test", "u_final"};
+    "u_world_view", "u_projection", "u_normal_matrix", "u_material", "u_scene_ambient", "u_lights",
+    "u_factor_terms", "u_fog", "u_fog_color", "u_alpha_reference"};
 
 const char* const kAttributeNames[kAttribCount] = {"a_position", "a_normal", "a_diffuse", "a_specular",
                                                    "a_texcoord0", "a_texcoord1", "a_texcoord2"};
 
 // Direct3D's vertex pipeline for directional lights (the others are lit on the CPU and come as
 // vertex colours): in the view's space, which the view matrix reaches without a change of scale.
-const char* const kVertexSource = R"(#version 120
+// The key's bits arrive as the macros above it, so each program keeps only its own work.
+const char* const kVertexBody = R"(
 attribute vec4 a_position;
+#if HAS_NORMAL
 attribute vec3 a_normal;
+#endif
+#if HAS_DIFFUSE
 attribute vec4 a_diffuse;
+#endif
+#if HAS_SPECULAR
 attribute vec4 a_specular;
+#endif
+#if TEX0 == 2
 attribute vec2 a_texcoord0;
+#endif
+#if TEX1 == 2
 attribute vec2 a_texcoord1;
+#endif
+#if TEX2 == 2
 attribute vec2 a_texcoord2;
+#endif
 uniform mat4 u_world_view;
 uniform mat4 u_projection;
+#if LIT
 uniform mat3 u_normal_matrix;
-uniform vec4 u_flags;
-uniform vec4 u_has;
-uniform vec4 u_texcoords;
 uniform vec4 u_material[5];
-uniform vec4 u_from_diffuse;
-uniform vec4 u_from_specular;
 uniform vec4 u_scene_ambient;
-uniform vec4 u_lights[33];
+uniform vec4 u_lights[1 + 4 * LIGHTS];
+#endif
 
-vec4 Source(int i, vec4 material, vec4 diffuse, vec4 specular) {
-    return mix(mix(material, diffuse, u_from_diffuse[i]), specular, u_from_specular[i]);
-}
+#define MATERIAL(i, from) (from == 1 ? diffuse : from == 2 ? specular : u_material[i])
 
 void main() {
     vec4 eye = u_world_view * a_position;
     gl_Position = u_projection * eye;
-    gl_FogFragCoord = u_flags.x > 0.5 ? a_position.w : abs(eye.z);
-    vec4 diffuse = u_has.y > 0.5 ? a_diffuse : vec4(1.0);
-    vec4 specular = u_has.z > 0.5 ? a_specular : vec4(0.0, 0.0, 0.0, 1.0);
-    if (u_flags.y > 0.5) {
-        vec3 n = u_has.x > 0.5 ? u_normal_matrix * a_normal : vec3(0.0);
-        if (u_flags.z > 0.5 && dot(n, n) > 0.0) n = normalize(n);
-        vec4 md = Source(0, u_material[0], diffuse, specular);
-        vec4 ma = Source(1, u_material[1], diffuse, specular);
-        vec4 ms = Source(2, u_material[2], diffuse, specular);
-        vec4 me = Source(3, u_material[3], diffuse, specular);
-        vec3 to_eye = u_flags.w > 0.5 ? normalize(-eye.xyz) : vec3(0.0, 0.0, -1.0);
-        vec3 ambient = u_scene_ambient.rgb;
-        vec3 lit = vec3(0.0);
-        vec3 shine = vec3(0.0);
-        for (int i = 0; i < 8; ++i) {
-            if (float(i) >= u_lights[0].x) break;
-            vec3 to_light = u_lights[1 + 4 * i].xyz;
-            ambient += u_lights[4 + 4 * i].rgb;
-            float lambert = dot(n, to_light);
-            if (lambert > 0.0) {
-                lit += u_lights[2 + 4 * i].rgb * lambert;
-                float highlight = max(dot(n, normalize(to_eye + to_light)), 0.0);
-                shine += u_lights[3 + 4 * i].rgb * (u_material[4].x > 0.0 ? pow(highlight, u_material[4].x) : 1.0);
-            }
+#if FOG && SCREEN
+    gl_FogFragCoord = a_position.w;
+#elif FOG
+    gl_FogFragCoord = abs(eye.z);
+#endif
+#if HAS_DIFFUSE
+    vec4 diffuse = a_diffuse;
+#else
+    vec4 diffuse = vec4(1.0);
+#endif
+#if HAS_SPECULAR
+    vec4 specular = a_specular;
+#else
+    vec4 specular = vec4(0.0, 0.0, 0.0, 1.0);
+#endif
+#if LIT
+#if HAS_NORMAL
+    vec3 n = u_normal_matrix * a_normal;
+#if NORMALIZE
+    if (dot(n, n) > 0.0) n = normalize(n);
+#endif
+#else
+    vec3 n = vec3(0.0);
+#endif
+    vec4 md = MATERIAL(0, FROM_DIFFUSE);
+    vec4 ma = MATERIAL(1, FROM_AMBIENT);
+    vec4 me = MATERIAL(3, FROM_EMISSIVE);
+    vec3 ambient = u_scene_ambient.rgb;
+    vec3 lit = vec3(0.0);
+#if SPECULAR
+    vec4 ms = MATERIAL(2, FROM_SPECULAR);
+#if LOCAL_VIEWER
+    vec3 to_eye = normalize(-eye.xyz);
+#else
+    vec3 to_eye = vec3(0.0, 0.0, -1.0);
+#endif
+    vec3 shine = vec3(0.0);
+#endif
+    for (int i = 0; i < LIGHTS; ++i) {
+        vec3 to_light = u_lights[1 + 4 * i].xyz;
+        ambient += u_lights[4 + 4 * i].rgb;
+        float lambert = dot(n, to_light);
+        if (lambert > 0.0) {
+            lit += u_lights[2 + 4 * i].rgb * lambert;
+#if SPECULAR && POWER
+            shine += u_lights[3 + 4 * i].rgb * pow(max(dot(n, normalize(to_eye + to_light)), 0.0), u_material[4].x);
+#elif SPECULAR
+            shine += u_lights[3 + 4 * i].rgb;
+#endif
         }
-        diffuse = clamp(vec4(ma.rgb * ambient + md.rgb * lit + me.rgb, md.a), 0.0, 1.0);
-        specular = vec4(clamp(ms.rgb * shine * u_has.w, 0.0, 1.0), 1.0);
     }
+    diffuse = clamp(vec4(ma.rgb * ambient + md.rgb * lit + me.rgb, md.a), 0.0, 1.0);
+#if SPECULAR
+    specular = vec4(clamp(ms.rgb * shine, 0.0, 1.0), 1.0);
+#else
+    specular = vec4(0.0, 0.0, 0.0, 1.0);
+#endif
+#endif
     gl_FrontColor = diffuse;
     gl_FrontSecondaryColor = specular;
-    gl_TexCoord[0] = vec4(u_texcoords.x > 0.5 ? a_texcoord0 : vec2(0.0), 0.0, 1.0);
-    gl_TexCoord[1] = vec4(u_texcoords.y > 0.5 ? a_texcoord1 : vec2(0.0), 0.0, 1.0);
-    gl_TexCoord[2] = vec4(u_texcoords.z > 0.5 ? a_texcoord2 : vec2(0.0), 0.0, 1.0);
+#if TEX0 == 2
+    gl_TexCoord[0] = vec4(a_texcoord0, 0.0, 1.0);
+#elif TEX0 == 1
+    gl_TexCoord[0] = vec4(0.0, 0.0, 0.0, 1.0);
+#endif
+#if TEX1 == 2
+    gl_TexCoord[1] = vec4(a_texcoord1, 0.0, 1.0);
+#elif TEX1 == 1
+    gl_TexCoord[1] = vec4(0.0, 0.0, 0.0, 1.0);
+#endif
+#if TEX2 == 2
+    gl_TexCoord[2] = vec4(a_texcoord2, 0.0, 1.0);
+#elif TEX2 == 1
+    gl_TexCoord[2] = vec4(0.0, 0.0, 0.0, 1.0);
+#endif
 }
 )";
 
-// The stages as weighted sums (see stage_terms.h), each term reading only the inputs its key
-// says it weighs, then the specular colour, fog and the alpha test as Direct3D applies them.
-const char* const kFragmentHead = R"(
-uniform sampler2D u_texture0;
-uniform sampler2D u_texture1;
-uniform sampler2D u_texture2;
-uniform vec4 u_terms[STAGES * 24 + 1];
-uniform vec4 u_dot3[STAGES + 1];
-uniform vec4 u_fog;
-uniform vec4 u_fog_color;
-uniform vec4 u_alpha_test;
-uniform vec4 u_final;
-
-void main() {
-    vec4 d = gl_Color;
-    vec4 s = gl_SecondaryColor;
-    vec4 c = d;
-    vec4 t;
-)";
-
-const char* const kFragmentTail = R"(
-    vec4 color = vec4(clamp(c.rgb + s.rgb * u_final.x, 0.0, 1.0), c.a);
-    float z = gl_FogFragCoord;
-#if FOG == 1
-    color.rgb = mix(u_fog_color.rgb, color.rgb, clamp(z * u_fog.x + u_fog.y, 0.0, 1.0));
-#elif FOG == 2
-    color.rgb = mix(u_fog_color.rgb, color.rgb, clamp(exp2(-z * u_fog.z - z * z * u_fog.w), 0.0, 1.0));
-#endif
-#if ALPHA_TEST
-    float a = floor(color.a * 255.0 + 0.5);
-    vec3 order = vec3(float(a < u_alpha_test.x), float(a == u_alpha_test.x), float(a > u_alpha_test.x));
-    if (dot(order, u_alpha_test.yzw) < 0.5) discard;
-#endif
-    // Reads every input in every program, so all of them interpolate the same set.
-    gl_FragColor = color + u_final.y * (gl_TexCoord[0] + gl_TexCoord[1] + gl_TexCoord[2] + vec4(z));
+// A weight as GLSL: a float literal GLSL 1.20 reads as a float.
+std::string Literal(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", double(v));
+    std::string out = text;
+    if (out.find_first_of(".en") == std::string::npos) out += ".0";
+    return out;
 }
-)";
 
-// One stage's code: the terms with the inputs their key bits name.
-std::string StageCode(uint32_t stage, uint32_t mask) {
-    static const char* const kInputs[kInputCount] = {"d", "c", "t", "s", "d.a", "c.a", "t.a", ""};
-    const std::string n = std::to_string(stage);
-    std::string code;
-    if (mask & kStageReadsTexture) code += "    t = texture2D(u_texture" + n + ", gl_TexCoord[" + n + "].xy);\n";
-    const char* const names[3] = {"l", "p", "q"};
+std::string Vec4(const std::array<float, 4>& w) {
+    if (w[0] == w[1] && w[1] == w[2] && w[2] == w[3]) return "vec4(" + Literal(w[0]) + ")";
+    return "vec4(" + Literal(w[0]) + ", " + Literal(w[1]) + ", " + Literal(w[2]) + ", " + Literal(w[3]) + ")";
+}
+
+bool IsZero(const std::array<float, 4>& w) { return w[0] == 0 && w[1] == 0 && w[2] == 0 && w[3] == 0; }
+bool IsOne(const std::array<float, 4>& w) { return w[0] == 1 && w[1] == 1 && w[2] == 1 && w[3] == 1; }
+
+// The stage states StageOps holds, in its order.
+constexpr TextureStageState kStageOpStates[8] = {
+    TextureStageState::ColorOp, TextureStageState::ColorArg0, TextureStageState::ColorArg1, TextureStageState::ColorArg2,
+    TextureStageState::AlphaOp, TextureStageState::AlphaArg0, TextureStageState::AlphaArg1, TextureStageState::AlphaArg2};
+
+StageTerms TermsOf(const StageOps& ops, uint32_t texture_factor) {
+    std::array<uint32_t, kTextureStageStateCount> stage{};
+    for (uint32_t i = 0; i < 8; ++i) stage[uint32_t(kStageOpStates[i])] = ops[i];
+    return BuildStageTerms(stage, texture_factor);
+}
+
+// One stage's code: its terms with their weights written in, those the texture factor sets
+// read from u_factor_terms, and the texture sampled only where a term reads it. `reads_specular`
+// is set when the stage reads the specular colour.
+std::string StageCode(uint32_t stage, const StageOps& ops, bool* reads_specular) {
+    const StageTerms terms = TermsOf(ops, 0), full = TermsOf(ops, 0xFFFFFFFFu);
+    const std::string n = std::to_string(stage), t = "t" + n;
+    const std::string inputs[kInputCount] = {"d", "c", t, "s", "d.a", "c.a", t + ".a", ""};
+    const StageTerm* parts[3] = {&terms.l, &terms.p, &terms.q};
+    const StageTerm* full_parts[3] = {&full.l, &full.p, &full.q};
+    std::string sums[3];
+    bool texture[3] = {}, specular[3] = {};
     for (uint32_t term = 0; term < 3; ++term) {
-        std::string sum;
+        std::string& sum = sums[term];
         for (uint32_t input = 0; input < kInputCount; ++input) {
-            if (!(mask & (1u << (term * kInputCount + input)))) continue;
-            const std::string weight = "u_terms[" + std::to_string(stage * 24 + term * 8 + input) + "]";
-            if (!sum.empty()) sum += " + ";
-            sum += input == kInputConstant ? weight : weight + " * " + kInputs[input];
+            const auto& w = parts[term]->weights[input];
+            std::string part;
+            if (input == kInputConstant) {
+                if (w != full_parts[term]->weights[input])
+                    part = "u_factor_terms[" + std::to_string(stage * 3 + term) + "]";
+                else if (!IsZero(w))
+                    part = Vec4(w);
+            } else if (!IsZero(w)) {
+                const bool alpha = input >= kInputDiffuseAlpha;
+                part = IsOne(w) ? (alpha ? "vec4(" + inputs[input] + ")" : inputs[input]) : Vec4(w) + " * " + inputs[input];
+                texture[term] |= input == kInputTexture || input == kInputTextureAlpha;
+                specular[term] |= input == kInputSpecular;
+            }
+            if (part.empty()) continue;
+            sum += (sum.empty() ? "" : " + ") + part;
         }
-        code += std::string("    vec4 ") + names[term] + n + " = " + (sum.empty() ? "vec4(0.0)" : sum) + ";\n";
     }
-    const std::string l = "l" + n, p = "p" + n, q = "q" + n;
-    if (mask & kStageDot3)
-        code += "    c = clamp(" + l + " + mix(" + p + " * " + q + ", vec4(4.0 * dot(" + p + ".rgb, " + q +
-                ".rgb)), u_dot3[" + n + "]), 0.0, 1.0);\n";
-    else
-        code += "    c = clamp(" + l + " + " + p + " * " + q + ", 0.0, 1.0);\n";
-    return code;
+    // A product with a side that is zero adds nothing.
+    const bool product = !sums[1].empty() && !sums[2].empty();
+    *reads_specular |= specular[0] || (product && (specular[1] || specular[2]));
+    std::string code;
+    if (texture[0] || (product && (texture[1] || texture[2])))
+        code += "    vec4 " + t + " = texture2D(u_texture" + n + ", gl_TexCoord[" + n + "].xy);\n";
+    const std::string l = sums[0].empty() ? "vec4(0.0)" : sums[0];
+    if (!product) return code + "    c = clamp(" + l + ", 0.0, 1.0);\n";
+    const std::string p = "(" + sums[1] + ")", q = "(" + sums[2] + ")";
+    if (!IsZero(terms.dot3)) {
+        code += "    vec4 p" + n + " = " + p + ", q" + n + " = " + q + ";\n";
+        code += "    c = clamp(" + l + " + mix(p" + n + " * q" + n + ", vec4(4.0 * dot(p" + n + ".rgb, q" + n +
+                ".rgb)), " + Vec4(terms.dot3) + "), 0.0, 1.0);\n";
+        return code;
+    }
+    return code + "    c = clamp(" + l + " + " + p + " * " + q + ", 0.0, 1.0);\n";
+}
+
+std::string Define(const char* name, uint32_t value) {
+    return std::string("#define ") + name + " " + std::to_string(value) + "\n";
 }
 
 }  // namespace
+
+std::string VertexSource(const ProgramKey& key) {
+    namespace V = VertexBits;
+    const uint32_t v = key.vertex;
+    auto bit = [&](uint32_t b) { return (v & b) ? 1u : 0u; };
+    std::string source = "#version 120\n";
+    source += Define("SCREEN", bit(V::Screen)) + Define("LIT", bit(V::Lit)) +
+              Define("LIGHTS", (v & V::LightMask) >> V::LightShift) + Define("NORMALIZE", bit(V::Normalize)) +
+              Define("LOCAL_VIEWER", bit(V::LocalViewer)) + Define("SPECULAR", bit(V::Specular)) +
+              Define("POWER", bit(V::Power)) + Define("HAS_NORMAL", bit(V::HasNormal)) +
+              Define("HAS_DIFFUSE", bit(V::HasDiffuse)) + Define("HAS_SPECULAR", bit(V::HasSpecular)) +
+              Define("FOG", bit(V::Fog));
+    const char* const sources[4] = {"FROM_DIFFUSE", "FROM_AMBIENT", "FROM_SPECULAR", "FROM_EMISSIVE"};
+    for (uint32_t i = 0; i < 4; ++i) source += Define(sources[i], (v >> (V::SourceShift + 2 * i)) & 3);
+    const char* const coords[kProgramStages] = {"TEX0", "TEX1", "TEX2"};
+    for (uint32_t i = 0; i < kProgramStages; ++i) source += Define(coords[i], (v >> (V::TexShift + 2 * i)) & 3);
+    return source + kVertexBody;
+}
+
+// The stages, then the specular colour, fog and the alpha test as Direct3D applies them.
+std::string FragmentSource(const ProgramKey& key) {
+    namespace F = FragmentBits;
+    const uint32_t f = key.fragment;
+    const uint32_t stages = std::min(f & F::StageMask, kProgramStages);
+    const uint32_t fog = (f & F::FogMask) >> F::FogShift, alpha_func = (f & F::AlphaFuncMask) >> F::AlphaFuncShift;
+    std::string body;
+    bool reads_specular = false;
+    for (uint32_t stage = 0; stage < stages; ++stage) body += StageCode(stage, key.stages[stage], &reads_specular);
+    const bool specular = (f & F::SpecularAdd) != 0;
+    std::string source = "#version 120\n";
+    for (uint32_t stage = 0; stage < stages; ++stage)
+        if (body.find("u_texture" + std::to_string(stage)) != std::string::npos)
+            source += "uniform sampler2D u_texture" + std::to_string(stage) + ";\n";
+    if (body.find("u_factor_terms") != std::string::npos) source += "uniform vec4 u_factor_terms[" + std::to_string(stages * 3) + "];\n";
+    if (fog) source += "uniform vec4 u_fog;\nuniform vec4 u_fog_color;\n";
+    if (alpha_func) source += "uniform vec4 u_alpha_reference;\n";
+    source += "\nvoid main() {\n    vec4 d = gl_Color;\n";
+    if (specular || reads_specular) source += "    vec4 s = gl_SecondaryColor;\n";
+    source += "    vec4 c = d;\n" + body;
+    if (specular) source += "    c.rgb = clamp(c.rgb + s.rgb, 0.0, 1.0);\n";
+    if (fog == 1)
+        source += "    float z = gl_FogFragCoord;\n"
+                  "    c.rgb = mix(u_fog_color.rgb, c.rgb, clamp(z * u_fog.x + u_fog.y, 0.0, 1.0));\n";
+    else if (fog == 2)
+        source += "    float z = gl_FogFragCoord;\n"
+                  "    c.rgb = mix(u_fog_color.rgb, c.rgb, clamp(exp2(-z * u_fog.z - z * z * u_fog.w), 0.0, 1.0));\n";
+    // Direct3D's comparisons, from Never (1) to Always (8), of the alpha in 0..255.
+    static const char* const kPasses[9] = {"", "false", "a < r", "a == r", "a <= r", "a > r", "a != r", "a >= r", ""};
+    if (alpha_func >= 1 && alpha_func <= 7)
+        source += std::string("    float a = floor(c.a * 255.0 + 0.5), r = u_alpha_reference.x;\n    if (!(") +
+                  kPasses[alpha_func] + ")) discard;\n";
+    return source + "    gl_FragColor = c;\n}\n";
+}
 
 size_t UniformFloats(GlUniform uniform) {
     switch (uniform) {
@@ -159,8 +278,7 @@ size_t UniformFloats(GlUniform uniform) {
         case kUniformNormalMatrix: return 9;
         case kUniformMaterial: return 5 * 4;
         case kUniformLights: return (1 + 4 * kProgramLights) * 4;
-        case kUniformTerms: return kProgramStages * 24 * 4;
-        case kUniformDot3: return kProgramStages * 4;
+        case kUniformFactorTerms: return kProgramStages * 3 * 4;
         default: return 4;
     }
 }
@@ -184,8 +302,8 @@ bool GlProgramFunctions::Load() {
 GlPrograms::~GlPrograms() {
     if (!gl_.DeleteProgram) return;
     Release();
-    for (const auto& [key, p] : programs_) gl_.DeleteProgram(p.name);
-    if (vertex_shader_) gl_.DeleteShader(vertex_shader_);
+    for (const auto& [code, p] : linked_) gl_.DeleteProgram(p.name);
+    for (const auto& [code, shader] : vertex_shaders_) gl_.DeleteShader(shader);
 }
 
 GLuint GlPrograms::Compile(GLenum type, const std::string& source, std::string* failure) {
@@ -204,16 +322,20 @@ GLuint GlPrograms::Compile(GLenum type, const std::string& source, std::string* 
 }
 
 GlPrograms::Program* GlPrograms::Link(const ProgramKey& key, std::string* failure) {
-    std::string source = "#version 120\n#define STAGES " + std::to_string(key.stages) + "\n#define ALPHA_TEST " +
-                         std::to_string(key.alpha_test ? 1 : 0) + "\n#define FOG " + std::to_string(key.fog) + "\n" +
-                         kFragmentHead;
-    for (uint32_t stage = 0; stage < key.stages; ++stage) source += StageCode(stage, key.masks[stage]);
-    source += kFragmentTail;
-    const GLuint fragment = Compile(GL_FRAGMENT_SHADER, source, failure);
+    const std::string vertex_source = VertexSource(key), fragment_source = FragmentSource(key);
+    const std::string code = vertex_source + fragment_source;
+    if (const auto found = linked_.find(code); found != linked_.end()) return programs_[key] = &found->second;
+    GLuint& vertex = vertex_shaders_[vertex_source];
+    if (!vertex) vertex = Compile(GL_VERTEX_SHADER, vertex_source, failure);
+    if (!vertex) {
+        vertex_shaders_.erase(vertex_source);
+        return nullptr;
+    }
+    const GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragment_source, failure);
     if (!fragment) return nullptr;
     Program program;
     program.name = gl_.CreateProgram();
-    gl_.AttachShader(program.name, vertex_shader_);
+    gl_.AttachShader(program.name, vertex);
     gl_.AttachShader(program.name, fragment);
     for (uint32_t a = 0; a < kAttribCount; ++a) gl_.BindAttribLocation(program.name, a, kAttributeNames[a]);
     gl_.LinkProgram(program.name);
@@ -231,17 +353,20 @@ GlPrograms::Program* GlPrograms::Link(const ProgramKey& key, std::string* failur
     for (uint32_t u = 0; u < kUniformCount; ++u)
         program.locations[u] = gl_.GetUniformLocation(program.name, kUniformNames[u]);
     gl_.UseProgram(program.name);
-    for (int unit = 0; unit < int(kProgramStages); ++unit)
-        gl_.Uniform1i(gl_.GetUniformLocation(program.name, ("u_texture" + std::to_string(unit)).c_str()), unit);
+    for (int unit = 0; unit < int(kProgramStages); ++unit) {
+        const int at = gl_.GetUniformLocation(program.name, ("u_texture" + std::to_string(unit)).c_str());
+        if (at >= 0) gl_.Uniform1i(at, unit);
+    }
     gl_.UseProgram(current_ ? current_->name : 0);
-    return &(programs_[key] = std::move(program));
+    return programs_[key] = &(linked_[code] = std::move(program));
 }
 
-bool GlPrograms::Build(const std::vector<ProgramKey>& first) {
+bool GlPrograms::Build(const std::vector<ProgramKey>& first, const std::vector<ProgramKey>& later) {
+    // Taken from the back, so the first given is the first linked.
+    later_.assign(later.rbegin(), later.rend());
     std::string failure;
     const char* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
     if (!gl_.Load() || !version) failure = "no GLSL";
-    else vertex_shader_ = Compile(GL_VERTEX_SHADER, kVertexSource, &failure);
     for (const ProgramKey& key : first)
         if (failure.empty() && !Link(key, &failure)) break;
     if (failure.empty()) {
@@ -252,21 +377,36 @@ bool GlPrograms::Build(const std::vector<ProgramKey>& first) {
     return false;
 }
 
+void GlPrograms::LinkLater(size_t count) {
+    while (built_ && count > 0 && !later_.empty()) {
+        const ProgramKey key = later_.back();
+        later_.pop_back();
+        if (programs_.count(key)) continue;
+        std::string failure;
+        if (!Link(key, &failure)) Fail(failure);
+        --count;
+    }
+}
+
 void GlPrograms::Fail(std::string failure) {
     for (char& c : failure)
         if (c == '\n' || c == '\r') c = ' ';
     std::fprintf(stderr, "The GL programs could not be built (%s); drawing with the fixed-function pipeline.\r\n",
                  failure.c_str());
     Release();
-    for (const auto& [key, p] : programs_) gl_.DeleteProgram(p.name);
+    for (const auto& [code, p] : linked_) gl_.DeleteProgram(p.name);
+    for (const auto& [code, shader] : vertex_shaders_) gl_.DeleteShader(shader);
+    linked_.clear();
+    vertex_shaders_.clear();
     programs_.clear();
+    later_.clear();
     built_ = false;
 }
 
 bool GlPrograms::Use(const ProgramKey& key) {
     if (current_ && current_key_ == key) return true;
     const auto found = programs_.find(key);
-    Program* program = found != programs_.end() ? &found->second : nullptr;
+    Program* program = found != programs_.end() ? found->second : nullptr;
     if (!program) {
         std::string failure;
         program = Link(key, &failure);
@@ -304,30 +444,63 @@ void GlPrograms::Release() {
 
 void GlPrograms::Forget() { current_ = nullptr; }
 
-ProgramKey ProgramKeyOf(uint32_t stages, bool alpha_test, uint32_t fog, const StageTerms* terms) {
+ProgramKey ProgramKeyOf(const DeviceStateBlock& state, const ProgramDraw& draw) {
+    namespace V = VertexBits;
+    namespace F = FragmentBits;
+    const auto& rs = state.render_states;
+    auto get = [&](RenderState s) { return rs[uint32_t(s)]; };
+    const uint32_t fvf = draw.fvf;
+    const bool screen = (fvf & Fvf::PositionMask) == Fvf::XyzRhw;
+    const bool lighting = !screen && get(RenderState::Lighting) != 0;
+    const bool shader_lit = lighting && !draw.cpu_lit;
+    const uint32_t stages = std::min(draw.stages, kProgramStages);
     ProgramKey key;
-    key.fog = fog;
-    key.stages = std::min(stages, kProgramStages);
-    key.alpha_test = alpha_test;
-    const uint32_t all = (1u << kInputCount) - 1, p_bits = all << kInputCount, q_bits = p_bits << kInputCount;
-    const uint32_t texture = (1u << kInputTexture) | (1u << kInputTextureAlpha);
-    for (uint32_t stage = 0; stage < key.stages; ++stage) {
-        uint32_t mask = 0;
-        const StageTerm* parts[3] = {&terms[stage].l, &terms[stage].p, &terms[stage].q};
-        for (uint32_t term = 0; term < 3; ++term)
-            for (uint32_t input = 0; input < kInputCount; ++input) {
-                const auto& w = parts[term]->weights[input];
-                if (w[0] != 0 || w[1] != 0 || w[2] != 0 || w[3] != 0) mask |= 1u << (term * kInputCount + input);
-            }
-        // A product with a side that is zero adds nothing.
-        if (!(mask & p_bits) || !(mask & q_bits)) mask &= ~(p_bits | q_bits);
-        const auto& dot3 = terms[stage].dot3;
-        if (dot3[0] != 0 || dot3[3] != 0) mask |= kStageDot3;
-        if (mask & (texture | texture << kInputCount | texture << (2 * kInputCount))) mask |= kStageReadsTexture;
-        key.masks[stage] = mask;
+    uint32_t v = 0;
+    if (screen) v |= V::Screen;
+    // Lit on the CPU, the vertices come with both colours.
+    if ((fvf & Fvf::Diffuse) || (lighting && draw.cpu_lit)) v |= V::HasDiffuse;
+    if ((fvf & Fvf::Specular) || (lighting && draw.cpu_lit)) v |= V::HasSpecular;
+    if (draw.fog) v |= V::Fog;
+    if (shader_lit) {
+        v |= V::Lit;
+        uint32_t lights = 0;
+        for (const auto& [index, slot] : state.lights) lights += slot.enabled ? 1 : 0;
+        v |= std::min({lights, draw.max_lights, kProgramLights}) << V::LightShift;
+        if (get(RenderState::NormalizeNormals)) v |= V::Normalize;
+        if (fvf & Fvf::Normal) v |= V::HasNormal;
+        if (get(RenderState::SpecularEnable)) {
+            v |= V::Specular;
+            if (get(RenderState::LocalViewer)) v |= V::LocalViewer;
+            if (state.material.power > 0.0f) v |= V::Power;
+        }
+        const RenderState sources[4] = {RenderState::DiffuseMaterialSource, RenderState::AmbientMaterialSource,
+                                        RenderState::SpecularMaterialSource, RenderState::EmissiveMaterialSource};
+        for (uint32_t i = 0; i < 4; ++i) {
+            const uint32_t from = get(RenderState::ColorVertex) ? get(sources[i]) : uint32_t(MaterialSource::Material);
+            uint32_t bits = V::kFromMaterial;
+            if (from == uint32_t(MaterialSource::Color1) && (fvf & Fvf::Diffuse)) bits = V::kFromDiffuse;
+            if (from == uint32_t(MaterialSource::Color2) && (fvf & Fvf::Specular)) bits = V::kFromSpecular;
+            v |= bits << (V::SourceShift + 2 * i);
+        }
     }
+    const uint32_t sets = (fvf & Fvf::TexCountMask) >> Fvf::TexCountShift;
+    for (uint32_t unit = 0; unit < stages; ++unit) {
+        const uint32_t index = state.stage_states[unit][uint32_t(TextureStageState::TexCoordIndex)] & 0xFFFF;
+        v |= (index < sets ? V::kVertexCoords : V::kZeroCoords) << (V::TexShift + 2 * unit);
+    }
+    key.vertex = v;
+
+    uint32_t f = stages;
+    // A test that always passes is no test.
+    const uint32_t alpha_func = std::clamp<uint32_t>(get(RenderState::AlphaFunc), 1, 8);
+    if (get(RenderState::AlphaTestEnable) && alpha_func != uint32_t(CompareFunc::Always))
+        f |= alpha_func << F::AlphaFuncShift;
+    f |= std::min(draw.fog, 2u) << F::FogShift;
+    if (get(RenderState::SpecularEnable)) f |= F::SpecularAdd;
+    key.fragment = f;
+    for (uint32_t unit = 0; unit < stages; ++unit)
+        for (uint32_t i = 0; i < 8; ++i) key.stages[unit][i] = state.stage_states[unit][uint32_t(kStageOpStates[i])];
     return key;
 }
-
 
 }  // namespace platform

@@ -1,15 +1,14 @@
 #pragma once
-// The GLSL 1.20 programs the GL device draws through: one vertex program (positions through the
-// world and view or straight from the screen, Direct3D's directional lighting, the material
-// sources, texture coordinates) and fragment programs chosen by a few bits: the number of
-// texture stages that draw (0 to 3), whether the alpha test is on, the kind of fog, and for each
-// stage which inputs its terms weigh (stage_terms.h). The weights themselves (the arguments' colours, the
-// texture factor, the modifiers), fog, the alpha reference and function and the lights are
-// uniforms, so a fade or a new factor never asks for a new program, while a software renderer
-// runs a stage in a few instructions rather than the dozens a sum over every input takes. The
-// programs of the game's own stage set-ups are built at start, others the first time they are
-// drawn. Every program writes and reads the same varyings, so a software renderer sets up its
-// triangles one way for all of them.
+// The GLSL 1.20 programs the GL device draws through, each made for one set-up of the
+// fixed-function state and doing only that set-up's work, as a software renderer's own
+// fixed-function programs do: the vertex program for its kind of position, its number of lights,
+// material sources, the colours and coordinates the vertices carry and whether there is fog; the
+// fragment program for its stages' operations and arguments (stage_terms.h, with every weight
+// that does not follow the texture factor written into the code), the alpha test's function, the
+// kind of fog and whether the specular colour is added. Values that change from draw to draw or
+// fade (transforms, lights, material, texture factor, fog colour and range, alpha reference) are
+// uniforms, so a fade never asks for a new program. The programs of the game's own set-ups are
+// built at start; others the first time they are drawn, and kept.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +50,7 @@ struct GlProgramFunctions {
     bool Load();
 };
 
-// The vertex inputs, the same for every program and every draw.
+// The vertex inputs, at the same place in every program.
 enum GlAttribute : uint32_t {
     kAttribPosition, kAttribNormal, kAttribDiffuse, kAttribSpecular, kAttribTexCoord0, kAttribCount = kAttribTexCoord0 + 3
 };
@@ -62,41 +61,66 @@ enum GlUniform : uint32_t {
     kUniformWorldView,       // mat4
     kUniformProjection,      // mat4
     kUniformNormalMatrix,    // mat3
-    kUniformFlags,           // screen vertices, lighting, normalise normals, local viewer
-    kUniformHas,             // normal, diffuse, specular present; specular lighting on
-    kUniformTexCoords,       // per stage: its coordinate set is present
     kUniformMaterial,        // diffuse, ambient, specular, emissive, (power)
-    kUniformFromDiffuse,     // diffuse, ambient, specular, emissive material from the vertex diffuse colour
-    kUniformFromSpecular,    // ... from the vertex specular colour
     kUniformSceneAmbient,
-    kUniformLights,          // (count), then per light: direction towards it, diffuse, specular, ambient
-    kUniformTerms,           // per stage 24 vec4s: terms L, P, Q of 8 weights each
-    kUniformDot3,            // per stage
+    kUniformLights,          // (unused), then per light: direction towards it, diffuse, specular, ambient
+    kUniformFactorTerms,     // per stage, per term L, P, Q: the constant weights that follow the texture factor
     kUniformFog,             // linear scale, linear offset, exp rate, exp2 rate
-    kUniformFogColor,        // red, green, blue, 1 for the exponential modes
-    kUniformAlphaTest,       // reference (0..255), passes when less, equal, greater
-    kUniformFinal,           // specular added, 0 (every input read)
+    kUniformFogColor,        // red, green, blue
+    kUniformAlphaReference,  // reference (0..255)
     kUniformCount
 };
 
-// Which program draws: the stages, the alpha test, the kind of fog and, per stage, the inputs each of its terms
-// L, P and Q weighs (bit term * kInputCount + input), whether it takes the dot product and
-// whether it samples its texture.
-inline constexpr uint32_t kStageDot3 = 1u << 24, kStageReadsTexture = 1u << 25;
+// What the vertex program does (bits of ProgramKey::vertex).
+namespace VertexBits {
+inline constexpr uint32_t Screen = 1u << 0, Lit = 1u << 1, LightShift = 2, LightMask = 0xFu << LightShift,
+                          Normalize = 1u << 6, LocalViewer = 1u << 7, Specular = 1u << 8, HasNormal = 1u << 9,
+                          HasDiffuse = 1u << 10, HasSpecular = 1u << 11, SourceShift = 12, Power = 1u << 20,
+                          TexShift = 21, Fog = 1u << 27;
+// Where each material colour comes from (2 bits each from SourceShift: diffuse, ambient, specular, emissive).
+inline constexpr uint32_t kFromMaterial = 0, kFromDiffuse = 1, kFromSpecular = 2;
+// Each stage's coordinates (2 bits each from TexShift).
+inline constexpr uint32_t kNoCoords = 0, kZeroCoords = 1, kVertexCoords = 2;
+}  // namespace VertexBits
+
+// What the fragment program does (bits of ProgramKey::fragment).
+namespace FragmentBits {
+inline constexpr uint32_t StageMask = 0x3, AlphaFuncShift = 2, AlphaFuncMask = 0xFu << AlphaFuncShift,
+                          FogShift = 6, FogMask = 0x3u << FogShift, SpecularAdd = 1u << 8;
+}  // namespace FragmentBits
+
+// The operations and arguments of a stage: colour op, args 0, 1, 2, alpha op, args 0, 1, 2.
+using StageOps = std::array<uint32_t, 8>;
+
+// Which program draws. Two keys may give the same program (an argument an operation does not
+// read); the programs are shared by their code.
 struct ProgramKey {
-    uint32_t stages = 0;
-    bool alpha_test = false;
-    uint32_t fog = 0;  // 0 none, 1 linear, 2 exponential (either kind)
-    std::array<uint32_t, kProgramStages> masks{};
+    uint32_t vertex = 0;
+    uint32_t fragment = 0;
+    std::array<StageOps, kProgramStages> stages{};
     bool operator<(const ProgramKey& o) const {
-        return std::tie(stages, alpha_test, fog, masks) < std::tie(o.stages, o.alpha_test, o.fog, o.masks);
+        return std::tie(vertex, fragment, stages) < std::tie(o.vertex, o.fragment, o.stages);
     }
     bool operator==(const ProgramKey& o) const {
-        return stages == o.stages && alpha_test == o.alpha_test && fog == o.fog && masks == o.masks;
+        return vertex == o.vertex && fragment == o.fragment && stages == o.stages;
     }
 };
-// The key of a draw with `stages` stages of those terms.
-ProgramKey ProgramKeyOf(uint32_t stages, bool alpha_test, uint32_t fog, const StageTerms* terms);
+
+// What a draw asks of the programs besides the state: its vertex format, the stages that
+// draw, its fog (0 none, 1 linear, 2 exponential of either kind), whether its vertices come lit
+// from the CPU, and how many lights the device lights with.
+struct ProgramDraw {
+    uint32_t fvf = 0;
+    uint32_t stages = 0;
+    uint32_t fog = 0;
+    bool cpu_lit = false;
+    uint32_t max_lights = kProgramLights;
+};
+ProgramKey ProgramKeyOf(const DeviceStateBlock& state, const ProgramDraw& draw);
+
+// The program's code, vertex and fragment.
+std::string VertexSource(const ProgramKey& key);
+std::string FragmentSource(const ProgramKey& key);
 
 // The number of floats each uniform holds.
 size_t UniformFloats(GlUniform uniform);
@@ -108,20 +132,28 @@ public:
     GlPrograms(const GlPrograms&) = delete;
     GlPrograms& operator=(const GlPrograms&) = delete;
 
-    // Compiles the vertex program and links the programs of `first` on the current context;
-    // false, with one log line, when the context lacks GLSL 1.20 or a program does not build.
-    bool Build(const std::vector<ProgramKey>& first);
+    // Links the programs of `first` on the current context; false, with one log line, when the
+    // context lacks GLSL 1.20 or a program does not build. Those of `later` wait for LinkLater.
+    bool Build(const std::vector<ProgramKey>& first, const std::vector<ProgramKey>& later = {});
+    // Links up to `count` of the programs left for later (those not linked already), so they are
+    // ready before they are first drawn. A failure is as in Use.
+    void LinkLater(size_t count);
     bool Built() const { return built_; }
     // Makes the key's program current, linking it the first time. False (with the log line, and
     // every program gone) when it does not build: the device draws without programs from then on.
     bool Use(const ProgramKey& key);
     // Sets a uniform of the current program from `values` (UniformFloats of them, or fewer for
-    // the arrays); sent only when it differs from what that program last had.
+    // the arrays); sent only when the program reads it and it differs from what it last had.
     void Set(GlUniform uniform, const float* values, size_t count);
     // Back to the fixed-function pipeline (other code drawing with GL expects it).
     void Release();
     // Forgets which program GL has current (other code drawing with GL may have changed it).
     void Forget();
+
+    // Whether the current program reads the uniform.
+    bool Reads(GlUniform uniform) const { return current_ && current_->locations[uniform] >= 0; }
+    // The distinct GL programs linked so far.
+    size_t Linked() const { return linked_.size(); }
 
     const GlProgramFunctions& Functions() const { return gl_; }
 
@@ -136,8 +168,11 @@ private:
     Program* Link(const ProgramKey& key, std::string* failure);
     void Fail(std::string failure);
 
-    std::map<ProgramKey, Program> programs_;
-    uint32_t vertex_shader_ = 0;
+    // Each key's program, and the programs by their code (vertex, then fragment).
+    std::map<ProgramKey, Program*> programs_;
+    std::map<std::string, Program> linked_;
+    std::map<std::string, GLuint> vertex_shaders_;
+    std::vector<ProgramKey> later_;
     Program* current_ = nullptr;
     ProgramKey current_key_;
     bool built_ = false;

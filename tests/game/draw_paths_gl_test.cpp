@@ -208,7 +208,7 @@ protected:
     // What a fresh device draws of the world, through its programs or the fixed-function
     // pipeline; `over` draws on top of the world (the interface).
     std::vector<uint32_t> Draw(CThingList& list, bool fixed, const std::function<void()>& over = {}) {
-        ScopedEnv env("PELLOVAR_GL_PROGRAMS", fixed ? nullptr : "1");
+        ScopedEnv env("PELLOVAR_FIXED_FUNCTION", fixed ? "1" : nullptr);
         GlDevice device(window_->NativeHandle());
         EXPECT_EQ(device.DrawsThroughPrograms(), !fixed);
         ScopedValue<Device*> installed(g_app.p_device, &device);

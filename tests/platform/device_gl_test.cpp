@@ -13,6 +13,7 @@
 #include "platform/gl_device.h"
 #include "platform/pixel_format.h"
 #include "platform/window.h"
+#include "support/scoped_state.h"
 
 using namespace platform;
 
@@ -41,7 +42,9 @@ struct ColorVertex {  // Fvf::Xyz | Fvf::Diffuse
     uint32_t color;
 };
 
-class GlDeviceTest : public ::testing::Test {
+// Every case runs on both of the device's paths: its GLSL programs (false) and the
+// fixed-function pipeline (true).
+class GlDeviceTest : public ::testing::TestWithParam<bool> {
 protected:
     // One window and context for the whole run, never torn down: unloading the GL driver
     // would leave its own allocations unattributable to any library.
@@ -63,8 +66,10 @@ protected:
         ASSERT_NE(context_, nullptr) << SDL_GetError();
         SDL_SetWindowSize(window_, kSize, kSize);
         SDL_GL_MakeCurrent(window_, context_);
+        path_.Set("PELLOVAR_FIXED_FUNCTION", GetParam() ? "1" : nullptr);
         device_ = std::make_unique<GlDevice>(window_);
         ASSERT_TRUE(device_->Usable());
+        ASSERT_EQ(device_->DrawsThroughPrograms(), !GetParam());
         ASSERT_EQ(device_->GetBackBufferDesc().width, uint32_t(kSize));
         device_->SetRenderState(RenderState::CullMode, CullMode::None);
         device_->BeginScene();
@@ -129,6 +134,8 @@ protected:
 
     static inline SDL_Window* window_ = nullptr;
     static inline SDL_GLContext context_ = nullptr;
+    // The path every device of the case draws by.
+    ScopedEnv path_;
     std::unique_ptr<GlDevice> device_;
 };
 
@@ -144,7 +151,7 @@ protected:
 
 }  // namespace
 
-TEST_F(GlDeviceTest, ClearCoversTheViewportOnly) {
+TEST_P(GlDeviceTest, ClearCoversTheViewportOnly) {
     device_->Clear(ClearTarget, 0xFF0000FFu, 1.0f, 0);
     Viewport vp{10, 20, 30, 40, 0, 1};
     ASSERT_EQ(device_->SetViewport(vp), Result::Ok);
@@ -155,7 +162,7 @@ TEST_F(GlDeviceTest, ClearCoversTheViewportOnly) {
     EXPECT_EQ(Pixel(10, 60), 0x0000FFu);
 }
 
-TEST_F(GlDeviceTest, PretransformedQuadCoversItsPixels) {
+TEST_P(GlDeviceTest, PretransformedQuadCoversItsPixels) {
     device_->SetRenderState(RenderState::Lighting, true);  // never applies to screen vertices
     DrawScreenQuad(10, 10, 20, 30, 0xFFFF8000u);
     EXPECT_EQ(Pixel(10, 10), 0xFF8000u);
@@ -165,7 +172,7 @@ TEST_F(GlDeviceTest, PretransformedQuadCoversItsPixels) {
     EXPECT_EQ(Pixel(9, 9), 0u);
 }
 
-TEST_F(GlDeviceTest, PointFilteredTextureShowsTexelsInPlace) {
+TEST_P(GlDeviceTest, PointFilteredTextureShowsTexelsInPlace) {
     std::vector<uint32_t> texels(16);
     for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (i * 16) << 16 | (255 - i * 16) << 8 | 0x40;
     TexturePtr t = MakeTexture(4, 4, Format::A8R8G8B8, texels);
@@ -192,7 +199,7 @@ TEST_F(GlDeviceTest, PointFilteredTextureShowsTexelsInPlace) {
     EXPECT_TRUE(Near(Pixel(20, 5), 0x808080u, 2));
 }
 
-TEST_F(GlDeviceTest, AlphaTestAndAlphaBlend) {
+TEST_P(GlDeviceTest, AlphaTestAndAlphaBlend) {
     device_->Clear(ClearTarget, 0xFF0000FFu, 1.0f, 0);
     // Left texel half transparent white, right texel fully transparent.
     TexturePtr t = MakeTexture(2, 1, Format::A8R8G8B8, {0x80FFFFFFu, 0x00FFFFFFu});
@@ -213,7 +220,70 @@ TEST_F(GlDeviceTest, AlphaTestAndAlphaBlend) {
     EXPECT_EQ(Pixel(50, 70), 0x0000FFu);  // alpha 0 fails the test
 }
 
-TEST_F(GlDeviceTest, DirectionalLightInWorldSpaceWithMaterialColours) {
+// Every comparison at its edge: an alpha of 0x80 against a reference just below, at and just
+// above it.
+TEST_P(GlDeviceTest, EveryAlphaTestFunctionAtItsEdge) {
+    device_->SetTexture(0, MakeTexture(1, 1, Format::A8R8G8B8, {0x80FFFFFFu}));
+    device_->SetRenderState(RenderState::AlphaTestEnable, true);
+    struct Case {
+        CompareFunc func;
+        bool below, at, above;  // passes with the reference below, at and above the alpha
+    };
+    const Case cases[] = {{CompareFunc::Never, false, false, false},     {CompareFunc::Less, false, false, true},
+                          {CompareFunc::Equal, false, true, false},      {CompareFunc::LessEqual, false, true, true},
+                          {CompareFunc::Greater, true, false, false},    {CompareFunc::NotEqual, true, false, true},
+                          {CompareFunc::GreaterEqual, true, true, false}, {CompareFunc::Always, true, true, true}};
+    for (const Case& c : cases) {
+        const uint32_t refs[3] = {0x7F, 0x80, 0x81};
+        const bool passes[3] = {c.below, c.at, c.above};
+        for (int k = 0; k < 3; ++k) {
+            device_->Clear(ClearTarget, 0xFF0000FFu, 1.0f, 0);
+            device_->SetRenderState(RenderState::AlphaFunc, c.func);
+            device_->SetRenderState(RenderState::AlphaRef, refs[k]);
+            DrawScreenQuad(0, 0, 32, 32, 0xFFFFFFFFu);
+            EXPECT_EQ(Pixel(16, 16), passes[k] ? 0xFFFFFFu : 0x0000FFu) << "function " << uint32_t(c.func) << ", reference " << refs[k];
+        }
+    }
+}
+
+// The texture factor is a value the stage reads, not a set-up of its own: a fade of it draws
+// each of its colours and, through the programs, with the program it began with.
+TEST_P(GlDeviceTest, AFadeOfTheTextureFactorNeedsNoNewProgram) {
+    // The factor's colour over the blue quad by the factor's alpha.
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::BlendFactorAlpha);
+    device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::TFactor);
+    device_->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
+    device_->SetRenderState(RenderState::TextureFactor, 0xFF00FF00u);
+    DrawScreenQuad(0, 0, 32, 32, 0xFF0000FFu);
+    EXPECT_TRUE(Near(Pixel(16, 16), 0x00FF00u));
+    const size_t linked = device_->ProgramsLinked();
+    const struct {
+        uint32_t factor, want;
+    } fade[] = {{0x00FF0000u, 0x0000FFu}, {0x80FF0000u, 0x80007Fu}, {0xFFFFFF00u, 0xFFFF00u}};
+    for (const auto& step : fade) {
+        device_->SetRenderState(RenderState::TextureFactor, step.factor);
+        DrawScreenQuad(0, 0, 32, 32, 0xFF0000FFu);
+        EXPECT_TRUE(Near(Pixel(16, 16), step.want)) << std::hex << step.factor;
+    }
+    EXPECT_EQ(device_->ProgramsLinked(), linked);
+}
+
+// The start links one program; the game's own set-ups follow a few a frame once frames are
+// shown, so the screen's textured quad, one of them, then draws without a link of its own.
+TEST_P(GlDeviceTest, TheGamesSetUpsAreLinkedAsFramesAreShown) {
+    const size_t at_start = device_->ProgramsLinked();
+    EXPECT_EQ(at_start, GetParam() ? 0u : 1u);
+    for (int k = 0; k < 30; ++k) ASSERT_EQ(device_->Present(), Result::Ok);
+    const size_t shown = device_->ProgramsLinked();
+    if (!GetParam()) {
+        EXPECT_GT(shown, at_start + 10);
+    }
+    DrawScreenQuad(0, 0, 32, 32, 0xFF00FF00u);
+    EXPECT_EQ(Pixel(16, 16), 0x00FF00u);
+    EXPECT_EQ(device_->ProgramsLinked(), shown);
+}
+
+TEST_P(GlDeviceTest, DirectionalLightInWorldSpaceWithMaterialColours) {
     LookFromOrigin();
     device_->SetRenderState(RenderState::CullMode, CullMode::Ccw);
     device_->SetRenderState(RenderState::Ambient, 0xFF404040u);
@@ -245,7 +315,7 @@ TEST_F(GlDeviceTest, DirectionalLightInWorldSpaceWithMaterialColours) {
     EXPECT_EQ(Pixel(64, 70), 0u);
 }
 
-TEST_F(GlDeviceTest, LinearFogOnEyeDepth) {
+TEST_P(GlDeviceTest, LinearFogOnEyeDepth) {
     LookFromOrigin();
     device_->SetRenderState(RenderState::Lighting, false);
     device_->SetRenderState(RenderState::FogEnable, true);
@@ -266,7 +336,7 @@ TEST_F(GlDeviceTest, LinearFogOnEyeDepth) {
     EXPECT_TRUE(Near(Pixel(64, 64), 0xFF0000u, 2));
 }
 
-TEST_F(GlDeviceTest, SecondStageBlendsByTextureAlpha) {
+TEST_P(GlDeviceTest, SecondStageBlendsByTextureAlpha) {
     TexturePtr red = MakeTexture(1, 1, Format::X8R8G8B8, {0x00FF0000u});  // X: alpha counts as 1
     TexturePtr green = MakeTexture(1, 1, Format::A8R8G8B8, {0x4000FF00u});
     device_->SetTexture(0, red);
@@ -295,7 +365,7 @@ TEST_F(GlDeviceTest, SecondStageBlendsByTextureAlpha) {
     EXPECT_TRUE(Near(Pixel(50, 16), 0x808080u, 2));
 }
 
-TEST_F(GlDeviceTest, WireframeDrawsOnlyEdges) {
+TEST_P(GlDeviceTest, WireframeDrawsOnlyEdges) {
     device_->SetRenderState(RenderState::FillMode, FillMode::Wireframe);
     DrawScreenQuad(10, 10, 100, 100, 0xFF00FF00u);
     EXPECT_EQ(Pixel(55, 80), 0u);
@@ -307,7 +377,7 @@ TEST_F(GlDeviceTest, WireframeDrawsOnlyEdges) {
     EXPECT_EQ(Pixel(55, 80), 0u);
 }
 
-TEST_F(GlDeviceTest, BuffersAndIndexedDraws) {
+TEST_P(GlDeviceTest, BuffersAndIndexedDraws) {
     VertexBufferPtr vb;
     IndexBufferPtr ib;
     ASSERT_EQ(device_->CreateVertexBuffer(8 * sizeof(ScreenVertex), Usage::WriteOnly, kScreenFvf, Pool::Managed, &vb),
@@ -342,7 +412,7 @@ TEST_F(GlDeviceTest, BuffersAndIndexedDraws) {
     EXPECT_EQ(device_->DrawPrimitive(PrimitiveType::TriangleStrip, 4, 3), Result::InvalidCall);
 }
 
-TEST_F(GlDeviceTest, ResetFollowsTheDrawable) {
+TEST_P(GlDeviceTest, ResetFollowsTheDrawable) {
     SDL_SetWindowSize(window_, 96, 64);
     BackBufferDesc desc;
     ASSERT_EQ(device_->Reset(desc), Result::Ok);
@@ -354,7 +424,7 @@ TEST_F(GlDeviceTest, ResetFollowsTheDrawable) {
     EXPECT_EQ(device_->Present(), Result::Ok);
 }
 
-TEST_F(GlDeviceTest, StatesLeftByOneDrawReachTheNext) {
+TEST_P(GlDeviceTest, StatesLeftByOneDrawReachTheNext) {
     device_->Clear(ClearTarget, 0xFF0000FFu, 1.0f, 0);
     device_->SetRenderState(RenderState::AlphaBlendEnable, true);
     device_->SetRenderState(RenderState::SrcBlend, BlendFactor::SrcAlpha);
@@ -370,7 +440,7 @@ TEST_F(GlDeviceTest, StatesLeftByOneDrawReachTheNext) {
     EXPECT_TRUE(Near(Pixel(50, 50), 0x00807Fu, 2));
 }
 
-TEST_F(GlDeviceTest, LinesPointsAndFans) {
+TEST_P(GlDeviceTest, LinesPointsAndFans) {
     ScreenVertex line[2] = {{10, 50, 0.5f, 1, 0xFFFFFF00u, 0, 0}, {100, 50, 0.5f, 1, 0xFFFFFF00u, 0, 0}};
     device_->SetVertexFormat(kScreenFvf);
     ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::LineList, 1, line, sizeof(ScreenVertex)), Result::Ok);
@@ -391,7 +461,7 @@ TEST_F(GlDeviceTest, LinesPointsAndFans) {
     EXPECT_EQ(Pixel(110, 110), 0x0000FFu);
 }
 
-TEST_F(GlDeviceTest, PointLightAttenuatesInWorldSpace) {
+TEST_P(GlDeviceTest, PointLightAttenuatesInWorldSpace) {
     // The eye stands back and to the side; the light sits at the world origin.
     device_->SetTransform(TransformState::View, MatrixLookAtLH({0, 0, -3}, {0, 0, 5}, {0, 1, 0}));
     device_->SetTransform(TransformState::Projection, MatrixPerspectiveFovLH(kPi / 2, 1.0f, 1.0f, 100.0f));
@@ -420,7 +490,7 @@ TEST_F(GlDeviceTest, PointLightAttenuatesInWorldSpace) {
 
 // Each level of the chain reaches GL as its own: A4R4G4B4 levels go up decoded, A8R8G8B8 ones as
 // stored.
-TEST_F(GlDeviceTest, MipFilterLodBiasAndMaxLevel) {
+TEST_P(GlDeviceTest, MipFilterLodBiasAndMaxLevel) {
     for (Format format : {Format::A4R4G4B4, Format::A8R8G8B8}) {
         SCOPED_TRACE(int(format));
         TexturePtr t;
@@ -464,7 +534,7 @@ uint32_t Grey(float v) {
 
 }  // namespace
 
-TEST_F(GlDeviceTest, AMaterialAfterAVertexColouredDrawIsTheMaterial) {
+TEST_P(GlDeviceTest, AMaterialAfterAVertexColouredDrawIsTheMaterial) {
     LookFromOrigin();
     LightBySun({1, 1, 1, 1});
     MaterialDesc white;
@@ -486,7 +556,7 @@ TEST_F(GlDeviceTest, AMaterialAfterAVertexColouredDrawIsTheMaterial) {
     EXPECT_TRUE(Near(Pixel(64, 64), 0x0000FFu));
 }
 
-TEST_F(GlDeviceTest, PointAndSpotLightsEndAtTheirRange) {
+TEST_P(GlDeviceTest, PointAndSpotLightsEndAtTheirRange) {
     LookFromOrigin();
     MaterialDesc m;
     m.diffuse = {1, 1, 1, 1};
@@ -518,7 +588,7 @@ TEST_F(GlDeviceTest, PointAndSpotLightsEndAtTheirRange) {
     }
 }
 
-TEST_F(GlDeviceTest, SpotLightConesAsDirect3DDefinesThem) {
+TEST_P(GlDeviceTest, SpotLightConesAsDirect3DDefinesThem) {
     LookFromOrigin();
     MaterialDesc m;
     m.diffuse = {1, 1, 1, 1};
@@ -562,7 +632,7 @@ TEST_F(GlDeviceTest, SpotLightConesAsDirect3DDefinesThem) {
     }
 }
 
-TEST_F(GlDeviceTest, PretransformedVerticesAreClippedToTheViewport) {
+TEST_P(GlDeviceTest, PretransformedVerticesAreClippedToTheViewport) {
     Viewport vp{32, 16, 64, 48, 0, 1};
     ASSERT_EQ(device_->SetViewport(vp), Result::Ok);
     DrawScreenQuad(0, 0, 128, 128, 0xFF00FF00u);
@@ -574,7 +644,7 @@ TEST_F(GlDeviceTest, PretransformedVerticesAreClippedToTheViewport) {
     EXPECT_EQ(Pixel(50, 64), 0u);
 }
 
-TEST_F(GlDeviceTest, PretransformedVerticesGetTableFog) {
+TEST_P(GlDeviceTest, PretransformedVerticesGetTableFog) {
     device_->SetRenderState(RenderState::FogEnable, true);
     device_->SetRenderState(RenderState::FogColor, 0xFFFF0000u);
     device_->SetRenderState(RenderState::FogTableMode, FogMode::Linear);
@@ -592,7 +662,7 @@ TEST_F(GlDeviceTest, PretransformedVerticesGetTableFog) {
     EXPECT_EQ(Pixel(32, 32), 0xFFFFFFu);
 }
 
-TEST_F(GlDeviceTest, AddSmoothAddsWithoutSaturating) {
+TEST_P(GlDeviceTest, AddSmoothAddsWithoutSaturating) {
     // 0x80 smooth-added to 0x80 and to 0xFF: a + b - a * b.
     device_->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::AddSmooth);
     device_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::TFactor);
@@ -602,7 +672,7 @@ TEST_F(GlDeviceTest, AddSmoothAddsWithoutSaturating) {
     EXPECT_TRUE(Near(Pixel(16, 16), 0xC0FF80u, 2));
 }
 
-TEST_F(GlDeviceTest, StencilWrapOperationsWrap) {
+TEST_P(GlDeviceTest, StencilWrapOperationsWrap) {
     device_->SetRenderState(RenderState::StencilEnable, true);
     // Decrementing 0 with wrapping gives 255 where the first quad is drawn.
     device_->Clear(ClearStencil, 0, 1.0f, 0);
@@ -628,7 +698,7 @@ TEST_F(GlDeviceTest, StencilWrapOperationsWrap) {
     EXPECT_EQ(Pixel(48, 80), 0u);
 }
 
-TEST_F(GlDeviceTest, TheSpecularArgumentReadsTheSpecularColour) {
+TEST_P(GlDeviceTest, TheSpecularArgumentReadsTheSpecularColour) {
     struct SpecularVertex {  // Fvf::XyzRhw | Fvf::Diffuse | Fvf::Specular
         float x, y, z, rhw;
         uint32_t diffuse, specular;
@@ -662,7 +732,7 @@ TEST_F(GlDeviceTest, TheSpecularArgumentReadsTheSpecularColour) {
     EXPECT_GT(seen & 0xFF, 0xC0u) << std::hex << seen;    // the blue highlight, twice: stage and sum
 }
 
-TEST_F(GlDeviceTest, ALitDrawWithoutSpecularAddsNoHighlight) {
+TEST_P(GlDeviceTest, ALitDrawWithoutSpecularAddsNoHighlight) {
     LookFromOrigin();
     LightBySunOnAWhiteMaterialWithABlueHighlight();
     // Off, on and off again: the highlight is there only while specular is on, over the red of
@@ -682,7 +752,7 @@ TEST_F(GlDeviceTest, ALitDrawWithoutSpecularAddsNoHighlight) {
 
 // The device tells GL only what changed since its last draw; these are the paths that must
 // make it tell GL everything again.
-TEST_F(GlDeviceTest, AClearDoesNotLeaveTheDepthWritesItOpened) {
+TEST_P(GlDeviceTest, AClearDoesNotLeaveTheDepthWritesItOpened) {
     device_->SetRenderState(RenderState::ZEnable, uint32_t(ZBufferType::True));
     device_->SetRenderState(RenderState::ZFunc, uint32_t(CompareFunc::LessEqual));
     device_->SetRenderState(RenderState::ZWriteEnable, false);
@@ -694,7 +764,7 @@ TEST_F(GlDeviceTest, AClearDoesNotLeaveTheDepthWritesItOpened) {
     EXPECT_EQ(Pixel(32, 32), 0x00FF00u);
 }
 
-TEST_F(GlDeviceTest, StatesSetBeforeAResetReachTheDrawAfterIt) {
+TEST_P(GlDeviceTest, StatesSetBeforeAResetReachTheDrawAfterIt) {
     TexturePtr red = MakeTexture(1, 1, Format::A8R8G8B8, {0xFFFF0000u});
     device_->SetTexture(0, red);
     device_->SetRenderState(RenderState::AlphaBlendEnable, true);
@@ -715,7 +785,7 @@ TEST_F(GlDeviceTest, StatesSetBeforeAResetReachTheDrawAfterIt) {
     EXPECT_EQ(Pixel(100, 100), 0x0000FFu);
 }
 
-TEST_F(GlDeviceTest, DrawingByOthersMakesTheDeviceTellGlEverything) {
+TEST_P(GlDeviceTest, DrawingByOthersMakesTheDeviceTellGlEverything) {
     TexturePtr green = MakeTexture(1, 1, Format::A8R8G8B8, {0xFF00FF00u});
     device_->SetTexture(0, green);
     DrawScreenQuad(0, 0, 64, 64, 0xFFFFFFFFu);
@@ -735,7 +805,7 @@ TEST_F(GlDeviceTest, DrawingByOthersMakesTheDeviceTellGlEverything) {
     glDeleteTextures(1, &other);
 }
 
-TEST_F(GlDeviceTest, ASamplerChangeOnTheSameTextureReachesGl) {
+TEST_P(GlDeviceTest, ASamplerChangeOnTheSameTextureReachesGl) {
     // Black and white halves: point filtering keeps the edge, linear filtering blends it.
     TexturePtr t = MakeTexture(2, 1, Format::A8R8G8B8, {0xFF000000u, 0xFFFFFFFFu});
     device_->SetTexture(0, t);
@@ -761,7 +831,7 @@ TEST_F(GlDeviceTest, ASamplerChangeOnTheSameTextureReachesGl) {
 
 // List draws that continue each other in one buffer may be drawn together; each still shows
 // the state, the buffer contents and the texture contents it was given.
-TEST_F(GlDeviceTest, ConsecutiveListDrawsShowWhatEachWasGiven) {
+TEST_P(GlDeviceTest, ConsecutiveListDrawsShowWhatEachWasGiven) {
     constexpr int kQuads = 5;
     VertexBufferPtr vb;
     ASSERT_EQ(device_->CreateVertexBuffer(kQuads * 6 * sizeof(ScreenVertex), Usage::WriteOnly, kScreenFvf, Pool::Managed, &vb),
@@ -873,7 +943,7 @@ constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu
 
 // Each case draws a strip of eight quads, changes part of it by a lock, and draws it again over
 // a cleared target: the second draw shows exactly what the buffer then holds.
-TEST_F(GlBufferTest, ALockAfterADrawShowsTheNewBytes) {
+TEST_P(GlBufferTest, ALockAfterADrawShowsTheNewBytes) {
     struct Case {
         const char* name;
         uint32_t usage, flags;
@@ -902,7 +972,7 @@ TEST_F(GlBufferTest, ALockAfterADrawShowsTheNewBytes) {
 
 // A particle batch: the buffer is locked whole with Discard, its start rewritten and only that
 // drawn, batch after batch; bytes changed but not yet drawn reach a later draw that reads them.
-TEST_F(GlBufferTest, DiscardedBatchesDrawWhatEachWrote) {
+TEST_P(GlBufferTest, DiscardedBatchesDrawWhatEachWrote) {
     const VertexBufferPtr vb = MakeStrip(Usage::Dynamic | Usage::WriteOnly, kRed);
     const uint32_t colors[3] = {kGreen, kBlue, kRed};
     for (int batch = 0; batch < 3; ++batch) {
@@ -922,7 +992,7 @@ TEST_F(GlBufferTest, DiscardedBatchesDrawWhatEachWrote) {
 
 // Indices counted from a base vertex; the index buffer and the vertex buffer each changed in
 // part after a draw.
-TEST_F(GlBufferTest, IndexedDrawsFollowChangedIndicesAndVertices) {
+TEST_P(GlBufferTest, IndexedDrawsFollowChangedIndicesAndVertices) {
     const VertexBufferPtr vb = MakeStrip(Usage::WriteOnly, kRed);
     IndexBufferPtr ib;
     ASSERT_EQ(device_->CreateIndexBuffer(12 * 2, Usage::WriteOnly, Format::Index16, Pool::Managed, &ib), Result::Ok);
@@ -957,7 +1027,7 @@ TEST_F(GlBufferTest, IndexedDrawsFollowChangedIndicesAndVertices) {
 
 // After a reset the application makes its buffers again; one it kept still draws its bytes,
 // and so does a buffer that outlived the device that made it.
-TEST_F(GlBufferTest, BuffersAcrossAResetAndADevice) {
+TEST_P(GlBufferTest, BuffersAcrossAResetAndADevice) {
     const VertexBufferPtr kept = MakeStrip(Usage::WriteOnly, kRed);
     VertexBufferPtr remade = MakeStrip(Usage::Dynamic | Usage::WriteOnly, kRed);
     DrawQuads(kept, 0, 4);
@@ -984,7 +1054,7 @@ TEST_F(GlBufferTest, BuffersAcrossAResetAndADevice) {
 // The window's context outlives a device: a texture or buffer still held when its device goes
 // gives its GL object back then (nothing could delete it later), and a later device draws it
 // again from its CPU copy.
-TEST_F(GlBufferTest, ObjectsHeldPastTheirDeviceGiveBackTheirGlObjects) {
+TEST_P(GlBufferTest, ObjectsHeldPastTheirDeviceGiveBackTheirGlObjects) {
     auto is_buffer = reinterpret_cast<GLboolean (*)(GLuint)>(SDL_GL_GetProcAddress("glIsBuffer"));
     ASSERT_NE(is_buffer, nullptr);
     // The GL objects of the suite's context (names are small numbers).
@@ -1017,3 +1087,8 @@ TEST_F(GlBufferTest, ObjectsHeldPastTheirDeviceGiveBackTheirGlObjects) {
     EXPECT_EQ(Pixel(5, 5), 0x00FF00u);
     EXPECT_EQ(Pixel(40, 64), 0x0000FFu);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, GlDeviceTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "FixedFunction" : "Programs"; });
+INSTANTIATE_TEST_SUITE_P(Paths, GlBufferTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "FixedFunction" : "Programs"; });

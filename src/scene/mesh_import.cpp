@@ -1,7 +1,10 @@
 #include <algorithm>
 
+#include "platform/file_open.h"
+#include "platform/paths.h"
 #include "platform/xmesh_import.h"
 #include "scene/mesh_build.h"
+#include "script/script_charge.h"
 #include "shell/log.h"
 
 bool ImportMeshFile(const std::string& path, MeshBuild* mesh) {
@@ -11,6 +14,10 @@ bool ImportMeshFile(const std::string& path, MeshBuild* mesh) {
         LogMsg("X mesh %s: %s", path.c_str(), error.c_str());
         return false;
     }
+    // Read and parsed for the script that asked, if one did, as the other model files are.
+    uint64_t bytes = 0;
+    if (!platform::RegularFileSize(platform::ResolvePath(path), &bytes)) bytes = 0;
+    ScriptChargeFileRead(size_t(bytes));
     *mesh = MeshBuild();
     mesh->vertices.resize(x.positions.size());
     for (size_t i = 0; i < x.positions.size(); ++i) {

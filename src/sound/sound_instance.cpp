@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_open.h"
+#include "platform/paths.h"
+#include "script/script_charge.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
 
@@ -64,6 +67,10 @@ bool SoundInstance::Load(const char* path) {
         return false;
     }
     b_loaded = true;
+    // Read and decoded for the script that asked, if one did, by the bytes of its file.
+    uint64_t bytes = 0;
+    if (!platform::RegularFileSize(platform::ResolvePath(path), &bytes)) bytes = 0;
+    ScriptChargeFileRead(size_t(bytes));
     // The test is on the text as given, with its case: "X.MID" plays as a secondary sound.
     b_primary = std::strstr(path, ".mid") || std::strstr(path, ".rmi") || std::strstr(path, ".sgt") ||
                 b_force_primary;

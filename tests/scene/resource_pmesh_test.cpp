@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_open.h"
 #include "platform/paths.h"
 #include "platform/xfile_writer.h"
 #include "scene/mesh_build.h"
 #include "scene/resource_tex.h"
 #include "scene/visual_multi.h"
 #include "scene_fixture.h"
+#include "script/script_charge.h"
+#include "script/script_engine.h"
 #include "shell/file_helpers.h"
 #include "shell/render_helpers.h"
 
@@ -399,4 +402,25 @@ TEST(CResourcePMesh, BoundsCoverEveryVertexOfTheMesh) {
     EXPECT_EQ(mesh->v_box_max, Vector3(20, 5, 3));
     for (const MeshVertex& v : mesh->m_vertices)
         EXPECT_LE(platform::Vec3Length(v.position - mesh->v_sphere_centre), mesh->f_bound_radius * 1.0001f);
+}
+
+// An X model read for a script is charged by its file, as the other model files are: the file
+// opened and its bytes read and parsed.
+TEST(CResourcePMesh, AModelReadIsChargedByItsFile) {
+    MeshFixture m;
+    CScriptEngine* const outer = g_script_engine_self;
+    int64_t charged = 0;
+    uint64_t bytes = 0;
+    {
+        CScriptEngine engine;  // the engine a script's native would charge
+        platform::XFileScene scene;
+        scene.meshes.push_back({Quad(true, true, ""), platform::Matrix{}, {}, false});
+        const int64_t before = engine.i_work_done;
+        CResourcePMesh* mesh = m.FromFile(scene);
+        ASSERT_TRUE(mesh->b_loaded);
+        charged = engine.i_work_done - before;
+        ASSERT_TRUE(platform::RegularFileSize(m.dir + "/tree.x", &bytes));
+    }
+    g_script_engine_self = outer;
+    EXPECT_EQ(charged, kScriptOpsPerFileOpened + int64_t(bytes) / kScriptFileBytesPerOp);
 }

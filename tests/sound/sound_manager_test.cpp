@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "script/script_charge.h"
+#include "script/script_engine.h"
 #include "sound_fixture.h"
 
 using platform::AudioEvent;
@@ -523,3 +525,25 @@ TEST_F(NoMusicTest, EffectsWithoutMusicWorkWithoutThePermanentInstances) {
 }
 
 }  // namespace
+
+// A sound read for a script is charged by its file, as models and images are: a larger file
+// costs the more by its bytes.
+TEST_F(SoundManagerTest, ASoundReadIsChargedByItsFile) {
+    CScriptEngine* const outer = g_script_engine_self;
+    int64_t charged[2] = {};
+    const size_t sizes[2] = {800, 8800};
+    {
+        CScriptEngine engine;  // the engine a script's native would charge
+        for (int k = 0; k < 2; ++k) {
+            const std::string name = "s" + std::to_string(k) + ".wav";
+            files.Write(name, std::string(sizes[k], 'x'));
+            const zfx::SoundHandle h = manager.SoundInstanceCreate3D();
+            const int64_t before = engine.i_work_done;
+            EXPECT_TRUE(manager.SoundInstanceLoad(h, files.File(name).c_str()));
+            charged[k] = engine.i_work_done - before;
+        }
+    }
+    g_script_engine_self = outer;
+    EXPECT_EQ(charged[0], kScriptOpsPerFileOpened + int64_t(sizes[0]) / kScriptFileBytesPerOp);
+    EXPECT_EQ(charged[1] - charged[0], int64_t(sizes[1] - sizes[0]) / kScriptFileBytesPerOp);
+}

@@ -1272,10 +1272,7 @@ Result GlDevice::DrawFixedFunction(const DrawCall& call) {
     // Beside the diffuse colour it comes from a spare unit's colour-from-coordinates texture.
     const SpecularUse specular_use = StagesReadSpecular();
     const bool specular_as_primary = specular_use == SpecularUse::Instead;
-    uint32_t stages = 0;
-    while (stages < texture_units_ &&
-           state_.stage_states[stages][uint32_t(TextureStageState::ColorOp)] != uint32_t(TextureOp::Disable))
-        ++stages;
+    const uint32_t stages = ActiveStages(state_, texture_units_);
     const int specular_unit =
         specular_use == SpecularUse::WithDiffuse && specular_texture_ && stages < texture_units_ ? int(stages) : -1;
     // GL lights point and spot lights without Direct3D's range and inner cone: draws they reach

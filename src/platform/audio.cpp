@@ -116,7 +116,7 @@ void AudioSystem::ReleaseClip(Voice& voice) {
     voice.st_cache_key.clear();
 }
 
-Result AudioSystem::Load(AudioVoice id, const char* path) {
+Result AudioSystem::Load(AudioVoice id, const char* path, uint64_t* file_bytes) {
     Voice* voice = Find(id);
     if (!voice || !path) return Result::InvalidCall;
     HaltVoice(*voice);
@@ -132,6 +132,7 @@ Result AudioSystem::Load(AudioVoice id, const char* path) {
         const Result r = p_output->LoadMusic(resolved, &music);
         if (Failed(r)) return r;
         voice->clip = music;
+        if (file_bytes) *file_bytes = size;
         return Result::Ok;
     }
     const std::string key = CacheKey(resolved);
@@ -145,6 +146,7 @@ Result AudioSystem::Load(AudioVoice id, const char* path) {
     ++it->second.i_users;
     voice->clip = it->second.clip;
     voice->st_cache_key = key;
+    if (file_bytes) *file_bytes = size;
     return Result::Ok;
 }
 

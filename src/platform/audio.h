@@ -52,8 +52,9 @@ public:
 
     // Loads a sound file into the voice, replacing what it held. NotSupported for DirectMusic
     // segments (".sgt"), which cannot be played here; FileNotFound when no file has the name;
-    // FileTooLarge past kMaxSoundFileSize, or for an effect past kMaxClipSeconds.
-    Result Load(AudioVoice voice, const char* path);
+    // FileTooLarge past kMaxSoundFileSize, or for an effect past kMaxClipSeconds. The file's
+    // size in bytes goes to file_bytes (when given) once it is loaded.
+    Result Load(AudioVoice voice, const char* path, uint64_t* file_bytes = nullptr);
     void Unload(AudioVoice voice);
     // count 1 plays once, 0 (or less) repeats until stopped.
     Result Play(AudioVoice voice, int32_t count, bool primary, AudioPlayId* out);

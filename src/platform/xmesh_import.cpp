@@ -220,7 +220,9 @@ bool ImportXMesh(const std::string& path, XMesh* mesh, std::string* error) {
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     std::fclose(f);
-    return ImportXMeshFromMemory(bytes.data(), bytes.size(), mesh, error);
+    if (!ImportXMeshFromMemory(bytes.data(), bytes.size(), mesh, error)) return false;
+    mesh->file_bytes = bytes.size();
+    return true;
 }
 
 }  // namespace platform

@@ -26,6 +26,8 @@ struct XMaterial {
 // Normals, texture coordinates and colours are kept per mesh of the file: each is either empty
 // (no mesh had it) or one per vertex, with zero (white for colours) where a mesh lacked it.
 struct XMesh {
+    // The bytes of the file it was read from (0 when imported from memory).
+    size_t file_bytes = 0;
     std::vector<Vector3> positions;
     std::vector<Vector3> normals;
     std::vector<uint8_t> normal_written;  // one per vertex with normals: 1 where the file gave it

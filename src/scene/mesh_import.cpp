@@ -1,7 +1,5 @@
 #include <algorithm>
 
-#include "platform/file_open.h"
-#include "platform/paths.h"
 #include "platform/xmesh_import.h"
 #include "scene/mesh_build.h"
 #include "script/script_charge.h"
@@ -15,9 +13,7 @@ bool ImportMeshFile(const std::string& path, MeshBuild* mesh) {
         return false;
     }
     // Read and parsed for the script that asked, if one did, as the other model files are.
-    uint64_t bytes = 0;
-    if (!platform::RegularFileSize(platform::ResolvePath(path), &bytes)) bytes = 0;
-    ScriptChargeFileRead(size_t(bytes));
+    ScriptChargeFileRead(x.file_bytes);
     *mesh = MeshBuild();
     mesh->vertices.resize(x.positions.size());
     for (size_t i = 0; i < x.positions.size(); ++i) {

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/file_open.h"
-#include "platform/paths.h"
 #include "script/script_charge.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
@@ -61,15 +59,14 @@ bool SoundInstance::Load(const char* path) {
         LogError("Can't load sound, sound instance not initted.");
         return false;
     }
-    const platform::Result r = p_audio->Load(u_voice, path);
+    uint64_t bytes = 0;
+    const platform::Result r = p_audio->Load(u_voice, path, &bytes);
     if (platform::Failed(r)) {
         LogError("Cannot load %s to play. (%s)", path, LoadFailureText(r).c_str());
         return false;
     }
     b_loaded = true;
     // Read and decoded for the script that asked, if one did, by the bytes of its file.
-    uint64_t bytes = 0;
-    if (!platform::RegularFileSize(platform::ResolvePath(path), &bytes)) bytes = 0;
     ScriptChargeFileRead(size_t(bytes));
     // The test is on the text as given, with its case: "X.MID" plays as a secondary sound.
     b_primary = std::strstr(path, ".mid") || std::strstr(path, ".rmi") || std::strstr(path, ".sgt") ||

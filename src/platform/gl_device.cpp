@@ -308,82 +308,6 @@ void DrawnRange(const DrawCall& call, bool exact, uint32_t* first, uint32_t* n) 
     }
 }
 
-// The programs built at start: the set-ups the game's own zones, weathers, models, particles
-// and interface draw with (the lit terrain's three stages, lit and unlit textured things with
-// and without the alpha test, the screen's textured and plain quads, last), so the first
-// showing of an effect finds them made.
-std::vector<ProgramKey> FirstPrograms() {
-    using Op = TextureOp;
-    constexpr uint32_t T = TextureArg::Texture, C = TextureArg::Current, D = TextureArg::Diffuse;
-    struct Stage {
-        Op color;
-        uint32_t color1, color2;
-        Op alpha;
-        uint32_t alpha1, alpha2;
-    };
-    enum : uint32_t { kLit = 1, kSpecular = 2, kFog = 4, kAlphaGreater = 8, kAlphaGreaterEqual = 16 };
-    struct Setup {
-        uint32_t fvf, flags;
-        std::vector<Stage> stages;
-    };
-    const Stage modulate{Op::Modulate, T, D, Op::Modulate, T, C}, modulate_current{Op::Modulate, T, C, Op::Modulate, T, C};
-    const Stage texture_alpha{Op::Modulate, T, D, Op::SelectArg1, T, C}, current_texture_alpha{Op::Modulate, T, C, Op::SelectArg1, T, C};
-    const uint32_t lit_model = Fvf::Xyz | Fvf::Normal | Fvf::Tex1, coloured = Fvf::Xyz | Fvf::Diffuse | Fvf::Tex1;
-    const uint32_t lit_coloured = coloured | Fvf::Normal, screen = Fvf::XyzRhw | Fvf::Diffuse | Fvf::Tex1;
-    const std::vector<Stage> terrain = {{Op::SelectArg1, T, D, Op::Disable, T, C},
-                                        {Op::BlendTextureAlpha, T, C, Op::Disable, T, C},
-                                        {Op::Modulate, C, D, Op::Disable, T, C}};
-    const Setup setups[] = {
-        {Fvf::Xyz | Fvf::Normal | Fvf::Diffuse | Fvf::Tex2, kLit | kFog, terrain},
-        // The alpha test the particles leave on reaches the terrain's next frame.
-        {Fvf::Xyz | Fvf::Normal | Fvf::Diffuse | Fvf::Tex2, kLit | kFog | kAlphaGreaterEqual, terrain},
-        {lit_model, kLit | kSpecular | kFog | kAlphaGreater, {modulate}},
-        {lit_model, kLit | kSpecular | kFog, {current_texture_alpha}},
-        {lit_model, kLit | kFog, {modulate}},
-        {lit_coloured, kLit | kFog | kAlphaGreater, {texture_alpha}},
-        {lit_coloured, kLit | kFog, {modulate}},
-        {lit_coloured, kLit | kFog | kAlphaGreater, {modulate}},
-        {coloured, kFog | kAlphaGreater, {modulate}},
-        {coloured, kAlphaGreaterEqual, {modulate}},
-        {coloured, kFog, {{Op::SelectArg1, T, C, Op::SelectArg1, T, C}}},
-        {Fvf::Xyz | Fvf::Tex1, kSpecular | kFog, {current_texture_alpha}},
-        {screen, 0, {modulate_current}},
-        {screen, 0, {current_texture_alpha}},
-        {screen, kAlphaGreaterEqual, {modulate}},
-        {screen, kAlphaGreaterEqual | kFog, {modulate}},
-        {Fvf::XyzRhw | Fvf::Diffuse, 0, {}},
-    };
-    std::vector<ProgramKey> keys;
-    for (const Setup& setup : setups) {
-        DeviceStateBlock state = DeviceStateBlock::Defaults();
-        auto set = [&](RenderState s, uint32_t v) { state.render_states[uint32_t(s)] = v; };
-        set(RenderState::Lighting, (setup.flags & kLit) != 0);
-        set(RenderState::SpecularEnable, (setup.flags & kSpecular) != 0);
-        set(RenderState::AlphaTestEnable, (setup.flags & (kAlphaGreater | kAlphaGreaterEqual)) != 0);
-        set(RenderState::AlphaFunc, uint32_t((setup.flags & kAlphaGreater) ? CompareFunc::Greater : CompareFunc::GreaterEqual));
-        state.material.power = 1.0f;
-        Light sun;
-        sun.type = LightType::Directional;
-        state.lights[0] = {sun, true};
-        for (size_t unit = 0; unit < setup.stages.size(); ++unit) {
-            const Stage& st = setup.stages[unit];
-            auto& stage = state.stage_states[unit];
-            stage[uint32_t(TextureStageState::ColorOp)] = uint32_t(st.color);
-            stage[uint32_t(TextureStageState::ColorArg1)] = st.color1;
-            stage[uint32_t(TextureStageState::ColorArg2)] = st.color2;
-            stage[uint32_t(TextureStageState::AlphaOp)] = uint32_t(st.alpha);
-            stage[uint32_t(TextureStageState::AlphaArg1)] = st.alpha1;
-            stage[uint32_t(TextureStageState::AlphaArg2)] = st.alpha2;
-        }
-        ProgramDraw draw;
-        draw.fvf = setup.fvf;
-        draw.stages = uint32_t(setup.stages.size());
-        draw.fog = (setup.flags & kFog) ? 1 : 0;
-        keys.push_back(ProgramKeyOf(state, draw));
-    }
-    return keys;
-}
-
 // Where each field lies within a vertex of the format.
 struct VertexOffsets {
     uint32_t normal, diffuse, specular, tex;
@@ -506,6 +430,82 @@ private:
 };
 
 }  // namespace
+
+// The programs built at start: the set-ups the game's own zones, weathers, models, particles
+// and interface draw with (the lit terrain's three stages, lit and unlit textured things with
+// and without the alpha test, the screen's textured and plain quads, last), so the first
+// showing of an effect finds them made.
+std::vector<ProgramKey> FirstPrograms() {
+    using Op = TextureOp;
+    constexpr uint32_t T = TextureArg::Texture, C = TextureArg::Current, D = TextureArg::Diffuse;
+    struct Stage {
+        Op color;
+        uint32_t color1, color2;
+        Op alpha;
+        uint32_t alpha1, alpha2;
+    };
+    enum : uint32_t { kLit = 1, kSpecular = 2, kFog = 4, kAlphaGreater = 8, kAlphaGreaterEqual = 16 };
+    struct Setup {
+        uint32_t fvf, flags;
+        std::vector<Stage> stages;
+    };
+    const Stage modulate{Op::Modulate, T, D, Op::Modulate, T, C}, modulate_current{Op::Modulate, T, C, Op::Modulate, T, C};
+    const Stage texture_alpha{Op::Modulate, T, D, Op::SelectArg1, T, C}, current_texture_alpha{Op::Modulate, T, C, Op::SelectArg1, T, C};
+    const uint32_t lit_model = Fvf::Xyz | Fvf::Normal | Fvf::Tex1, coloured = Fvf::Xyz | Fvf::Diffuse | Fvf::Tex1;
+    const uint32_t lit_coloured = coloured | Fvf::Normal, screen = Fvf::XyzRhw | Fvf::Diffuse | Fvf::Tex1;
+    const std::vector<Stage> terrain = {{Op::SelectArg1, T, D, Op::Disable, T, C},
+                                        {Op::BlendTextureAlpha, T, C, Op::Disable, T, C},
+                                        {Op::Modulate, C, D, Op::Disable, T, C}};
+    const Setup setups[] = {
+        {Fvf::Xyz | Fvf::Normal | Fvf::Diffuse | Fvf::Tex2, kLit | kFog, terrain},
+        // The alpha test the particles leave on reaches the terrain's next frame.
+        {Fvf::Xyz | Fvf::Normal | Fvf::Diffuse | Fvf::Tex2, kLit | kFog | kAlphaGreaterEqual, terrain},
+        {lit_model, kLit | kSpecular | kFog | kAlphaGreater, {modulate}},
+        {lit_model, kLit | kSpecular | kFog, {current_texture_alpha}},
+        {lit_model, kLit | kFog, {modulate}},
+        {lit_coloured, kLit | kFog | kAlphaGreater, {texture_alpha}},
+        {lit_coloured, kLit | kFog, {modulate}},
+        {lit_coloured, kLit | kFog | kAlphaGreater, {modulate}},
+        {coloured, kFog | kAlphaGreater, {modulate}},
+        {coloured, kAlphaGreaterEqual, {modulate}},
+        {coloured, kFog, {{Op::SelectArg1, T, C, Op::SelectArg1, T, C}}},
+        {Fvf::Xyz | Fvf::Tex1, kSpecular | kFog, {current_texture_alpha}},
+        {screen, 0, {modulate_current}},
+        {screen, 0, {current_texture_alpha}},
+        {screen, kAlphaGreaterEqual, {modulate}},
+        {screen, kAlphaGreaterEqual | kFog, {modulate}},
+        {Fvf::XyzRhw | Fvf::Diffuse, 0, {}},
+    };
+    std::vector<ProgramKey> keys;
+    for (const Setup& setup : setups) {
+        DeviceStateBlock state = DeviceStateBlock::Defaults();
+        auto set = [&](RenderState s, uint32_t v) { state.render_states[uint32_t(s)] = v; };
+        set(RenderState::Lighting, (setup.flags & kLit) != 0);
+        set(RenderState::SpecularEnable, (setup.flags & kSpecular) != 0);
+        set(RenderState::AlphaTestEnable, (setup.flags & (kAlphaGreater | kAlphaGreaterEqual)) != 0);
+        set(RenderState::AlphaFunc, uint32_t((setup.flags & kAlphaGreater) ? CompareFunc::Greater : CompareFunc::GreaterEqual));
+        state.material.power = 1.0f;
+        Light sun;
+        sun.type = LightType::Directional;
+        state.lights[0] = {sun, true};
+        for (size_t unit = 0; unit < setup.stages.size(); ++unit) {
+            const Stage& st = setup.stages[unit];
+            auto& stage = state.stage_states[unit];
+            stage[uint32_t(TextureStageState::ColorOp)] = uint32_t(st.color);
+            stage[uint32_t(TextureStageState::ColorArg1)] = st.color1;
+            stage[uint32_t(TextureStageState::ColorArg2)] = st.color2;
+            stage[uint32_t(TextureStageState::AlphaOp)] = uint32_t(st.alpha);
+            stage[uint32_t(TextureStageState::AlphaArg1)] = st.alpha1;
+            stage[uint32_t(TextureStageState::AlphaArg2)] = st.alpha2;
+        }
+        ProgramDraw draw;
+        draw.fvf = setup.fvf;
+        draw.stages = uint32_t(setup.stages.size());
+        draw.fog = (setup.flags & kFog) ? 1 : 0;
+        keys.push_back(ProgramKeyOf(state, draw));
+    }
+    return keys;
+}
 
 GlDevice::GlDevice(SDL_Window* window)
     : window_(window),

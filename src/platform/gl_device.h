@@ -22,6 +22,10 @@ namespace platform {
 
 struct GlFunctions;
 
+// The set-ups of the fixed-function state the game's own content draws with, whose programs
+// the device builds as its first frames are shown.
+std::vector<ProgramKey> FirstPrograms();
+
 class GlDevice : public DeviceBase, private WaitingDrawHolder {
 public:
     explicit GlDevice(SDL_Window* window);

@@ -22,7 +22,9 @@ const char* const kAttributeNames[kAttribCount] = {"a_position", "a_normal", "a_
 
 // Direct3D's vertex pipeline for directional lights (the others are lit on the CPU and come as
 // vertex colours): in the view's space, which the view matrix reaches without a change of scale.
-// The key's bits arrive as the macros above it, so each program keeps only its own work.
+// The key's bits arrive as the macros above it, so each program keeps only its own work. Every
+// coordinate and the fog distance are written, zero where the key has none, since the fragment
+// program may read more than its own stages need (kFragmentInputSets); linking drops the rest.
 const char* const kVertexBody = R"(
 attribute vec4 a_position;
 #if HAS_NORMAL
@@ -119,18 +121,21 @@ void main() {
     gl_FrontSecondaryColor = specular;
 #if TEX0 == 2
     gl_TexCoord[0] = vec4(a_texcoord0, 0.0, 1.0);
-#elif TEX0 == 1
+#else
     gl_TexCoord[0] = vec4(0.0, 0.0, 0.0, 1.0);
 #endif
 #if TEX1 == 2
     gl_TexCoord[1] = vec4(a_texcoord1, 0.0, 1.0);
-#elif TEX1 == 1
+#else
     gl_TexCoord[1] = vec4(0.0, 0.0, 0.0, 1.0);
 #endif
 #if TEX2 == 2
     gl_TexCoord[2] = vec4(a_texcoord2, 0.0, 1.0);
-#elif TEX2 == 1
+#else
     gl_TexCoord[2] = vec4(0.0, 0.0, 0.0, 1.0);
+#endif
+#if !FOG
+    gl_FogFragCoord = 0.0;
 #endif
 }
 )";
@@ -212,6 +217,28 @@ std::string StageCode(uint32_t stage, const StageOps& ops, bool* reads_specular)
     return code + "    c = clamp(" + l + " + " + p + " * " + q + ", 0.0, 1.0);\n";
 }
 
+// The inputs a fragment program's code names (the colour always), as FragmentInputs bits.
+uint32_t NamedInputs(const std::string& source) {
+    uint32_t named = 0;
+    if (source.find("gl_SecondaryColor") != std::string::npos) named |= FragmentInputs::Specular;
+    for (uint32_t stage = 0; stage < kProgramStages; ++stage)
+        if (source.find("gl_TexCoord[" + std::to_string(stage) + "]") != std::string::npos)
+            named |= FragmentInputs::TexCoord0 << stage;
+    if (source.find("gl_FogFragCoord") != std::string::npos) named |= FragmentInputs::Fog;
+    return named;
+}
+
+// An expression that reads every input of `inputs`, each colour in full and each coordinate's
+// u and v, as the programs of that set read them.
+std::string ReadEveryInput(uint32_t inputs) {
+    std::string sum = "gl_Color";
+    if (inputs & FragmentInputs::Specular) sum += " + gl_SecondaryColor";
+    for (uint32_t stage = 0; stage < kProgramStages; ++stage)
+        if (inputs & (FragmentInputs::TexCoord0 << stage)) sum += " + gl_TexCoord[" + std::to_string(stage) + "].xyxy";
+    if (inputs & FragmentInputs::Fog) sum += " + vec4(gl_FogFragCoord)";
+    return "(" + sum + ")";
+}
+
 std::string Define(const char* name, uint32_t value) {
     return std::string("#define ") + name + " " + std::to_string(value) + "\n";
 }
@@ -253,6 +280,7 @@ std::string FragmentSource(const ProgramKey& key) {
     if (body.find("u_factor_terms") != std::string::npos) source += "uniform vec4 u_factor_terms[" + std::to_string(stages * 3) + "];\n";
     if (fog) source += "uniform vec4 u_fog;\nuniform vec4 u_fog_color;\n";
     if (alpha_func) source += "uniform vec4 u_alpha_reference;\n";
+    source += "uniform float u_never;\n";
     source += "\nvoid main() {\n    vec4 d = gl_Color;\n";
     if (specular || reads_specular) source += "    vec4 s = gl_SecondaryColor;\n";
     source += "    vec4 c = d;\n" + body;
@@ -268,7 +296,16 @@ std::string FragmentSource(const ProgramKey& key) {
     if (alpha_func >= 1 && alpha_func <= 7)
         source += std::string("    float a = floor(c.a * 255.0 + 0.5), r = u_alpha_reference.x;\n    if (!(") +
                   kPasses[alpha_func] + ")) discard;\n";
-    return source + "    gl_FragColor = c;\n}\n";
+    // GL starts a uniform at zero and u_never is never set, so the colour is always c; the
+    // choice has the program read every input of its set (FragmentInputsOf).
+    return source + "    gl_FragColor = u_never > 0.5 ? " + ReadEveryInput(FragmentInputsOf(source)) + " : c;\n}\n";
+}
+
+uint32_t FragmentInputsOf(const std::string& fragment_source) {
+    const uint32_t named = NamedInputs(fragment_source);
+    for (const uint32_t set : kFragmentInputSets)
+        if ((named & set) == named) return set;
+    return named;
 }
 
 size_t UniformFloats(GlUniform uniform) {

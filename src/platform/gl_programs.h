@@ -89,6 +89,24 @@ inline constexpr uint32_t StageMask = 0x3, AlphaFuncShift = 2, AlphaFuncMask = 0
                           FogShift = 6, FogMask = 0x3u << FogShift, SpecularAdd = 1u << 8;
 }  // namespace FragmentBits
 
+// What a fragment program reads besides the diffuse colour, which all read.
+namespace FragmentInputs {
+inline constexpr uint32_t Specular = 1u << 0, TexCoord0 = 1u << 1, TexCoord1 = 1u << 2, TexCoord2 = 1u << 3,
+                          Fog = 1u << 4, All = 0x1F;
+}  // namespace FragmentInputs
+
+// The sets of inputs the fragment programs read. A software renderer builds a triangle set-up
+// routine (not kept between runs) for each set of inputs its fragment programs read, so every
+// program reads the first of these sets that holds what it needs: the interface, the particles
+// and the models without a highlight the first, the terrain's two textures the second, the
+// highlighted models the third. Each input read costs the renderer work at every triangle and
+// pixel drawn, so the sets are each as small as the draws that use them most need.
+inline constexpr uint32_t kFragmentInputSets[] = {
+    FragmentInputs::TexCoord0 | FragmentInputs::Fog,
+    FragmentInputs::TexCoord0 | FragmentInputs::TexCoord1 | FragmentInputs::Fog,
+    FragmentInputs::Specular | FragmentInputs::TexCoord0 | FragmentInputs::Fog,
+    FragmentInputs::All};
+
 // The operations and arguments of a stage: colour op, args 0, 1, 2, alpha op, args 0, 1, 2.
 using StageOps = std::array<uint32_t, 8>;
 
@@ -121,6 +139,9 @@ ProgramKey ProgramKeyOf(const DeviceStateBlock& state, const ProgramDraw& draw);
 // The program's code, vertex and fragment.
 std::string VertexSource(const ProgramKey& key);
 std::string FragmentSource(const ProgramKey& key);
+
+// The inputs the fragment program reads: a set of kFragmentInputSets.
+uint32_t FragmentInputsOf(const std::string& fragment_source);
 
 // The number of floats each uniform holds.
 size_t UniformFloats(GlUniform uniform);

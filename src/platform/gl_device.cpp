@@ -52,6 +52,10 @@ public:
         uploaded_revision_ = 0;
         sampler_valid_ = false;
     }
+    bool OfDevice(const std::shared_ptr<bool>& alive) const { return alive_ == alive; }
+    // Held past the device that made it and set on a later one, whose GL storage it then uses:
+    // that device gives the storage back when the texture or the device goes.
+    void Adopt(std::shared_ptr<bool> alive) { alive_ = std::move(alive); }
     // Binds to the active unit, uploading changed levels.
     void Bind() {
         if (!name_) glGenTextures(1, &name_);
@@ -431,7 +435,7 @@ private:
 
 }  // namespace
 
-// The programs built at start: the set-ups the game's own zones, weathers, models, particles
+// The programs built as the first frames are shown: the set-ups the game's own zones, weathers, models, particles
 // and interface draw with (the lit terrain's three stages, lit and unlit textured things with
 // and without the alpha test, the screen's textured and plain quads, last), so the first
 // showing of an effect finds them made.
@@ -1208,6 +1212,10 @@ Result GlDevice::SetTextureStageState(uint32_t stage, TextureStageState state, u
 
 Result GlDevice::SetTexture(uint32_t stage, TexturePtr texture) {
     if (has_waiting_ && (stage >= kMaxTextureStages || state_.textures[stage] != texture)) DrawWaiting();
+    if (auto* t = dynamic_cast<GlTexture*>(texture.get()); t && !t->OfDevice(alive_)) {
+        t->Adopt(alive_);
+        RememberMade(&textures_made_, texture);
+    }
     return DeviceBase::SetTexture(stage, std::move(texture));
 }
 

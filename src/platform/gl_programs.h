@@ -8,7 +8,7 @@
 // kind of fog and whether the specular colour is added. Values that change from draw to draw or
 // fade (transforms, lights, material, texture factor, fog colour and range, alpha reference) are
 // uniforms, so a fade never asks for a new program. The programs of the game's own set-ups are
-// built at start; others the first time they are drawn, and kept.
+// built as the first frames are shown; others the first time they are drawn, and kept.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -1053,7 +1053,7 @@ TEST_P(GlBufferTest, BuffersAcrossAResetAndADevice) {
 
 // The window's context outlives a device: a texture or buffer still held when its device goes
 // gives its GL object back then (nothing could delete it later), and a later device draws it
-// again from its CPU copy.
+// again from its CPU copy, into storage that device gives back in turn.
 TEST_P(GlBufferTest, ObjectsHeldPastTheirDeviceGiveBackTheirGlObjects) {
     auto is_buffer = reinterpret_cast<GLboolean (*)(GLuint)>(SDL_GL_GetProcAddress("glIsBuffer"));
     ASSERT_NE(is_buffer, nullptr);
@@ -1086,6 +1086,9 @@ TEST_P(GlBufferTest, ObjectsHeldPastTheirDeviceGiveBackTheirGlObjects) {
     DrawScreenQuad(0, 0, 32, 32, 0xFFFFFFFFu);
     EXPECT_EQ(Pixel(5, 5), 0x00FF00u);
     EXPECT_EQ(Pixel(40, 64), 0x0000FFu);
+    // The storage the later device gave the texture is that device's to give back.
+    device_.reset();
+    EXPECT_EQ(live(), std::pair(0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GlDeviceTest, ::testing::Values(false, true),

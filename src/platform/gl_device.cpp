@@ -312,6 +312,16 @@ void DrawnRange(const DrawCall& call, bool exact, uint32_t* first, uint32_t* n) 
     }
 }
 
+// Which fields a vertex of the format has.
+struct FvfFields {
+    bool pretransformed, has_normal, has_diffuse, has_specular;
+    uint32_t sets;
+};
+FvfFields FieldsOf(uint32_t fvf) {
+    return {(fvf & Fvf::PositionMask) == Fvf::XyzRhw, (fvf & Fvf::Normal) != 0, (fvf & Fvf::Diffuse) != 0,
+            (fvf & Fvf::Specular) != 0, (fvf & Fvf::TexCountMask) >> Fvf::TexCountShift};
+}
+
 // Where each field lies within a vertex of the format.
 struct VertexOffsets {
     uint32_t normal, diffuse, specular, tex;
@@ -435,10 +445,10 @@ private:
 
 }  // namespace
 
-// The programs built as the first frames are shown: the set-ups the game's own zones, weathers, models, particles
-// and interface draw with (the lit terrain's three stages, lit and unlit textured things with
-// and without the alpha test, the screen's textured and plain quads, last), so the first
-// showing of an effect finds them made.
+// The programs built as the first frames are shown: the set-ups the game's own zones, weathers,
+// models, particles and interface draw with (the lit terrain's three stages, lit and unlit
+// textured things with and without the alpha test, the screen's textured and plain quads,
+// last), so the first showing of an effect finds them made.
 std::vector<ProgramKey> FirstPrograms() {
     using Op = TextureOp;
     constexpr uint32_t T = TextureArg::Texture, C = TextureArg::Current, D = TextureArg::Diffuse;
@@ -1264,11 +1274,7 @@ Result GlDevice::DrawNow(const DrawCall& call) {
 Result GlDevice::DrawFixedFunction(const DrawCall& call) {
     LeaveProgram();
     const uint32_t fvf = call.fvf;
-    const bool pretransformed = (fvf & Fvf::PositionMask) == Fvf::XyzRhw;
-    const bool has_normal = (fvf & Fvf::Normal) != 0;
-    const bool has_diffuse = (fvf & Fvf::Diffuse) != 0;
-    const bool has_specular = (fvf & Fvf::Specular) != 0;
-    const uint32_t sets = (fvf & Fvf::TexCountMask) >> Fvf::TexCountShift;
+    const auto [pretransformed, has_normal, has_diffuse, has_specular, sets] = FieldsOf(fvf);
 
     const VertexOffsets offsets = OffsetsOf(fvf);
     const uint32_t normal_offset = offsets.normal, diffuse_offset = offsets.diffuse;
@@ -1592,11 +1598,7 @@ void GlDevice::SetProgramInputs(bool pretransformed, bool lighting, uint32_t sta
 
 Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
     const uint32_t fvf = call.fvf;
-    const bool pretransformed = (fvf & Fvf::PositionMask) == Fvf::XyzRhw;
-    const bool has_normal = (fvf & Fvf::Normal) != 0;
-    const bool has_diffuse = (fvf & Fvf::Diffuse) != 0;
-    const bool has_specular = (fvf & Fvf::Specular) != 0;
-    const uint32_t sets = (fvf & Fvf::TexCountMask) >> Fvf::TexCountShift;
+    const auto [pretransformed, has_normal, has_diffuse, has_specular, sets] = FieldsOf(fvf);
     const VertexOffsets offsets = OffsetsOf(fvf);
     const auto& rs = state_.render_states;
     const bool lighting = !pretransformed && rs[uint32_t(RenderState::Lighting)] != 0;

@@ -217,17 +217,6 @@ std::string StageCode(uint32_t stage, const StageOps& ops, bool* reads_specular)
     return code + "    c = clamp(" + l + " + " + p + " * " + q + ", 0.0, 1.0);\n";
 }
 
-// The inputs a fragment program's code names (the colour always), as FragmentInputs bits.
-uint32_t NamedInputs(const std::string& source) {
-    uint32_t named = 0;
-    if (source.find("gl_SecondaryColor") != std::string::npos) named |= FragmentInputs::Specular;
-    for (uint32_t stage = 0; stage < kProgramStages; ++stage)
-        if (source.find("gl_TexCoord[" + std::to_string(stage) + "]") != std::string::npos)
-            named |= FragmentInputs::TexCoord0 << stage;
-    if (source.find("gl_FogFragCoord") != std::string::npos) named |= FragmentInputs::Fog;
-    return named;
-}
-
 // An expression that reads every input of `inputs`, each colour in full and each coordinate's
 // u and v, as the programs of that set read them.
 std::string ReadEveryInput(uint32_t inputs) {
@@ -301,8 +290,18 @@ std::string FragmentSource(const ProgramKey& key) {
     return source + "    gl_FragColor = u_never > 0.5 ? " + ReadEveryInput(FragmentInputsOf(source)) + " : c;\n}\n";
 }
 
+uint32_t NamedFragmentInputs(const std::string& source) {
+    uint32_t named = 0;
+    if (source.find("gl_SecondaryColor") != std::string::npos) named |= FragmentInputs::Specular;
+    for (uint32_t stage = 0; stage < kProgramStages; ++stage)
+        if (source.find("gl_TexCoord[" + std::to_string(stage) + "]") != std::string::npos)
+            named |= FragmentInputs::TexCoord0 << stage;
+    if (source.find("gl_FogFragCoord") != std::string::npos) named |= FragmentInputs::Fog;
+    return named;
+}
+
 uint32_t FragmentInputsOf(const std::string& fragment_source) {
-    const uint32_t named = NamedInputs(fragment_source);
+    const uint32_t named = NamedFragmentInputs(fragment_source);
     for (const uint32_t set : kFragmentInputSets)
         if ((named & set) == named) return set;
     return named;

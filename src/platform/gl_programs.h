@@ -140,7 +140,10 @@ ProgramKey ProgramKeyOf(const DeviceStateBlock& state, const ProgramDraw& draw);
 std::string VertexSource(const ProgramKey& key);
 std::string FragmentSource(const ProgramKey& key);
 
-// The inputs the fragment program reads: a set of kFragmentInputSets.
+// The inputs a fragment program's code names (the colour always), as FragmentInputs bits.
+uint32_t NamedFragmentInputs(const std::string& fragment_source);
+// The inputs the fragment program is to read: the first of kFragmentInputSets that holds those
+// its code names.
 uint32_t FragmentInputsOf(const std::string& fragment_source);
 
 // The number of floats each uniform holds.

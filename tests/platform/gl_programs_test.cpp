@@ -11,17 +11,6 @@
 namespace platform {
 namespace {
 
-// The inputs the program's code names, as FragmentInputs bits.
-uint32_t NamedIn(const std::string& source) {
-    uint32_t named = 0;
-    if (source.find("gl_SecondaryColor") != std::string::npos) named |= FragmentInputs::Specular;
-    for (uint32_t stage = 0; stage < kProgramStages; ++stage)
-        if (source.find("gl_TexCoord[" + std::to_string(stage) + "]") != std::string::npos)
-            named |= FragmentInputs::TexCoord0 << stage;
-    if (source.find("gl_FogFragCoord") != std::string::npos) named |= FragmentInputs::Fog;
-    return named;
-}
-
 constexpr uint32_t kInterface = FragmentInputs::TexCoord0 | FragmentInputs::Fog;
 constexpr uint32_t kTerrain = FragmentInputs::TexCoord0 | FragmentInputs::TexCoord1 | FragmentInputs::Fog;
 constexpr uint32_t kHighlighted = FragmentInputs::Specular | FragmentInputs::TexCoord0 | FragmentInputs::Fog;
@@ -47,7 +36,7 @@ TEST(GlPrograms, EachProgramReadsTheSmallestInputSetHoldingWhatItsStagesNeed) {
     };
     for (const Case& c : cases) {
         const std::string source = FragmentSource(c.key);
-        EXPECT_EQ(NamedIn(source), c.inputs) << c.what << ":\n" << source;
+        EXPECT_EQ(NamedFragmentInputs(source), c.inputs) << c.what << ":\n" << source;
         EXPECT_EQ(FragmentInputsOf(source), c.inputs) << c.what;
     }
 }
@@ -57,7 +46,7 @@ TEST(GlPrograms, TheGamesSetUpsReadThreeInputSetsBetweenThem) {
     for (const ProgramKey& key : FirstPrograms()) {
         const std::string source = FragmentSource(key);
         const uint32_t inputs = FragmentInputsOf(source);
-        EXPECT_EQ(NamedIn(source), inputs) << source;
+        EXPECT_EQ(NamedFragmentInputs(source), inputs) << source;
         sets.insert(inputs);
     }
     EXPECT_EQ(sets, (std::set<uint32_t>{kInterface, kTerrain, kHighlighted}));

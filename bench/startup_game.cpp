@@ -17,6 +17,7 @@
 #include "game/my_d3d_application.h"
 #include "platform/events.h"
 #include "platform/probe.h"
+#include "platform/text_engine.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/input.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     ChdirToExeDir();
     if (g_phases.Time("probe", [] { return platform::ProbeDirectXVersion(); }) < platform::kDirectXVersionRequired)
         return 3;
+    platform::BeginReadingFontConfiguration();
     g_settings.Load("defaults.dat");
     AllocateFrameTimes();
     g_game_info.ParseCommandLine(command_line.c_str());

@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/probe.h"
 #include "platform/process_signals.h"
+#include "platform/text_engine.h"
 #include "platform/url.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
@@ -55,6 +56,10 @@ int GameMain(const char* command_line) {
         // The game did not start, whatever the player answered: a failure to whoever ran it.
         return 1;
     }
+    // The loading text's font needs fontconfig's configuration, read while the window is made
+    // and shown. Not during the probe: a second thread then slows the GL driver's loading by
+    // more than it saves.
+    platform::BeginReadingFontConfiguration();
 
     if (CreateGame(app, command_line) < 0) {
         // The error box has been shown and asked to quit; the loop releases what was created.

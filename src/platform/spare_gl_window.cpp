@@ -10,15 +10,17 @@ namespace {
 
 SpareGlWindow g_spare;
 
-// The game's window opens at 800 x 600: a spare of that size has the buffers the renderer makes
-// for a drawable the size the game draws at, rather than buffers made twice.
+// The game's window opens at 800 x 600 in the display's centre: a spare of that size has the
+// buffers the renderer makes for a drawable the size the game draws at, rather than buffers
+// made twice, and is not moved (each move and resize waits on the display).
 constexpr int kSpareWidth = 800, kSpareHeight = 600;
 
 // A hidden window and its context with the attributes given; false with the reason when
 // either cannot be made (nothing is left then).
 bool MakeHiddenGlWindow(bool depth_buffer, SpareGlWindow* made, std::string* error) {
     SetGlWindowAttributes(depth_buffer);
-    SDL_Window* window = SDL_CreateWindow("", 0, 0, kSpareWidth, kSpareHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kSpareWidth, kSpareHeight,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) {
         if (error) *error = std::string("a GL window: ") + SDL_GetError();
         return false;

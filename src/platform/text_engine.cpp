@@ -10,6 +10,8 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <future>
+#include <system_error>
 
 #include "platform/paths.h"
 
@@ -44,17 +46,40 @@ uint32_t NextCodePoint(std::u16string_view text, size_t* i) {
 
 bool IsBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 
+// fontconfig's first use reads its configuration whole; two threads starting it at once would
+// each read it all. So it is read once, and every use waits for that one reading.
+const std::shared_future<bool>& FontConfiguration() {
+    static const std::shared_future<bool> read = [] {
+        auto read_it = [] { return FcInit() == FcTrue; };
+        try {
+            return std::async(std::launch::async, read_it).share();
+        } catch (const std::system_error&) {
+            // No thread to spare: the first use reads it.
+            return std::async(std::launch::deferred, read_it).share();
+        }
+    }();
+    return read;
+}
+
+bool FontConfigurationRead() {
+    // Each waiter waits through its own copy of the shared state.
+    const std::shared_future<bool> read = FontConfiguration();
+    return read.get();
+}
+
 }  // namespace
+
+void BeginReadingFontConfiguration() { FontConfiguration(); }
 
 bool RegisterFontFile(const std::string& path) {
     // fontconfig opens the file by its name: a FIFO or a device must not get that far.
-    if (!IsRegularFile(path) || !FcInit()) return false;
+    if (!IsRegularFile(path) || !FontConfigurationRead()) return false;
     const std::string system_path = SystemPath(path);
     return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(system_path.c_str())) == FcTrue;
 }
 
 std::string FindFontFile(const std::string& face, int32_t weight, bool italic) {
-    if (!FcInit()) return {};
+    if (!FontConfigurationRead()) return {};
     const char* alias = AliasOf(face);
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(alias ? alias : face.c_str()));

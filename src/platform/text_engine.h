@@ -41,6 +41,11 @@ struct TextTarget {
     uint32_t pitch = 0;
 };
 
+// Starts reading the system's font configuration and font caches (several milliseconds) on a
+// thread of its own, so that a start can do it while its window is shown; the first font found
+// or registered waits for it, and reads it itself when nothing began it. Later calls do nothing.
+void BeginReadingFontConfiguration();
+
 // Makes the fonts' files known to fontconfig for the rest of the run. False when the path names
 // no regular file or fontconfig cannot read it as a font.
 bool RegisterFontFile(const std::string& path);

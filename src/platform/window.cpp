@@ -48,8 +48,13 @@ bool MakeOwnWindow(const WindowConfig& config, SpareGlWindow* made, std::string*
 // The start-up probe's hidden window, made into a window of this kind.
 void AdoptSpareWindow(const WindowConfig& config, const SpareGlWindow& spare) {
     SDL_SetWindowTitle(spare.window, config.title.c_str());
-    SDL_SetWindowSize(spare.window, int(config.client_width), int(config.client_height));
-    SDL_SetWindowPosition(spare.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    // The spare is made centred: only one of another size is resized and centred anew.
+    int width = 0, height = 0;
+    SDL_GetWindowSize(spare.window, &width, &height);
+    if (width != int(config.client_width) || height != int(config.client_height)) {
+        SDL_SetWindowSize(spare.window, int(config.client_width), int(config.client_height));
+        SDL_SetWindowPosition(spare.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
     SDL_SetWindowResizable(spare.window, SDL_TRUE);
     if (!config.hidden) SDL_ShowWindow(spare.window);
 }

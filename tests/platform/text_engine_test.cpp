@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "platform/text_engine.h"
 #include "support/temp_dir.h"
@@ -57,6 +59,19 @@ TEST(TextEngine, WindowsFacesResolveToTheirStandIns) {
     auto f = Arial(30);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->FamilyName(), "Liberation Sans");
+}
+
+// A start begins reading the configuration early; fonts asked for meanwhile, from any thread,
+// wait for that reading and find the same faces.
+TEST(TextEngine, FacesAreFoundWhileTheConfigurationIsStillBeingRead) {
+    BeginReadingFontConfiguration();
+    std::vector<std::string> found(4);
+    std::vector<std::thread> finders;
+    for (std::string& file : found) finders.emplace_back([&file] { file = FindFontFile("Arial", 700, false); });
+    for (std::thread& finder : finders) finder.join();
+    for (const std::string& file : found) EXPECT_NE(file.find("LiberationSans-Bold"), std::string::npos) << file;
+    BeginReadingFontConfiguration();
+    EXPECT_EQ(FindFontFile("Arial", 700, false), found[0]);
 }
 
 TEST(TextEngine, LineHeightFollowsTheRequestedHeight) {

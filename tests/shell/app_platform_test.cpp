@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <SDL2/SDL.h>
 
@@ -43,11 +44,11 @@ protected:
         ASSERT_NE(platform::PeekSpareGlWindow(), nullptr);
         probed = SDL_GetWindowID(platform::PeekSpareGlWindow()->window);
     }
-    std::unique_ptr<platform::Window> Open(bool depth_buffer) {
+    std::unique_ptr<platform::Window> Open(bool depth_buffer, uint32_t width = 320, uint32_t height = 240) {
         platform::WindowConfig config;
         config.title = "Probed";
-        config.client_width = 320;
-        config.client_height = 240;
+        config.client_width = width;
+        config.client_height = height;
         config.depth_buffer = depth_buffer;
         std::string error;
         auto window = platform::Window::Open(config, &error);
@@ -84,6 +85,21 @@ TEST_F(ProbedWindow, AWindowOfAnotherKindIsMadeAfresh) {
     EXPECT_EQ(SDL_GetWindowFromID(probed), nullptr);
     EXPECT_EQ(platform::PeekSpareGlWindow(), nullptr);
     EXPECT_TRUE(window->IsShown());
+}
+
+// Centred on its display at the size asked for, whether the probe's window had that size
+// already (the game's own, which is not moved) or not.
+TEST_F(ProbedWindow, TheGameWindowIsCentredAtTheSizeAskedFor) {
+    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{320, 240}}) {
+        ASSERT_EQ(platform::ProbeDirectXVersion(), platform::kDirectXVersionRequired);
+        auto window = Open(true, uint32_t(width), uint32_t(height));
+        ASSERT_TRUE(window);
+        SDL_Rect display{};
+        ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window->NativeHandle()), &display), 0);
+        const int32_t left = display.x + (display.w - width) / 2, top = display.y + (display.h - height) / 2;
+        EXPECT_EQ(window->Bounds(), (platform::WindowRect{left, top, left + width, top + height}))
+            << width << " x " << height;
+    }
 }
 
 TEST(Browser, SwitchedOffOpeningCountsAsDone) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/process_signals.h"
 #include "shell/device_dialog_model.h"
 #include "shell/device_dialog_view.h"
 #include "shell/file_helpers.h"
@@ -499,6 +500,8 @@ bool CD3DApplication::TranslateAccelerator(const platform::WindowMessage& messag
 
 int32_t CD3DApplication::Run() {
     using namespace platform;
+    // The loop reads a quit signal between frames from here on; before, nothing did.
+    AnswerQuitSignalsFromNowOn();
     int32_t exit_code = 0;
     while (true) {
         if (b_quit_requested) Close();

@@ -11,10 +11,10 @@
 #include "script/script.h"
 #include "script/script_budget.h"
 #include "script/script_code_cache.h"
+#include "script/script_line_placer.h"
 #include "shell/log_once.h"
 #include "shell/zip_archive.h"
 
-class CScriptLineSite;
 class CScriptParse;
 class CTextParse;
 
@@ -77,8 +77,9 @@ public:
 
     // Nesting of running script functions (see CScriptFunction::kMaxCallDepth).
     int32_t i_call_depth = 0;
-    // The innermost script line at work, while it is (see CScriptLineSite).
-    CScriptLineSite* p_line_site = nullptr;
+    // The innermost script line at work, while it is, and what places the errors logged
+    // meanwhile (see CScriptLineSite).
+    CScriptLinePlacer line_placer;
     // What scripts may do between two draws (see ScriptBudget). A script stopped by it owes
     // the rest of its run, which goes on at the next step: every run of the script in the step
     // spends from its share, whoever started the run, and so does the work done for it by the

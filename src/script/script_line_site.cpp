@@ -1,27 +1,12 @@
 #include "script/script_line_site.h"
 
-#include "script/script_engine.h"
-#include "shell/app_context.h"
-
-CScriptLineSite::CScriptLineSite(CScriptEngine* engine, const char* script_path, int32_t line)
-    : p_engine(engine),
-      p_outer(engine->p_line_site),
-      p_listener(p_outer ? p_outer->p_listener : g_app.p_log_listener),
-      st_script_path(script_path),
-      i_line(line) {
-    engine->p_line_site = this;
-    g_app.p_log_listener = this;
+void CScriptLineSite::ReportLine() {
+    g_app.p_log_listener = p_placer->p_listener;
+    LogError("(File: %s - Line %d)", st_script_path, int(i_line));
+    g_app.p_log_listener = p_placer;
 }
 
-CScriptLineSite::~CScriptLineSite() {
-    // The line goes past the outer sites: it names this line, not theirs.
-    g_app.p_log_listener = p_listener;
-    if (b_error) LogError("(File: %s - Line %d)", st_script_path, int(i_line));
-    g_app.p_log_listener = p_outer ? static_cast<CLogListener*>(p_outer) : p_listener;
-    p_engine->p_line_site = p_outer;
-}
-
-void CScriptLineSite::OnLogLine(LogKind kind, const char* text, const char* line) {
-    if (kind == LogKind::Error && b_placing) b_error = true;
+void CScriptLinePlacer::OnLogLine(LogKind kind, const char* text, const char* line) {
+    if (kind == LogKind::Error && p_site) p_site->MarkError();
     if (p_listener) p_listener->OnLogLine(kind, text, line);
 }

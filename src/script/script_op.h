@@ -62,6 +62,8 @@ struct CScriptOp {
     const CScriptVarBase& Target() const { return b_has_target ? p_values[0] : NoValue(); }
     const CScriptVarBase& Arg(int k) const { return k < ArgCount() ? p_values[FirstArg() + k] : NoValue(); }
     int ArgCount() const { return i_value_count - FirstArg(); }
+    // The arguments in order, ArgCount() of them.
+    const CScriptVarBase* Args() const { return p_values.get() + FirstArg(); }
     bool HasTarget() const { return b_has_target; }
     // The same for writing: a value the op does not have yet is made (of type none). Making one
     // moves the op's values, so it is done only while parsing, which ends by making every value

@@ -71,6 +71,9 @@ struct CScriptOp {
     // op point at them.
     CScriptVarBase& WritableTarget();
     CScriptVarBase& WritableArg(int k);
+    // Makes room at once for the target (when asked) and that many arguments, values of type
+    // none: the parser, which knows how many values a statement has, moves them only once.
+    void Reserve(bool target, int args);
 
     int32_t i_op = OP_NOTHING;
     int32_t i_callee_script = -1;

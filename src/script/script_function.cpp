@@ -1,5 +1,6 @@
 #include "script/script_function.h"
 
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -165,17 +166,16 @@ inline bool CScriptFunction::RunWritten(CScript* script, CScriptFunctionRun& run
     // The budget is the step's: every run of the script in the step spends from it, so that
     // many short runs (a function other scripts call again and again) meet it as one long
     // run does.
-    if (script->u_budget_step != engine->u_step) {
-        script->u_budget_step = engine->u_step;
-        script->i_ops_left = script->i_ops_given = engine->FreshRunShare();
-        script->i_own_ops_at_step = script->i_own_ops;
-        script->i_paid_work_at_step = script->i_paid_work;
-    }
+    if (script->u_budget_step != engine->u_step) engine->GiveStepShare(script);
     ++engine->i_call_depth;
     ++script->i_run_depth;
+    // The script at work pays for what is charged while its ops run.
+    CScript* const outer = engine->account.p_at_work;
+    engine->account.p_at_work = script;
     const bool waited = RunOps(script, run, start);
+    engine->account.p_at_work = outer;
     --engine->i_call_depth;
-    if (script->i_run_depth == 1 && !waited && script->v_owed.empty()) script->i_paid_at_rest = script->Paid();
+    if (script->i_run_depth == 1 && !waited && script->v_owed.empty()) script->Rest();
     if (--script->i_run_depth == 0 && script->b_kill_pending) {
         // The script was killed while one of its functions ran; this object goes with it.
         engine->DeleteScript(script->i_index);
@@ -193,9 +193,9 @@ namespace {
 class CallWork {
 public:
     explicit CallWork(CScript* caller)
-        : caller_(caller), work_(g_script_engine_self->i_work_done), paid_(caller->Paid()) {}
+        : caller_(caller), work_(g_script_engine_self->account.i_work_done), paid_(caller->Paid()) {}
     ~CallWork() {
-        const int64_t others = (g_script_engine_self->i_work_done - work_) - (caller_->Paid() - paid_);
+        const int64_t others = (g_script_engine_self->account.i_work_done - work_) - (caller_->Paid() - paid_);
         if (others <= 0) return;
         caller_->i_ops_left -= others;
         caller_->i_paid_work += others;
@@ -285,8 +285,8 @@ void CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step,
     CScript* callee_script = nullptr;
     CScriptFunction* callee = Callee(*step.op, script, &callee_script);
     if (!callee) return;
-    CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     CallWork work(script);
+    CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
     lease.Filled(FillCallRecord(*script, step, record), *callee);
@@ -309,8 +309,8 @@ void CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step,
 
 void CScriptFunction::RunOwnCall(CScript* script, const CScriptStep& step, int index, bool* stop) {
     CScriptEngine* engine = g_script_engine_self;
-    CScriptLineSite site(engine, script->st_path, LineOf(index));
     CallWork work(script);
+    CScriptLineSite site(engine, script->st_path, LineOf(index));
     // The callee never reads its record, and leaves it as it was: one is filled only for what
     // working out the arguments does (text expanded and charged, the errors of a bad one).
     if (step.args) {
@@ -327,8 +327,8 @@ void CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, in
     CScriptEngine* engine = g_script_engine_self;
     // A native of another script is called while that script is there.
     if (step.op->i_callee_script != kScriptSelf && !engine->FindScript(step.op->i_callee_script)) return;
-    CScriptLineSite site(engine, script->st_path, LineOf(index));
     CallWork work(script);
+    CScriptLineSite site(engine, script->st_path, LineOf(index));
     RecordLease lease(engine);
     CScriptPassVars& record = lease.record();
     lease.Filled(FillCallRecord(*script, step, record), *step.callee);
@@ -339,22 +339,31 @@ void CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, in
 
 void CScriptFunction::WaitAsAsked(CScript* script, int ms, int index) {
     script->b_out_of_ops_logged = false;
-    script->i_paid_at_rest = script->Paid();
+    script->Rest();
     script->SetWait(ms, i_index, index);
 }
 
-bool CScriptFunction::StopUntilNextStep(CScript* script, int index) {
+bool CScriptFunction::StopUntilNextStep(CScript* script, int index, int at) {
     CScriptEngine* engine = g_script_engine_self;
     // Said once a stretch without waiting has run past what one script may do in a step; a
     // stop only for the step's shared bound defers the work and is no fault of the script's.
     const int64_t unrested = script->Paid() - script->i_paid_at_rest;
+    if (unrested >= engine->budget.i_run_ops && script->b_ending) {
+        // An ONKILL that runs as long as a burst without waiting would keep its script for ever.
+        char cut[400];
+        std::snprintf(cut, sizeof cut, "it ran %lld ops without waiting (in %s, File: %s - Line %d)",
+                      static_cast<long long>(unrested), st_name, script->st_path, int(LineOf(at)));
+        engine->DeleteNow(script->i_index, cut);
+        return true;
+    }
     if (!script->b_out_of_ops_logged && unrested >= engine->budget.i_run_ops) {
         const long long own = script->i_own_ops - script->i_own_ops_at_step;
         const long long others = script->i_paid_work - script->i_paid_work_at_step;
-        LogError("Script %s ran %lld ops without waiting (in %s); in this step %lld of its own and %lld done for "
-                 "it by its calls, of the %lld it could spend; it goes on at its next step.",
-                 script->st_path, static_cast<long long>(unrested), st_name, own, others,
-                 static_cast<long long>(script->i_ops_given));
+        LogError("Script %s ran %lld ops without waiting (in %s, stopped at File: %s - Line %d); in this step %lld "
+                 "of its own and %lld done for it by its calls, of the %lld it could spend; it goes on at its next "
+                 "step.",
+                 script->st_path, static_cast<long long>(unrested), st_name, script->st_path, int(LineOf(at)), own,
+                 others, static_cast<long long>(script->i_ops_given));
         script->b_out_of_ops_logged = true;
     }
     engine->OweRun(script, CScript::OwedRun{i_index, index, false});
@@ -430,8 +439,8 @@ void CScriptFunction::RunAssignCall(CScript* script, const CScriptStep& step, in
     CScript* callee_script = nullptr;
     CScriptFunction* callee = Callee(*step.op, script, &callee_script);
     if (!callee) return;
-    CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     CallWork work(script);
+    CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
     lease.Filled(FillCallRecord(*script, step, record), *callee);
@@ -445,8 +454,8 @@ void CScriptFunction::RunAssignCall(CScript* script, const CScriptStep& step, in
 void CScriptFunction::RunAssignNative(CScript* script, const CScriptStep& step, int index) {
     CScriptEngine* engine = g_script_engine_self;
     if (step.op->i_callee_script != kScriptSelf && !engine->FindScript(step.op->i_callee_script)) return;
-    CScriptLineSite site(engine, script->st_path, LineOf(index));
     CallWork work(script);
+    CScriptLineSite site(engine, script->st_path, LineOf(index));
     RecordLease lease(engine);
     CScriptPassVars& record = lease.record();
     lease.Filled(FillCallRecord(*script, step, record), *step.callee);
@@ -478,7 +487,7 @@ inline bool FastModify(const CScriptStep& step, Operation operation) {
 // Takes ops from the budget of the script's step; true when it is spent.
 inline bool SpendOps(CScript* script, int32_t ops) {
     script->i_own_ops += ops;
-    g_script_engine_self->i_work_done += ops;
+    g_script_engine_self->account.i_work_done += ops;
     return (script->i_ops_left -= ops) < 0;
 }
 
@@ -569,7 +578,7 @@ go_to:
         PELLOVAR_NEXT_STEP();
     }
     if (SpendOps(script, step->ops)) [[unlikely]]
-        return StopUntilNextStep(script, step->jump);
+        return StopUntilNextStep(script, step->jump, i);
     i = step->jump;
     PELLOVAR_NEXT_STEP();
 call:
@@ -611,7 +620,7 @@ assign_native:
 called:
     ++i;
     if (SpendOps(script, kScriptOpsPerCall)) [[unlikely]]
-        return StopUntilNextStep(script, i);
+        return StopUntilNextStep(script, i, i - 1);
     PELLOVAR_NEXT_STEP();
 unhandled:
     ReportUnhandled(*script, *step->op, i);

@@ -11,6 +11,8 @@ class CScriptLineSite;
 class CScriptLinePlacer : public CLogListener {
 public:
     void OnLogLine(LogKind kind, const char* text, const char* line) override;
+    // The innermost line's say.
+    bool AdmitLine(LogKind kind, const char* text) override;
 
     // The listener before the outermost line, and the innermost line at work (null when none is).
     CLogListener* p_listener = nullptr;

@@ -5,7 +5,9 @@
 // is invalid."); once the line's work is done, one more error line says which script and line
 // it was, in the form the script reader uses: "(File: mod\mymod\script\init.c - Line 12)". A
 // line that runs script lines of its own (a call of a script function, EntRunFunction) has the
-// errors of those named by their own lines, and only by them.
+// errors of those named by their own lines, and only by them. Every line written meanwhile is
+// charged to the script at work, and the same error from one script line is written only so
+// often in a step (see CScriptAccount::AdmitLine).
 //
 // Every call a script makes opens one, so it is opened and closed inline; only the outermost
 // puts the engine's placer (see CScriptLinePlacer) in the log's way.
@@ -18,18 +20,20 @@
 class CScriptLineSite {
 public:
     CScriptLineSite(CScriptEngine* engine, const char* script_path, int32_t line)
-        : p_placer(&engine->line_placer), p_outer(p_placer->p_site), st_script_path(script_path), i_line(line) {
+        : p_engine(engine), p_outer(engine->line_placer.p_site), st_script_path(script_path), i_line(line) {
+        CScriptLinePlacer& placer = engine->line_placer;
         if (!p_outer) {
-            p_placer->p_listener = g_app.p_log_listener;
-            g_app.p_log_listener = p_placer;
+            placer.p_listener = g_app.p_log_listener;
+            g_app.p_log_listener = &placer;
         }
-        p_placer->p_site = this;
+        placer.p_site = this;
     }
     ~CScriptLineSite() {
         if (b_error) [[unlikely]]
             ReportLine();
-        p_placer->p_site = p_outer;
-        if (!p_outer) g_app.p_log_listener = p_placer->p_listener;
+        CScriptLinePlacer& placer = p_engine->line_placer;
+        placer.p_site = p_outer;
+        if (!p_outer) g_app.p_log_listener = placer.p_listener;
     }
     CScriptLineSite(const CScriptLineSite&) = delete;
     CScriptLineSite& operator=(const CScriptLineSite&) = delete;
@@ -38,6 +42,9 @@ public:
     void MarkError() {
         if (b_placing) b_error = true;
     }
+    // Whether a line logged while this is the innermost line is written (see
+    // CLogListener::AdmitLine).
+    bool AdmitLine(LogKind kind, const char* text);
 
     // While false, errors pass without being placed: a script's own LogError line is the mod
     // maker's message, which says what it means.
@@ -48,7 +55,7 @@ private:
     // one is marked by it.
     [[gnu::cold, gnu::noinline]] void ReportLine();
 
-    CScriptLinePlacer* p_placer;
+    CScriptEngine* p_engine;
     CScriptLineSite* p_outer;
     const char* st_script_path;
     int32_t i_line;

@@ -72,8 +72,25 @@ public:
         std::fprintf(stderr, "phase %-22s %7.1f ms\n", "exec", ms);
     }
 
+    // The time the main thread was ready to run but waited for a CPU since main began (the
+    // kernel's schedstat): on a loaded machine, the start without the load is roughly the whole
+    // less this.
+    void Runnable() const {
+        if (on_) std::fprintf(stderr, "runnable %.1f ms\n", (RunnableNanoseconds() - runnable_at_main_) / 1e6);
+    }
+
 private:
+    static double RunnableNanoseconds() {
+        unsigned long long running = 0, waiting = 0;
+        if (FILE* stat = std::fopen("/proc/thread-self/schedstat", "r")) {
+            if (std::fscanf(stat, "%llu %llu", &running, &waiting) != 2) waiting = 0;
+            std::fclose(stat);
+        }
+        return double(waiting);
+    }
+
     bool on_;
+    double runnable_at_main_ = RunnableNanoseconds();
     std::optional<std::chrono::steady_clock::time_point> step_start_;
 };
 PhaseClock g_phases;
@@ -153,6 +170,7 @@ int main(int argc, char** argv) {
     app.b_clip_cursor_fullscreen = 0;
     if (!g_game_info.b_windowed) app.SwitchFullscreen();
     if (!g_phases.Time("to the first frame", [&] { return RunToFirstFrame(app); })) return 5;
+    g_phases.Runnable();
     const char done = 1;
     const bool told = write(pipe_fd, &done, 1) == 1;
     // The settings file stays as it was: the benchmark must not change the game's next start.

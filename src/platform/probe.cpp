@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/gl_driver_preload.h"
 #include "platform/spare_gl_window.h"
 #include "platform/window.h"
 
 namespace platform {
+namespace {
 
-uint32_t ProbeDirectXVersion() {
+uint32_t ProbeVideoAndGl() {
     std::string error;
     if (!StartVideo(&error)) {
         std::fprintf(stderr, "Couldn't start %s\r\n", error.c_str());
@@ -29,6 +31,16 @@ uint32_t ProbeDirectXVersion() {
         return 0x0700;
     }
     return kDirectXVersionRequired;
+}
+
+}  // namespace
+
+uint32_t ProbeDirectXVersion() {
+    // The driver loads beside SDL's video start (gl_driver_preload.h).
+    BeginLoadingGlDriver();
+    const uint32_t version = ProbeVideoAndGl();
+    EndLoadingGlDriver();
+    return version;
 }
 
 }  // namespace platform

@@ -1,0 +1,41 @@
+// The GL driver loaded on a thread of its own beside SDL's video start.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdlib>
+
+#include <SDL2/SDL.h>
+
+#include "platform/gl_driver_preload.h"
+#include "platform/probe.h"
+
+namespace {
+
+int OpenDescriptors() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir)) ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// The thread loads the driver over a connection of its own and the end closes that connection:
+// the process keeps nothing of the loading but the libraries. It is done once a run, and not
+// once video has started (the driver is loaded by then).
+TEST(GlDriverLoading, LoadsOnceBeforeVideoAndLeavesNoConnectionOpen) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+    if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "needs a process of its own (ctest runs each test alone)";
+    const int descriptors = OpenDescriptors();
+    platform::BeginLoadingGlDriver();
+    EXPECT_TRUE(platform::EndLoadingGlDriver());
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    platform::BeginLoadingGlDriver();
+    EXPECT_FALSE(platform::EndLoadingGlDriver());
+    // The probe after it gets its context as ever.
+    EXPECT_EQ(platform::ProbeDirectXVersion(), platform::kDirectXVersionRequired);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "game/first_draws.h"
 #include "game/game_info.h"
 #include "game/my_d3d_application.h"
 #include "platform/events.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
     ChdirToExeDir();
     if (g_phases.Time("probe", [] { return platform::ProbeDirectXVersion(); }) < platform::kDirectXVersionRequired)
         return 3;
+    BeginWarmingUpFirstFrame();
     platform::BeginReadingFontConfiguration();
     g_settings.Load("defaults.dat");
     AllocateFrameTimes();

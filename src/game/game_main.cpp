@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "game/first_draws.h"
 #include "game/game_info.h"
 #include "game/my_d3d_application.h"
 #include "platform/address_space.h"
@@ -68,6 +69,7 @@ int GameMain(const char* command_line) {
         // The game did not start, whatever the player answered: a failure to whoever ran it.
         return 1;
     }
+    BeginWarmingUpFirstFrame();
     // The loading text's font needs fontconfig's configuration, read while the window is made
     // and shown. Not during the probe: a second thread then slows the GL driver's loading by
     // more than it saves.
@@ -76,11 +78,14 @@ int GameMain(const char* command_line) {
     if (CreateGame(app, command_line) < 0) {
         // The error box has been shown and asked to quit; the loop releases what was created.
         app.Run();
+        platform::EndWarmingUp();
         FreeFrameTimes();
         return 1;
     }
     if (!g_game_info.b_windowed) app.SwitchFullscreen();
-    return app.Run();
+    const int status = app.Run();
+    platform::EndWarmingUp();
+    return status;
 }
 
 int CreateGame(CMyD3DApplication& app, const char* command_line) {

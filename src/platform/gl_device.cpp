@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,12 @@
 #include "platform/vertex_lighting.h"
 
 namespace platform {
+
+namespace {
+// What the devices on this thread draw and present, for those who watch it.
+thread_local std::function<bool(const DrawSetUp&)> g_set_up_watcher;
+thread_local uint64_t g_frames_presented = 0;
+}  // namespace
 
 // The entry points beyond GL 1.1, from the context.
 using ActiveTextureFn = void(APIENTRYP)(GLenum);
@@ -102,8 +109,9 @@ public:
     }
 
 private:
+    // Textures are made on every thread that draws (draw_warm_up.h).
     static uint64_t NextSerial() {
-        static uint64_t next = 0;
+        static std::atomic<uint64_t> next{0};
         return ++next;
     }
     uint64_t serial_;
@@ -691,6 +699,7 @@ Result GlDevice::Present() {
     DrawWaiting();
     if (!window_) return Result::InvalidCall;
     SDL_GL_SwapWindow(window_);
+    ++g_frames_presented;
     // The programs of the game's set-ups, a few a frame once a frame has been shown: the start
     // waits for none of them, and they are there before most are first drawn.
     programs_.LinkLater(2);
@@ -1262,7 +1271,13 @@ Result GlDevice::ExecuteDraw(const DrawCall& call) {
     return Result::Ok;
 }
 
+void WatchDrawSetUps(std::function<bool(const DrawSetUp&)> watcher) { g_set_up_watcher = std::move(watcher); }
+bool WatchingDrawSetUps() { return bool(g_set_up_watcher); }
+uint64_t FramesPresented() { return g_frames_presented; }
+
 Result GlDevice::DrawNow(const DrawCall& call) {
+    if (g_set_up_watcher && !g_set_up_watcher(DrawSetUpOf(state_, call, ActiveStages(state_, texture_units_))))
+        g_set_up_watcher = nullptr;
     if (foreign_drawings_ != ForeignGlDrawings()) ForgetGlState();
     if (programs_.Built()) {
         const uint32_t stages = ActiveStages(state_, texture_units_);
@@ -1653,6 +1668,18 @@ Result GlDevice::DrawThroughProgram(const DrawCall& call, uint32_t stages) {
             unit_bias_[unit] = bias;
             unit_bias_known_[unit] = true;
         }
+    }
+    // The units past the draw's stages are left with nothing: the renderer builds its code from
+    // what every unit holds, sampled or not, so a draw's code then follows from its own state
+    // alone, whatever drew before it (which a warm-up drawing the same state relies on).
+    for (uint32_t unit = stages; unit < std::min(texture_units_, kProgramStages); ++unit) {
+        if (bound_[unit] == kNothingBound && unit_bias_known_[unit] && unit_bias_[unit] == 0.0f) continue;
+        gl_->ActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 0.0f);
+        bound_[unit] = kNothingBound;
+        unit_bias_[unit] = 0.0f;
+        unit_bias_known_[unit] = true;
     }
 
     GlVertexBuffer* vertex_copy = OwnCopy(call.vertex_buffer);

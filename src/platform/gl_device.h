@@ -7,10 +7,12 @@
 // world space through the current view, the projection from depth 0..1 to -1..1, stages into
 // texture-environment combine).
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/device_base.h"
+#include "platform/draw_set_up.h"
 #include "platform/gl_buffers.h"
 #include "platform/gl_programs.h"
 #include "platform/gl_state_cache.h"
@@ -25,6 +27,15 @@ struct GlFunctions;
 // The set-ups of the fixed-function state the game's own content draws with, whose programs
 // the device builds as its first frames are shown.
 std::vector<ProgramKey> FirstPrograms();
+
+// Told the set-up of every draw the devices on this thread hand GL (a draw held back, when it
+// is drawn), before it is drawn; returns whether it goes on watching. How the record of what a
+// start draws is made (draw_set_up.h), and how the start's first frame waits for what the
+// warm-up builds (draw_warm_up.h). None by default.
+void WatchDrawSetUps(std::function<bool(const DrawSetUp&)> watcher);
+bool WatchingDrawSetUps();
+// How many frames the devices on this thread have presented.
+uint64_t FramesPresented();
 
 class GlDevice : public DeviceBase, private WaitingDrawHolder {
 public:
@@ -117,7 +128,9 @@ private:
     // The LOD bias each unit was given.
     std::array<float, kProgramStages> unit_bias_{};
     std::array<bool, kProgramStages> unit_bias_known_{};
-    // The texture each unit has bound: a texture's serial, 0 for the white stand-in, ~0 unknown.
+    // The texture each unit has bound: a texture's serial, 0 for the white stand-in,
+    // kNothingBound for none, ~0 unknown.
+    static constexpr uint64_t kNothingBound = ~uint64_t(0) - 1;
     std::array<uint64_t, kMaxTextureStages> bound_{};
     uint64_t foreign_drawings_ = 0;
     DrawCall waiting_;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/address_space.h"
 #include "platform/shared_library.h"
 
 namespace platform {
@@ -18,6 +19,7 @@ struct DriverLoading {
     std::thread thread;
     Display* connection = nullptr;  // the thread's, written by it, read after the join
     bool begun = false;
+    bool threads_ready = false;
 };
 DriverLoading g_loading;
 
@@ -49,15 +51,18 @@ void BeginLoadingGlDriver() {
     g_loading.begun = true;
     const char* display = std::getenv("DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!display || !*display || (driver && std::strcmp(driver, "x11") != 0)) return;
+    if (!display || !*display || (driver && std::strcmp(driver, "x11") != 0) || MeasureAddressSpace().limited) return;
     // Two threads use Xlib from here on (each its own connection).
     if (!XInitThreads()) return;
+    g_loading.threads_ready = true;
     try {
         g_loading.thread = std::thread(LoadDriver, &g_loading.connection);
     } catch (const std::system_error&) {
         // Without a thread the main thread loads the driver itself, as it always could.
     }
 }
+
+bool GlDriverLoadingBegan() { return g_loading.threads_ready; }
 
 bool EndLoadingGlDriver() {
     if (!g_loading.thread.joinable()) return false;

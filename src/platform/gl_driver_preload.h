@@ -11,9 +11,13 @@
 // loaded, so the driver is never unloaded in between.
 namespace platform {
 
-// Starts the loading, once a run, on an X display that SDL will use (later calls, and a run
-// without one, do nothing). Must come before SDL starts video.
+// Starts the loading, once a run, on an X display that SDL will use (later calls, a run without
+// one, and one under an address-space limit, do nothing). Must come before SDL starts video.
 void BeginLoadingGlDriver();
+
+// Whether the loading was begun, with Xlib made ready for threads before SDL started video (other
+// threads that draw beside the game's use that: draw_warm_up.h).
+bool GlDriverLoadingBegan();
 
 // Waits for the loading to end and closes its connection. Call it once the main thread has made
 // its GL context (or has failed to). True when the thread had the driver loaded; false when

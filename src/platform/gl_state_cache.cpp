@@ -3,7 +3,8 @@
 namespace platform {
 
 namespace {
-uint64_t foreign_drawings = 0;
+// GL's current context is the thread's: so is what was drawn on it.
+thread_local uint64_t foreign_drawings = 0;
 }  // namespace
 
 uint64_t ForeignGlDrawings() { return foreign_drawings; }

@@ -45,8 +45,8 @@ private:
     std::array<bool, kBlockCount> valid_{};
 };
 
-// Counts the frames that other code drew with GL; a device that sees the count move forgets
-// what it told GL.
+// Counts the frames that other code drew with GL on this thread's context; a device that sees
+// the count move forgets what it told GL.
 uint64_t ForeignGlDrawings();
 void NoteForeignGlDrawing();
 

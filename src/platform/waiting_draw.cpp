@@ -2,9 +2,10 @@
 
 namespace platform {
 namespace {
-// Draws are made on the one thread that owns the GL context.
-WaitingDrawHolder* g_holder = nullptr;
-WaitingDrawHolder* g_program_holder = nullptr;
+// A GL context is current on one thread, and the draws on it are made there: what a thread's
+// devices hold back is that thread's.
+thread_local WaitingDrawHolder* g_holder = nullptr;
+thread_local WaitingDrawHolder* g_program_holder = nullptr;
 }  // namespace
 
 void HoldWaitingDraw(WaitingDrawHolder* holder) {

@@ -5,6 +5,7 @@
 // the device calls FlushWaitingDraw first, so the held draw comes out as if drawn when asked.
 // A device also keeps its GLSL program current between its draws; the same call has it put
 // the program away, so what draws beside it draws with GL's own pipeline.
+// All of it is per thread, as the GL context a device draws on is current on one thread.
 
 namespace platform {
 

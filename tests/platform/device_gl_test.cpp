@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -363,6 +364,37 @@ TEST_P(GlDeviceTest, SecondStageBlendsByTextureAlpha) {
     device_->SetRenderState(RenderState::DestBlend, BlendFactor::InvSrcAlpha);
     DrawScreenQuad(40, 0, 72, 32, 0xFF000000u);
     EXPECT_TRUE(Near(Pixel(50, 16), 0x808080u, 2));
+}
+
+// Through the programs, a draw with one stage after one with two leaves nothing on the second
+// unit (no texture, no LOD bias): what the renderer builds code for is then the draw's own state,
+// whatever drew before it, which the start's warm-up of the first frame's set-ups relies on.
+TEST_P(GlDeviceTest, TheUnitPastADrawsStagesHoldsNothing) {
+    if (GetParam()) GTEST_SKIP() << "the fixed-function pipeline turns the unit off instead";
+    TexturePtr red = MakeTexture(1, 1, Format::X8R8G8B8, {0x00FF0000u});
+    TexturePtr green = MakeTexture(1, 1, Format::A8R8G8B8, {0x4000FF00u});
+    device_->SetTexture(0, red);
+    device_->SetTexture(1, green);
+    device_->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+    device_->SetTextureStageState(1, TextureStageState::ColorOp, TextureOp::BlendTextureAlpha);
+    device_->SetTextureStageState(1, TextureStageState::TexCoordIndex, 0);
+    device_->SetTextureStageState(1, TextureStageState::MipMapLodBias, FloatBits(-0.5f));
+    DrawScreenQuad(0, 0, 32, 32, 0xFF0000FFu);
+    EXPECT_TRUE(Near(Pixel(16, 16), 0xBF4000u));
+    device_->SetTextureStageState(1, TextureStageState::ColorOp, TextureOp::Disable);
+    DrawScreenQuad(0, 0, 32, 32, 0xFF0000FFu);
+    EXPECT_EQ(Pixel(16, 16), 0xFF0000u);
+
+    auto active_texture = reinterpret_cast<void (*)(GLenum)>(SDL_GL_GetProcAddress("glActiveTexture"));
+    ASSERT_NE(active_texture, nullptr);
+    active_texture(GL_TEXTURE1);
+    GLint bound = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLfloat bias = 1.0f;
+    glGetTexEnvfv(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, &bias);
+    active_texture(GL_TEXTURE0);
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(bias, 0.0f);
 }
 
 TEST_P(GlDeviceTest, WireframeDrawsOnlyEdges) {

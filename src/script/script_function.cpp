@@ -156,7 +156,7 @@ int CScriptFunction::FillCallRecord(CScript& script, const CScriptOp& op, CScrip
 bool CScriptFunction::Run(CScript* script, CScriptFunctionRun* run, CScriptPassVars* pass_vars, int start) {
     if (p_handler) {
         if (pass_vars) {
-            p_handler(pass_vars);
+            RunHandler(*pass_vars, pass_vars->GetParmCount());
         } else {
             CScriptPassVars empty;
             p_handler(&empty);
@@ -263,7 +263,8 @@ void CScriptFunction::RunCallStatement(CScript* script, const CScriptOp& op, int
     CallWork work(script);
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, op, record), *callee);
+    const int parms_filled = FillCallRecord(*script, op, record);
+    lease.Filled(parms_filled, *callee);
     CScriptFunctionRun* run = nullptr;
     if (callee_script == script && !callee->p_handler) {
         run = &script->RunOf(callee->i_index);
@@ -273,7 +274,7 @@ void CScriptFunction::RunCallStatement(CScript* script, const CScriptOp& op, int
     record.i_script = script->i_index;
     if (callee->p_handler) {
         // A native straight from here, as Run would call it: most calls that wait are to one.
-        CallNative(*callee, record, site);
+        CallNative(*callee, record, parms_filled, site);
     } else if (const_cast<CScriptFunction*>(callee)->Run(callee_script, run, &record, 0)) {
         *stop = true;
         return;
@@ -315,10 +316,18 @@ inline bool CScriptFunction::WaitFromOp(CScript* script, const CScriptOp& op, in
     return true;
 }
 
-void CScriptFunction::CallNative(const CScriptFunction& callee, CScriptPassVars& record, CScriptLineSite& site) {
+bool CScriptFunction::CallNative(const CScriptFunction& callee, CScriptPassVars& record, int parms_filled,
+                                 CScriptLineSite& site) {
     site.b_placing = callee.p_handler != func_LogError;
-    callee.p_handler(&record);
+    const bool ran = callee.RunHandler(record, parms_filled);
     site.b_placing = true;
+    return ran;
+}
+
+bool CScriptFunction::RunHandler(CScriptPassVars& record, int parms) const {
+    if (!NativeParmsFinite(record, parms, native_name.c_str())) return false;
+    p_handler(&record);
+    return true;
 }
 
 int32_t CScriptFunction::LineOf(int index) const {
@@ -367,11 +376,14 @@ void CScriptFunction::RunAssignCall(CScript* script, const CScriptOp& op, int in
     CallWork work(script);
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, op, record), *callee);
-    if (callee->p_handler)
-        CallNative(*callee, record, site);
-    else
+    const int parms_filled = FillCallRecord(*script, op, record);
+    lease.Filled(parms_filled, *callee);
+    if (callee->p_handler) {
+        // A refused call has no result, and its target keeps its value.
+        if (!CallNative(*callee, record, parms_filled, site)) return;
+    } else {
         const_cast<CScriptFunction*>(callee)->Run(callee_script, &record, 0);
+    }
     ChargeText(record.var_return);
     const int code = op.i_op;
     CScriptVarBase* t = OperandIn(*script, op.Target());

@@ -4,6 +4,7 @@
 // names the script it runs for, whose variables the ops read and write.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "script/script_op.h"
@@ -44,6 +45,8 @@ public:
     std::unique_ptr<CScriptPassVars> p_pass_vars;
     ScriptHandler p_handler = nullptr;
     char st_name[32] = {};
+    // A native's name as it was registered, for the lines its calls are refused with.
+    std::string native_name;
 
 private:
     // The same with the script's record of its runs of this function, when the caller has it.
@@ -57,8 +60,12 @@ private:
     int FillCallRecord(CScript& script, const CScriptOp& op, CScriptPassVars& record);
     // The call statement at op index; stop is set when the run must stop for a wait.
     void RunCallStatement(CScript* script, const CScriptOp& op, int index, bool* stop);
-    // Runs a native for the op whose line site is given.
-    void CallNative(const CScriptFunction& callee, CScriptPassVars& record, CScriptLineSite& site);
+    // Runs a native for the op whose line site is given, with the first parms_filled values of
+    // the record given; false (one line, the handler not run) when one is not finite.
+    bool CallNative(const CScriptFunction& callee, CScriptPassVars& record, int parms_filled, CScriptLineSite& site);
+    // The handler of a native on a record of parms values, after the finite check every call
+    // of a native passes; whether it ran.
+    bool RunHandler(CScriptPassVars& record, int parms) const;
     // The file line of the op at index, which every error of the op is followed by.
     int32_t LineOf(int index) const;
     // The general operations of the op at index, for values the fast paths do not take, and the

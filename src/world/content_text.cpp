@@ -6,6 +6,7 @@
 
 #include "shell/file_helpers.h"
 #include "shell/helpers.h"
+#include "world/building_cells.h"
 
 namespace {
 
@@ -260,6 +261,8 @@ bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* erro
     for (const ZoneCell& cell : zone.cells)
         if (cell.sub_zone >= 0) ++zone.sub_zones[size_t(cell.sub_zone)].cell_count;
     for (const auto& entry : infos) zone.cell_infos.push_back(entry.second);
+    // What the game would refuse to load is refused here, with the game's reason.
+    if (!BuildingQuadsFit(zone.cells, cells_across(), cells_down(), zone.sub_zones, error)) return false;
     *out = std::move(zone);
     return true;
 }

@@ -1,11 +1,14 @@
 #include "scene/manager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/paths.h"
+#include "script/script_charge.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
@@ -54,17 +57,58 @@ void CManager::LogWrongClass(int32_t id) const {
     LogError("Resource %d is not of the kind asked for.", id);
 }
 
+namespace {
+
+// A name as it is compared: cut as a resource keeps it, without case.
+std::string FoldedName(const char* name) {
+    std::string folded(name, strnlen(name, CResource::kMaxName));
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return folded;
+}
+
+// The place of the file a resource of this name opens: the name under the working directory
+// (a mod's), else under the game's, as the loaders resolve it (ResolveDataFile). Following a
+// path on the file system, with the directories read to match its case, is work done for the
+// script that named it.
+std::string PlaceOfFile(const std::string& name) {
+    platform::PathReads reads;
+    std::string place = platform::FilePlace(name, &reads);
+    if (place.empty()) place = platform::FilePlace(std::string(GetExeDirCached()) + name, &reads);
+    ScriptChargeWork(kScriptOpsPerFilePlace + int64_t(reads.directories) * kScriptOpsPerDirectoryRead +
+                     int64_t(reads.entries) * kScriptOpsPerEntryRead);
+    return place;
+}
+
+}  // namespace
+
+size_t CManager::KeyHash::operator()(const Key& key) const {
+    return std::hash<std::string>()(key.text) ^ (size_t(uint32_t(key.type)) * 0x9E3779B97F4A7C15ull);
+}
+
+int32_t CManager::FindByKeys(int32_t type, const char* name, std::string* place, bool* place_found) const {
+    auto it = m_by_name.find(Key{type, FoldedName(name)});
+    if (it != m_by_name.end()) return it->second.front();
+    *place = PlaceOfFile(std::string(name, strnlen(name, CResource::kMaxName)));
+    *place_found = true;
+    if (place->empty()) return 0;
+    it = m_by_file.find(Key{type, *place});
+    return it == m_by_file.end() ? 0 : it->second.front();
+}
+
 int32_t CManager::FindByTypeAndName(int32_t type, const char* name) const {
-    if (!name) return 0;
-    for (const auto& [id, resource] : m_resources)
-        if (resource->i_type == type && platform::EqualNoCase(resource->GetName(), name)) return id;
-    return 0;
+    if (!name || !name[0]) return 0;
+    std::string place;
+    bool place_found = false;
+    return FindByKeys(type, name, &place, &place_found);
 }
 
 int32_t CManager::GetResource(int32_t type, const char* name) {
     if (!name) name = "";
+    std::string place;
+    bool place_found = false;
     if (name[0]) {
-        if (int32_t id = FindByTypeAndName(type, name)) {
+        if (int32_t id = FindByKeys(type, name, &place, &place_found)) {
             Find(id)->AddRef();
             return id;
         }
@@ -77,8 +121,48 @@ int32_t CManager::GetResource(int32_t type, const char* name) {
     resource->i_type = type;
     resource->b_dynamic = 1;
     resource->AddRef();
-    m_resources[id] = std::move(resource);
+    Enter(id, std::move(resource), place_found ? &place : nullptr);
     return id;
+}
+
+namespace {
+
+void AddId(std::vector<int32_t>* ids, int32_t id) { ids->insert(std::lower_bound(ids->begin(), ids->end(), id), id); }
+
+}  // namespace
+
+void CManager::Enter(int32_t id, std::unique_ptr<CResource> resource, const std::string* place) {
+    auto it = m_resources.find(id);
+    if (it != m_resources.end()) {
+        LogError("Resource %s is overwriting resource %s!", resource->GetName(), it->second->GetName());
+        Forget(id, *it->second);
+        m_displaced.push_back(std::move(it->second));
+    }
+    const char* name = resource->GetName();
+    if (name[0]) {
+        AddId(&m_by_name[Key{resource->i_type, FoldedName(name)}], id);
+        const std::string found = place ? *place : PlaceOfFile(name);
+        if (!found.empty()) {
+            AddId(&m_by_file[Key{resource->i_type, found}], id);
+            m_place_of[id] = found;
+        }
+    }
+    m_resources[id] = std::move(resource);
+}
+
+void CManager::Forget(int32_t id, const CResource& resource) {
+    auto drop = [id](Lookup& lookup, const Key& key) {
+        auto it = lookup.find(key);
+        if (it == lookup.end()) return;
+        std::vector<int32_t>& ids = it->second;
+        ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+        if (ids.empty()) lookup.erase(it);
+    };
+    if (resource.GetName()[0]) drop(m_by_name, Key{resource.i_type, FoldedName(resource.GetName())});
+    auto place = m_place_of.find(id);
+    if (place == m_place_of.end()) return;
+    drop(m_by_file, Key{resource.i_type, place->second});
+    m_place_of.erase(place);
 }
 
 int32_t CManager::Release(int32_t id) {
@@ -108,6 +192,7 @@ bool CManager::DropUnreferenced(int32_t id) {
 
 void CManager::Delete(std::map<int32_t, std::unique_ptr<CResource>>::iterator it) {
     // Out of the map before it is deleted: its destructor may release resources it holds.
+    Forget(it->first, *it->second);
     std::unique_ptr<CResource> gone = std::move(it->second);
     m_resources.erase(it);
     gone.reset();
@@ -142,16 +227,15 @@ void CManager::Reserve(int32_t id, int32_t type, int32_t param, const char* name
     }
     std::unique_ptr<CResource> resource = CreateResourceOfType(type);
     if (!resource) return;
-    auto it = m_resources.find(id);
-    if (it != m_resources.end()) {
-        LogError("Resource %s is overwriting resource %s!", name, it->second->GetName());
-        m_displaced.push_back(std::move(it->second));
-    }
     resource->SetName(name);
     resource->i_type = type;
     resource->i_created_step = g_app.i_step_count;
     resource->i_param = param;
-    m_resources[id] = std::move(resource);
+    Enter(id, std::move(resource), nullptr);
+}
+
+void CManager::AddResource(int32_t id, std::unique_ptr<CResource> resource) {
+    if (resource) Enter(id, std::move(resource), nullptr);
 }
 
 namespace {
@@ -257,6 +341,9 @@ void CManager::KeepSpareTexture(platform::TexturePtr texture) {
 void CManager::DeleteAllResources() {
     b_unloading = 1;
     while (!m_resources.empty()) Delete(m_resources.begin());
+    m_by_name.clear();
+    m_by_file.clear();
+    m_place_of.clear();
     m_displaced.clear();
     m_spare_textures.clear();
     b_unloading = 0;

@@ -36,5 +36,11 @@ inline constexpr int64_t kScriptOpsPerTexel = 8;
 void ScriptChargeTexels(uint64_t texels);
 // One lookup of a name in a resource archive (the archive's names are indexed once).
 inline constexpr int64_t kScriptOpsPerArchiveLookup = 500;
+// The file a new resource name opens followed to its place on the file system (every link
+// followed), so that one file is one resource; and each directory read, and each of its
+// entries, to match a name written in another case than the file's (bench/resource_bench.cpp).
+inline constexpr int64_t kScriptOpsPerFilePlace = 6000;
+inline constexpr int64_t kScriptOpsPerDirectoryRead = 10000;
+inline constexpr int64_t kScriptOpsPerEntryRead = 300;
 // One line written to a log file.
 inline constexpr int64_t kScriptOpsPerLogLine = 2000;

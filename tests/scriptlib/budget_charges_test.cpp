@@ -48,6 +48,11 @@ TEST(BudgetCharges, AStartScriptMakingPicturesInALoopIsNotStopped) {
 TEST(BudgetCharges, AZoneLoadedIsChargedByItsTiles) {
     LibraryEntWorld w;
     const auto no_items = WriteZoneItemBytes({});
+    // The textures every zone asks for are made by the first load, and found by the next.
+    const auto first = WriteZoneFile(MakeZoneData(1, 1, 3.0f, 3));
+    const std::string first_path = w.Write("first.zon", std::string(first.begin(), first.end()));
+    w.Write("first.obj", std::string(no_items.begin(), no_items.end()));
+    w.Run("ZoneLoad(\"" + first_path + "\");\n");
     int64_t charged[2] = {};
     const int across[2] = {16, 32};
     for (int k = 0; k < 2; ++k) {

@@ -62,8 +62,8 @@ void BM_FindByAnotherSpelling(benchmark::State& state) {
         // What one lookup charges a script, and so the time an op of it stands for.
         CScriptEngine engine;
         manager.FindByTypeAndName(kResTexture, spelling);
-        state.counters["ops"] = double(engine.i_work_done);
-        state.counters["ns_per_op"] = benchmark::Counter(double(engine.i_work_done) * double(state.iterations()),
+        state.counters["ops"] = double(engine.account.i_work_done);
+        state.counters["ns_per_op"] = benchmark::Counter(double(engine.account.i_work_done) * double(state.iterations()),
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
     g_script_engine_self = nullptr;

@@ -1,5 +1,6 @@
 #include "script/script_function.h"
 
+#include <cstdio>
 #include <string>
 
 #include "script/script.h"
@@ -172,17 +173,16 @@ bool CScriptFunction::Run(CScript* script, CScriptFunctionRun* run, CScriptPassV
     // The budget is the step's: every run of the script in the step spends from it, so that
     // many short runs (a function other scripts call again and again) meet it as one long
     // run does.
-    if (script->u_budget_step != engine->u_step) {
-        script->u_budget_step = engine->u_step;
-        script->i_ops_left = script->i_ops_given = engine->FreshRunShare();
-        script->i_own_ops_at_step = script->i_own_ops;
-        script->i_paid_work_at_step = script->i_paid_work;
-    }
+    if (script->u_budget_step != engine->u_step) engine->GiveStepShare(script);
     ++engine->i_call_depth;
     ++script->i_run_depth;
+    // The script at work pays for what is charged while its ops run.
+    CScript* const outer = engine->account.p_at_work;
+    engine->account.p_at_work = script;
     const bool waited = RunOps(script, run ? *run : script->RunOf(i_index), start);
+    engine->account.p_at_work = outer;
     --engine->i_call_depth;
-    if (script->i_run_depth == 1 && !waited && script->v_owed.empty()) script->i_paid_at_rest = script->Paid();
+    if (script->i_run_depth == 1 && !waited && script->v_owed.empty()) script->Rest();
     if (--script->i_run_depth == 0 && script->b_kill_pending) {
         // The script was killed while one of its functions ran; this object goes with it.
         engine->DeleteScript(script->i_index);
@@ -200,9 +200,9 @@ namespace {
 class CallWork {
 public:
     explicit CallWork(CScript* caller)
-        : caller_(caller), work_(g_script_engine_self->i_work_done), paid_(caller->Paid()) {}
+        : caller_(caller), work_(g_script_engine_self->account.i_work_done), paid_(caller->Paid()) {}
     ~CallWork() {
-        const int64_t others = (g_script_engine_self->i_work_done - work_) - (caller_->Paid() - paid_);
+        const int64_t others = (g_script_engine_self->account.i_work_done - work_) - (caller_->Paid() - paid_);
         if (others <= 0) return;
         caller_->i_ops_left -= others;
         caller_->i_paid_work += others;
@@ -259,8 +259,8 @@ void CScriptFunction::RunCallStatement(CScript* script, const CScriptOp& op, int
     CScript* callee_script = nullptr;
     const CScriptFunction* callee = Callee(op, script, &callee_script);
     if (!callee) return;
-    CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     CallWork work(script);
+    CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
     const int parms_filled = FillCallRecord(*script, op, record);
@@ -287,22 +287,31 @@ void CScriptFunction::RunCallStatement(CScript* script, const CScriptOp& op, int
 
 void CScriptFunction::WaitAsAsked(CScript* script, int ms, int index) {
     script->b_out_of_ops_logged = false;
-    script->i_paid_at_rest = script->Paid();
+    script->Rest();
     script->SetWait(ms, i_index, index);
 }
 
-bool CScriptFunction::StopUntilNextStep(CScript* script, int index) {
+bool CScriptFunction::StopUntilNextStep(CScript* script, int index, int at) {
     CScriptEngine* engine = g_script_engine_self;
     // Said once a stretch without waiting has run past what one script may do in a step; a
     // stop only for the step's shared bound defers the work and is no fault of the script's.
     const int64_t unrested = script->Paid() - script->i_paid_at_rest;
+    if (unrested >= engine->budget.i_run_ops && script->b_ending) {
+        // An ONKILL that runs as long as a burst without waiting would keep its script for ever.
+        char cut[400];
+        std::snprintf(cut, sizeof cut, "it ran %lld ops without waiting (in %s, File: %s - Line %d)",
+                      static_cast<long long>(unrested), st_name, script->st_path, int(LineOf(at)));
+        engine->DeleteNow(script->i_index, cut);
+        return true;
+    }
     if (!script->b_out_of_ops_logged && unrested >= engine->budget.i_run_ops) {
         const long long own = script->i_own_ops - script->i_own_ops_at_step;
         const long long others = script->i_paid_work - script->i_paid_work_at_step;
-        LogError("Script %s ran %lld ops without waiting (in %s); in this step %lld of its own and %lld done for "
-                 "it by its calls, of the %lld it could spend; it goes on at its next step.",
-                 script->st_path, static_cast<long long>(unrested), st_name, own, others,
-                 static_cast<long long>(script->i_ops_given));
+        LogError("Script %s ran %lld ops without waiting (in %s, stopped at File: %s - Line %d); in this step %lld "
+                 "of its own and %lld done for it by its calls, of the %lld it could spend; it goes on at its next "
+                 "step.",
+                 script->st_path, static_cast<long long>(unrested), st_name, script->st_path, int(LineOf(at)), own,
+                 others, static_cast<long long>(script->i_ops_given));
         script->b_out_of_ops_logged = true;
     }
     engine->OweRun(script, CScript::OwedRun{i_index, index, false});
@@ -372,8 +381,8 @@ void CScriptFunction::RunAssignCall(CScript* script, const CScriptOp& op, int in
     CScript* callee_script = nullptr;
     const CScriptFunction* callee = Callee(op, script, &callee_script);
     if (!callee) return;
-    CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     CallWork work(script);
+    CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
     const int parms_filled = FillCallRecord(*script, op, record);
@@ -424,7 +433,7 @@ inline bool FastModify(const CScriptStep& step) {
 // Takes ops from the budget of the script's step; true when it is spent.
 inline bool SpendOps(CScript* script, int32_t ops) {
     script->i_own_ops += ops;
-    g_script_engine_self->i_work_done += ops;
+    g_script_engine_self->account.i_work_done += ops;
     return (script->i_ops_left -= ops) < 0;
 }
 
@@ -481,7 +490,7 @@ bool CScriptFunction::RunOps(CScript* const script, CScriptFunctionRun& run, int
                 continue;
             }
             if (SpendOps(script, step.jump <= i ? i - step.jump + 1 : 1)) [[unlikely]]
-                return StopUntilNextStep(script, step.jump);
+                return StopUntilNextStep(script, step.jump, i);
             i = step.jump;
             continue;
         case ScriptStepKind::Call: {
@@ -506,14 +515,14 @@ bool CScriptFunction::RunOps(CScript* const script, CScriptFunctionRun& run, int
             if (stop) return true;
             ++i;
             if (SpendOps(script, kScriptOpsPerCall)) [[unlikely]]
-                return StopUntilNextStep(script, i);
+                return StopUntilNextStep(script, i, i - 1);
             continue;
         }
         case ScriptStepKind::AssignCall:
             RunAssignCall(script, *step.op, i);
             ++i;
             if (SpendOps(script, kScriptOpsPerCall)) [[unlikely]]
-                return StopUntilNextStep(script, i);
+                return StopUntilNextStep(script, i, i - 1);
             continue;
         case ScriptStepKind::Unhandled:
             ReportUnhandled(*script, *step.op, i);

@@ -81,8 +81,9 @@ private:
     [[gnu::always_inline]] inline bool WaitFromOp(CScript* script, const CScriptOp& op, int index);
     void RunAssignCall(CScript* script, const CScriptOp& op, int index);
     // The resumption has run all its ops: the run stops before op index and goes on from there
-    // on the script's next step. Always true (the run stopped).
-    [[gnu::cold, gnu::noinline]] bool StopUntilNextStep(CScript* script, int index);
+    // on the script's next step; at is the op it was stopped at (the goto or the call whose
+    // work spent the share), whose line the budget's line names. Always true (the run stopped).
+    [[gnu::cold, gnu::noinline]] bool StopUntilNextStep(CScript* script, int index, int at);
     // A wait the script asked for (a Wait, or a native that waits for an event).
     void WaitAsAsked(CScript* script, int ms, int index);
 };

@@ -5,7 +5,9 @@
 // is invalid."); once the line's work is done, one more error line says which script and line
 // it was, in the form the script reader uses: "(File: mod\mymod\script\init.c - Line 12)". A
 // line that runs script lines of its own (a call of a script function, EntRunFunction) has the
-// errors of those named by their own lines, and only by them.
+// errors of those named by their own lines, and only by them. Every line written meanwhile is
+// charged to the script at work, and the same error from one script line is written only so
+// often in a step (see CScriptAccount::AdmitLine).
 #include <cstdint>
 
 #include "shell/log.h"
@@ -20,6 +22,7 @@ public:
     CScriptLineSite& operator=(const CScriptLineSite&) = delete;
 
     void OnLogLine(LogKind kind, const char* text, const char* line) override;
+    bool AdmitLine(LogKind kind, const char* text) override;
 
     // While false, errors pass without being placed: a script's own LogError line is the mod
     // maker's message, which says what it means.

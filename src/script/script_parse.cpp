@@ -334,7 +334,8 @@ bool CScriptParse::ParseDeclaration(const char16_t* text) {
     if (!script) return true;
     char upper[32];
     ScriptNameFromWide(name, size_t(end - name), upper);
-    script->AddVar(upper, type);
+    // Refused by the account (its line says so): the load fails, and nothing more is said.
+    if (script->AddVar(upper, type) == -1) return true;
     if (ScriptTextFind(end, u'=')) ParseStatement(name);
     return true;
 }

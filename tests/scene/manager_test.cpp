@@ -369,9 +369,9 @@ TEST(CManager, FindingTheFileOfANewNameIsCharged) {
     {
         CScriptEngine engine;
         auto charge_of = [&](const char* name) {
-            const int64_t before = engine.i_work_done;
+            const int64_t before = engine.account.i_work_done;
             m.GetResource(kResTexture, name);
-            charged.push_back(engine.i_work_done - before);
+            charged.push_back(engine.account.i_work_done - before);
         };
         charge_of("texture\\big.dds");
         charge_of("texture\\big.dds");

@@ -1,7 +1,7 @@
 // What finding a resource under a name it was not made under costs: the name missed in the
 // manager's index and followed to the file it opens (its folders matched without case when
 // the spelling's case differs, every link followed), in a texture folder of a few and of many
-// files. The script charge of one such lookup (kScriptOpsPerFilePlace and the directories and
+// files. The script charge of one such lookup (kScriptOpsPerFileIdentified and the directories and
 // entries it read) comes from these times at some 2 ns an op: ns_per_op says how near it is.
 #include <benchmark/benchmark.h>
 
@@ -61,9 +61,11 @@ void BM_FindByAnotherSpelling(benchmark::State& state) {
         for (auto _ : state) benchmark::DoNotOptimize(manager.FindByTypeAndName(kResTexture, spelling));
         // What one lookup charges a script, and so the time an op of it stands for.
         CScriptEngine engine;
+        const int64_t before = engine.account.i_work_done;
         manager.FindByTypeAndName(kResTexture, spelling);
-        state.counters["ops"] = double(engine.account.i_work_done);
-        state.counters["ns_per_op"] = benchmark::Counter(double(engine.account.i_work_done) * double(state.iterations()),
+        const int64_t ops = engine.account.i_work_done - before;
+        state.counters["ops"] = double(ops);
+        state.counters["ns_per_op"] = benchmark::Counter(double(ops) * double(state.iterations()),
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
     g_script_engine_self = nullptr;

@@ -221,15 +221,4 @@ bool ContainedEntryExists(const std::string& system_path, bool* is_directory) {
     return true;
 }
 
-std::string ContainedFilePlace(const std::string& system_path) {
-    if (system_path.empty()) return {};
-    const std::string real = RealPath(system_path);
-    if (real.empty()) return {};
-    const Confinement* confinement = Current();
-    if (confinement && !Inside(*confinement, real)) return {};
-    struct stat st;
-    if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    return real;
-}
-
 }  // namespace platform

@@ -33,11 +33,4 @@ int OpenContained(const std::string& system_path, ContainedUse use, WriteMode mo
 // missing); *is_directory tells what it is. Unconfined: whether it exists.
 bool ContainedEntryExists(const std::string& system_path, bool* is_directory = nullptr);
 
-// Where the regular file `system_path` names really is: absolute, every link followed and every
-// "." and ".." gone, the place the opening above resolves it to. Empty when it names no regular
-// file, or one outside the confining directory (not reported: the opening that follows says
-// so). Every spelling of one file gives one place, so it tells two names of one file apart
-// from two files without reading either.
-std::string ContainedFilePlace(const std::string& system_path);
-
 }  // namespace platform

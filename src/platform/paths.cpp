@@ -137,9 +137,6 @@ std::string SystemPath(std::string_view path, PathReads* reads) {
 
 std::string ResolvePath(std::string_view path) { return Utf8ToWindows1252(SystemPath(path)); }
 
-std::string FilePlace(std::string_view path, PathReads* reads) {
-    return ContainedFilePlace(SystemPath(path, reads));
-}
 
 bool PathExists(std::string_view path) { return ContainedEntryExists(SystemPath(path)); }
 

@@ -32,9 +32,6 @@ struct PathReads {
 };
 std::string SystemPath(std::string_view path, PathReads* reads = nullptr);
 
-// The real place of the regular file the path names, after resolution (ContainedFilePlace):
-// one for every spelling of the file, empty when there is none.
-std::string FilePlace(std::string_view path, PathReads* reads = nullptr);
 
 // Whether the path names an existing entry, after resolution.
 bool PathExists(std::string_view path);

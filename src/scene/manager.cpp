@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_reader.h"
 #include "platform/paths.h"
 #include "script/script_charge.h"
 #include "shell/app_context.h"
@@ -67,17 +68,22 @@ std::string FoldedName(const char* name) {
     return folded;
 }
 
-// The place of the file a resource of this name opens: the name under the working directory
-// (a mod's), else under the game's, as the loaders resolve it (ResolveDataFile). Following a
-// path on the file system, with the directories read to match its case, is work done for the
-// script that named it.
-std::string PlaceOfFile(const std::string& name) {
+// The file a resource of this name opens, as the reader knows it (every name of one file gives
+// one), in text; empty when it opens none. The name is taken under the working directory (a
+// mod's), else under the game's, as the loaders resolve it (ResolveDataFile). Following a path
+// on the file system, with the directories read to match its case, is work done for the script
+// that named it.
+std::string FileOfName(const std::string& name) {
     platform::PathReads reads;
-    std::string place = platform::FilePlace(name, &reads);
-    if (place.empty()) place = platform::FilePlace(std::string(GetExeDirCached()) + name, &reads);
-    ScriptChargeWork(kScriptOpsPerFilePlace + int64_t(reads.directories) * kScriptOpsPerDirectoryRead +
+    platform::FileIdentity identity;
+    bool found = platform::IdentifyFile(name, &identity, &reads) == platform::ReadResult::Ok;
+    if (!found)
+        found = platform::IdentifyFile(std::string(GetExeDirCached()) + name, &identity, &reads) ==
+                platform::ReadResult::Ok;
+    ScriptChargeWork(kScriptOpsPerFileIdentified + int64_t(reads.directories) * kScriptOpsPerDirectoryRead +
                      int64_t(reads.entries) * kScriptOpsPerEntryRead);
-    return place;
+    if (!found) return {};
+    return std::to_string(identity.file.device) + ":" + std::to_string(identity.file.inode);
 }
 
 }  // namespace
@@ -86,29 +92,29 @@ size_t CManager::KeyHash::operator()(const Key& key) const {
     return std::hash<std::string>()(key.text) ^ (size_t(uint32_t(key.type)) * 0x9E3779B97F4A7C15ull);
 }
 
-int32_t CManager::FindByKeys(int32_t type, const char* name, std::string* place, bool* place_found) const {
+int32_t CManager::FindByKeys(int32_t type, const char* name, std::string* file, bool* file_looked_for) const {
     auto it = m_by_name.find(Key{type, FoldedName(name)});
     if (it != m_by_name.end()) return it->second.front();
-    *place = PlaceOfFile(std::string(name, strnlen(name, CResource::kMaxName)));
-    *place_found = true;
-    if (place->empty()) return 0;
-    it = m_by_file.find(Key{type, *place});
+    *file = FileOfName(std::string(name, strnlen(name, CResource::kMaxName)));
+    *file_looked_for = true;
+    if (file->empty()) return 0;
+    it = m_by_file.find(Key{type, *file});
     return it == m_by_file.end() ? 0 : it->second.front();
 }
 
 int32_t CManager::FindByTypeAndName(int32_t type, const char* name) const {
     if (!name || !name[0]) return 0;
-    std::string place;
-    bool place_found = false;
-    return FindByKeys(type, name, &place, &place_found);
+    std::string file;
+    bool file_looked_for = false;
+    return FindByKeys(type, name, &file, &file_looked_for);
 }
 
 int32_t CManager::GetResource(int32_t type, const char* name) {
     if (!name) name = "";
-    std::string place;
-    bool place_found = false;
+    std::string file;
+    bool file_looked_for = false;
     if (name[0]) {
-        if (int32_t id = FindByKeys(type, name, &place, &place_found)) {
+        if (int32_t id = FindByKeys(type, name, &file, &file_looked_for)) {
             Find(id)->AddRef();
             return id;
         }
@@ -121,7 +127,7 @@ int32_t CManager::GetResource(int32_t type, const char* name) {
     resource->i_type = type;
     resource->b_dynamic = 1;
     resource->AddRef();
-    Enter(id, std::move(resource), place_found ? &place : nullptr);
+    Enter(id, std::move(resource), file_looked_for ? &file : nullptr);
     return id;
 }
 
@@ -131,7 +137,7 @@ void AddId(std::vector<int32_t>* ids, int32_t id) { ids->insert(std::lower_bound
 
 }  // namespace
 
-void CManager::Enter(int32_t id, std::unique_ptr<CResource> resource, const std::string* place) {
+void CManager::Enter(int32_t id, std::unique_ptr<CResource> resource, const std::string* file) {
     auto it = m_resources.find(id);
     if (it != m_resources.end()) {
         LogError("Resource %s is overwriting resource %s!", resource->GetName(), it->second->GetName());
@@ -141,10 +147,10 @@ void CManager::Enter(int32_t id, std::unique_ptr<CResource> resource, const std:
     const char* name = resource->GetName();
     if (name[0]) {
         AddId(&m_by_name[Key{resource->i_type, FoldedName(name)}], id);
-        const std::string found = place ? *place : PlaceOfFile(name);
+        const std::string found = file ? *file : FileOfName(name);
         if (!found.empty()) {
             AddId(&m_by_file[Key{resource->i_type, found}], id);
-            m_place_of[id] = found;
+            m_file_of[id] = found;
         }
     }
     m_resources[id] = std::move(resource);
@@ -159,10 +165,10 @@ void CManager::Forget(int32_t id, const CResource& resource) {
         if (ids.empty()) lookup.erase(it);
     };
     if (resource.GetName()[0]) drop(m_by_name, Key{resource.i_type, FoldedName(resource.GetName())});
-    auto place = m_place_of.find(id);
-    if (place == m_place_of.end()) return;
-    drop(m_by_file, Key{resource.i_type, place->second});
-    m_place_of.erase(place);
+    auto file = m_file_of.find(id);
+    if (file == m_file_of.end()) return;
+    drop(m_by_file, Key{resource.i_type, file->second});
+    m_file_of.erase(file);
 }
 
 int32_t CManager::Release(int32_t id) {
@@ -343,7 +349,7 @@ void CManager::DeleteAllResources() {
     while (!m_resources.empty()) Delete(m_resources.begin());
     m_by_name.clear();
     m_by_file.clear();
-    m_place_of.clear();
+    m_file_of.clear();
     m_displaced.clear();
     m_spare_textures.clear();
     b_unloading = 0;

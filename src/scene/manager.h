@@ -84,7 +84,7 @@ public:
     uint8_t b_unloading = 0;
 
 private:
-    // A type and a name folded to lower case, or a type and a file's place.
+    // A type and a name folded to lower case, or a type and a file (FileOfName).
     struct Key {
         int32_t type;
         std::string text;
@@ -98,18 +98,18 @@ private:
 
     void LogWrongClass(int32_t id) const;
     void Delete(std::map<int32_t, std::unique_ptr<CResource>>::iterator it);
-    // The resource under the key of the name, else under the place of its file; the place (empty
-    // when the name opens no file) in *place when it was looked for.
-    int32_t FindByKeys(int32_t type, const char* name, std::string* place, bool* place_found) const;
-    // Enters a resource in m_resources and in the lookups, under its name and the place of its
-    // file (found here when not given); what held the id before goes to m_displaced.
-    void Enter(int32_t id, std::unique_ptr<CResource> resource, const std::string* place);
+    // The resource under the key of the name, else under the file the name opens; that file
+    // (empty when it opens none) in *file when it was looked for.
+    int32_t FindByKeys(int32_t type, const char* name, std::string* file, bool* file_looked_for) const;
+    // Enters a resource in m_resources and in the lookups, under its name and the file it opens
+    // (found here when not given); what held the id before goes to m_displaced.
+    void Enter(int32_t id, std::unique_ptr<CResource> resource, const std::string* file);
     void Forget(int32_t id, const CResource& resource);
 
     Lookup m_by_name;
     Lookup m_by_file;
-    // The place each resource was entered under by file.
-    std::unordered_map<int32_t, std::string> m_place_of;
+    // The file each resource was entered under.
+    std::unordered_map<int32_t, std::string> m_file_of;
     // Objects whose id a later Reserve took over; their holders may still cache them, so they
     // live (and follow the device events) until the manager goes.
     std::vector<std::unique_ptr<CResource>> m_displaced;

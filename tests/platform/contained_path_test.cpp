@@ -106,16 +106,7 @@ TEST_F(ContainedPathTest, ReadsInsideTheGameAndRefusesWhatLeadsOutside) {
         EXPECT_EQ(platform::IsRegularFile(c.name), c.read);
         // A refused name is one report, however often it is asked for in a row.
         EXPECT_EQ(g_reports.size(), c.read || c.name == "data" ? 0u : 1u);
-        // A file's place is found where it may be read, and its asking reports nothing more.
-        const size_t reports = g_reports.size();
-        EXPECT_EQ(platform::FilePlace(c.name).empty(), !c.read);
-        EXPECT_EQ(g_reports.size(), reports);
     }
-    // Every spelling of one file is one place: the file's own, links followed.
-    const std::string init = fs::canonical(game_.File("script/init.c")).string();
-    for (const char* name : {"script\\init.c", "SCRIPT/Init.C", "data\\..\\script\\init.c", "./script//./init.c"})
-        EXPECT_EQ(platform::FilePlace(name), init) << name;
-    EXPECT_EQ(platform::FilePlace("script\\inner_link.c"), fs::canonical(game_.File("data/zone.dat")).string());
     // A name refused again after something else was opened is reported again.
     g_reports.clear();
     EXPECT_FALSE(Reads(outside_.File("evil.c")));

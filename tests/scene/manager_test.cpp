@@ -380,8 +380,8 @@ TEST(CManager, FindingTheFileOfANewNameIsCharged) {
         charge_of("TEXTURE/./BIG.DDS");  // "texture" read in the game directory, "big.dds" in it
     }
     g_script_engine_self = outer;
-    const int64_t other_case = kScriptOpsPerFilePlace + 2 * kScriptOpsPerDirectoryRead + 2 * kScriptOpsPerEntryRead;
-    EXPECT_EQ(charged, (std::vector<int64_t>{kScriptOpsPerFilePlace, 0, kScriptOpsPerFilePlace, 0, other_case}));
+    const int64_t other_case = kScriptOpsPerFileIdentified + 2 * kScriptOpsPerDirectoryRead + 2 * kScriptOpsPerEntryRead;
+    EXPECT_EQ(charged, (std::vector<int64_t>{kScriptOpsPerFileIdentified, 0, kScriptOpsPerFileIdentified, 0, other_case}));
 }
 
 TEST(CManager, DestructionClearsTheContext) {

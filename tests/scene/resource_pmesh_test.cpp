@@ -407,7 +407,7 @@ TEST(CResourcePMesh, BoundsCoverEveryVertexOfTheMesh) {
 }
 
 // An X model read for a script is charged by its file, as the other model files are: the file
-// found (its name followed to its place, for the manager to know it), opened and its bytes read
+// found (its identity taken, for the manager to tell it from others), opened and its bytes read
 // and parsed.
 TEST(CResourcePMesh, AModelReadIsChargedByItsFile) {
     MeshFixture m;
@@ -425,5 +425,5 @@ TEST(CResourcePMesh, AModelReadIsChargedByItsFile) {
         ASSERT_TRUE(platform::RegularFileSize(m.dir + "/tree.x", &bytes));
     }
     g_script_engine_self = outer;
-    EXPECT_EQ(charged, kScriptOpsPerFilePlace + kScriptOpsPerFileOpened + int64_t(bytes) / kScriptFileBytesPerOp);
+    EXPECT_EQ(charged, kScriptOpsPerFileIdentified + kScriptOpsPerFileOpened + int64_t(bytes) / kScriptFileBytesPerOp);
 }

@@ -143,6 +143,7 @@ int32_t CInput::SetVKBinding(const char* vk_name, const char* keys) {
 int32_t CInput::BindKeyToScript(const char* keys, const char* file, int32_t arg) {
     auto binding = std::make_unique<CKeyBinding>();
     binding->i_arg = arg;
+    binding->i_owner = i_binding_owner;
     binding->ParseKeys(keys);
     CKeyBinding* added = binding.get();
     bindings.push_back(std::move(binding));
@@ -171,6 +172,19 @@ void CInput::ClearBindings() {
     std::vector<std::unique_ptr<CKeyBinding>> old;
     old.swap(bindings);
     for (auto& binding : old) binding->Reset();
+}
+
+size_t CInput::RemoveBindingsOf(int32_t owner) {
+    // Taken out of the list first, as ClearBindings does: a reset kills a script.
+    std::vector<std::unique_ptr<CKeyBinding>> ended;
+    std::vector<std::unique_ptr<CKeyBinding>> kept;
+    for (auto& binding : bindings) {
+        const bool ends = binding->i_vk == -1 && binding->i_owner == owner;
+        (ends ? ended : kept).push_back(std::move(binding));
+    }
+    bindings.swap(kept);
+    for (auto& binding : ended) binding->Reset();
+    return ended.size();
 }
 
 void CInput::UpdateBindings() {

@@ -47,6 +47,12 @@ public:
     int32_t i_arg = -1;
     // Who made the binding (CInput::SetBindingOwner); 0 the game.
     int32_t i_owner = 0;
+    // Its place in the scripts' account, given back when it is reset.
+    bool b_accounted = false;
+    // The key with its modifiers, as one number.
+    uint32_t KeyCode() const {
+        return uint32_t(u_dik) | uint32_t(b_shift) << 8 | uint32_t(b_alt) << 9 | uint32_t(b_control) << 10;
+    }
 
 private:
     bool ModifiersHeld(const CInput& input) const;

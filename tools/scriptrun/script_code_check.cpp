@@ -39,6 +39,18 @@ std::string Narrow(const char16_t* text) {
     return out;
 }
 
+// The op of the label a goto names, in the function; -1 for none.
+int FindLabel(const CScriptFunction& function, const CScriptVarBase& name) {
+    const char16_t* wanted = name.GetWString();
+    if (!wanted) return -1;
+    for (size_t k = 0; k < function.v_ops.size(); ++k) {
+        const CScriptOp& op = *function.v_ops[k];
+        if (op.i_kind == OPKIND_LABEL && op.Arg(0).i_type == VAR_WCHAR && ScriptTextEqual(op.Arg(0).GetWString(), wanted))
+            return int(k);
+    }
+    return -1;
+}
+
 class CodeChecker {
 public:
     CodeChecker(const CScript& script, const CScript& global) : script_(script), global_(global) {}
@@ -126,7 +138,7 @@ private:
     // A goto back to a label of its function is a loop; one with no wait runs within one step.
     void Loop(size_t g) {
         const CScriptOp& jump = *function_->v_ops[g];
-        const int l = function_->FindLabel(jump.Arg(0));
+        const int l = FindLabel(*function_, jump.Arg(0));
         if (l < 0 || size_t(l) > g) return;
         bool exits = false, counts = false, acts = false;
         std::set<const CScriptVar*> compared, counted;
@@ -135,7 +147,7 @@ private:
             if (WaitingCall(op)) return;
             if (op.i_kind == OPKIND_RETURN) exits = true;
             if (op.i_kind == OPKIND_GOTO) {
-                const int to = function_->FindLabel(op.Arg(0));
+                const int to = FindLabel(*function_, op.Arg(0));
                 if (to >= 0 && (to < l || size_t(to) > g)) exits = true;
             }
             if (op.i_kind == OPKIND_IF) {

@@ -239,7 +239,7 @@ private:
 
 // The texture of the last id the quads asked for: most of a building's sides and roofs share
 // one, and each lookup would find the same. An id without a resource is looked up each time,
-// so each quad that names it says so.
+// so each quad that names it is counted in the building's line of it.
 class LastTexture {
 public:
     template <class Load>
@@ -293,10 +293,12 @@ void CBuilding::RestoreGeometry() {
 bool CBuilding::MakeWallQuads() {
     QuadWriter writer(&walls, uint32_t(i_wall_face_count));
     LastTexture last;
+    CZoneTextureFaults faults;
     ForEachWallFace([&](const WallTile& tile, int side, const BuildingVertex* face) {
         const int id = p_map->GetCellExtra(tile.column, tile.row)->side_texture[side];
-        writer.Add(face, last.Of(id, [&] { return LoadSideTexture(tile, side); }));
+        writer.Add(face, last.Of(id, [&] { return LoadSideTexture(tile, side, faults); }));
     });
+    faults.Write("wall sides", Where());
     platform::Result result = platform::Result::Ok;
     switch (writer.Finish(&result)) {
     case QuadWriter::Made: return true;
@@ -312,11 +314,13 @@ bool CBuilding::MakeWallQuads() {
 void CBuilding::MakeRoofQuads() {
     QuadWriter writer(&roofs, uint32_t(i_roof_tile_count));
     LastTexture last;
+    CZoneTextureFaults faults;
     ForEachRoof([&](const RoofTile& tile, const BuildingVertex* square) {
-        if (!p_map->InBounds(tile.column, tile.row)) return writer.Add(square, LoadRoofTexture(tile));
+        if (!p_map->InBounds(tile.column, tile.row)) return writer.Add(square, LoadRoofTexture(tile, faults));
         const int id = p_map->GetCellExtra(tile.column, tile.row)->roof_texture;
-        writer.Add(square, last.Of(id, [&] { return LoadRoofTexture(tile); }));
+        writer.Add(square, last.Of(id, [&] { return LoadRoofTexture(tile, faults); }));
     });
+    faults.Write("roof squares", Where());
     platform::Result result = platform::Result::Ok;
     switch (writer.Finish(&result)) {
     case QuadWriter::Made: return;
@@ -329,24 +333,30 @@ void CBuilding::MakeRoofQuads() {
     roofs.runs.clear();
 }
 
-platform::TexturePtr CBuilding::LoadSideTexture(const WallTile& tile, int side) {
+std::string CBuilding::Where() const {
+    const SubZoneRecord* sub = SubZone();
+    return std::string("sub-zone ") + (sub ? sub->name : "?") + " of " +
+           ZoneFileWhere(p_map ? p_map->st_zone_file : std::string());
+}
+
+platform::TexturePtr CBuilding::LoadSideTexture(const WallTile& tile, int side, CZoneTextureFaults& faults) {
     int id = p_map->GetCellExtra(tile.column, tile.row)->side_texture[side];
     if (!TextureIdExists(id)) {
-        LogError("Building tile referenced a texture with %d, it has not been loaded!", id);
+        faults.Count("Building tile referenced a texture with " + std::to_string(id) + ", it has not been loaded!");
         id = 1;
         FallbackTextureOf(1, "unknown.dds");
     }
     return LoadedTextureOf(id);
 }
 
-platform::TexturePtr CBuilding::LoadRoofTexture(const RoofTile& tile) {
+platform::TexturePtr CBuilding::LoadRoofTexture(const RoofTile& tile, CZoneTextureFaults& faults) {
     if (!p_map->InBounds(tile.column, tile.row)) {
         LogError("Tile %d:%d is not valid, can't refresh texture.", tile.column, tile.row);
         return nullptr;
     }
     int id = p_map->GetCellExtra(tile.column, tile.row)->roof_texture;
     if (!TextureIdExists(id)) {
-        LogError("Building roof tile referenced a texture with %d, it has not been loaded!", id);
+        faults.Count("Building roof tile referenced a texture with " + std::to_string(id) + ", it has not been loaded!");
         id = 1;
         FallbackTextureOf(1, "unknown.dds");
     }

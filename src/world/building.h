@@ -8,6 +8,7 @@
 #include "platform/device.h"
 #include "scene/thing.h"
 #include "scene/visual.h"
+#include "world/zone_texture_faults.h"
 
 class CMap;
 struct SubZoneRecord;
@@ -108,8 +109,10 @@ public:
     }
     void RestoreGeometry();
     void ReleaseBuffers();
-    platform::TexturePtr LoadSideTexture(const WallTile& tile, int side);
-    platform::TexturePtr LoadRoofTexture(const RoofTile& tile);
+    platform::TexturePtr LoadSideTexture(const WallTile& tile, int side, CZoneTextureFaults& faults);
+    platform::TexturePtr LoadRoofTexture(const RoofTile& tile, CZoneTextureFaults& faults);
+    // "sub-zone NAME of zone FILE", for the lines of its textures.
+    std::string Where() const;
     void RenderWalls();
     void RenderRoofs();
 

@@ -830,7 +830,7 @@ struct ChaseCamera {
 };
 constexpr ChaseCamera kChaseCameras[] = {
     {"close", {-20.0f, 10.0f, 0.25f}},
-    {"far", {-CEntMower::kFarChaseBack, CEntMower::kFarChaseHeight, CEntMower::kFarChaseTilt}}};
+    {"far", {-40.0f, 25.0f, 0.5f}}};
 
 // The game's view: a quarter of pi high, 800 x 600; the panel around the progress meter covers
 // the screen from line 514 down (script\hud.c), so a mower drawn below that line is not seen.

@@ -349,14 +349,13 @@ struct PanelBox {
 
 // The panel beside the lawn (the script hud.c) in every state: each text a label can show, at
 // its widest, lies wholly on one of the panel's plates and clear of the progress meter (which
-// init.c places) and of every other label at its widest, in the fast font the label is drawn in.
+// it places too) and of every other label at its widest, in the fast font the label is drawn in.
 TEST(DemoTexts, EveryPanelLabelFitsOnItsPlateInEveryState) {
     const std::string hud = ScriptText(kGame / "script/hud.c");
-    const std::string init = ScriptText(kGame / "script/init.c");
     std::map<std::string, ScreenPic> pics = ScriptPictures(hud);
-    const std::map<std::string, ScreenPic> interface = ScriptPictures(init);
-    ASSERT_TRUE(interface.count("i_meter"));
-    const ScreenPic& meter = interface.at("i_meter");
+    ASSERT_TRUE(pics.count("i_meter"));
+    const ScreenPic meter = pics.at("i_meter");
+    pics.erase("i_meter");
     ASSERT_GT(meter.width, 0) << "the meter's sprite";
     const PanelFonts fonts;
 

@@ -286,17 +286,24 @@ TEST_F(MowerTest, AMowerKilledInTheStepMowsNothingForTheNextMower) {
     EXPECT_EQ(mower->i_squares_mowed, 9);
 }
 
+// The meter's target follows the mowing and its bar moves to it over the drawn frames, on a zone
+// loaded after the meter was made as well.
 TEST_F(MowerTest, TheProgressMeterFollowsTheMowing) {
-    AddMowZone();
     auto* meter = new CPicMeter;
     meter->SetName("PROGRESS");
     meter->SetValue(0.0f);
     world.list.AddThing(meter);
+    ASSERT_TRUE(world.map.Generate(4, 4, 3.0f, 3.0f));
+    AddMowZone();
     MakeMower();
     RunEngine();
     PlaceOnTile(1, 1);
     world.Steps(1);
     EXPECT_FLOAT_EQ(meter->f_target, 9.0f / 27.0f);
+    EXPECT_EQ(meter->f_shown, 0.0f);
+    meter->Render();
+    EXPECT_GT(meter->f_shown, 0.0f);
+    EXPECT_LT(meter->f_shown, 0.1f);
     // A thing of that name that is no meter is left alone.
     meter->SetName("Meter");
     auto* other = new CVisual;

@@ -989,8 +989,9 @@ void LawnPilot::NoteBannerOver(const std::string& box_text) {
 void LawnPilot::NoteBarBeforeMowing() {
     CThingList* list = g_app.p_thing_list;
     auto* meter = meter_id_ ? dynamic_cast<const CPicMeter*>(list->FindById(meter_id_)) : nullptr;
-    if (!meter) meter = dynamic_cast<const CPicMeter*>(list->FindByName("PROGRESS"));
-    if (!meter) return;
+    // A lawn's bar that has gone (a new lawn gets a fresh one) stays in the list until the next step.
+    if (!meter || meter->b_kill) meter = dynamic_cast<const CPicMeter*>(list->FindByName("PROGRESS"));
+    if (!meter || meter->b_kill) return;
     meter_id_ = meter->i_id;
     Lawn().bar_before_mowing = std::max(Lawn().bar_before_mowing, meter->f_shown);
 }

@@ -209,101 +209,63 @@ CMessage* AddBanner(DialogWorld& w) {
     return message;
 }
 
-TEST(Message, SlidesDownInTwentyStepsHoldsTwoSecondsAndLeavesInTwenty) {
-    DialogWorld w;
-    CMessage* message = AddBanner(w);
-    EXPECT_STREQ(message->GetName(), "CMESSAGE");
-    EXPECT_TRUE(message->SetMessageByText(u"Lawn mowed!"));
-    g_app.i_pause_level = 100;  // the banner goes on under ordinary pauses
-    w.Step();
-    CPic* banner = message->Banner();
-    ASSERT_NE(banner, nullptr);
-    EXPECT_EQ(banner->i_sort_level, 200060);
-    EXPECT_EQ(banner->i_pause_level, 500);
-    EXPECT_EQ(banner->v_pos.x, -112.0f);
-    EXPECT_EQ(banner->v_pos.y, -20.0f);
-    // White text with a black outline in the banner's texture.
-    CResourceTex* texture = banner->GetSpriteTexture();
-    ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(texture->surface_desc.width, 1024u);
-    int white = 0, black = 0;
-    const std::vector<uint8_t>& level = texture->p_resource->LevelData(0);
-    for (size_t i = 0; i + 3 < level.size(); i += 4) {
-        const uint32_t p = uint32_t(level[i]) | uint32_t(level[i + 1]) << 8 | uint32_t(level[i + 2]) << 16 |
-                           uint32_t(level[i + 3]) << 24;
-        white += p == 0xFFFFFFFFu;
-        black += p == 0xFF000000u;
+// 20 steps down, 2 s held and 20 steps up, whatever else is on the screen: a dialog or a choice
+// list waiting for the player, under a pause the banner's own level is above.
+TEST(Message, SlidesDownInTwentyStepsHoldsTwoSecondsAndLeavesInTwentyWhateverIsOnTheScreen) {
+    enum class Beside { kNothing, kDialogWaiting, kChoiceListWaiting };
+    for (Beside beside : {Beside::kNothing, Beside::kDialogWaiting, Beside::kChoiceListWaiting}) {
+        SCOPED_TRACE(int(beside));
+        DialogWorld w;
+        CMessage* message = AddBanner(w);
+        EXPECT_STREQ(message->GetName(), "CMESSAGE");
+        if (beside == Beside::kDialogWaiting) w.Add<CTextBox>()->WaitForOk(w.WaitingScript());
+        if (beside == Beside::kChoiceListWaiting) w.Add<CTextChoice>()->Wait(w.WaitingScript());
+        EXPECT_TRUE(message->SetMessageByText(u"Lawn mowed!"));
+        g_app.i_pause_level = 100;  // the banner goes on under ordinary pauses
+        w.Step();
+        CPic* banner = message->Banner();
+        ASSERT_NE(banner, nullptr);
+        EXPECT_EQ(banner->i_sort_level, 200060);
+        EXPECT_EQ(banner->i_pause_level, 500);
+        EXPECT_EQ(banner->v_pos.x, -112.0f);
+        EXPECT_EQ(banner->v_pos.y, -20.0f);
+        // White text with a black outline in the banner's texture.
+        CResourceTex* texture = banner->GetSpriteTexture();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->surface_desc.width, 1024u);
+        int white = 0, black = 0;
+        const std::vector<uint8_t>& level = texture->p_resource->LevelData(0);
+        for (size_t i = 0; i + 3 < level.size(); i += 4) {
+            const uint32_t p = uint32_t(level[i]) | uint32_t(level[i + 1]) << 8 | uint32_t(level[i + 2]) << 16 |
+                               uint32_t(level[i + 3]) << 24;
+            white += p == 0xFFFFFFFFu;
+            black += p == 0xFF000000u;
+        }
+        EXPECT_GT(white, 20);
+        EXPECT_GT(black, 20);
+
+        w.Step(18);
+        EXPECT_EQ(message->i_state, CMessage::kSlidingIn);
+        EXPECT_EQ(banner->v_pos.y, 160.0f);
+        w.Step();
+        EXPECT_EQ(message->i_state, CMessage::kHolding) << "down in 20 steps";
+        EXPECT_EQ(banner->v_pos.y, 170.0f);
+        w.Step(199);
+        EXPECT_EQ(message->i_state, CMessage::kHolding);
+        w.Step();
+        EXPECT_EQ(message->i_state, CMessage::kSlidingOut) << "held 2 s";
+        EXPECT_EQ(banner->v_pos.y, 170.0f);
+        w.Step(19);
+        EXPECT_EQ(banner->v_pos.y, -20.0f);
+        EXPECT_NE(message->Banner(), nullptr);
+        w.Step();
+        EXPECT_EQ(message->i_state, CMessage::kHidden) << "up in 20 steps";
+        EXPECT_EQ(message->Banner(), nullptr);
+        const int32_t id = banner->i_id;
+        w.Step();
+        EXPECT_EQ(w.list.FindById(id), nullptr);
+        EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
     }
-    EXPECT_GT(white, 20);
-    EXPECT_GT(black, 20);
-
-    w.Step(18);
-    EXPECT_EQ(message->i_state, CMessage::kSlidingIn);
-    EXPECT_EQ(banner->v_pos.y, 160.0f);
-    w.Step();
-    EXPECT_EQ(message->i_state, CMessage::kHolding) << "down in 20 steps";
-    EXPECT_EQ(banner->v_pos.y, 170.0f);
-    w.Step(199);
-    EXPECT_EQ(message->i_state, CMessage::kHolding);
-    w.Step();
-    EXPECT_EQ(message->i_state, CMessage::kSlidingOut) << "held 2 s";
-    EXPECT_EQ(banner->v_pos.y, 170.0f);
-    w.Step(19);
-    EXPECT_EQ(banner->v_pos.y, -20.0f);
-    EXPECT_NE(message->Banner(), nullptr);
-    w.Step();
-    EXPECT_EQ(message->i_state, CMessage::kHidden) << "up in 20 steps";
-    EXPECT_EQ(message->Banner(), nullptr);
-    const int32_t id = banner->i_id;
-    w.Step();
-    EXPECT_EQ(w.list.FindById(id), nullptr);
-    EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
-}
-
-// A banner given while a dialog waits (a lawn's name over the job it tells), or out when a
-// choice list comes up, would lie over the box's text: it stays out of sight above the screen
-// until the box is answered, then comes down and holds in full. One on its way out goes on
-// leaving, unseen.
-TEST(Message, ABannerWaitsOutOfSightWhileADialogOrAChoiceListWaits) {
-    DialogWorld w;
-    CMessage* message = AddBanner(w);
-    auto* dialog = w.Add<CTextBox>();
-    dialog->WaitForOk(w.WaitingScript());
-    message->SetMessageByText(u"The Front Lawn");
-    w.Step(60);
-    CPic* banner = message->Banner();
-    ASSERT_NE(banner, nullptr);
-    EXPECT_TRUE(banner->b_held_out);
-    EXPECT_EQ(banner->v_pos.y, -30.0f);
-    EXPECT_EQ(message->i_state, CMessage::kSlidingIn);
-    dialog->script_wait = {};
-    w.Step();
-    EXPECT_FALSE(banner->b_held_out);
-    w.Step(19);
-    EXPECT_EQ(message->i_state, CMessage::kHolding) << "down in 20 steps once the dialog is answered";
-    EXPECT_EQ(banner->v_pos.y, 170.0f);
-
-    // Holding when a choice list comes: back to the top, and the whole hold again after.
-    w.Step(150);
-    auto* list = w.Add<CTextChoice>();
-    list->Wait(w.WaitingScript());
-    w.Step(300);
-    EXPECT_TRUE(banner->b_held_out);
-    EXPECT_EQ(banner->v_pos.y, -30.0f);
-    list->script_wait = {};
-    w.Step(20);
-    ASSERT_EQ(message->i_state, CMessage::kHolding);
-    w.Step(199);
-    EXPECT_EQ(message->i_state, CMessage::kHolding) << "a full hold after the list";
-
-    // On its way out when a dialog comes: it leaves, unseen.
-    w.Step();
-    ASSERT_EQ(message->i_state, CMessage::kSlidingOut);
-    dialog->WaitForOk(w.WaitingScript());
-    w.Step();
-    EXPECT_TRUE(banner->b_held_out);
-    w.Step(20);
-    EXPECT_EQ(message->i_state, CMessage::kHidden);
 }
 
 TEST(Message, ANewTextSendsTheBannerAwayAndFollowsIt) {

@@ -120,13 +120,6 @@ std::map<std::string, std::string> ScriptFunctions() {
     return out;
 }
 
-// A script's path ("interface\\\\face.dds") as a path under the game's directory.
-fs::path GamePath(std::string literal) {
-    for (size_t k; (k = literal.find("\\\\")) != std::string::npos;) literal.replace(k, 2, "/");
-    std::replace(literal.begin(), literal.end(), '\\', '/');
-    return literal;
-}
-
 std::vector<std::string> Literals(const std::string& body, const std::string& call) {
     const std::regex pattern(call + "\\([^\"]*\"((?:[^\"\\\\]|\\\\.)*)\"\\)");
     std::vector<std::string> out;
@@ -169,14 +162,6 @@ TEST(DemoTexts, EveryDialogTextAndChoiceListFitsItsBoxWithoutPaging) {
         if (conversation) {
             look = talk->Dialog();
             box = {where, look->f_text_width, look->f_text_height, set >= 0 ? set : look->i_font, {}};
-            // A portrait narrows the text to end before it.
-            for (const std::string& file : Literals(body, "ConversationSetPic")) {
-                const std::string bytes = demo_files::ReadBytes(kGame / GamePath(file));
-                platform::DdsImage image;
-                std::string error;
-                ASSERT_TRUE(platform::ReadDds(bytes.data(), bytes.size(), &image, &error)) << file << ": " << error;
-                box.width = FitPortrait(float(image.width), float(image.height)).text_width;
-            }
             const CTextChoice* answers = talk->ChoiceList();
             choices = {where, answers->f_text_width, answers->f_text_height, answers->i_font, {}};
         } else if (set >= 0) {

@@ -192,7 +192,7 @@ std::string DrawnBannerText() {
     CThingList* list = g_app.p_thing_list;
     auto* message = list ? dynamic_cast<const CMessage*>(list->FindByName("CMESSAGE")) : nullptr;
     const CPic* banner = message && !message->b_kill ? message->Banner() : nullptr;
-    if (!banner || banner->b_kill || banner->b_hidden || banner->b_held_out) return "";
+    if (!banner || banner->b_kill || banner->b_hidden) return "";
     if (banner->v_pos.y + float(CMessage::kTextureHeight) <= 0.0f) return "";
     return Narrow(message->st_text);
 }
@@ -305,12 +305,14 @@ std::string PortraitFault(const ChoiceOffer& offer) {
                std::to_string(a.bottom);
     };
     if (offer.portrait.Empty()) return "no portrait";
+    // The conversation's parts from its origin: the dialog at (184, 43), the portrait at (589, 22).
     const ScreenArea& d = offer.dialog;
-    const ScreenArea panel = {d.left + 4, d.top + 4, d.left + 504, d.top + 222};
-    if (!offer.portrait.Inside(panel))
-        return "the portrait at " + text(offer.portrait) + " stands out of the dialog's panel at " + text(panel);
-    if (offer.portrait.Meets(offer.dialog_text))
-        return "the portrait at " + text(offer.portrait) + " lies over the text at " + text(offer.dialog_text);
+    const int origin_x = d.left - 184, origin_y = d.top - 43;
+    if (offer.portrait.left != origin_x + 589 || offer.portrait.top != origin_y + 22)
+        return "the portrait at " + text(offer.portrait) + " is not at 589, 22 from the conversation's origin at " +
+               std::to_string(origin_x) + "," + std::to_string(origin_y);
+    if (offer.dialog_text.right - offer.dialog_text.left != 395)
+        return "the dialog's text at " + text(offer.dialog_text) + " is not 395 wide";
     return "";
 }
 

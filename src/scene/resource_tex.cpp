@@ -56,12 +56,12 @@ void CResourceTex::OnDeviceCreated() {
         std::string reason;
         const platform::Result result = LoadFile(device, path.c_str(), &texture, &reason);
         if (platform::Failed(result) || !texture) {
-            // A file refused for what it holds says why on the same line.
-            if (!reason.empty() && result == platform::Result::InvalidData) reason.insert(0, ": ");
-            else reason.clear();
-            log_once.Error(i_mip_levels == 1 ? " (MM1) CResourceTex: Unable to load texture %s. (%s)%s"
-                                             : "CResourceTex: Unable to load texture %s. (%s)%s",
-                           path.c_str(), platform::ResultName(result), reason.c_str());
+            log_once.Error(i_mip_levels == 1 ? " (MM1) CResourceTex: Unable to load texture %s. (%s)"
+                                             : "CResourceTex: Unable to load texture %s. (%s)",
+                           path.c_str(), platform::ResultName(result));
+            // A file refused for what it holds says why, on a line of its own.
+            if (!reason.empty() && result == platform::Result::InvalidData)
+                log_once.Error("The texture %s was refused: %s.", path.c_str(), reason.c_str());
             return;
         }
         p_resource = texture;

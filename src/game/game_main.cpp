@@ -6,6 +6,7 @@
 
 #include "game/game_info.h"
 #include "game/my_d3d_application.h"
+#include "platform/address_space.h"
 #include "platform/display_loss.h"
 #include "platform/message_box.h"
 #include "platform/probe.h"
@@ -31,10 +32,21 @@ void EndWithoutDisplay(const char* display_name) {
     g_settings.Save("defaults.dat");
 }
 
+// Before anything starts a thread or maps a library: what follows would crash or hang in the GL
+// driver where the address space runs out.
+bool AddressSpaceSuffices() {
+    const platform::AddressSpaceFit fit = platform::FitHeapToAddressSpace();
+    if (fit.Enough()) return true;
+    LogError("The game needs %llu MB of address space here, and its limit (ulimit -v) is %llu MB; it cannot start.",
+             static_cast<unsigned long long>(fit.need_bytes >> 20), static_cast<unsigned long long>(fit.limit_bytes >> 20));
+    return false;
+}
+
 }  // namespace
 
 int GameMain(const char* command_line) {
     platform::InstallProcessSignals();
+    if (!AddressSpaceSuffices()) return 1;
     platform::SetDisplayLostHandler(EndWithoutDisplay);
     CMyD3DApplication app;
     g_app.p_input = &g_input;

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/keyboard_map.h"
+#include "platform/process_signals.h"
 #include "platform/windows1252.h"
 
 namespace platform {
@@ -16,6 +17,9 @@ std::deque<WindowMessage>& Queue() {
 }
 
 bool g_quit_requested = false;
+
+// How long a wait for messages goes before it looks for a quit signal.
+constexpr int kQuitSignalLookMs = 100;
 
 void Push(uint32_t message, uintptr_t wparam, intptr_t lparam) { Queue().push_back({message, wparam, lparam}); }
 
@@ -187,7 +191,15 @@ void Convert(const SDL_Event& e) {
 
 bool VideoReady() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
+// A quit signal is the quit event SDL's own handler would have queued.
+void TakeQuitSignalAsQuitEvent() {
+    if (!TakeQuitSignal()) return;
+    EventPump::NoteQuitRequest();
+    Push(kWmClose, 0, 0);
+}
+
 void Drain() {
+    TakeQuitSignalAsQuitEvent();
     if (!VideoReady()) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) Convert(e);
@@ -210,10 +222,12 @@ bool EventPump::Peek(WindowMessage* out) {
 
 bool EventPump::Wait(WindowMessage* out) {
     while (Queue().empty()) {
+        TakeQuitSignalAsQuitEvent();
+        if (!Queue().empty()) break;
         if (!VideoReady()) return false;
+        // A signal does not wake SDL's wait: it is looked for every moment.
         SDL_Event e;
-        if (!SDL_WaitEvent(&e)) return false;
-        Convert(e);
+        if (SDL_WaitEventTimeout(&e, kQuitSignalLookMs)) Convert(e);
         Drain();
     }
     return PopFront(out);
@@ -232,12 +246,16 @@ void EventPump::Translate(const WindowMessage& message) {
 
 void EventPump::Clear() {
     Queue().clear();
+    TakeQuitSignal();
     g_quit_requested = false;
 }
 
 void EventPump::NoteQuitRequest() { g_quit_requested = true; }
 
-bool EventPump::QuitRequested() { return g_quit_requested; }
+bool EventPump::QuitRequested() {
+    TakeQuitSignalAsQuitEvent();
+    return g_quit_requested;
+}
 
 void EventPump::DropQueuedKeys() {
     auto& queue = Queue();

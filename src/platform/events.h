@@ -117,9 +117,9 @@ public:
     static void Translate(const WindowMessage& message);
     // Empties the queue and forgets a quit request (a new run of the loop).
     static void Clear();
-    // A quit request (SIGTERM, SIGINT or SIGHUP, which SDL turns into its quit event, or the
-    // window's close box) stands from the moment anything reads it off SDL's queue: a modal
-    // loop running then, or opened afterwards, ends at once, however many were queued.
+    // A quit request (SIGTERM, SIGINT or SIGHUP, see process_signals.h, SDL's quit event, or the
+    // window's close box) stands from the moment anything reads it: a modal loop running then,
+    // or opened afterwards, ends at once, however many were queued.
     static void NoteQuitRequest();
     static bool QuitRequested();
     // Drops the key presses and typed characters still queued: a modal loop that starts now

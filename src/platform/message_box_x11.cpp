@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "platform/events.h"
+#include "platform/process_signals.h"
 
 namespace platform {
 namespace {
@@ -19,8 +20,9 @@ constexpr int kMargin = 16;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonGap = 10;
 
-// SDL's handlers turn SIGTERM and SIGINT (and the hang-up, see process_signals.h) into its quit
-// event; it is looked at, not taken, so the game's loop ends the game after the box.
+// SIGTERM, SIGINT and the hang-up are a quit request while the box waits (process_signals.h),
+// and so is SDL's quit event; the event is looked at, not taken, so the game's loop ends the
+// game after the box.
 bool QuitRequested() {
     if (EventPump::QuitRequested()) return true;
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
@@ -219,6 +221,8 @@ int XBox::Run() {
 
 int ShowXMessageBox(const XMessageBoxRequest& request) {
     if (request.buttons.empty()) return -1;
+    // From before the box shows: whoever sees it may ask the game to quit.
+    const QuitSignalsAnswered answered;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return -1;
     int answer = -1;

@@ -14,7 +14,6 @@
 #include "platform/gl_device.h"
 #include "platform/spare_gl_window.h"
 #include "platform/waiting_draw.h"
-#include "platform/x_window_size.h"
 
 namespace platform {
 
@@ -151,51 +150,6 @@ void Window::Show() { SDL_ShowWindow(window_); }
 void Window::Raise() { SDL_RaiseWindow(window_); }
 bool Window::IsMinimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 bool Window::IsShown() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
-
-bool Window::EnterFullscreen(const ScreenMode& mode) {
-    const int display = SDL_GetWindowDisplayIndex(window_) < 0 ? 0 : SDL_GetWindowDisplayIndex(window_);
-    SDL_DisplayMode chosen{};
-    bool found = false;
-    // An exact size first (the format as close as the display has it), else SDL's closest.
-    for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n && !found; ++i) {
-        SDL_DisplayMode m{};
-        if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
-        if (uint32_t(m.w) == mode.width && uint32_t(m.h) == mode.height &&
-            (mode.format == Format::Unknown || FormatFromSdl(m.format) == mode.format)) {
-            chosen = m;
-            found = true;
-        }
-    }
-    if (!found) {
-        SDL_DisplayMode want{};
-        want.w = int(mode.width);
-        want.h = int(mode.height);
-        want.refresh_rate = int(mode.refresh_rate);
-        found = SDL_GetClosestDisplayMode(display, &want, &chosen) != nullptr;
-    }
-    if (!found) return false;
-    const WindowRect before = Bounds();
-    if (SDL_SetWindowDisplayMode(window_, &chosen) != 0) return false;
-    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) return false;
-    if (ComesToSize(mode.width, mode.height)) return true;
-    SDL_SetWindowFullscreen(window_, 0);
-    // SDL's record of the window's size is the mode's now; the window's own is the old one.
-    SetBounds(before);
-    return false;
-}
-
-bool Window::ComesToSize(uint32_t width, uint32_t height) const {
-    const Uint64 end = SDL_GetTicks64() + 1000;
-    for (;;) {
-        uint32_t w = 0, h = 0;
-        if (!XWindowSize(window_, &w, &h)) GetClientSize(&w, &h);
-        if (w == width && h == height) return true;
-        if (SDL_GetTicks64() >= end) return false;
-        SDL_Delay(10);
-    }
-}
-
-bool Window::LeaveFullscreen() { return SDL_SetWindowFullscreen(window_, 0) == 0; }
 
 bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 

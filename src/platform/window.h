@@ -68,10 +68,22 @@ public:
     bool IsMinimized() const;
     bool IsShown() const;
 
-    // Full screen on the display mode closest to the one asked for; false when the display
-    // offers none or the window does not come to the size asked for (without a window manager
-    // nothing makes it full screen), and the window is then as it was.
+    // Full screen on the display mode closest to the one asked for. The window system takes a
+    // little while to make a window full screen (a window manager does it; without one nothing
+    // does), so a switch is asked for and then watched:
+    // - Entered: the window is at the size asked for.
+    // - Refused: the display offers no such mode, or the window did not come to the size within
+    //   a second of the asking, or the display refused a switch before and has not changed since
+    //   (the same screen, modes and desktop): then the window is not even asked. The window is as
+    //   it was.
+    // - Pending: asked, not at the size yet; PollFullscreen says how it ends.
+    // BeginFullscreen waits for the window a moment at most, so a caller can go on drawing frames
+    // meanwhile; EnterFullscreen waits for the end.
+    enum class FullscreenSwitch { Entered, Refused, Pending };
+    FullscreenSwitch BeginFullscreen(const ScreenMode& mode);
+    FullscreenSwitch PollFullscreen();
     bool EnterFullscreen(const ScreenMode& mode);
+    // Also ends a pending switch.
     bool LeaveFullscreen();
     bool IsFullscreen() const;
     ScreenMode DesktopMode() const;
@@ -93,12 +105,33 @@ public:
 
 private:
     Window() = default;
-    // Whether the window is shown at the size within a moment (a window manager takes a little
-    // while to make a window full screen), as the window system has it: SDL's own record takes a
+    // Whether the window is at the size as the window system has it: SDL's own record takes a
     // switch to full screen for done once it has asked for it.
-    bool ComesToSize(uint32_t width, uint32_t height) const;
+    bool IsAtSize(uint32_t width, uint32_t height) const;
+    // What identifies the window's display for a refusal to be remembered: a change to any of
+    // it (another screen, a new mode list, a new desktop mode) is a display worth asking again.
+    struct DisplayState {
+        int index = -1;
+        int x = 0, y = 0, width = 0, height = 0;
+        int desktop_width = 0, desktop_height = 0, desktop_refresh = 0;
+        uint32_t desktop_format = 0;
+        int mode_count = 0;
+        bool operator==(const DisplayState&) const = default;
+    };
+    DisplayState CurrentDisplayState() const;
+    // The refused switch's end: the window as it was, and the refusal remembered.
+    FullscreenSwitch RefuseFullscreen();
+
     SDL_Window* window_ = nullptr;
     void* gl_context_ = nullptr;
+    // The switch being watched.
+    bool fullscreen_pending_ = false;
+    uint64_t fullscreen_asked_ms_ = 0;
+    uint32_t fullscreen_width_ = 0, fullscreen_height_ = 0;
+    WindowRect bounds_before_fullscreen_;
+    // The display as it was when it last refused; none yet while `refused_` is false.
+    bool refused_ = false;
+    DisplayState refused_display_;
 };
 
 }  // namespace platform

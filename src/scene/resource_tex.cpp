@@ -33,6 +33,8 @@ void CResourceTex::OnDeviceCreated() {
         const uint32_t levels = uint32_t(std::max(0, i_mip_levels));
         platform::TexturePtr texture =
             g_app.p_manager ? g_app.p_manager->TakeSpareTexture(width, height, levels, Format::A8R8G8B8) : nullptr;
+        // Taken before it is made: a script asking for a huge picture is refused first.
+        if (!TakeAccount(uint64_t(width) * height, 1)) return;
         const platform::Result result =
             texture ? platform::Result::Ok
                     : device->CreateTexture(width, height, levels, platform::Usage::RenderTarget, Format::A8R8G8B8,
@@ -46,6 +48,7 @@ void CResourceTex::OnDeviceCreated() {
         image_info.resource_type = 3;
         if (platform::Failed(result) || !texture) {
             log_once.Error("CResourceTex: Unable to load texture %s. (%s)", GetName(), platform::ResultName(result));
+            OnDeviceLost();  // gives back what was taken
             return;
         }
         p_resource = texture;
@@ -91,6 +94,10 @@ platform::Result CResourceTex::LoadFile(platform::Device* device, const char* pa
         // script that wanted the texture (if one did): a third more for the levels below.
         const uint64_t texels = uint64_t(info.width) * info.height * (info.depth ? info.depth : 1);
         ScriptChargeTexels(info.mip_levels > 1 ? texels + texels / 3 : texels);
+        if (!TakeAccount(texels, (*texture)->GetLevelCount())) {
+            texture->reset();
+            return platform::Result::OutOfMemory;
+        }
         image_info = TextureImageInfo();
         image_info.width = info.width;
         image_info.height = info.height;
@@ -103,8 +110,19 @@ platform::Result CResourceTex::LoadFile(platform::Device* device, const char* pa
     return result;
 }
 
+bool CResourceTex::TakeAccount(uint64_t texels, uint32_t mip_levels) {
+    // Four bytes a texel, a third more for the smaller levels.
+    const int64_t bytes = int64_t(mip_levels > 1 ? texels + texels / 3 : texels) * 4;
+    if (!ScriptAccountTake(ScriptRow::Resources, bytes)) return false;
+    ScriptAccountGive(ScriptRow::Resources, i_account_bytes);
+    i_account_bytes = bytes;
+    return true;
+}
+
 // A texture that would not load is tried again when it is next wanted, and says so once more.
 void CResourceTex::OnDeviceLost() {
+    ScriptAccountGive(ScriptRow::Resources, i_account_bytes);
+    i_account_bytes = 0;
     p_resource.reset();
     b_loaded = 0;
     log_once.Forget();

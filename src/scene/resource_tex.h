@@ -52,8 +52,13 @@ public:
     float f_create_width = 0;
     float f_create_height = 0;
     uint32_t u_fill_colour = 0;
+    // What its texels hold, taken from the scripts' account while it is loaded.
+    int64_t i_account_bytes = 0;
 
 private:
+    // Takes what a texture of that size holds from the account; false (with the account's
+    // line) when the resources are full, and the texture is then not kept.
+    bool TakeAccount(uint64_t texels, uint32_t mip_levels);
     // Loads the file as the texture loader does, filling image_info.
     // *reason: why a file was refused (empty when it was not).
     platform::Result LoadFile(platform::Device* device, const char* path, platform::TexturePtr* texture,

@@ -19,18 +19,10 @@ int32_t CThingList::AddThing(CThing* thing) {
         LogError("Thing %d is listed already; not added again.", thing->i_id);
         return -1;
     }
-    // Making a thing is work done for the script that asked for it (if any), whether or not
-    // the list takes it.
-    if (g_app.p_script_engine) g_app.p_script_engine->ChargeWork(kScriptOpsPerThingMade);
-    if (i_count >= kMaxThings) {
-        // Once for each time the list fills: a script that makes things in a loop meets the
-        // bound on every pass.
-        if (!b_full_logged)
-            LogError("The game holds %d things, the most it may; new things are refused until some are gone.",
-                     kMaxThings);
-        b_full_logged = 1;
-        return -1;
-    }
+    // A thing is a row of the scripts' account: its making is charged to the script that
+    // asked for it, and the account refuses it (with its line, once each time it fills) past
+    // its bound, whoever asks.
+    if (!ScriptAccountTake(ScriptRow::Things)) return -1;
     ++i_count;
     ++i_last_id;
     ThingNode* node = &thing->list_node;
@@ -75,7 +67,7 @@ bool CThingList::RemoveNode(ThingNode* node) {
     }
     delete node->p_thing;  // the node goes with its thing
     --i_count;
-    if (i_count < kMaxThings * 9 / 10) b_full_logged = 0;
+    ScriptAccountGive(ScriptRow::Things);
     return true;
 }
 
@@ -212,8 +204,8 @@ void CThingList::DeleteAll() {
         delete node->p_thing;
         node = next;
     }
+    ScriptAccountGive(ScriptRow::Things, i_count);
     i_count = 0;
-    b_full_logged = 0;
     b_deleting = 0;
 }
 

@@ -46,14 +46,10 @@ public:
     void DumpSortLevels();
     void DeleteAll();
 
-    // The most things listed at once. A zone holds a few thousand (its items, their sounds and
-    // effects, the interface) and fifty thousand spinning items still run; this leaves room for
-    // twice that, while a script making pictures in a loop stops at some 260 MB (a picture
-    // thing takes 2.5 KB) instead of taking all memory.
-    static constexpr int32_t kMaxThings = 100000;
+    // Things listed now. How many there may be is a row of the scripts' account (see
+    // CScriptAccount): a zone holds a few thousand, and a script making pictures in a loop
+    // stops at its bound instead of taking all memory.
     int32_t i_count = 0;
-    // Whether meeting the bound has been logged since the list was last well below it.
-    uint8_t b_full_logged = 0;
 
     ThingNode* p_first = nullptr;
     uint8_t b_deleting = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "script/script_account.h"
 #include "script/script_engine.h"
 #include "script/script_names.h"
 #include "script/script_text.h"
@@ -17,6 +18,7 @@ CScript::~CScript() { Clear(); }
 void CScript::Clear() {
     v_function_runs.clear();
     p_code = std::make_shared<CScriptCode>();
+    if (p_account) p_account->Give(ScriptRow::Variables, int64_t(v_vars.size()));
     v_vars.clear();
     map_var_hash.clear();
     map_var_shared.clear();
@@ -39,11 +41,18 @@ void CScript::AddFunctionRuns(size_t function) {
 }
 
 int CScript::AddVar(const char* name, int type) {
+    // Taken before it is made: a refused variable takes no memory.
+    if (p_account && !p_account->Take(ScriptRow::Variables)) return -1;
+    return EnterVar(name, type);
+}
+
+int CScript::EnterVar(const char* name, int type) {
     char upper[32];
     ScriptNameFromNarrow(name, upper);
     const int found = FindVar(upper);
     if (found != -1) {
         LogMsg("Var %s already exists in slot %d. (%s)", upper, found, st_path);
+        if (p_account) p_account->Give(ScriptRow::Variables);
         return found;
     }
     auto var = std::make_unique<CScriptVar>();
@@ -86,8 +95,13 @@ void CScript::SetWait(int ms, int function, int op) {
 
 bool CScript::RunWaiting() {
     b_waiting = false;
-    CScriptFunction* function = GetFunction(i_wait_function);
-    if (function) function->Run(this, nullptr, i_wait_op);
+    // Through the engine, as every run from outside the script: it goes on now when the step
+    // has work left for it, and is owed otherwise.
+    if (g_script_engine_self) {
+        g_script_engine_self->StartRun(this, OwedRun{i_wait_function, i_wait_op, false});
+    } else if (CScriptFunction* function = GetFunction(i_wait_function)) {
+        function->Run(this, nullptr, i_wait_op);
+    }
     return true;
 }
 

@@ -15,6 +15,8 @@
 #include "script/script_wait.h"
 #include "shell/timer.h"
 
+class CScriptAccount;
+
 // What a script's runs of one of its functions keep between ops: where a run called by another
 // of its functions returns to, and the steps it runs, decoded for the script's variables.
 struct CScriptFunctionRun {
@@ -33,7 +35,11 @@ public:
     // Takes ownership of pass_vars (which may be null for no parameters). The new index, or -1
     // (with a log line) when the script runs code it shares with others.
     int AddFunction(const char* name, ScriptHandler handler, CScriptPassVars* pass_vars);
+    // The variable's index (an existing one's, when the name is taken), or -1 when the account
+    // refuses more variables.
     int AddVar(const char* name, int type);
+    // The same for a variable whose place the caller has taken from the account already.
+    int EnterVar(const char* name, int type);
     // The name must already be upper-case.
     int FindVar(const char* name) const;
     int FindFunction(const char* name) const { return p_code->FindFunction(name); }
@@ -56,6 +62,10 @@ public:
     // Refuses a damaged file with a log line and changes nothing then.
     bool LoadVars(FILE* file);
 
+    // The account its variables are held in (the engine's); none for a script of its own.
+    CScriptAccount* p_account = nullptr;
+    // Never reused, engine-wide: a slot taken again holds another script.
+    uint64_t u_serial = 0;
     // The new wait takes the serial the script had ready for it (see ScriptWaitToken).
     void SetWait(int ms, int function, int op);
     // Inline: the thing that owns the script asks on every step. A wait's time that passes
@@ -117,6 +127,19 @@ public:
     // the step's shared work is spent is no runaway, and says nothing.
     int64_t i_paid_at_rest = 0;
     int64_t Paid() const { return i_own_ops + i_paid_work; }
+    // It waits, or has ended its runs owing none: a stretch of work ends, and what it made
+    // meanwhile pays for itself from now on, as it does once it rests itself.
+    void Rest() {
+        i_paid_at_rest = Paid();
+        ++u_rests;
+        i_payer = -1;
+    }
+    uint64_t u_rests = 0;
+    // The maker that pays for this script's work (see CScriptEngine::PayerOf): its slot, serial
+    // and rests when this script was made.
+    int32_t i_payer = -1;
+    uint64_t u_payer_serial = 0;
+    uint64_t u_payer_rests = 0;
 
     // Work the budget made the script owe, in the order it is to be done: runs stopped where
     // they were, and runs asked for (an owner's MAIN after ONCREATE, a key's, a click's) while
@@ -131,8 +154,14 @@ public:
     // Where a stop made while owed work is done goes: before what was owed after it.
     size_t u_owed_insert = 0;
     bool b_doing_owed = false;
-    // The entry of the engine's queue that stands for this script (see u_last_owed_serial).
+    // The entry of the engine's queue that stands for this script (see u_last_owed_serial), and
+    // whether it is in the queue of runs put off.
     uint64_t u_owed_serial = 0;
+    bool b_put_off = false;
+    // Past the bound of its owed runs, said once until it owes none.
+    bool b_owed_refused_said = false;
+    // Its owner has gone and its ONKILL goes on: it goes once that is done.
+    bool b_ending = false;
 
 private:
     bool RunWaiting();

@@ -12,9 +12,8 @@ void func_FRandomRange(CScriptPassVars* pv) {
     SetFloatResult(pv, RandomFloat(pv->var[0].GetFloat(), pv->var[1].GetFloat()));
 }
 
-// A line written is work for the script, as much as a loop of statements.
+// The line written is charged as every line written for a script is (see CScriptLineSite).
 void func_LogMsg(CScriptPassVars* pv) {
-    ScriptChargeWork(kScriptOpsPerLogLine);
     LogMsg("%s", NarrowParm(pv->var[0]).c_str());
 }
 
@@ -31,7 +30,6 @@ void func_StringExpand(CScriptPassVars* pv) { SetTextResult(pv, pv->var[0].GetTe
 }  // namespace
 
 void func_LogError(CScriptPassVars* pv) {
-    ScriptChargeWork(kScriptOpsPerLogLine);
     LogError("%s", NarrowParm(pv->var[0]).c_str());
 }
 

@@ -8,7 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/script_account.h"
+
 void ScriptChargeWork(int64_t ops);
+// What a script makes, through the engine's account (see CScriptAccount): false, with the
+// row's line, when the row is full. With no engine there is no script to charge, and nothing
+// is bounded.
+bool ScriptAccountTake(ScriptRow row, int64_t units = 1);
+// The engine's account; null without an engine.
+CScriptAccount* ScriptAccount();
+void ScriptAccountGive(ScriptRow row, int64_t units = 1);
 
 // A call of a function, native or the script's own: the call record filled and cleared, the
 // call and its return, beside what the callee does.
@@ -27,8 +36,16 @@ void ScriptChargeFileRead(size_t bytes);
 inline constexpr int64_t kScriptOpsPerThingMade = 5000;
 // One line of a script parsed into its ops, beside its bytes.
 inline constexpr int64_t kScriptOpsPerLineParsed = 600;
-// One variable made for a script that runs code already parsed: its name entered, its value set.
+// One variable made: its name entered, its value set (the line that declares it is charged
+// as it is parsed).
 inline constexpr int64_t kScriptOpsPerVarMade = 100;
+// One script slot made: the script, its tables and its code record (what it loads is charged
+// as it loads).
+inline constexpr int64_t kScriptOpsPerScriptMade = 1000;
+// One key bound to a script: the keys parsed and the binding made, beside its script's load.
+inline constexpr int64_t kScriptOpsPerKeyBound = 500;
+// One run owed: its place in the script's list.
+inline constexpr int64_t kScriptOpsPerRunOwed = 10;
 // One tile of a zone read and built into terrain, with its cells.
 inline constexpr int64_t kScriptOpsPerZoneTile = 400;
 // One texel of an image decoded, converted, filtered into its smaller levels and uploaded.
@@ -36,5 +53,6 @@ inline constexpr int64_t kScriptOpsPerTexel = 8;
 void ScriptChargeTexels(uint64_t texels);
 // One lookup of a name in a resource archive (the archive's names are indexed once).
 inline constexpr int64_t kScriptOpsPerArchiveLookup = 500;
-// One line written to a log file.
+// One line written to the log: its date and time formatted, and written to the log file and to
+// stderr (its bytes besides, see CScriptAccount::ChargeLine).
 inline constexpr int64_t kScriptOpsPerLogLine = 2000;

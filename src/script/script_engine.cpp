@@ -68,11 +68,24 @@ void CScriptEngine::GiveBackOps(std::vector<std::unique_ptr<CScriptOp>>& ops) {
 }
 
 int CScriptEngine::NewScript() {
-    size_t slot = 0;
-    while (slot < v_scripts.size() && v_scripts[slot]) ++slot;
+    if (!account.Take(ScriptRow::Scripts)) return -1;
+    size_t slot = v_scripts.size();
+    if (!v_free_slots.empty()) {
+        slot = size_t(v_free_slots.back());
+        v_free_slots.pop_back();
+    }
     auto script = std::make_unique<CScript>();
     script->i_index = int32_t(slot);
+    script->u_serial = ++u_last_script_serial;
+    script->p_account = &account;
     script->u_next_wait_serial = NewWaitSerial();
+    if (CScript* maker = account.p_at_work) {
+        CScript* payer = PayerOf(*maker);
+        if (!payer) payer = maker;
+        script->i_payer = payer->i_index;
+        script->u_payer_serial = payer->u_serial;
+        script->u_payer_rests = payer->u_rests;
+    }
     if (slot == v_scripts.size())
         v_scripts.push_back(std::move(script));
     else
@@ -97,47 +110,130 @@ bool CScriptEngine::CheckScript(int index) {
         LogError("Script %d does not exist.", index);
         return false;
     }
-    if (!v_scripts[size_t(index)]) {
+    if (!IsScriptActive(index)) {
         LogError("Script %d is not active.", index);
         return false;
     }
     return true;
 }
 
-bool CScriptEngine::RunFunction(int index, const char* name, RunWhen when) {
+bool CScriptEngine::RunFunction(int index, const char* name) {
     if (!CheckScript(index)) return false;
     CScript* script = v_scripts[size_t(index)].get();
-    if (when == RunWhen::InTurn && !script->v_owed.empty()) {
-        const int function = script->FindFunction(name);
-        if (function == -1) {
-            LogError("Unable to locate function %s in script %s.", name, script->st_path);
-        } else if (script->v_owed.size() >= kMaxOwedRuns) {
-            owed_refused_log.Error("Script %s still owes %u runs stopped by the budget; the run of %s asked for "
-                                   "now is refused.", script->st_path, unsigned(kMaxOwedRuns), name);
-        } else {
-            OweRun(script, CScript::OwedRun{function, 0, true});
-        }
+    const int function = script->FindFunction(name);
+    if (function == -1) {
+        LogError("Unable to locate function %s in script %s.", name, script->st_path);
         return true;
     }
-    CScriptPassVars pass_vars;
-    script->RunFunctionByName(name, &pass_vars);
+    const CScript::OwedRun run{function, 0, true};
+    if (!script->v_owed.empty())
+        AskRun(script, run, name);
+    else
+        StartRun(script, run);
     return true;
 }
 
+void CScriptEngine::AskRun(CScript* script, const CScript::OwedRun& run, const char* name) {
+    char holder[320];
+    std::snprintf(holder, sizeof holder, "Script %s, asked to run %s while it owes work,", script->st_path,
+                  name ? name : "?");
+    if (!account.TakeEach(ScriptRow::OwedRuns, int64_t(script->v_owed.size()), holder, &script->b_owed_refused_said))
+        return;
+    OweRun(script, run, OwedKind::Stopped, true);
+}
+
 int64_t CScriptEngine::StepWorkLeft() const {
-    const int64_t step = budget.i_step_ops - (i_work_done - i_step_start_work);
-    const int64_t frame = budget.i_frame_ops - (i_work_done - i_frame_start_work);
+    const int64_t step = budget.i_step_ops - account.StepWork();
+    const int64_t frame = budget.i_frame_ops - account.FrameWork();
     const int64_t left = step < frame ? step : frame;
     return left > 0 ? left : 0;
 }
 
 int64_t CScriptEngine::FreshRunShare() const {
-    int64_t share = StepWorkLeft();
-    if (share < budget.i_floor_ops) share = budget.i_floor_ops;
+    const int64_t left = StepWorkLeft();
+    if (left <= 0) return 0;
+    // A burst leaves the step's last part to the floors of the runs that come after it.
+    int64_t share = left - budget.i_floor_reserve_ops;
+    if (share < budget.i_floor_ops) share = budget.i_floor_ops < left ? budget.i_floor_ops : left;
+    if (share <= 0) share = left;
     return share < budget.i_run_ops ? share : budget.i_run_ops;
 }
 
-void CScriptEngine::OweRun(CScript* script, const CScript::OwedRun& run) {
+CScript* CScriptEngine::PayerOf(CScript& script) {
+    if (script.i_payer < 0) return nullptr;
+    CScript* payer = FindScript(script.i_payer);
+    if (!payer || payer->u_serial != script.u_payer_serial || payer->u_rests != script.u_payer_rests) {
+        script.i_payer = -1;  // the maker has rested or gone: on its own for good
+        return nullptr;
+    }
+    return payer;
+}
+
+void CScriptEngine::GiveStepShare(CScript* script) {
+    CScript* payer = PayerOf(*script);
+    if (script->u_budget_step == u_step && !payer) return;
+    if (script->u_budget_step != u_step) {
+        script->u_budget_step = u_step;
+        script->i_own_ops_at_step = script->i_own_ops;
+        script->i_paid_work_at_step = script->i_paid_work;
+    }
+    int64_t share = FreshRunShare();
+    if (payer) {
+        // What its maker has left of its own share in this step, and nothing when the maker
+        // has not run in it yet.
+        const int64_t left = payer->u_budget_step == u_step && payer->i_ops_left > 0 ? payer->i_ops_left : 0;
+        if (left < share) share = left;
+    }
+    script->i_ops_left = script->i_ops_given = share;
+}
+
+void CScriptEngine::PayBack(CScript* payer, int64_t spent) {
+    if (!payer || spent <= 0) return;
+    payer->i_ops_left -= spent;
+    payer->i_paid_work += spent;
+}
+
+void CScriptEngine::StartRun(CScript* script, const CScript::OwedRun& run) {
+    if (!script->v_owed.empty()) {
+        OweRun(script, run);
+        return;
+    }
+    GiveStepShare(script);
+    CScript* payer = PayerOf(*script);
+    // No run takes more than one starting now may, whatever its share still holds: the shares
+    // given in a step never add up past the step's bound.
+    int64_t now = FreshRunShare();
+    if (payer) {
+        const int64_t left = payer->u_budget_step == u_step && payer->i_ops_left > 0 ? payer->i_ops_left : 0;
+        if (left < now) now = left;
+    }
+    if (script->i_ops_left <= 0 || now <= 0) {
+        // For want of the step's work it is put off to the next step's start; a script that
+        // spent its own share, or a maker's making while its maker is busy, owes it.
+        const bool put_off = !payer && now <= 0 && (script->i_ops_left > 0 || script->i_ops_given <= 0);
+        OweRun(script, run, put_off ? OwedKind::PutOff : OwedKind::Stopped);
+        return;
+    }
+    if (script->i_ops_left > now) script->i_ops_left = now;
+    const int32_t index = script->i_index;
+    const int64_t left_before = script->i_ops_left;
+    if (CScriptFunction* function = script->GetFunction(run.i_function)) {
+        if (run.b_fresh) {
+            CScriptPassVars pass_vars;
+            function->Run(script, &pass_vars, 0);
+        } else {
+            function->Run(script, nullptr, run.i_op);
+        }
+    }
+    if (FindScript(index) != script) return;  // killed by its own run
+    if (payer && FindScript(script->i_payer) == payer) PayBack(payer, left_before - script->i_ops_left);
+    FinishIfEnded(script);
+}
+
+void CScriptEngine::OweRun(CScript* script, const CScript::OwedRun& run, OwedKind kind, bool taken) {
+    // Stops and what is put off are never refused (a script has one of each at most): they are
+    // the rest of a run already under way.
+    if (!taken) account.Hold(ScriptRow::OwedRuns);
     if (script->b_doing_owed) {
         // Stopped while going on with owed work: this comes before what was owed after that.
         const size_t at = script->u_owed_insert < script->v_owed.size() ? script->u_owed_insert : script->v_owed.size();
@@ -149,8 +245,15 @@ void CScriptEngine::OweRun(CScript* script, const CScript::OwedRun& run) {
     script->v_owed.push_back(run);
     if (first) {
         script->u_owed_serial = ++u_last_owed_serial;
-        v_owed_queue.push_back(OwedEntry{script->i_index, script->u_owed_serial});
+        script->b_put_off = kind == OwedKind::PutOff;
+        (script->b_put_off ? v_put_off_queue : v_owed_queue).push_back(OwedEntry{script->i_index, script->u_owed_serial});
     }
+}
+
+void CScriptEngine::DropOwed(CScript* script) {
+    account.Give(ScriptRow::OwedRuns, int64_t(script->v_owed.size()));
+    script->v_owed.clear();
+    script->b_owed_refused_said = false;
 }
 
 bool CScriptEngine::DoOwedWork(CScript* script) {
@@ -159,6 +262,8 @@ bool CScriptEngine::DoOwedWork(CScript* script) {
         if (script->i_ops_left <= 0) return false;
         const CScript::OwedRun run = script->v_owed.front();
         script->v_owed.pop_front();
+        account.Give(ScriptRow::OwedRuns);
+        if (script->v_owed.empty()) script->b_owed_refused_said = false;
         script->b_doing_owed = true;
         script->u_owed_insert = 0;
         if (CScriptFunction* function = script->GetFunction(run.i_function)) {
@@ -171,63 +276,196 @@ bool CScriptEngine::DoOwedWork(CScript* script) {
         }
         if (FindScript(index) != script) return true;  // killed by its own run
         script->b_doing_owed = false;
-        // Stopped again: it goes on after the others.
+        // Stopped again, or asked for a run of its own: it goes on after the others.
         if (script->u_owed_insert > 0) return false;
     }
+    FinishIfEnded(script);
     return true;
 }
 
-void CScriptEngine::BeginStep() {
-    ++u_step;
-    i_step_start_work = i_work_done;
-    // Only the entries there now: a script stopped again goes to the back for the next step.
-    size_t count = v_owed_queue.size();
-    const int64_t started = i_work_done;
-    const int64_t pool = budget.i_resume_ops < StepWorkLeft() ? budget.i_resume_ops : StepWorkLeft();
-    for (; count > 0; --count) {
-        const int64_t left = pool - (i_work_done - started);
-        if (left <= 0) break;
-        const OwedEntry entry = v_owed_queue.front();
-        v_owed_queue.pop_front();
-        CScript* script = FindScript(entry.i_script);
-        if (!script || script->u_owed_serial != entry.u_serial || script->v_owed.empty()) continue;
-        int64_t share = left / int64_t(count);
-        if (share < budget.i_floor_ops) share = budget.i_floor_ops;
-        if (share > budget.i_run_ops) share = budget.i_run_ops;
-        script->u_budget_step = u_step;
-        script->i_ops_left = script->i_ops_given = share;
+bool CScriptEngine::FinishIfEnded(CScript* script) {
+    if (!script->b_ending || !script->v_owed.empty() || script->i_run_depth > 0) return false;
+    DeleteNow(script->i_index, nullptr);
+    return true;
+}
+
+void CScriptEngine::GiveOwedShare(CScript* script, int64_t share) {
+    if (script->u_budget_step != u_step) {
         script->i_own_ops_at_step = script->i_own_ops;
         script->i_paid_work_at_step = script->i_paid_work;
+    }
+    script->u_budget_step = u_step;
+    script->i_ops_left = script->i_ops_given = share;
+}
+
+void CScriptEngine::RunPutOff(int64_t keep) {
+    std::deque<OwedEntry> queue;
+    queue.swap(v_put_off_queue);
+    std::deque<OwedEntry> waiting;
+    const int64_t floor = budget.i_floor_ops > 0 ? budget.i_floor_ops : 1;
+    for (const OwedEntry& entry : queue) {
+        CScript* script = FindScript(entry.i_script);
+        if (!script || script->u_owed_serial != entry.u_serial || script->v_owed.empty()) continue;
+        if (StepWorkLeft() <= keep) {
+            waiting.push_back(entry);
+            continue;
+        }
+        GiveOwedShare(script, floor);
+        if (DoOwedWork(script)) continue;
+        if (FindScript(entry.i_script) != script || script->v_owed.empty()) continue;
+        // More than a floor's worth: it goes on with the runs the budget stopped.
+        script->u_owed_serial = ++u_last_owed_serial;
+        script->b_put_off = false;
+        v_owed_queue.push_back(OwedEntry{entry.i_script, script->u_owed_serial});
+    }
+    // Those still put off go first again, before the runs put off in the meantime.
+    waiting.insert(waiting.end(), v_put_off_queue.begin(), v_put_off_queue.end());
+    v_put_off_queue.swap(waiting);
+}
+
+void CScriptEngine::RunOwed(int64_t pool) {
+    std::deque<OwedEntry> queue;
+    queue.swap(v_owed_queue);
+    // Only the scripts that pay for themselves share the pool: a maker's makings take what it
+    // leaves, so a maker of many scripts that never wait keeps its pace however many there are.
+    size_t sharing = 0;
+    for (const OwedEntry& entry : queue) {
+        CScript* script = FindScript(entry.i_script);
+        if (script && script->u_owed_serial == entry.u_serial && !script->v_owed.empty() && !PayerOf(*script))
+            ++sharing;
+    }
+    std::deque<OwedEntry> waiting;
+    std::vector<OwedEntry> makings;
+    const int64_t started = account.i_work_done;
+    for (const OwedEntry& entry : queue) {
+        CScript* script = FindScript(entry.i_script);
+        if (!script || script->u_owed_serial != entry.u_serial || script->v_owed.empty()) continue;
+        if (PayerOf(*script)) {
+            makings.push_back(entry);
+            continue;
+        }
+        const int64_t left = pool - (account.i_work_done - started);
+        if (left <= 0 || StepWorkLeft() <= 0) {
+            waiting.push_back(entry);
+            if (sharing > 0) --sharing;
+            continue;
+        }
+        int64_t share = left / int64_t(sharing > 0 ? sharing : 1);
+        if (sharing > 0) --sharing;
+        if (share < budget.i_floor_ops) share = budget.i_floor_ops;
+        if (share > budget.i_run_ops) share = budget.i_run_ops;
+        GiveOwedShare(script, share);
         if (DoOwedWork(script)) continue;
         if (FindScript(entry.i_script) != script || script->v_owed.empty()) continue;
         script->u_owed_serial = ++u_last_owed_serial;
         v_owed_queue.push_back(OwedEntry{entry.i_script, script->u_owed_serial});
     }
+    for (const OwedEntry& entry : makings) {
+        CScript* script = FindScript(entry.i_script);
+        if (!script || script->u_owed_serial != entry.u_serial || script->v_owed.empty()) continue;
+        CScript* payer = PayerOf(*script);
+        // A maker that has rested meanwhile leaves its makings to share the pool from the next step.
+        const int64_t left = payer && payer->u_budget_step == u_step ? payer->i_ops_left : 0;
+        if (left <= 0 || StepWorkLeft() <= 0) {
+            waiting.push_back(entry);
+            continue;
+        }
+        GiveOwedShare(script, left);
+        const int64_t spent_before = script->Paid();
+        const bool done = DoOwedWork(script);
+        if (payer && FindScript(entry.i_script) == script) PayBack(payer, script->Paid() - spent_before);
+        if (done) continue;
+        if (FindScript(entry.i_script) != script || script->v_owed.empty()) continue;
+        script->u_owed_serial = ++u_last_owed_serial;
+        v_owed_queue.push_back(OwedEntry{entry.i_script, script->u_owed_serial});
+    }
+    // Those that had no turn go first at the next step, before the ones that had theirs.
+    waiting.insert(waiting.end(), v_owed_queue.begin(), v_owed_queue.end());
+    v_owed_queue.swap(waiting);
+}
+
+void CScriptEngine::BeginStep() {
+    ++u_step;
+    account.i_step_start_work = account.i_work_done;
+    account.NewStep();
+    // The pool leaves the step's last part to the floors, as a burst does.
+    const int64_t room = StepWorkLeft() - budget.i_floor_reserve_ops;
+    const int64_t pool = room <= 0 ? 0 : budget.i_resume_ops < room ? budget.i_resume_ops : room;
+    // The runs put off go first, but leave the pool to the runs that owe.
+    RunPutOff(pool);
+    RunOwed(pool < StepWorkLeft() ? pool : StepWorkLeft());
 }
 
 void CScriptEngine::DeleteScript(int index) {
-    if (index < 0 || size_t(index) >= v_scripts.size()) return;
+    if (index < 0 || size_t(index) >= v_scripts.size() || !v_scripts[size_t(index)]) return;
+    DropOwed(v_scripts[size_t(index)].get());
     v_scripts[size_t(index)].reset();
+    v_free_slots.push_back(int32_t(index));
+    account.Give(ScriptRow::Scripts);
     // Parsed code names script 0's variables and functions; a new script 0 has other ones.
     if (index == 0) code_cache.Clear();
 }
 
-void CScriptEngine::KillScript(int index) {
+void CScriptEngine::DeleteNow(int index, const char* cut) {
     CScript* script = FindScript(index);
     if (!script) return;
+    if (cut)
+        LogError("The ONKILL of script %s did not finish: %s; the script goes without the rest of it.",
+                 script->st_path, cut);
     if (script->i_run_depth > 0) {
         // One of its functions is running (a native it called killed it): delete it when the
         // run unwinds, and let nothing resume it meanwhile.
         script->b_kill_pending = true;
         script->b_waiting = false;
-        script->v_owed.clear();
+        DropOwed(script);
         return;
     }
     DeleteScript(index);
 }
 
+void CScriptEngine::KillScript(int index) {
+    const CScript* script = FindScript(index);
+    DeleteNow(index, script && script->b_ending && !script->v_owed.empty() ? "the script was killed first" : nullptr);
+}
+
+void CScriptEngine::EndScript(int index) {
+    CScript* script = FindScript(index);
+    if (!script || script->b_ending) return;
+    // Whatever it still owed ends with it; ONKILL runs on its own, as the last run it makes.
+    DropOwed(script);
+    script->b_waiting = false;
+    script->b_ending = true;
+    script->i_paid_at_rest = script->Paid();
+    const int function = script->FindFunction("ONKILL");
+    if (function == -1) {
+        LogError("Unable to locate function %s in script %s.", "ONKILL", script->st_path);
+    } else {
+        StartRun(script, CScript::OwedRun{function, 0, true});
+        if (FindScript(index) != script) return;
+    }
+    FinishIfEnded(script);
+}
+
 void CScriptEngine::KillAllScripts() {
-    for (size_t k = 0; k < v_scripts.size(); ++k) KillScript(int(k));
+    // An ONKILL still owed has a last floor's worth to finish in: most have little left.
+    const int64_t floor = budget.i_floor_ops > 0 ? budget.i_floor_ops : 1;
+    for (size_t k = 0; k < v_scripts.size(); ++k) {
+        CScript* script = v_scripts[k].get();
+        if (!script || !script->b_ending || script->v_owed.empty() || script->i_run_depth > 0) continue;
+        GiveOwedShare(script, floor);
+        DoOwedWork(script);
+    }
+    size_t cut = 0;
+    std::string first;
+    for (size_t k = 0; k < v_scripts.size(); ++k) {
+        CScript* script = v_scripts[k].get();
+        if (script && script->b_ending && !script->v_owed.empty() && cut++ == 0) first = script->st_path;
+        DeleteNow(int(k), nullptr);
+    }
+    if (cut > 0)
+        LogError("The ONKILL of %zu script%s (%s%s) did not finish before the scripts were all stopped; %s without the "
+                 "rest of it.",
+                 cut, cut == 1 ? "" : "s", first.c_str(), cut == 1 ? "" : " and others", cut == 1 ? "it goes" : "they go");
 }
 
 int CScriptEngine::GetParmCount(int script, int function) {
@@ -315,20 +553,25 @@ void CScriptEngine::ParseLines(const std::vector<std::u16string>& lines, const c
 }
 
 bool CScriptEngine::RunCachedCode(CScript& script, const std::string& source, const CTextParse& reader,
-                                  const char* path) {
+                                  const char* path, bool* refused) {
     if (script.p_code->b_shared || !script.Functions().empty()) return false;
     std::shared_ptr<CScriptCode> code = code_cache.Find(source, reader.p_data, reader.ByteCount(), script);
     if (!code) return false;
-    // The text read and compared, and the variables made; the parse is not paid again.
+    // The text read and compared, and the variables made; the parse is not paid again. The
+    // variables are taken from the account whole before any is made: a copy the account
+    // refuses makes none.
     ScriptChargeWork(int64_t(reader.ByteCount() / kScriptFileBytesPerOp));
+    const int64_t vars = int64_t(code->v_vars.size() - code->u_vars_before);
+    if (!account.Take(ScriptRow::Variables, vars)) {
+        *refused = true;
+        return false;
+    }
     CopyText(script.st_path, sizeof script.st_path, path);
     script.v_function_runs.clear();
     script.p_code = std::move(code);
     const CScriptCode& shared = *script.p_code;
-    for (size_t k = shared.u_vars_before; k < shared.v_vars.size(); ++k) {
-        ScriptChargeWork(kScriptOpsPerVarMade);
-        script.AddVar(shared.v_vars[k].st_name, shared.v_vars[k].i_type);
-    }
+    for (size_t k = shared.u_vars_before; k < shared.v_vars.size(); ++k)
+        script.EnterVar(shared.v_vars[k].st_name, shared.v_vars[k].i_type);
     shared.parse_log.Repeat(script.st_path);
     return true;
 }
@@ -391,7 +634,9 @@ int CScriptEngine::LoadScript(const char* path, int index) {
     }
     ScriptChargeWork(kScriptOpsPerFileOpened);  // its lines charge as they are parsed
     CScript* script = GetScript(index);
-    if (RunCachedCode(*script, source, reader, path)) return index;
+    bool refused = false;
+    if (RunCachedCode(*script, source, reader, path, &refused)) return index;
+    if (refused) return -1;  // the account's line says why
     // Only code parsed whole into a fresh script is shared, and only code whose every name was
     // found: what a missing name resolves to depends on what script 0 holds when it is parsed.
     const bool fresh = script->Functions().empty() && !script->p_code->b_shared;
@@ -401,16 +646,20 @@ int CScriptEngine::LoadScript(const char* path, int index) {
     if (!StartParse(parse, path, index)) return -1;
     ScriptParseLog parse_log;
     parse_log.st_path = GetScript(index)->st_path;  // as the parse's lines name it
+    const uint64_t refusals = account.Refusals(ScriptRow::Variables);
     {
         CScriptParseRecorder recording(&parse_log);
         std::u16string buffer;
         const char16_t* line = nullptr;
-        while (reader.GetLineW(&line) && line) ParseScriptLine(parse, buffer, line);
-        ++u_files_parsed;
-        script = GetScript(index);
-        if (!script) return -1;
-        CompleteOps(*script->p_code);
+        while (reader.GetLineW(&line) && line && account.Refusals(ScriptRow::Variables) == refusals)
+            ParseScriptLine(parse, buffer, line);
     }
+    ++u_files_parsed;
+    script = GetScript(index);
+    if (!script) return -1;
+    // A script that lacks some of its variables would run against others: it is not loaded.
+    if (account.Refusals(ScriptRow::Variables) != refusals) return -1;
+    CompleteOps(*script->p_code);
     if (fresh && !parse.b_name_missing) {
         script->p_code->parse_log = std::move(parse_log);
         ShareParsedCode(*script, std::move(source), reader, vars_before);

@@ -33,10 +33,7 @@ void CScriptOwner::Kill() {
     if (i_script == -1) return;
     const int slot = i_script;
     i_script = -1;
-    if (p_engine->IsScriptActive(slot)) {
-        p_engine->RunFunction(slot, "ONKILL", CScriptEngine::RunWhen::Now);
-        p_engine->KillScript(slot);
-    }
+    if (p_engine->IsScriptActive(slot)) p_engine->EndScript(slot);
 }
 
 bool CScriptOwner::IsWaiting() const {

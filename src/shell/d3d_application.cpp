@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/process_signals.h"
 #include "shell/device_dialog_model.h"
 #include "shell/device_dialog_view.h"
 #include "shell/file_helpers.h"
@@ -333,14 +334,30 @@ int32_t CD3DApplication::SwitchFullscreen() {
         present_params.format = mode->format;
     }
     LogMsg("Toggling fullscreen.");
+    b_switched_since_frame = true;
 
-    if (!ApplyWindowMode()) {
-        if (b_windowed) return kShellErrFail;
-        // The game stays in its window, with the device as it was, and the switch counts as done.
-        StayWindowed();
-        b_ready = 1;
-        return 0;
+    if (b_windowed) {
+        b_fullscreen_pending = false;
+        if (!ApplyWindowMode()) return kShellErrFail;
+        return ResetDeviceForSwitch();
     }
+    if (!h_wnd) return ResetDeviceForSwitch();
+    const platform::ScreenMode wanted{present_params.width, present_params.height, 0, present_params.format};
+    return FollowFullscreenSwitch(h_wnd->BeginFullscreen(wanted));
+}
+
+int32_t CD3DApplication::FollowFullscreenSwitch(platform::Window::FullscreenSwitch now) {
+    using Switch = platform::Window::FullscreenSwitch;
+    b_fullscreen_pending = now == Switch::Pending;
+    if (now == Switch::Entered) return ResetDeviceForSwitch();
+    // Pending, the frames go on in the window on the device as it is until the display answers;
+    // refused, the game stays there and the switch counts as done.
+    if (now == Switch::Refused) StayWindowed();
+    b_ready = 1;
+    return 0;
+}
+
+int32_t CD3DApplication::ResetDeviceForSwitch() {
     if (ResetDevice() >= 0) {
         if (b_windowed && h_wnd) h_wnd->Show();
         b_ready = 1;
@@ -490,8 +507,13 @@ bool CD3DApplication::TranslateAccelerator(const platform::WindowMessage& messag
     uint32_t command = 0;
     if ((message.message == kWmKeyDown || message.message == kWmSysKeyDown) && message.wparam == kVkF2)
         command = kCmdConfigDisplay;
-    else if (message.message == kWmSysKeyDown && message.wparam == kVkReturn && (message.lparam & kKeyAltDown))
+    else if (message.message == kWmSysKeyDown && message.wparam == kVkReturn && (message.lparam & kKeyAltDown)) {
+        // Held down, Alt+Enter repeats, and presses come faster than a display answers: a press
+        // switches only once the switch before it is done and a frame has been drawn since, and
+        // the rest are taken up in it.
+        if ((message.lparam & kKeyWasDown) || b_fullscreen_pending || b_switched_since_frame) return true;
         command = kCmdToggleFullscreen;
+    }
     if (!command) return false;
     HandleWindowMessage({kWmCommand, command, 0});
     return true;
@@ -499,6 +521,8 @@ bool CD3DApplication::TranslateAccelerator(const platform::WindowMessage& messag
 
 int32_t CD3DApplication::Run() {
     using namespace platform;
+    // The loop reads a quit signal between frames from here on; before, nothing did.
+    AnswerQuitSignalsFromNowOn();
     int32_t exit_code = 0;
     while (true) {
         if (b_quit_requested) Close();
@@ -543,6 +567,8 @@ int32_t CD3DApplication::RunFrames(int count) {
 
 int32_t CD3DApplication::RenderNextFrame() {
     if (!p_d3d_device) return 0;
+    if (b_fullscreen_pending && h_wnd && FollowFullscreenSwitch(h_wnd->PollFullscreen()) < 0)
+        return ShowErrorBox(kShellErrResetFailed, ErrorBoxKind::Exit);
     const platform::DeviceState state = p_d3d_device->TestCooperativeLevel();
     if (state == platform::DeviceState::Lost) return 0;
     if (state == platform::DeviceState::NeedsReset) {
@@ -605,6 +631,7 @@ int32_t CD3DApplication::RenderNextFrame() {
         imgui_->EndFrame();
     }
     p_d3d_device->Present();
+    b_switched_since_frame = false;
     if (!command && window_menu_.Open()) command = RunMenuLoop();
     if (command) {
         LogMsg("File menu chose command %u.", command);

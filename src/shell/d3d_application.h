@@ -93,8 +93,10 @@ public:
 
     void SetPreferredMode(bool use, uint32_t width, uint32_t height, platform::Format format);
     // Toggles between the window and full screen. A full screen the display refuses leaves the
-    // game running in its window, which counts as success.
+    // game running in its window, which counts as success. A full screen the display has not
+    // made yet is waited for over the frames that follow, drawn in the window meanwhile.
     int32_t SwitchFullscreen();
+    bool FullscreenPending() const { return b_fullscreen_pending; }
     // The menu command Config display: the "Select Device" dialog, then the device recreated
     // with the choice.
     int32_t ChooseDevice();
@@ -165,6 +167,10 @@ protected:
 
 private:
     bool TranslateAccelerator(const platform::WindowMessage& message);
+    // Where a switch to full screen stands: the device reset for it once the window is full
+    // screen, the game back in its window once the display has refused.
+    int32_t FollowFullscreenSwitch(platform::Window::FullscreenSwitch now);
+    int32_t ResetDeviceForSwitch();
     // Ends PauseUntilFocus's pause when the message shows the player back in the window.
     void EndFocusPause(const platform::WindowMessage& message);
     // The game's picture as the backdrop of the "Select Device" dialog.
@@ -189,4 +195,7 @@ private:
     bool b_paused_until_focus = false;
     bool b_global_objects = false;
     bool b_closed = false;
+    bool b_fullscreen_pending = false;
+    // A switch was made since the last frame was drawn.
+    bool b_switched_since_frame = false;
 };

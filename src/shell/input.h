@@ -84,6 +84,8 @@ public:
     // Key bindings.
     int32_t BindKeyToVK(const char* keys, int32_t vk);
     int32_t SetVKBinding(const char* vk_name, const char* keys);
+    // The binding's index, or -1 when the account refuses it: a key holds a bounded number of
+    // bindings to scripts, and so do all keys together (see CScriptAccount).
     int32_t BindKeyToScript(const char* keys, const char* file, int32_t arg);
     void GetVKKeyString(char* out, const char* vk_name, size_t out_size = kKeyNameSize);
     void ClearBindings();
@@ -130,6 +132,10 @@ private:
     void PollKeyboard();
     void PollMouse();
     void ClearMouseButtons();
+    // Takes a binding to a script of this key from the account.
+    bool TakeScriptBinding(const CKeyBinding& binding);
+    // The keys whose bound has been said (see CScriptAccount::TakeEach), until the bindings go.
+    std::vector<uint32_t> v_keys_full_said;
     // The index of mouse_held a button message stands for: the message order outside exclusive
     // mode, the device's (left, right, middle) in it, where the device's reading holds them.
     int ButtonIndex(uint32_t message) const;

@@ -1,6 +1,8 @@
 #include "shell/key_binding.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -8,6 +10,7 @@
 
 #include "platform/byte_io.h"
 #include "platform/paths.h"
+#include "script/script_charge.h"
 #include "shell/file_helpers.h"
 #include "shell/input.h"
 #include "shell/log.h"
@@ -37,6 +40,8 @@ void CKeyBinding::Reset() {
     if (i_alias_script != -1 && p_script_host) p_script_host->Kill(i_alias_script);
     i_alias_script = -1;
     p_script_host = nullptr;
+    if (b_accounted) ScriptAccountGive(ScriptRow::KeyBindings);
+    b_accounted = false;
 }
 
 void CKeyBinding::ParseKey(const char* token) {
@@ -140,10 +145,30 @@ int32_t CInput::SetVKBinding(const char* vk_name, const char* keys) {
     return BindKeyToVK(keys, vk);
 }
 
+bool CInput::TakeScriptBinding(const CKeyBinding& binding) {
+    const uint32_t key = binding.KeyCode();
+    int64_t same = 0;
+    for (const auto& other : bindings)
+        if (other->b_accounted && other->KeyCode() == key) ++same;
+    char name[kKeyNameSize];
+    binding.GetKeyString(name, sizeof name);
+    char holder[kKeyNameSize + 48];
+    std::snprintf(holder, sizeof holder, "Key %s%s%s%s", binding.b_control ? "control," : "",
+                  binding.b_alt ? "alt," : "", binding.b_shift ? "shift," : "", name);
+    bool said = std::find(v_keys_full_said.begin(), v_keys_full_said.end(), key) != v_keys_full_said.end();
+    CScriptAccount* account = ScriptAccount();
+    const bool taken = !account || account->TakeEach(ScriptRow::KeyBindings, same, holder, &said);
+    if (said && std::find(v_keys_full_said.begin(), v_keys_full_said.end(), key) == v_keys_full_said.end())
+        v_keys_full_said.push_back(key);
+    return taken;
+}
+
 int32_t CInput::BindKeyToScript(const char* keys, const char* file, int32_t arg) {
     auto binding = std::make_unique<CKeyBinding>();
     binding->i_arg = arg;
     binding->ParseKeys(keys);
+    if (!TakeScriptBinding(*binding)) return -1;
+    binding->b_accounted = ScriptAccount() != nullptr;
     CKeyBinding* added = binding.get();
     bindings.push_back(std::move(binding));
     added->SetAliasScript(file, p_alias_scripts ? *p_alias_scripts : EngineAliasScripts());
@@ -171,6 +196,7 @@ void CInput::ClearBindings() {
     std::vector<std::unique_ptr<CKeyBinding>> old;
     old.swap(bindings);
     for (auto& binding : old) binding->Reset();
+    v_keys_full_said.clear();
 }
 
 void CInput::UpdateBindings() {

@@ -45,6 +45,12 @@ public:
     bool b_alt = false;
     bool b_control = false;
     int32_t i_arg = -1;
+    // Its place in the scripts' account, given back when it is reset.
+    bool b_accounted = false;
+    // The key with its modifiers, as one number.
+    uint32_t KeyCode() const {
+        return uint32_t(u_dik) | uint32_t(b_shift) << 8 | uint32_t(b_alt) << 9 | uint32_t(b_control) << 10;
+    }
 
 private:
     bool ModifiersHeld(const CInput& input) const;

@@ -58,6 +58,7 @@ void WriteLogLine(LogKind kind, const char* format, va_list args) {
     static char text[kTextSize];
     static char line[kLineSize];
     std::vsnprintf(text, sizeof text, format, args);
+    if (g_app.p_log_listener && !g_app.p_log_listener->AdmitLine(kind, text)) return;
     const char* date = GetDateString();
     const char* time = GetTimeString();
     std::snprintf(line, sizeof line, "%s %s:%s\r\n", date ? date : "", time ? time : "", text);

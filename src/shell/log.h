@@ -13,6 +13,9 @@ public:
     virtual ~CLogListener() = default;
     // `text` is the formatted message alone; `line` is the finished line with its CR LF.
     virtual void OnLogLine(LogKind kind, const char* text, const char* line) = 0;
+    // Asked before a line is written anywhere: false and it is not written (a script line that
+    // writes the same error again and again in one step has it counted instead).
+    virtual bool AdmitLine(LogKind /*kind*/, const char* /*text*/) { return true; }
 };
 
 void LogMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));

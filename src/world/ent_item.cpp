@@ -72,9 +72,7 @@ void CEntItem::KillScript() {
     const int slot = i_script;
     i_script = -1;
     CScriptEngine* engine = g_app.p_script_engine;
-    if (!engine || !engine->IsScriptActive(slot)) return;
-    engine->RunFunction(slot, "ONKILL", CScriptEngine::RunWhen::Now);
-    engine->KillScript(slot);
+    if (engine && engine->IsScriptActive(slot)) engine->EndScript(slot);
 }
 
 void CEntItem::RunScriptFunction(const char* upper_name) {

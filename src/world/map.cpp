@@ -10,6 +10,7 @@
 #include "world/building.h"
 #include "world/terrain.h"
 #include "world/world_geometry.h"
+#include "platform/file_reader.h"
 
 using world_geom::TruncToInt;
 

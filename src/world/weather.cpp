@@ -18,6 +18,7 @@
 #include "shell/render_helpers.h"
 #include "world/ent_item.h"
 #include "world/sky_box.h"
+#include "platform/file_reader.h"
 
 namespace {
 

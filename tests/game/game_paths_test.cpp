@@ -2,12 +2,15 @@
 // inside the game's directory (names that climb out, absolute names, links leading outside and
 // a mod whose scripts are such a link are refused, each with its line); the game's own files go
 // to its own directory whatever that directory is called; and the settings written at exit,
-// cut off in the middle of the write, leave the old settings whole.
+// cut off in the middle of the write, leave the old settings whole, as a save cut off by the
+// file-size limit leaves the earlier save.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -163,11 +166,71 @@ TEST(GamePaths, SettingsCutOffWhileWrittenKeepTheOldFileWhole) {
     int exit_status = 0;
     ASSERT_TRUE(game.WaitForExit(120, &exit_status));
     status = WIFEXITED(exit_status) ? WEXITSTATUS(exit_status) : 128 + WTERMSIG(exit_status);
-    // Stopped in the write (SIGXFSZ), or told that it failed and ended on its own.
-    EXPECT_TRUE(status == 128 + SIGXFSZ || status == 0) << status;
+    // Told that the write failed, as on a full disk, and ended on its own.
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(game.Count("errors.txt", "Error saving CSettings to "), 1u) << game.Read("errors.txt");
     const std::string after = game.Read("defaults.dat");
     EXPECT_EQ(after.size(), settings.size());
     EXPECT_TRUE(after == settings) << "defaults.dat changed";
+}
+
+// A script whose second save is larger than the file-size limit, and log lines past it.
+std::string SaveOverTheLimitScript(int big_strings, int lines) {
+    std::string body = "global string g_st_seed = \"ab\";\n";
+    for (int k = 0; k < big_strings; ++k) body += "global string g_st_big_" + std::to_string(k) + " = \"\";\n";
+    body += "SaveGame(\"small save\", \"save1.dat\");\nint n = 0;\ngrow:\n"
+            "g_st_seed = StringExpand(\"$g_st_seed$$g_st_seed$\");\nn += 1;\nif (n < 14)\n{\ngoto grow;\n}\n";
+    for (int k = 0; k < big_strings; ++k) body += "g_st_big_" + std::to_string(k) + " = StringExpand(\"$g_st_seed$\");\n";
+    body += "SaveGame(\"big save\", \"save1.dat\");\nstring d = GetSaveDescription(\"save1.dat\");\n"
+            "LogError(\"after the big save: $d$\");\nn = 0;\nlines:\n"
+            "LogError(\"a line of a log that meets the file-size limit, number $n$ of many\");\nn += 1;\n"
+            "if (n < " + std::to_string(lines) + ")\n{\ngoto lines;\n}\n";
+    return QuittingScript(body);
+}
+
+// A write past the file-size limit (ulimit -f) fails as on a full disk: the save that would
+// pass it is refused with its line and its temporary file removed, the earlier save stays, the
+// log keeps whole lines, and the game goes on to its end and saves its settings.
+TEST(GamePaths, WritesPastTheFileSizeLimitFailAsOnAFullDisk) {
+    if (!HasDisplay()) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+    constexpr size_t kLimit = 256 * 1024;
+    GameCopy game;
+    ASSERT_TRUE(game.Ready()) << game.Error();
+    TempDir scratch;
+    // 16 strings of 32,768 characters: a save of more than the limit.
+    game.WriteScript("script/init.c", SaveOverTheLimitScript(16, 200));
+    // The error log starts a few of the script's lines short of the limit.
+    std::string filler;
+    while (filler.size() + 4096 < kLimit) filler += "01-01 1:00 AM:an earlier line of the error log\r\n";
+    scratch.Write("errors.txt", filler);
+    fs::copy_file(scratch.File("errors.txt"), game.Dir() + "errors.txt");
+    const std::vector<std::string> env = {"SDL_DISKAUDIOFILE=/dev/null", "MESA_SHADER_CACHE_DISABLE=true",
+                                          "XDG_CACHE_HOME=" + scratch.File("cache")};
+    // Every line also goes to stderr, which stays well below the limit.
+    const int output = ::open(scratch.File("output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(output, 0);
+    bool started = false;
+    {
+        ScopedChildFileLimit limit(kLimit);
+        started = game.Start({"-WINDOWED"}, env, output);
+    }
+    ::close(output);
+    ASSERT_TRUE(started);
+    int status = 0;
+    ASSERT_TRUE(game.WaitForExit(120, &status));
+    const std::string out = scratch.Read("output.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(WEXITSTATUS(status)));
+    EXPECT_NE(out.find("Error saving player data file save1.dat."), std::string::npos) << out;
+    EXPECT_NE(out.find("after the big save: small save"), std::string::npos) << out;
+    EXPECT_NE(out.find(kWentOn), std::string::npos) << out;
+    for (const auto& entry : fs::directory_iterator(game.Dir()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".pellovar-", 0), std::string::npos) << entry.path();
+    const std::string errors = game.Read("errors.txt");
+    EXPECT_LE(errors.size(), kLimit);
+    EXPECT_GT(errors.size(), filler.size());
+    EXPECT_TRUE(errors.size() >= 2 && errors.compare(errors.size() - 2, 2, "\r\n") == 0) << "a cut line ends the log";
+    EXPECT_GT(game.Read("defaults.dat").size(), 600u);
 }
 
 }  // namespace

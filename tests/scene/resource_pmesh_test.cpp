@@ -415,10 +415,10 @@ TEST(CResourcePMesh, AModelReadIsChargedByItsFile) {
         CScriptEngine engine;  // the engine a script's native would charge
         platform::XFileScene scene;
         scene.meshes.push_back({Quad(true, true, ""), platform::Matrix{}, {}, false});
-        const int64_t before = engine.i_work_done;
+        const int64_t before = engine.account.i_work_done;
         CResourcePMesh* mesh = m.FromFile(scene);
         ASSERT_TRUE(mesh->b_loaded);
-        charged = engine.i_work_done - before;
+        charged = engine.account.i_work_done - before;
         ASSERT_TRUE(platform::RegularFileSize(m.dir + "/tree.x", &bytes));
     }
     g_script_engine_self = outer;

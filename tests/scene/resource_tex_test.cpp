@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "scene/text_drawer.h"
+#include "script/script_engine.h"
 #include "scene_fixture.h"
 #include "shell/file_helpers.h"
 #include "support/scoped_state.h"
@@ -268,3 +270,34 @@ TEST(CResourceTex, OneMipLevelForDrawnIntoSprites) {
 }
 
 }  // namespace
+
+// A texture's texels are a row of the scripts' account while it is loaded: past the row's bound
+// a texture, loaded from a file or made for a picture, is not kept (one line says why), and
+// one that goes gives its bytes back.
+TEST(CResourceTex, TheTexelsLoadedAreBoundedByTheScriptsAccount) {
+    SceneFixture f;
+    CScriptEngine engine;
+    const int64_t one = (64 * 64 + 64 * 64 / 3) * 4;  // with its smaller levels
+    engine.account.MutableTerms(ScriptRow::Resources).bound = one + 1000;
+    CResourceTex* first = LoadFileTexture(f, "first.dds", MakeSolidDds(64, 64, 0xFF00FF00));
+    ASSERT_TRUE(first->b_loaded);
+    EXPECT_EQ(engine.account.Held(ScriptRow::Resources), one);
+    CResourceTex* second = LoadFileTexture(f, "second.dds", MakeSolidDds(64, 64, 0xFF0000FF));
+    EXPECT_FALSE(second->b_loaded);
+    const int32_t made = f.manager->GetResource(kResTexture, "made");
+    CResourceTex* picture = f.manager->FindAs<CResourceTex>(made);
+    picture->SetCreateInfo(64, 64, 0xFFFFFFFF);
+    f.manager->EnsureLoaded(made);
+    EXPECT_FALSE(picture->b_loaded);
+    EXPECT_EQ(engine.account.Held(ScriptRow::Resources), one);
+    EXPECT_EQ(std::count(f.log.errors.begin(), f.log.errors.end(),
+                         "The game holds " + std::to_string(one + 1000) +
+                             " bytes of loaded resources, the most it may; new bytes of loaded resources are refused "
+                             "until some are gone."),
+              1);
+    first->OnDeviceLost();
+    EXPECT_EQ(engine.account.Held(ScriptRow::Resources), 0);
+    f.manager->EnsureLoaded(made);
+    EXPECT_TRUE(picture->b_loaded);
+    EXPECT_EQ(engine.account.Held(ScriptRow::Resources), 64 * 64 * 4);
+}

@@ -7,6 +7,7 @@
 
 #include "scene/thing.h"
 #include "scene/thing_list.h"
+#include "script/script_engine.h"
 #include "shell/app_context.h"
 #include "support/log_capture.h"
 
@@ -52,6 +53,9 @@ std::vector<std::string> Order(CThingList& list) {
 
 using Names = std::vector<std::string>;
 
+// The bound of the things' row of the scripts' account.
+const int32_t kMaxThings = int32_t(CScriptAccount().Terms(ScriptRow::Things).bound);
+
 class ThingListTest : public ::testing::Test {
 protected:
     void SetUp() override { g_app.i_pause_level = 0; }
@@ -62,6 +66,8 @@ protected:
         return probe;
     }
     LogCapture log;
+    // Whose account holds the things (destroyed after the list).
+    CScriptEngine engine;
     std::vector<std::string> journal;
     CThingList list;
 };
@@ -324,7 +330,7 @@ TEST_F(ThingListTest, DeleteAllLeavesListAloneForDestructorsAndRefusesNewThings)
 
 TEST_F(ThingListTest, DeleteAllOfLongChainNeedsNoDeepStack) {
     // The longest chain there can be.
-    for (int i = 0; i < CThingList::kMaxThings; ++i) ASSERT_NE(list.AddThing(new CThing), -1);
+    for (int i = 0; i < kMaxThings; ++i) ASSERT_NE(list.AddThing(new CThing), -1);
     list.DeleteAll();
     EXPECT_EQ(list.p_first, nullptr);
 }
@@ -336,7 +342,7 @@ TEST_F(ThingListTest, DeleteAllOfLongChainNeedsNoDeepStack) {
 TEST_F(ThingListTest, LiveThingsAreBoundedAndAFreedPlaceIsTakenAgain) {
     const char* kFull = "The game holds 100000 things, the most it may; new things are refused until some are gone.";
     CThing* first = nullptr;
-    for (int32_t k = 0; k < CThingList::kMaxThings; ++k) {
+    for (int32_t k = 0; k < kMaxThings; ++k) {
         CThing* thing = new CThing;
         ASSERT_NE(list.AddThing(thing), -1) << k;
         if (!first) first = thing;
@@ -351,7 +357,7 @@ TEST_F(ThingListTest, LiveThingsAreBoundedAndAFreedPlaceIsTakenAgain) {
     list.PurgeKilled();
     CThing* again = new CThing;
     EXPECT_NE(list.AddThing(again), -1);
-    EXPECT_EQ(list.i_count, CThingList::kMaxThings);
+    EXPECT_EQ(list.i_count, kMaxThings);
     list.DeleteAll();
     EXPECT_EQ(list.i_count, 0);
     EXPECT_NE(list.AddThing(new CThing), -1);
@@ -363,7 +369,7 @@ TEST_F(ThingListTest, TheFullListsLineIsSaidAgainEachTimeTheListFillsAnew) {
     const char* kFull = "The game holds 100000 things, the most it may; new things are refused until some are gone.";
     std::vector<CThing*> things;
     const auto fill = [&] {
-        while (list.i_count < CThingList::kMaxThings) {
+        while (list.i_count < kMaxThings) {
             things.push_back(new CThing);
             list.AddThing(things.back());
         }
@@ -380,10 +386,10 @@ TEST_F(ThingListTest, TheFullListsLineIsSaidAgainEachTimeTheListFillsAnew) {
     const auto lines = [&] { return std::count(log.errors.begin(), log.errors.end(), kFull); };
     fill();
     EXPECT_EQ(lines(), 1);
-    remove(CThingList::kMaxThings / 10);  // down to nine tenths: still near the bound
+    remove(kMaxThings / 10);  // down to nine tenths: still near the bound
     fill();
     EXPECT_EQ(lines(), 1);
-    remove(CThingList::kMaxThings / 10 + 1);
+    remove(kMaxThings / 10 + 1);
     fill();
     EXPECT_EQ(lines(), 2);
     list.DeleteAll();

@@ -71,4 +71,5 @@ void ScriptTest::ClearLog() {
     g_ordered->lines.clear();
     log.messages.clear();
     log.errors.clear();
+    log.places.clear();
 }

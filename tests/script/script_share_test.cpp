@@ -168,17 +168,18 @@ TEST(ScriptShare, ALoadThatFindsTheParsePaysNoParse) {
     for (int k = 0; k < kLines; ++k) text += "i += 1;\n";
     text += "}\n";
     const std::string path = t.WriteScript("long.c", text);
-    const int64_t before_first = t.engine->i_work_done;
+    const int64_t before_first = t.engine->account.i_work_done;
     auto a = LoadOwner(t, path, 7);
-    const int64_t first = t.engine->i_work_done - before_first;
-    const int64_t before_second = t.engine->i_work_done;
+    const int64_t first = t.engine->account.i_work_done - before_first;
+    const int64_t before_second = t.engine->account.i_work_done;
     auto b = LoadOwner(t, path, 8);
-    const int64_t second = t.engine->i_work_done - before_second;
+    const int64_t second = t.engine->account.i_work_done - before_second;
     EXPECT_GE(first, int64_t(kLines) * kScriptOpsPerLineParsed);
     // The file's bytes: UTF-16 with its mark, a CR before each LF.
     const int64_t bytes = int64_t(2 + 2 * (text.size() + size_t(std::count(text.begin(), text.end(), '\n'))));
-    // Its two variables made; the owner's id was there before.
-    EXPECT_EQ(second, kScriptOpsPerFileOpened + bytes / kScriptFileBytesPerOp + 2 * kScriptOpsPerVarMade);
+    // The owner's slot and its id, and the script's two variables.
+    EXPECT_EQ(second, kScriptOpsPerScriptMade + kScriptOpsPerFileOpened + bytes / kScriptFileBytesPerOp +
+                          3 * kScriptOpsPerVarMade);
     EXPECT_LT(second * 20, first);
 }
 

@@ -44,13 +44,14 @@ TEST(BudgetCharges, AStartScriptMakingPicturesInALoopIsNotStopped) {
     EXPECT_EQ(BudgetLines(w), 0u);
 }
 
-// A zone loaded is charged by its size: twice the tiles, twice the charge.
+// A zone loaded is charged by its size: twice the tiles, twice the charge. (The first load
+// also writes the lines of the textures it lacks, which are charged too: it is not measured.)
 TEST(BudgetCharges, AZoneLoadedIsChargedByItsTiles) {
     LibraryEntWorld w;
     const auto no_items = WriteZoneItemBytes({});
-    int64_t charged[2] = {};
-    const int across[2] = {16, 32};
-    for (int k = 0; k < 2; ++k) {
+    int64_t charged[3] = {};
+    const int across[3] = {16, 16, 32};
+    for (int k = 0; k < 3; ++k) {
         const std::string name = "zone" + std::to_string(across[k]);
         const auto zone = WriteZoneFile(MakeZoneData(across[k], 16, 3.0f, 3));
         const std::string path = w.Write(name + ".zon", std::string(zone.begin(), zone.end()));
@@ -58,5 +59,5 @@ TEST(BudgetCharges, AZoneLoadedIsChargedByItsTiles) {
         charged[k] = SpentByScriptOf(w, w.Run("ZoneLoad(\"" + path + "\");\n"));
     }
     EXPECT_TRUE(w.log.errors.empty()) << w.log.errors[0];
-    EXPECT_EQ(charged[1] - charged[0], 16 * 16 * kScriptOpsPerZoneTile);
+    EXPECT_EQ(charged[2] - charged[1], 16 * 16 * kScriptOpsPerZoneTile);
 }

@@ -309,3 +309,33 @@ TEST(KeyBinding, AliasScriptRunsMainInTheScriptEngine) {
 }
 
 }  // namespace
+
+// Keys bound to scripts are a row of the scripts' account: a key holds 16 bindings at most and
+// all keys together the row's bound, each refused past it with one line; clearing the bindings
+// gives them back.
+TEST(KeyBinding, BindingsToScriptsAreBoundedPerKeyAndInAll) {
+    LogCapture log;
+    CScriptEngine engine;
+    FakeScripts scripts;
+    CInput input;
+    input.SetAliasScriptHost(&scripts);
+    for (int k = 0; k < 16; ++k) EXPECT_NE(input.BindKeyToScript("f9", "script\\key.c", 0), -1) << k;
+    EXPECT_EQ(input.BindKeyToScript("f9", "script\\key.c", 0), -1);
+    EXPECT_EQ(input.BindKeyToScript("f9", "script\\key.c", 0), -1);
+    EXPECT_EQ(scripts.loaded.size(), 16u);  // a refused binding loads nothing
+    EXPECT_NE(input.BindKeyToScript("shift,f9", "script\\key.c", 0), -1);  // another key
+    EXPECT_EQ(log.errors, std::vector<std::string>{"Key f9 holds 16 key bindings to scripts, the most a key may hold; "
+                                                   "more are refused."});
+    EXPECT_EQ(engine.account.Held(ScriptRow::KeyBindings), 17);
+
+    engine.account.MutableTerms(ScriptRow::KeyBindings).bound = 20;
+    const char* keys[] = {"a", "b", "c", "d", "e"};
+    for (const char* key : keys) input.BindKeyToScript(key, "script\\key.c", 0);
+    EXPECT_EQ(engine.account.Held(ScriptRow::KeyBindings), 20);
+    EXPECT_EQ(log.errors.size(), 2u);
+    EXPECT_EQ(log.errors.back(), "The game holds 20 key bindings to scripts, the most it may; new key bindings to "
+                                 "scripts are refused until some are gone.");
+    input.ClearBindings();
+    EXPECT_EQ(engine.account.Held(ScriptRow::KeyBindings), 0);
+    EXPECT_NE(input.BindKeyToScript("f9", "script\\key.c", 0), -1);
+}

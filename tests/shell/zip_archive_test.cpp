@@ -4,12 +4,17 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "shell/text_parse.h"
 #include "support/log_capture.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -115,6 +120,45 @@ TEST_F(ZipArchiveTest, NamesMatchWithAnyCaseAndEitherSlash) {
     std::string out;
     EXPECT_FALSE(Load("script\\missing.c", out));
     EXPECT_TRUE(log_.errors.empty());  // an absent member is not an error
+}
+
+// The archive is read whole when it opens: rewritten in place, emptied or replaced by a FIFO
+// while the game runs, it still gives the members it held. (Larger than what stdio buffers of
+// a file, so that no read of it is served from what a buffer kept.)
+TEST_F(ZipArchiveTest, AnArchiveRewrittenWhileOpenGivesTheMembersItHeld) {
+    const std::string path = log_.dir().File("large.dat");
+    std::string noise(256 * 1024, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise) c = char((state = state * 1664525u + 1013904223u) >> 24);
+    {
+        ZipWriter zip(path);
+        zip.Add("script/init.c", text_);
+        zip.Add("noise.bin", noise, 0);
+        zip.Add("data/stored.txt", "stored bytes", 0);
+    }
+    CZipArchive archive;
+    ASSERT_TRUE(archive.Open(path.c_str()));
+    const std::string held = log_.dir().Read("large.dat");
+    for (const char* change : {"rewritten", "emptied", "a FIFO"}) {
+        SCOPED_TRACE(change);
+        if (std::string(change) == "a FIFO") {
+            std::filesystem::remove(path);
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            if (std::string(change) == "rewritten") out << std::string(held.size(), 'x');
+        }
+        for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"data\\stored.txt", "stored bytes"},
+                                          {"script\\init.c", text_}, {"noise.bin", noise}}) {
+            std::vector<uint8_t> out;
+            bool loaded = false;
+            EXPECT_TRUE(ReturnsWithoutAWriter(path, [&] { loaded = archive.LoadFile(name, out); }));
+            EXPECT_TRUE(loaded) << name;
+            EXPECT_TRUE(std::string(out.begin(), out.end()) == bytes) << name;
+        }
+        EXPECT_TRUE(log_.errors.empty());
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(ZipArchiveTest, LoadsDeflatedStoredAndEmptyMembers) {

@@ -538,9 +538,9 @@ TEST_F(SoundManagerTest, ASoundReadIsChargedByItsFile) {
             const std::string name = "s" + std::to_string(k) + ".wav";
             files.Write(name, std::string(sizes[k], 'x'));
             const zfx::SoundHandle h = manager.SoundInstanceCreate3D();
-            const int64_t before = engine.i_work_done;
+            const int64_t before = engine.account.i_work_done;
             EXPECT_TRUE(manager.SoundInstanceLoad(h, files.File(name).c_str()));
-            charged[k] = engine.i_work_done - before;
+            charged[k] = engine.account.i_work_done - before;
         }
     }
     g_script_engine_self = outer;

@@ -128,6 +128,36 @@ TEST(EntItem, ClassScriptRunsCreateThenMainThenResumesAndKills) {
     EXPECT_FALSE(w.engine.IsScriptActive(slot));
 }
 
+// An item killed while its script owes work the budget stopped runs its ONKILL all the same
+// (once the script has work again: what it owed goes), and an ONKILL the budget stops in turn
+// finishes at the next steps before the script goes.
+TEST(EntItem, TheOnKillOfAScriptThatOwesWorkRunsAndFinishes) {
+    ItemWorld w;
+    // A burst of 100,000 ops, then slices of 1,000 a step.
+    w.engine.budget = ScriptBudget{.i_run_ops = 100000,
+                                   .i_step_ops = 1000000,
+                                   .i_resume_ops = 1000,
+                                   .i_floor_ops = 0,
+                                   .i_floor_reserve_ops = 0,
+                                   .i_frame_ops = 1000000};
+    auto* ent = new CEntItem();
+    w.list.AddThing(ent);
+    const std::string file = w.Script(
+        "owing.c", "void OnKill()\n{\nLogMsg(\"kill\");\nint k = 0;\nspin:\nk += 1;\nif (k < 1000)\n{\n"
+                   "goto spin;\n}\nLogMsg(\"killed\");\n}\nvoid Main()\n{\ntop:\ngoto top;\n}\n");
+    const int slot = ent->LoadScript(file.c_str());
+    ASSERT_NE(slot, -1);
+    w.Steps(2);
+    ASSERT_FALSE(w.engine.FindScript(slot)->v_owed.empty());  // Main is stopped and owed
+    w.log.messages.clear();
+    w.Purge(ent);
+    EXPECT_FALSE(w.engine.IsScriptActive(slot));
+    EXPECT_TRUE(w.engine.FindScript(slot)->v_owed.size() == 1);  // its ONKILL, and nothing else
+    w.Steps(20);
+    EXPECT_EQ(w.log.messages, (Lines{"kill", "killed"}));
+    EXPECT_EQ(w.engine.FindScript(slot), nullptr);
+}
+
 TEST(EntItem, NewScriptReplacesOldOnlyOnceLoaded) {
     ItemWorld w;
     auto* ent = new CEntItem();

@@ -187,12 +187,14 @@ std::string SeenBannerText() {
     return Narrow(banner->st_text);
 }
 
-// The banner's text while its picture is drawn on the screen ("" when none is).
-std::string DrawnBannerText() {
+// The banner's text while its picture is drawn on the screen over a box of this layer ("" when
+// none is: a box of a higher layer is drawn over it).
+std::string DrawnBannerText(int32_t box_layer) {
     CThingList* list = g_app.p_thing_list;
     auto* message = list ? dynamic_cast<const CMessage*>(list->FindByName("CMESSAGE")) : nullptr;
     const CPic* banner = message && !message->b_kill ? message->Banner() : nullptr;
     if (!banner || banner->b_kill || banner->b_hidden) return "";
+    if (banner->i_sort_level < kPicLayerBase + box_layer) return "";
     if (banner->v_pos.y + float(CMessage::kTextureHeight) <= 0.0f) return "";
     return Narrow(message->st_text);
 }
@@ -609,7 +611,7 @@ void LawnPilot::AwaitLawn() {
             Shoot(1);
         const std::string text = Narrow(box->Text());
         if (shot_due_ || AwaitAnswerShot(box->i_id)) return;
-        NoteBannerOver(text);
+        NoteBannerOver(*box, text);
         Note("answers a dialog: " + text);
         record_->dialogs.push_back(text);
         if (text.find("Stripes up and down") != std::string::npos) stripes_told_ = true;
@@ -905,7 +907,7 @@ void LawnPilot::Close() {
         Lawn().reputation_line_at_finish = HudText("Reputation");
         const CThing* weather_script = g_app.p_thing_list->FindByName("WeatherScript");
         Lawn().weather_script_at_finish = weather_script && !weather_script->b_kill;
-        NoteBannerOver(Lawn().finish_text);
+        NoteBannerOver(*box, Lawn().finish_text);
         Note("answers the closing dialog: " + Lawn().finish_text);
         answered_box_ = box->i_id;
         Tap(XK_Return, kDikReturn);
@@ -972,7 +974,7 @@ void LawnPilot::Choose(CTextChoice& choice) {
     } else if (choice.i_current > index) {
         Tap(XK_Up, kDikUp);
     } else {
-        NoteBannerOver(text);
+        NoteBannerOver(choice, text);
         Note("chooses " + wanted);
         record_->chosen.push_back(wanted);
         Tap(XK_Return, kDikReturn);
@@ -983,8 +985,8 @@ void LawnPilot::Choose(CTextChoice& choice) {
     }
 }
 
-void LawnPilot::NoteBannerOver(const std::string& box_text) {
-    const std::string banner = DrawnBannerText();
+void LawnPilot::NoteBannerOver(const CTextBox& box, const std::string& box_text) {
+    const std::string banner = DrawnBannerText(box.i_layer);
     if (!banner.empty()) record_->banners_over_boxes.push_back(banner + " over: " + box_text);
 }
 

@@ -217,7 +217,7 @@ private:
     // The progress bar's shown level, kept while nothing of the lawn is mown.
     void NoteBarBeforeMowing();
     // A banner drawn over the box about to be answered.
-    void NoteBannerOver(const std::string& box_text);
+    void NoteBannerOver(const CTextBox& box, const std::string& box_text);
     void Close();
     void Choose(CTextChoice& choice);
     void FindTiles(const CEntMower& mower);

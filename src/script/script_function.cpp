@@ -116,7 +116,7 @@ void ChargeText(const CScriptVarBase& value) {
 
 }  // namespace
 
-int CScriptFunction::FillCallRecord(CScript& script, const CScriptStep& step, CScriptPassVars& record) {
+inline int CScriptFunction::FillCallRecord(CScript& script, const CScriptStep& step, CScriptPassVars& record) {
     const CScriptVarBase* args = step.op->Args();
     const int count = step.args;
     for (int k = 0; k < count; ++k) {
@@ -156,13 +156,15 @@ bool CScriptFunction::Run(CScript* script, CScriptFunctionRun* run, CScriptPassV
     return RunWritten(script, run ? *run : script->RunOf(i_index), start);
 }
 
+bool CScriptFunction::RefuseTooDeep(const CScript& script) const {
+    LogError("Call of %s in script %s refused: calls nest deeper than %d.", st_name, script.st_path, kMaxCallDepth);
+    return false;
+}
+
 inline bool CScriptFunction::RunWritten(CScript* script, CScriptFunctionRun& run, int start) {
     CScriptEngine* engine = g_script_engine_self;
-    if (engine->i_call_depth >= kMaxCallDepth) [[unlikely]] {
-        LogError("Call of %s in script %s refused: calls nest deeper than %d.", st_name, script->st_path,
-                 kMaxCallDepth);
-        return false;
-    }
+    if (engine->i_call_depth >= kMaxCallDepth) [[unlikely]]
+        return RefuseTooDeep(*script);
     // The budget is the step's: every run of the script in the step spends from it, so that
     // many short runs (a function other scripts call again and again) meet it as one long
     // run does.
@@ -219,14 +221,18 @@ public:
         record_ = pool[size_t(engine->i_records_in_use++)].get();
     }
     ~RecordLease() {
-        record_->ResetFirst(parms_to_reset_);
+        if (native_)
+            record_->ResetAfterNative(parms_filled_);
+        else
+            record_->ResetFirst(parms_filled_);
         --engine_->i_records_in_use;
     }
     // The call filled the leading parameters for `callee`. A native may leave anything in any
     // of them; a function written in a script never touches its record, so after calling one
     // only those filled need clearing.
     void Filled(int parms_filled, const CScriptFunction& callee) {
-        if (!callee.p_handler) parms_to_reset_ = parms_filled;
+        parms_filled_ = parms_filled;
+        native_ = callee.p_handler != nullptr;
     }
     RecordLease(const RecordLease&) = delete;
     RecordLease& operator=(const RecordLease&) = delete;
@@ -235,7 +241,8 @@ public:
 private:
     CScriptEngine* engine_;
     CScriptPassVars* record_;
-    int parms_to_reset_ = kScriptMaxArgs;
+    int parms_filled_ = kScriptMaxArgs;
+    bool native_ = false;
 };
 
 }  // namespace
@@ -307,20 +314,33 @@ void CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step,
     TakeWaitAsked(script, record, index, stop);
 }
 
+void CScriptFunction::WorkOutArguments(CScript* script, const CScriptStep& step) {
+    RecordLease lease(g_script_engine_self);
+    lease.Filled(FillCallRecord(*script, step, lease.record()), *step.callee);
+}
+
 void CScriptFunction::RunOwnCall(CScript* script, const CScriptStep& step, int index, bool* stop) {
     CScriptEngine* engine = g_script_engine_self;
     CallWork work(script);
     CScriptLineSite site(engine, script->st_path, LineOf(index));
-    // The callee never reads its record, and leaves it as it was: one is filled only for what
-    // working out the arguments does (text expanded and charged, the errors of a bad one).
-    if (step.args) {
-        RecordLease lease(engine);
-        lease.Filled(FillCallRecord(*script, step, lease.record()), *step.callee);
-    }
+    if (step.args) WorkOutArguments(script, step);
     CScriptFunctionRun& run = *step.callee_run;
     run.i_return_function = i_index;
     run.i_return_op = index + 1;
-    if (step.callee->RunWritten(script, run, 0)) *stop = true;
+    if (step.callee->RunForOwnCaller(script, run)) *stop = true;
+}
+
+inline bool CScriptFunction::RunForOwnCaller(CScript* script, CScriptFunctionRun& run) {
+    CScriptEngine* engine = g_script_engine_self;
+    if (engine->i_call_depth >= kMaxCallDepth) [[unlikely]]
+        return RefuseTooDeep(*script);
+    if (script->u_budget_step != engine->u_step) engine->GiveStepShare(script);
+    ++engine->i_call_depth;
+    ++script->i_run_depth;
+    const bool waited = RunOps(script, run, 0);
+    --engine->i_call_depth;
+    --script->i_run_depth;
+    return waited;
 }
 
 void CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, int index, bool* stop) {
@@ -421,7 +441,7 @@ void CScriptFunction::ReportUnhandled(const CScript& script, const CScriptOp& op
     LogError("Unhandled OP of %d.", op.i_op);
 }
 
-void CScriptFunction::AssignResult(CScript* script, const CScriptStep& step, const CScriptPassVars& record) {
+inline void CScriptFunction::AssignResult(CScript* script, const CScriptStep& step, const CScriptPassVars& record) {
     ChargeText(record.var_return);
     const int code = step.op->i_op;
     // The target the step decoded, unless that is a reference the general lookup follows.

@@ -49,6 +49,12 @@ private:
     bool Run(CScript* script, CScriptFunctionRun* run, CScriptPassVars* pass_vars, int start);
     // Run for a function written in the script.
     bool RunWritten(CScript* script, CScriptFunctionRun& run, int start);
+    // The same for a call from another function of the script while that one runs: its run has
+    // made the script the one at work, and holds it (a kill meanwhile waits for the caller's
+    // run to end, and the caller's run has rested nothing yet), so only the nesting is counted.
+    bool RunForOwnCaller(CScript* script, CScriptFunctionRun& run);
+    // The line of a call refused for nesting too deep; false (the run did not wait).
+    [[gnu::cold, gnu::noinline]] bool RefuseTooDeep(const CScript& script) const;
     bool RunOps(CScript* script, CScriptFunctionRun& run, int start);
     void ResumeCaller(CScript* script);
     // The function an op calls and the script it runs for (this one's, or script 0); null when
@@ -58,11 +64,16 @@ private:
     // is; false (the step unchanged) while there is none.
     static bool FindCallee(CScript* script, CScriptStep& step);
     // The number of leading parameters it filled, of the step's arguments.
-    int FillCallRecord(CScript& script, const CScriptStep& step, CScriptPassVars& record);
+    // Inline in every call (defined before them).
+    [[gnu::always_inline]] inline int FillCallRecord(CScript& script, const CScriptStep& step, CScriptPassVars& record);
     // The call statement of step index, of each kind; stop is set when the run must stop for a
     // wait.
     void RunCallStatement(CScript* script, const CScriptStep& step, int index, bool* stop);
     void RunOwnCall(CScript* script, const CScriptStep& step, int index, bool* stop);
+    // The arguments of a call of a function written in the script, which never reads its
+    // record: they are worked out only for what that does (text expanded and charged, the
+    // errors of a bad one).
+    [[gnu::noinline]] void WorkOutArguments(CScript* script, const CScriptStep& step);
     void RunNativeCall(CScript* script, const CScriptStep& step, int index, bool* stop);
     // Runs a native for the op whose line site is given.
     void CallNative(const CScriptFunction& callee, CScriptPassVars& record, CScriptLineSite& site);
@@ -86,7 +97,8 @@ private:
     void RunAssignCall(CScript* script, const CScriptStep& step, int index);
     void RunAssignNative(CScript* script, const CScriptStep& step, int index);
     // Assigns the result of the call the record was filled for to the step's target.
-    void AssignResult(CScript* script, const CScriptStep& step, const CScriptPassVars& record);
+    [[gnu::always_inline]] inline void AssignResult(CScript* script, const CScriptStep& step,
+                                                    const CScriptPassVars& record);
     // The resumption has run all its ops: the run stops before op index and goes on from there
     // on the script's next step; at is the op it was stopped at (the goto or the call whose
     // work spent the share), whose line the budget's line names. Always true (the run stopped).

@@ -61,6 +61,17 @@ public:
     }
     void StartSteps() { step_start_ = std::chrono::steady_clock::now(); }
 
+    // From the fork (PELLOVAR_STARTUP_SINCE, the benchmark's monotonic nanoseconds) to main:
+    // loading and linking the program and its libraries.
+    void Exec() const {
+        const char* since = std::getenv("PELLOVAR_STARTUP_SINCE");
+        if (!on_ || !since) return;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double ms = (double(now.tv_sec) * 1e9 + double(now.tv_nsec) - std::strtod(since, nullptr)) / 1e6;
+        std::fprintf(stderr, "phase %-22s %7.1f ms\n", "exec", ms);
+    }
+
 private:
     bool on_;
     std::optional<std::chrono::steady_clock::time_point> step_start_;
@@ -117,6 +128,7 @@ bool RunToFirstFrame(FirstFrameApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    g_phases.Exec();
     if (argc < 2) return 2;
     const int pipe_fd = std::atoi(argv[1]);
     std::string command_line;

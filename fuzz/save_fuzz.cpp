@@ -18,6 +18,7 @@
 #include "script/script_engine.h"
 #include "shell/app_context.h"
 #include "fuzz_worst_input.h"
+#include "platform/file_reader.h"
 
 namespace {
 // The global script as a game in progress has it: one variable of each stored kind.

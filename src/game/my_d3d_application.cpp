@@ -101,8 +101,10 @@ int32_t CMyD3DApplication::CreateGlobalObjects() {
     step_done("engine functions");
     AddMowFunctions();
     step_done("game functions");
-    // A sound manager that cannot start is still made current (it then stays silent).
-    g_sound_manager_dx.Init();
+    // A sound manager that cannot start is still made current (it then stays silent). The device,
+    // its mixer and the sounds the start plays open on a thread of their own: nothing the first
+    // frame shows waits for them, and the music starts once they are ready.
+    g_sound_manager_dx.InitInBackground();
     g_app.zfxSound = &g_sound_manager_dx;
     step_done("sound");
     // The font thing (slot 0 and fast font 0 are its own) with four "Arial" slots; slot 4 is

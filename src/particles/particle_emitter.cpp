@@ -11,6 +11,7 @@
 #include "shell/log.h"
 #include "shell/zip_archive.h"
 #include "world/ent.h"
+#include "platform/file_reader.h"
 
 platform::VertexBufferPtr g_p_particle_vb;
 platform::IndexBufferPtr g_p_particle_ib;

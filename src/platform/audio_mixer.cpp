@@ -1,6 +1,5 @@
 #include "platform/audio_mixer.h"
 
-#include <sys/stat.h>
 
 #include <SDL.h>
 #include <sys/mman.h>
@@ -16,8 +15,10 @@
 #include "platform/audio_midi.h"
 #include "platform/audio_riff.h"
 #include "platform/byte_io.h"
+#include "platform/file_reader.h"
 #include "platform/mixer_library.h"
 #include "platform/paths.h"
+#include "platform/sound_fonts.h"
 
 namespace platform {
 namespace {
@@ -137,7 +138,9 @@ public:
         }
         // SDL2_mixer is opened only for a device it can play on.
         p_mix = Mixer();
+        if (p_mix) GiveMidiPlayersTheirFiles();
         if (!p_mix || p_mix->OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+            sound_fonts = SoundFonts();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return Result::NotAvailable;
         }
@@ -148,11 +151,6 @@ public:
 
     Result OpenMusic() override {
         if (!b_open) return Result::InvalidCall;
-        // SDL_SOUNDFONTS, when the user set it, is SDL_mixer's to honour.
-        const char* user_fonts = std::getenv("SDL_SOUNDFONTS");
-        const char* font = FindSoundFont();
-        if (!user_fonts && font[0]) p_mix->SetSoundFonts(font);
-        sound_font = user_fonts && user_fonts[0] ? user_fonts : font;
         p_mix->Init(MIX_INIT_MID);
         b_mixer_initted = true;
         return Result::Ok;
@@ -169,12 +167,13 @@ public:
         p_mix->CloseAudio();
         if (b_mixer_initted) p_mix->Quit();
         b_mixer_initted = false;
+        sound_fonts = SoundFonts();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         b_open = false;
         i_allocated = 0;
     }
 
-    std::string SoundFont() const override { return sound_font; }
+    std::string SoundFont() const override { return sound_fonts.names; }
 
     int MaxChannels() const override { return kMaxChannels; }
 
@@ -261,6 +260,16 @@ public:
     bool MusicPlaying() override { return p_mix && p_mix->PlayingMusic() != 0; }
 
 private:
+    // SDL_mixer's MIDI players look for their files as the device opens, and again at every
+    // piece of music: they are told beforehand which to take.
+    void GiveMidiPlayersTheirFiles() {
+        sound_fonts = ReadSoundFonts();
+        // SDL_mixer would otherwise take SDL_SOUNDFONTS as it stands when this hint is set.
+        SDL_SetHintWithPriority("SDL_FORCE_SOUNDFONTS", "0", SDL_HINT_OVERRIDE);
+        p_mix->SetSoundFonts(sound_fonts.paths.c_str());
+        p_mix->SetTimidityCfg(TimidityConfig().c_str());
+    }
+
     struct Music {
         Mix_Music* p_music = nullptr;
         std::unique_ptr<std::vector<uint8_t>> p_bytes;
@@ -275,7 +284,7 @@ private:
     const MixerLibrary* p_mix = nullptr;
     bool b_open = false;
     bool b_mixer_initted = false;
-    std::string sound_font;
+    SoundFonts sound_fonts;
     int i_allocated = 0;
     AudioClip u_last = 0;
     std::map<AudioClip, Mix_Chunk*> clips;
@@ -325,20 +334,5 @@ Result LoadFittedChunk(const std::vector<uint8_t>& bytes, Mix_Chunk** out) {
 }
 
 std::unique_ptr<AudioOutput> CreateMixerAudioOutput() { return std::make_unique<MixerAudioOutput>(); }
-
-const char* FindSoundFont() {
-    static const char* const kCandidates[] = {
-        "/usr/share/sounds/sf2/TimGM6mb.sf2",
-        "/usr/share/sounds/sf2/default-GM.sf2",
-        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-    };
-    // The system's own files, not names from the game's data: asked of the system directly,
-    // outside the gate that keeps the game's names in its directory.
-    for (const char* path : kCandidates) {
-        struct stat st;
-        if (::stat(path, &st) == 0) return path;
-    }
-    return "";
-}
 
 }  // namespace platform

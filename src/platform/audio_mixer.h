@@ -26,7 +26,4 @@ bool MakePlayable(std::vector<uint8_t>& bytes);
 // AudioSystem::kMaxClipSeconds, found before it is decoded.
 Result LoadFittedChunk(const std::vector<uint8_t>& bytes, Mix_Chunk** out);
 
-// The General MIDI sound font MIDI music plays with (TimGM6mb from Debian), or empty.
-const char* FindSoundFont();
-
 }  // namespace platform

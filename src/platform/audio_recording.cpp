@@ -15,6 +15,7 @@ AudioEvent Event(AudioEvent::Kind kind, int channel = -1, std::string path = {},
 }  // namespace
 
 Result RecordingAudioOutput::Open() {
+    if (on_open) on_open();
     if (b_fail_open) return Result::NotAvailable;
     b_open = true;
     return Result::Ok;

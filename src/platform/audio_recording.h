@@ -2,6 +2,7 @@
 // An audio output without a device: it keeps every load, play, halt and mix it is given, and
 // plays run until a test ends them (EndChannel, EndMusic), so tests see exactly what would
 // reach the speakers and when.
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -36,6 +37,9 @@ public:
     int i_max_channels = 32;
     std::set<std::string> failing_files;  // resolved paths whose load fails
     std::string sound_font = "recorded.sf2";
+    // Called as the device opens (on the thread that opens it), before it says how it went: a
+    // test that holds it there has a device that opens slowly.
+    std::function<void()> on_open;
 
     Result Open() override;
     Result OpenMusic() override;

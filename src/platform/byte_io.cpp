@@ -1,7 +1,5 @@
 #include "platform/byte_io.h"
 
-#include <sys/stat.h>
-
 #include "platform/file_open.h"
 
 namespace platform {
@@ -19,22 +17,6 @@ bool ReadRestOfFile(FILE* file, size_t max_size, std::vector<uint8_t>* out) {
         out->insert(out->end(), chunk, chunk + n);
     }
     if (std::ferror(file)) ok = false;
-    return ok;
-}
-
-bool ReadWholeFile(std::string_view path, size_t max_size, std::vector<uint8_t>* out) {
-    FILE* f = OpenFile(path, "rb");
-    if (!f) return false;
-    // A file already too large is refused before a byte of it is read.
-    struct stat st;
-    if (::fstat(::fileno(f), &st) != 0 || uint64_t(st.st_size) > max_size) {
-        std::fclose(f);
-        return false;
-    }
-    std::vector<uint8_t> bytes;
-    const bool ok = ReadRestOfFile(f, max_size, &bytes);
-    std::fclose(f);
-    if (ok) out->swap(bytes);
     return ok;
 }
 

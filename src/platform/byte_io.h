@@ -178,9 +178,6 @@ public:
 // What is left of an open file, appended to out; false when it holds more than max_size bytes
 // in all or cannot be read.
 bool ReadRestOfFile(FILE* file, size_t max_size, std::vector<uint8_t>* out);
-// The whole of a file, refused above max_size bytes; false (and out untouched) when it cannot
-// be opened or read.
-bool ReadWholeFile(std::string_view path, size_t max_size, std::vector<uint8_t>* out);
 bool WriteWholeFile(std::string_view path, const std::vector<uint8_t>& bytes);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -16,15 +17,32 @@ struct Confinement {
     // Real, without links and without a trailing '/' (but "/" itself).
     std::string root;
     RefusalReport report = nullptr;
+    // Files are opened from threads of their own too (decoding, the sound device).
+    std::mutex refusals;
+    // One report at a time; a report's own openings may be refused and reported in turn.
+    std::recursive_mutex reporting;
     // The last refusal, name and place: a lookup tries a name as given and then under the
     // game's directory, which ends with the name and leads to the same place.
     std::string last_refused_name;
     std::string last_refused;
 };
 
-Confinement*& Current() {
-    static Confinement* confinement = nullptr;
-    return confinement;
+// The confinement in force, held by every opening under way: one that ends meanwhile lives
+// until the last of them is done with it.
+struct Gate {
+    std::mutex mutex;
+    std::shared_ptr<Confinement> confinement;
+};
+
+Gate& TheGate() {
+    static Gate gate;
+    return gate;
+}
+
+std::shared_ptr<Confinement> Current() {
+    Gate& gate = TheGate();
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    return gate.confinement;
 }
 
 // The real place of what the path names (every link followed, "." and ".." gone), or empty
@@ -42,12 +60,20 @@ bool Inside(const Confinement& confinement, const std::string& real) {
 
 // `target` is where the name leads: the spellings one lookup tries for a name lead to one place.
 int Refuse(Confinement& confinement, const std::string& name, const std::string& target) {
-    const std::string& last = confinement.last_refused_name;
-    const bool again = target == confinement.last_refused && !last.empty() && name.size() >= last.size() &&
-                       name.compare(name.size() - last.size(), last.size(), last) == 0;
-    if (confinement.report && !again) confinement.report(name.c_str());
-    confinement.last_refused_name = name;
-    confinement.last_refused = target;
+    bool again;
+    {
+        std::lock_guard<std::mutex> lock(confinement.refusals);
+        const std::string& last = confinement.last_refused_name;
+        again = target == confinement.last_refused && !last.empty() && name.size() >= last.size() &&
+                name.compare(name.size() - last.size(), last.size(), last) == 0;
+        confinement.last_refused_name = name;
+        confinement.last_refused = target;
+    }
+    // Outside that lock: the report writes a log line, which opens files of its own.
+    if (confinement.report && !again) {
+        std::lock_guard<std::recursive_mutex> lock(confinement.reporting);
+        confinement.report(name.c_str());
+    }
     errno = EACCES;
     return -1;
 }
@@ -137,14 +163,19 @@ bool ConfineFilesTo(const std::string& system_dir, RefusalReport report) {
     std::string root = RealPath(system_dir);
     struct stat st;
     if (root.empty() || ::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    EndFileConfinement();
-    Current() = new Confinement{std::move(root), report, {}, {}};
+    auto confinement = std::make_shared<Confinement>();
+    confinement->root = std::move(root);
+    confinement->report = report;
+    Gate& gate = TheGate();
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.confinement = std::move(confinement);
     return true;
 }
 
 void EndFileConfinement() {
-    delete Current();
-    Current() = nullptr;
+    Gate& gate = TheGate();
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.confinement.reset();
 }
 
 bool FilesConfined() { return Current() != nullptr; }
@@ -154,7 +185,7 @@ int OpenContained(const std::string& system_path, ContainedUse use, WriteMode mo
         errno = ENOENT;
         return -1;
     }
-    Confinement* confinement = Current();
+    const std::shared_ptr<Confinement> confinement = Current();
     if (!confinement) {
         if (use == ContainedUse::Read) return OpenRegularFileAt(AT_FDCWD, system_path.c_str(), true);
         if (use == ContainedUse::Write) return OpenFileForWritingAt(AT_FDCWD, system_path.c_str(), mode);
@@ -164,14 +195,20 @@ int OpenContained(const std::string& system_path, ContainedUse use, WriteMode mo
                    : use == ContainedUse::Write ? OpenForWriting(*confinement, system_path, mode)
                                                 : OpenDirectory(*confinement, system_path);
     // A name refused again after the game has opened something else is reported again.
-    if (fd >= 0) confinement->last_refused.clear(), confinement->last_refused_name.clear();
+    if (fd >= 0) {
+        const int error = errno;
+        std::lock_guard<std::mutex> lock(confinement->refusals);
+        confinement->last_refused.clear();
+        confinement->last_refused_name.clear();
+        errno = error;
+    }
     return fd;
 }
 
 bool ContainedEntryExists(const std::string& system_path, bool* is_directory) {
     if (is_directory) *is_directory = false;
     if (system_path.empty()) return false;
-    Confinement* confinement = Current();
+    const std::shared_ptr<Confinement> confinement = Current();
     const std::string real = confinement ? RealPath(system_path) : system_path;
     if (real.empty()) return false;
     if (confinement && !Inside(*confinement, real)) {

@@ -9,7 +9,9 @@ bool OpenMixerLibrary(const char* file, MixerLibrary* out, std::string* error) {
         return library.Bind(&m.OpenAudioDevice, "Mix_OpenAudioDevice", error) &
                library.Bind(&m.QuerySpec, "Mix_QuerySpec", error) &
                library.Bind(&m.AllocateChannels, "Mix_AllocateChannels", error) &
-               library.Bind(&m.SetSoundFonts, "Mix_SetSoundFonts", error) & library.Bind(&m.Init, "Mix_Init", error) &
+               library.Bind(&m.SetSoundFonts, "Mix_SetSoundFonts", error) &
+               library.Bind(&m.GetSoundFonts, "Mix_GetSoundFonts", error) &
+               library.Bind(&m.SetTimidityCfg, "Mix_SetTimidityCfg", error) & library.Bind(&m.Init, "Mix_Init", error) &
                library.Bind(&m.Quit, "Mix_Quit", error) & library.Bind(&m.CloseAudio, "Mix_CloseAudio", error) &
                library.Bind(&m.QuickLoad_RAW, "Mix_QuickLoad_RAW", error) &
                library.Bind(&m.LoadWAV_RW, "Mix_LoadWAV_RW", error) &

@@ -14,6 +14,8 @@ struct MixerLibrary {
     decltype(::Mix_QuerySpec)* QuerySpec = nullptr;
     decltype(::Mix_AllocateChannels)* AllocateChannels = nullptr;
     decltype(::Mix_SetSoundFonts)* SetSoundFonts = nullptr;
+    decltype(::Mix_GetSoundFonts)* GetSoundFonts = nullptr;
+    decltype(::Mix_SetTimidityCfg)* SetTimidityCfg = nullptr;
     decltype(::Mix_Init)* Init = nullptr;
     decltype(::Mix_Quit)* Quit = nullptr;
     decltype(::Mix_CloseAudio)* CloseAudio = nullptr;

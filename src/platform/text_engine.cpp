@@ -1,34 +1,19 @@
 #include "platform/text_engine.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cmath>
-#include <future>
-#include <system_error>
 
-#include "platform/paths.h"
+#include "platform/font_files.h"
 
 namespace platform {
 
 namespace {
-
-// The Windows faces the game names, by the metric-compatible or look-alike faces Debian has.
-const char* AliasOf(const std::string& face) {
-    std::string lower;
-    for (char c : face) lower += char(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "arial") return "Liberation Sans";
-    if (lower == "lucida console") return "DejaVu Sans Mono";
-    if (lower == "times new roman") return "Liberation Serif";
-    if (lower == "courier new") return "Liberation Mono";
-    return nullptr;
-}
 
 // One code point of UTF-16 at i, moving i past it; a lone surrogate stands for itself.
 uint32_t NextCodePoint(std::u16string_view text, size_t* i) {
@@ -46,74 +31,30 @@ uint32_t NextCodePoint(std::u16string_view text, size_t* i) {
 
 bool IsBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 
-// fontconfig's first use reads its configuration whole; two threads starting it at once would
-// each read it all. So it is read once, and every use waits for that one reading.
-const std::shared_future<bool>& FontConfiguration() {
-    static const std::shared_future<bool> read = [] {
-        auto read_it = [] { return FcInit() == FcTrue; };
-        try {
-            return std::async(std::launch::async, read_it).share();
-        } catch (const std::system_error&) {
-            // No thread to spare: the first use reads it.
-            return std::async(std::launch::deferred, read_it).share();
-        }
-    }();
-    return read;
-}
-
-bool FontConfigurationRead() {
-    // Each waiter waits through its own copy of the shared state.
-    const std::shared_future<bool> read = FontConfiguration();
-    return read.get();
-}
-
 }  // namespace
-
-void BeginReadingFontConfiguration() { FontConfiguration(); }
-
-bool RegisterFontFile(const std::string& path) {
-    // fontconfig opens the file by its name: a FIFO or a device must not get that far.
-    if (!IsRegularFile(path) || !FontConfigurationRead()) return false;
-    const std::string system_path = SystemPath(path);
-    return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(system_path.c_str())) == FcTrue;
-}
-
-std::string FindFontFile(const std::string& face, int32_t weight, bool italic) {
-    if (!FontConfigurationRead()) return {};
-    const char* alias = AliasOf(face);
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(alias ? alias : face.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    std::string path;
-    FcChar8* file = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-        path = reinterpret_cast<const char*>(file);
-    if (match) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return path;
-}
 
 std::unique_ptr<TextFont> TextFont::Create(const FontDesc& desc, std::string* error) {
     auto fail = [&](const char* why) -> std::unique_ptr<TextFont> {
         if (error) *error = why;
         return nullptr;
     };
-    std::string path = FindFontFile(desc.face, desc.weight, desc.italic);
-    if (path.empty()) return fail("no font file for the face");
+    FontFile file;
+    std::string why;
+    if (!OpenFontFile(desc.face, desc.weight, desc.italic, &file, &why)) {
+        if (error) *error = why;
+        return nullptr;
+    }
     std::unique_ptr<TextFont> font(new TextFont());
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library)) return fail("FreeType cannot start");
     font->library_ = library;
+    // The face reads its glyphs from these bytes for as long as it lives: it holds them.
+    font->bytes_ = file.bytes;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), 0, &face)) return fail("the font file cannot be opened");
+    if (FT_New_Memory_Face(library, file.bytes->data(), FT_Long(file.bytes->size()), file.index, &face))
+        return fail("the font file cannot be read as a font");
     font->face_ = face;
-    font->path_ = path;
+    font->path_ = file.name;
     font->family_ = face->family_name ? face->family_name : "";
     if (!FT_IS_SCALABLE(face)) return fail("not a scalable font");
 

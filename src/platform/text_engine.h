@@ -46,11 +46,13 @@ struct TextTarget {
 // or registered waits for it, and reads it itself when nothing began it. Later calls do nothing.
 void BeginReadingFontConfiguration();
 
-// Makes the fonts' files known to fontconfig for the rest of the run. False when the path names
-// no regular file or fontconfig cannot read it as a font.
+// Reads the font file whole and has its faces matched with the system's for the rest of the run
+// (the fonts drawn with them hold those bytes; the file is not opened again). The same file
+// again, unchanged, adds nothing. False when the path names no regular file or holds no face.
 bool RegisterFontFile(const std::string& path);
 
-// The font file fontconfig picks for the face, after our own aliases; empty when none.
+// The font file fontconfig picks for the face, after our own aliases; empty when none. A
+// registered file's name is not a path.
 std::string FindFontFile(const std::string& face, int32_t weight, bool italic);
 
 class TextFont {
@@ -102,6 +104,7 @@ private:
     bool embolden_ = false;
     bool slant_ = false;
     int32_t ascent_ = 0, descent_ = 0;
+    std::shared_ptr<const std::vector<uint8_t>> bytes_;  // what the face reads from
     std::string path_, family_;
     std::unordered_map<uint32_t, Glyph> glyphs_;
 };

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/dds_reader.h"
-#include "platform/file_open.h"
+#include "platform/file_reader.h"
 #include "platform/pixel_format.h"
 #include "platform/stb_image_unit.h"
 
@@ -222,28 +222,16 @@ Result CreateTextureFromMemory(Device& device, const void* data, size_t size,
 
 Result CreateTextureFromFile(Device& device, std::string_view path, const TextureLoadOptions& options,
                              TexturePtr* texture, ImageInfo* info, std::string* error) {
-    FILE* f = OpenFile(path, "rb");
-    if (!f) {
-        if (error) *error = "file not found";
-        return Result::FileNotFound;
-    }
-    // Read into storage of the file's size: grown chunk by chunk, the bytes would be held twice
-    // over while the storage doubles.
     std::vector<uint8_t> bytes;
-    const long length = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
-    std::rewind(f);
-    if (length > 0) bytes.reserve(size_t(std::min<long>(length, long(kMaxImageFileBytes) + 1)));
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        if (bytes.size() + n > kMaxImageFileBytes) {
-            std::fclose(f);
+    switch (ReadFile(path, kMaxImageFileBytes, &bytes)) {
+        case ReadResult::Ok: break;
+        case ReadResult::TooLarge:
             if (error) *error = "file too large";
             return Result::InvalidData;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        default:
+            if (error) *error = "file not found";
+            return Result::FileNotFound;
     }
-    std::fclose(f);
     return CreateTextureFromMemory(device, bytes.data(), bytes.size(), options, texture, info, error);
 }
 

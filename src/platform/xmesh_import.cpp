@@ -1,5 +1,6 @@
 #include "platform/xmesh_import.h"
 
+#include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -13,7 +14,7 @@
 #include <cstring>
 
 #include "platform/byte_io.h"
-#include "platform/file_open.h"
+#include "platform/file_reader.h"
 #include "platform/xfile_check.h"
 
 namespace platform {
@@ -31,6 +32,16 @@ constexpr size_t kMaxMeshFileBytes = 128u << 20;
 // times; a few kilobytes that claim megabytes of separators are a bomb, not a model.
 constexpr size_t kMaxInflateRatio = 64;
 constexpr size_t kMaxInflatedBytes = 16u << 20;
+
+// assimp reads the bytes it is handed and nothing else: a file of another name it asks for
+// (an importer looking for a sibling file) is not there, rather than opened by name.
+class NoOtherFiles : public Assimp::IOSystem {
+public:
+    bool Exists(const char*) const override { return false; }
+    char getOsSeparator() const override { return '/'; }
+    Assimp::IOStream* Open(const char*, const char*) override { return nullptr; }
+    void Close(Assimp::IOStream*) override {}
+};
 
 ColorValue ColorOf(const aiMaterial* m, const char* key, unsigned type, unsigned index, ColorValue fallback) {
     aiColor4D c;
@@ -194,6 +205,7 @@ bool ImportXMeshFromMemory(const void* data, size_t size, XMesh* mesh, std::stri
     // assimp trusts a mesh's counts; a file whose counts do not fit is refused first.
     if (!CheckXFileStructure(static_cast<const uint8_t*>(data), size, error)) return false;
     Assimp::Importer importer;
+    importer.SetIOHandler(new NoOtherFiles);
     const aiScene* scene = importer.ReadFileFromMemory(data, size, kImportFlags, "x");
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
         if (error) *error = importer.GetErrorString();
@@ -203,23 +215,12 @@ bool ImportXMeshFromMemory(const void* data, size_t size, XMesh* mesh, std::stri
 }
 
 bool ImportXMesh(const std::string& path, XMesh* mesh, std::string* error) {
-    FILE* f = OpenFile(path, "rb");
-    if (!f) {
-        if (error) *error = "file not found";
+    std::vector<uint8_t> bytes;
+    const ReadResult read = ReadFile(path, kMaxMeshFileBytes, &bytes);
+    if (read != ReadResult::Ok) {
+        if (error) *error = read == ReadResult::TooLarge ? "file too large" : "file not found";
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        if (bytes.size() + n > kMaxMeshFileBytes) {
-            std::fclose(f);
-            if (error) *error = "file too large";
-            return false;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    std::fclose(f);
     if (!ImportXMeshFromMemory(bytes.data(), bytes.size(), mesh, error)) return false;
     mesh->file_bytes = bytes.size();
     return true;

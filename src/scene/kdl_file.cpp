@@ -7,6 +7,7 @@
 #include "script/script_charge.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
+#include "platform/file_reader.h"
 
 using platform::Vector2;
 using platform::Vector3;

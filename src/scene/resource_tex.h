@@ -41,8 +41,6 @@ public:
     bool AlphaAtPixel(int32_t x, int32_t y);
     // Clears level 0 to the colour; false when nothing was drawn.
     bool FillColour(uint32_t colour);
-    // Sets the texels of the rectangle (texture pixels, cut to the texture) to the colour.
-    bool FillRect(uint32_t colour, const platform::Rect& rect);
     // Draws the text with a font slot into the rectangle, given in the source image's pixels
     // (right or bottom 0: up to the edge); false when nothing was drawn.
     bool RenderText(int32_t font, const platform::Rect& rect, const char16_t* text);
@@ -54,8 +52,13 @@ public:
     float f_create_width = 0;
     float f_create_height = 0;
     uint32_t u_fill_colour = 0;
+    // What its texels hold, taken from the scripts' account while it is loaded.
+    int64_t i_account_bytes = 0;
 
 private:
+    // Takes what a texture of that size holds from the account; false (with the account's
+    // line) when the resources are full, and the texture is then not kept.
+    bool TakeAccount(uint64_t texels, uint32_t mip_levels);
     // Loads the file as the texture loader does, filling image_info.
     // *reason: why a file was refused (empty when it was not).
     platform::Result LoadFile(platform::Device* device, const char* path, platform::TexturePtr* texture,

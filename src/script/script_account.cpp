@@ -37,8 +37,9 @@ CScriptAccount::CScriptAccount()
           {"script variables", 2000000, 0, nullptr, kScriptOpsPerVarMade, kVarBytes},
           // The season binds two keys; a mod binds a few more each time it starts.
           {"key bindings to scripts", 1024, 16, "a key", kScriptOpsPerKeyBound, int64_t(sizeof(CKeyBinding))},
-          // In bytes: what a loader decodes is charged as work where it is decoded.
-          {"bytes of resources", int64_t(2) << 30, 0, nullptr, 0, 1},
+          // In bytes, a texture's texels (the season holds some 6 MB); what a loader decodes is
+          // charged as work where it is decoded.
+          {"bytes of loaded resources", int64_t(1) << 30, 0, nullptr, 0, 1},
           // Lines hold no memory once written; the log files have a bound of their own.
           {"log lines", 0, kRepeatedLinesWritten, "a script line in one step", kScriptOpsPerLogLine, 0},
           {"owed runs", int64_t(1) << 20, 64, "a script", kScriptOpsPerRunOwed, int64_t(sizeof(CScript::OwedRun))},

@@ -22,7 +22,7 @@ enum class ScriptRow : uint8_t {
     Scripts,      // script slots
     Variables,    // the variables of every script
     KeyBindings,  // keys bound to scripts
-    Resources,    // the bytes of textures, models and sounds loaded
+    Resources,    // the bytes of the textures loaded and made
     LogLines,     // lines written to the log while a script line is at work
     OwedRuns,     // runs scripts owe (stopped by the budget, or asked for meanwhile)
 };

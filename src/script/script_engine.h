@@ -12,10 +12,10 @@
 #include "script/script_account.h"
 #include "script/script_budget.h"
 #include "script/script_code_cache.h"
+#include "script/script_line_placer.h"
 #include "shell/log_once.h"
 #include "shell/zip_archive.h"
 
-class CScriptLineSite;
 class CScriptParse;
 class CTextParse;
 
@@ -88,8 +88,9 @@ public:
 
     // Nesting of running script functions (see CScriptFunction::kMaxCallDepth).
     int32_t i_call_depth = 0;
-    // The innermost script line at work, while it is (see CScriptLineSite).
-    CScriptLineSite* p_line_site = nullptr;
+    // The innermost script line at work, while it is, and what places the errors logged
+    // meanwhile (see CScriptLineSite).
+    CScriptLinePlacer line_placer;
     // Everything scripts make and write, and the work they do (see CScriptAccount).
     CScriptAccount account;
     // What scripts may do between two draws (see ScriptBudget). A script stopped by it owes

@@ -1,6 +1,8 @@
 #include "script/script_function.h"
 
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "script/script.h"
@@ -19,17 +21,6 @@ int CScriptFunction::AddOp(int32_t line) {
     v_ops.push_back(g_script_engine_self ? g_script_engine_self->TakeOp() : std::make_unique<CScriptOp>());
     v_op_lines.push_back(line);
     return int(v_ops.size()) - 1;
-}
-
-int CScriptFunction::FindLabel(const CScriptVarBase& name) const {
-    const char16_t* wanted = name.GetWString();
-    if (!wanted) return -1;
-    for (size_t k = 0; k < v_ops.size(); ++k) {
-        const CScriptOp& op = *v_ops[k];
-        if (op.i_kind == OPKIND_LABEL && op.Arg(0).i_type == VAR_WCHAR && ScriptTextEqual(op.Arg(0).GetWString(), wanted))
-            return int(k);
-    }
-    return -1;
 }
 
 void CScriptFunction::ResumeCaller(CScript* script) {
@@ -108,7 +99,7 @@ namespace {
 // The value an operand of an op stands for in the script it runs for: the variable a reference
 // names (the script's own for a reference to kScriptSelf, with the line a reference to nothing
 // gives), else the operand itself.
-CScriptVarBase* OperandIn(CScript& script, const CScriptVarBase& operand) {
+inline CScriptVarBase* OperandIn(CScript& script, const CScriptVarBase& operand) {
     CScriptVarBase* value = const_cast<CScriptVarBase*>(&operand);
     if (operand.i_type != VAR_DYNAMIC) return value;
     if (operand.p_ref) return operand.p_ref->i_type != VAR_DYNAMIC ? operand.p_ref : value->Resolve();
@@ -125,16 +116,14 @@ void ChargeText(const CScriptVarBase& value) {
 
 }  // namespace
 
-int CScriptFunction::FillCallRecord(CScript& script, const CScriptOp& op, CScriptPassVars& record) {
-    const int count = op.ArgCount() < kScriptMaxArgs ? op.ArgCount() : kScriptMaxArgs;
-    int k = 0;
-    for (; k < count; ++k) {
-        const CScriptVarBase& arg = op.Arg(k);
-        if (arg.i_type == VAR_NONE) break;
+inline int CScriptFunction::FillCallRecord(CScript& script, const CScriptStep& step, CScriptPassVars& record) {
+    const CScriptVarBase* args = step.op->Args();
+    const int count = step.args;
+    for (int k = 0; k < count; ++k) {
         CScriptVarBase& parm = record.var[k];
         // The parameter takes the argument's current type and value (a fresh record holds
         // nothing to free, so numbers are stored directly).
-        const CScriptVarBase* value = OperandIn(script, arg);
+        const CScriptVarBase* value = args[k].i_type != VAR_DYNAMIC ? &args[k] : OperandIn(script, args[k]);
         if (!value) continue;
         switch (value->i_type) {
         case VAR_INT:
@@ -151,25 +140,31 @@ int CScriptFunction::FillCallRecord(CScript& script, const CScriptOp& op, CScrip
             break;
         }
     }
-    return k;
+    return count;
 }
 
 bool CScriptFunction::Run(CScript* script, CScriptFunctionRun* run, CScriptPassVars* pass_vars, int start) {
     if (p_handler) {
         if (pass_vars) {
-            p_handler(pass_vars);
+            RunHandler(*pass_vars, pass_vars->GetParmCount());
         } else {
             CScriptPassVars empty;
             p_handler(&empty);
         }
         return false;
     }
+    return RunWritten(script, run ? *run : script->RunOf(i_index), start);
+}
+
+bool CScriptFunction::RefuseTooDeep(const CScript& script) const {
+    LogError("Call of %s in script %s refused: calls nest deeper than %d.", st_name, script.st_path, kMaxCallDepth);
+    return false;
+}
+
+inline bool CScriptFunction::RunWritten(CScript* script, CScriptFunctionRun& run, int start) {
     CScriptEngine* engine = g_script_engine_self;
-    if (engine->i_call_depth >= kMaxCallDepth) {
-        LogError("Call of %s in script %s refused: calls nest deeper than %d.", st_name, script->st_path,
-                 kMaxCallDepth);
-        return false;
-    }
+    if (engine->i_call_depth >= kMaxCallDepth) [[unlikely]]
+        return RefuseTooDeep(*script);
     // The budget is the step's: every run of the script in the step spends from it, so that
     // many short runs (a function other scripts call again and again) meet it as one long
     // run does.
@@ -179,7 +174,7 @@ bool CScriptFunction::Run(CScript* script, CScriptFunctionRun* run, CScriptPassV
     // The script at work pays for what is charged while its ops run.
     CScript* const outer = engine->account.p_at_work;
     engine->account.p_at_work = script;
-    const bool waited = RunOps(script, run ? *run : script->RunOf(i_index), start);
+    const bool waited = RunOps(script, run, start);
     engine->account.p_at_work = outer;
     --engine->i_call_depth;
     if (script->i_run_depth == 1 && !waited && script->v_owed.empty()) script->Rest();
@@ -221,17 +216,23 @@ class RecordLease {
 public:
     explicit RecordLease(CScriptEngine* engine) : engine_(engine) {
         auto& pool = engine->v_record_pool;
-        if (size_t(engine->i_records_in_use) == pool.size()) pool.push_back(std::make_unique<CScriptPassVars>());
+        if (size_t(engine->i_records_in_use) == pool.size()) [[unlikely]]
+            pool.push_back(std::make_unique<CScriptPassVars>());
         record_ = pool[size_t(engine->i_records_in_use++)].get();
     }
     ~RecordLease() {
-        record_->ResetFirst(parms_to_reset_);
+        if (native_)
+            record_->ResetAfterNative(parms_filled_);
+        else
+            record_->ResetFirst(parms_filled_);
         --engine_->i_records_in_use;
     }
-    // The call fills the leading parameters for `callee`. A function written in a script never
-    // touches its record, so after calling one only those need clearing.
+    // The call filled the leading parameters for `callee`. A native may leave anything in any
+    // of them; a function written in a script never touches its record, so after calling one
+    // only those filled need clearing.
     void Filled(int parms_filled, const CScriptFunction& callee) {
-        if (!callee.p_handler) parms_to_reset_ = parms_filled;
+        parms_filled_ = parms_filled;
+        native_ = callee.p_handler != nullptr;
     }
     RecordLease(const RecordLease&) = delete;
     RecordLease& operator=(const RecordLease&) = delete;
@@ -240,12 +241,13 @@ public:
 private:
     CScriptEngine* engine_;
     CScriptPassVars* record_;
-    int parms_to_reset_ = kScriptMaxArgs;
+    int parms_filled_ = kScriptMaxArgs;
+    bool native_ = false;
 };
 
 }  // namespace
 
-const CScriptFunction* CScriptFunction::Callee(const CScriptOp& op, CScript* script, CScript** callee_script) {
+CScriptFunction* CScriptFunction::Callee(const CScriptOp& op, CScript* script, CScript** callee_script) {
     if (op.i_callee_script == kScriptSelf) {
         *callee_script = script;
         return op.p_callee ? op.p_callee : script->GetFunction(op.i_callee_function);
@@ -255,15 +257,47 @@ const CScriptFunction* CScriptFunction::Callee(const CScriptOp& op, CScript* scr
     return op.p_callee ? op.p_callee : (*callee_script)->GetFunction(op.i_callee_function);
 }
 
-void CScriptFunction::RunCallStatement(CScript* script, const CScriptOp& op, int index, bool* stop) {
+bool CScriptFunction::FindCallee(CScript* script, CScriptStep& step) {
+    const CScriptOp& op = *step.op;
     CScript* callee_script = nullptr;
-    const CScriptFunction* callee = Callee(op, script, &callee_script);
+    CScriptFunction* callee = Callee(op, script, &callee_script);
+    if (!callee) return false;
+    step.callee = callee;
+    const bool statement = step.kind == ScriptStepKind::Call;
+    // The callee of the running script's own code, or the one the parser found in script 0's,
+    // is the same on every pass; one named only by its index is looked for on each.
+    const bool own = op.i_callee_script == kScriptSelf;
+    const bool fixed = own || op.p_callee;
+    if (statement && callee->p_handler == func_Wait)
+        step.kind = ScriptStepKind::CallWait;
+    else if (fixed && callee->p_handler)
+        step.kind = statement ? ScriptStepKind::CallNative : ScriptStepKind::AssignNative;
+    else if (statement && own) {
+        step.kind = ScriptStepKind::CallOwn;
+        step.callee_run = &script->RunOf(callee->i_index);
+    }
+    else
+        step.kind = statement ? ScriptStepKind::CallFound : ScriptStepKind::AssignFound;
+    return true;
+}
+
+void CScriptFunction::TakeWaitAsked(CScript* script, const CScriptPassVars& record, int index, bool* stop) {
+    if (record.var_return.i_type == VAR_WAIT) {
+        WaitAsAsked(script, record.var_return.i_value, index + 1);  // a wait holds its ms as an int
+        *stop = true;
+    }
+}
+
+void CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step, int index, bool* stop) {
+    CScript* callee_script = nullptr;
+    CScriptFunction* callee = Callee(*step.op, script, &callee_script);
     if (!callee) return;
     CallWork work(script);
     CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, op, record), *callee);
+    const int parms_filled = FillCallRecord(*script, step, record);
+    lease.Filled(parms_filled, *callee);
     CScriptFunctionRun* run = nullptr;
     if (callee_script == script && !callee->p_handler) {
         run = &script->RunOf(callee->i_index);
@@ -273,15 +307,56 @@ void CScriptFunction::RunCallStatement(CScript* script, const CScriptOp& op, int
     record.i_script = script->i_index;
     if (callee->p_handler) {
         // A native straight from here, as Run would call it: most calls that wait are to one.
-        CallNative(*callee, record, site);
-    } else if (const_cast<CScriptFunction*>(callee)->Run(callee_script, run, &record, 0)) {
+        CallNative(*callee, record, parms_filled, site);
+    } else if (callee->Run(callee_script, run, &record, 0)) {
         *stop = true;
         return;
     }
-    if (record.var_return.i_type == VAR_WAIT) {
-        WaitAsAsked(script, record.var_return.i_value, index + 1);  // a wait holds its ms as an int
-        *stop = true;
-    }
+    TakeWaitAsked(script, record, index, stop);
+}
+
+void CScriptFunction::WorkOutArguments(CScript* script, const CScriptStep& step) {
+    RecordLease lease(g_script_engine_self);
+    lease.Filled(FillCallRecord(*script, step, lease.record()), *step.callee);
+}
+
+void CScriptFunction::RunOwnCall(CScript* script, const CScriptStep& step, int index, bool* stop) {
+    CScriptEngine* engine = g_script_engine_self;
+    CallWork work(script);
+    CScriptLineSite site(engine, script->st_path, LineOf(index));
+    if (step.args) WorkOutArguments(script, step);
+    CScriptFunctionRun& run = *step.callee_run;
+    run.i_return_function = i_index;
+    run.i_return_op = index + 1;
+    if (step.callee->RunForOwnCaller(script, run)) *stop = true;
+}
+
+inline bool CScriptFunction::RunForOwnCaller(CScript* script, CScriptFunctionRun& run) {
+    CScriptEngine* engine = g_script_engine_self;
+    if (engine->i_call_depth >= kMaxCallDepth) [[unlikely]]
+        return RefuseTooDeep(*script);
+    if (script->u_budget_step != engine->u_step) engine->GiveStepShare(script);
+    ++engine->i_call_depth;
+    ++script->i_run_depth;
+    const bool waited = RunOps(script, run, 0);
+    --engine->i_call_depth;
+    --script->i_run_depth;
+    return waited;
+}
+
+void CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, int index, bool* stop) {
+    CScriptEngine* engine = g_script_engine_self;
+    // A native of another script is called while that script is there.
+    if (step.op->i_callee_script != kScriptSelf && !engine->FindScript(step.op->i_callee_script)) return;
+    CallWork work(script);
+    CScriptLineSite site(engine, script->st_path, LineOf(index));
+    RecordLease lease(engine);
+    CScriptPassVars& record = lease.record();
+    const int parms_filled = FillCallRecord(*script, step, record);
+    lease.Filled(parms_filled, *step.callee);
+    record.i_script = script->i_index;
+    CallNative(*step.callee, record, parms_filled, site);
+    TakeWaitAsked(script, record, index, stop);
 }
 
 void CScriptFunction::WaitAsAsked(CScript* script, int ms, int index) {
@@ -324,10 +399,18 @@ inline bool CScriptFunction::WaitFromOp(CScript* script, const CScriptOp& op, in
     return true;
 }
 
-void CScriptFunction::CallNative(const CScriptFunction& callee, CScriptPassVars& record, CScriptLineSite& site) {
+bool CScriptFunction::CallNative(const CScriptFunction& callee, CScriptPassVars& record, int parms_filled,
+                                 CScriptLineSite& site) {
     site.b_placing = callee.p_handler != func_LogError;
-    callee.p_handler(&record);
+    const bool ran = callee.RunHandler(record, parms_filled);
     site.b_placing = true;
+    return ran;
+}
+
+bool CScriptFunction::RunHandler(CScriptPassVars& record, int parms) const {
+    if (!NativeParmsFinite(record, parms, native_name.c_str())) return false;
+    p_handler(&record);
+    return true;
 }
 
 int32_t CScriptFunction::LineOf(int index) const {
@@ -368,22 +451,11 @@ void CScriptFunction::ReportUnhandled(const CScript& script, const CScriptOp& op
     LogError("Unhandled OP of %d.", op.i_op);
 }
 
-void CScriptFunction::RunAssignCall(CScript* script, const CScriptOp& op, int index) {
-    CScript* callee_script = nullptr;
-    const CScriptFunction* callee = Callee(op, script, &callee_script);
-    if (!callee) return;
-    CallWork work(script);
-    CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
-    RecordLease lease(g_script_engine_self);
-    CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, op, record), *callee);
-    if (callee->p_handler)
-        CallNative(*callee, record, site);
-    else
-        const_cast<CScriptFunction*>(callee)->Run(callee_script, &record, 0);
+inline void CScriptFunction::AssignResult(CScript* script, const CScriptStep& step, const CScriptPassVars& record) {
     ChargeText(record.var_return);
-    const int code = op.i_op;
-    CScriptVarBase* t = OperandIn(*script, op.Target());
+    const int code = step.op->i_op;
+    // The target the step decoded, unless that is a reference the general lookup follows.
+    CScriptVarBase* t = step.a->i_type != VAR_DYNAMIC ? step.a : OperandIn(*script, step.op->Target());
     if (!t) return;
     if (code == OP_SET && t->i_type == record.var_return.i_type && (t->i_type == VAR_INT || t->i_type == VAR_FLOAT))
         t->i_value = record.var_return.i_value;
@@ -391,6 +463,38 @@ void CScriptFunction::RunAssignCall(CScript* script, const CScriptOp& op, int in
         t->SetFrom(record.var_return);
     else
         t->Modify(record.var_return, code);
+}
+
+void CScriptFunction::RunAssignCall(CScript* script, const CScriptStep& step, int index) {
+    CScript* callee_script = nullptr;
+    CScriptFunction* callee = Callee(*step.op, script, &callee_script);
+    if (!callee) return;
+    CallWork work(script);
+    CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
+    RecordLease lease(g_script_engine_self);
+    CScriptPassVars& record = lease.record();
+    const int parms_filled = FillCallRecord(*script, step, record);
+    lease.Filled(parms_filled, *callee);
+    if (callee->p_handler) {
+        // A refused call has no result, and its target keeps its value.
+        if (!CallNative(*callee, record, parms_filled, site)) return;
+    } else {
+        callee->Run(callee_script, &record, 0);
+    }
+    AssignResult(script, step, record);
+}
+
+void CScriptFunction::RunAssignNative(CScript* script, const CScriptStep& step, int index) {
+    CScriptEngine* engine = g_script_engine_self;
+    if (step.op->i_callee_script != kScriptSelf && !engine->FindScript(step.op->i_callee_script)) return;
+    CallWork work(script);
+    CScriptLineSite site(engine, script->st_path, LineOf(index));
+    RecordLease lease(engine);
+    CScriptPassVars& record = lease.record();
+    const int parms_filled = FillCallRecord(*script, step, record);
+    lease.Filled(parms_filled, *step.callee);
+    if (!CallNative(*step.callee, record, parms_filled, site)) return;  // no result: the target keeps its value
+    AssignResult(script, step, record);
 }
 
 namespace {
@@ -405,17 +509,13 @@ inline bool FastSet(const CScriptStep& step) {
 }
 
 // int += -= *= int, wrapping as the general operation does (division keeps its checks there).
-inline bool FastModify(const CScriptStep& step) {
+template <typename Operation>
+inline bool FastModify(const CScriptStep& step, Operation operation) {
     CScriptVarBase* t = step.a;
     const CScriptVarBase* a = step.b;
     if (t->i_type != VAR_INT || a->i_type != VAR_INT) return false;
-    const uint32_t x = uint32_t(t->i_value), y = uint32_t(a->i_value);
-    switch (step.code) {
-    case OP_ADD: t->i_value = int32_t(x + y); return true;
-    case OP_SUBTRACT: t->i_value = int32_t(x - y); return true;
-    case OP_MULTIPLY: t->i_value = int32_t(x * y); return true;
-    }
-    return false;
+    t->i_value = int32_t(operation(uint32_t(t->i_value), uint32_t(a->i_value)));
+    return true;
 }
 
 // Takes ops from the budget of the script's step; true when it is spent.
@@ -440,87 +540,128 @@ inline bool IntsHold(const CScriptStep& step, bool* holds) {
 
 bool CScriptFunction::RunOps(CScript* const script, CScriptFunctionRun& run, int start) {
     if (run.v_steps.size() != v_ops.size() + 1) BuildScriptSteps(v_ops, run.v_steps, script);
-    const int count = int(v_ops.size());
     // Held in a local: the stores of the steps would otherwise make the vector be read again.
     // Steps are never rebuilt while their function runs (ops are added only while parsing).
     CScriptStep* const steps = run.v_steps.data();
-    int i = start < 0 ? 0 : start > count ? count : start;
+    // A run continued from where it stopped goes on from an op of the function.
+    int i = 0;
+    if (start != 0) [[unlikely]] {
+        const int count = int(v_ops.size());
+        i = start < 0 ? 0 : start > count ? count : start;
+    }
+    // Each kind of step goes on to the next through a jump of its own (GCC's labels as values),
+    // not through one shared switch: the processor predicts each from what follows that kind
+    // in the script, as a loop's steps follow each other the same way on every pass.
+    static constexpr void* kKinds[] = {
+        &&nothing, &&go_to, &&if_, &&call, &&call_found, &&call_own, &&call_native, &&call_wait,
+        &&set, &&modify, &&add, &&subtract, &&multiply, &&assign_call, &&assign_found, &&assign_native,
+        &&end, &&unhandled, &&end};
+    using K = ScriptStepKind;
+    static_assert(std::size(kKinds) == size_t(K::End) + 1);
+    static_assert(int(K::Goto) == 1 && int(K::If) == 2 && int(K::Call) == 3 && int(K::CallFound) == 4 &&
+                  int(K::CallOwn) == 5 && int(K::CallNative) == 6 && int(K::CallWait) == 7 && int(K::Set) == 8 &&
+                  int(K::Modify) == 9 && int(K::Add) == 10 && int(K::Subtract) == 11 && int(K::Multiply) == 12 &&
+                  int(K::AssignCall) == 13 && int(K::AssignFound) == 14 && int(K::AssignNative) == 15 &&
+                  int(K::Return) == 16 && int(K::Unhandled) == 17);
+    CScriptStep* step;
+#define PELLOVAR_NEXT_STEP()                 \
+    do {                                     \
+        step = &steps[i];                    \
+        goto* kKinds[size_t(step->kind)];    \
+    } while (false)
     // The budget of ops is spent where ops can repeat, so that the ops in between cost nothing
     // more: a goto back pays for the pass it repeats, a call for itself (the callee's ops are
     // its own run's), and a run that ends for the distance it went. A run stops only after a
     // goto or a call, so never before op 0 (a run continued from op 0 would count as a fresh
     // one, which owes its caller no continuation).
-    for (;;) {
-        CScriptStep& step = steps[i];
-        switch (step.kind) {
-        case ScriptStepKind::Nothing: ++i; continue;
-        case ScriptStepKind::Set:
-            if (!FastSet(step)) SetSlowly(*script, *step.op, i);
-            ++i;
-            continue;
-        case ScriptStepKind::Modify:
-            if (!FastModify(step)) ModifySlowly(*script, *step.op, i);
-            ++i;
-            continue;
-        case ScriptStepKind::If: {
-            bool holds = false;
-            if (!IntsHold(step, &holds)) holds = CompareSlowly(*script, *step.op, i);
-            i = holds ? i + 1 : step.jump;
-            continue;
-        }
-        case ScriptStepKind::Goto:
-            // The label is looked up on the first pass; the op keeps its name, for the error
-            // every pass of a missing one logs.
-            if (step.jump == kStepUnresolved) step.jump = GotoJump(run.v_steps, FindLabel(step.op->Arg(0)));
-            if (step.jump == -1) {
-                ReportMissingTarget(*script, *step.op, i);
-                ++i;
-                continue;
-            }
-            if (SpendOps(script, step.jump <= i ? i - step.jump + 1 : 1)) [[unlikely]]
-                return StopUntilNextStep(script, step.jump, i);
-            i = step.jump;
-            continue;
-        case ScriptStepKind::Call: {
-            // The callee is found once (an op's callee never changes after); a call of the
-            // language's Wait becomes a step of its own.
-            CScript* callee_script = nullptr;
-            if (const CScriptFunction* callee = Callee(*step.op, script, &callee_script)) {
-                step.kind = callee->p_handler == func_Wait ? ScriptStepKind::CallWait : ScriptStepKind::CallFound;
-                continue;
-            }
-            ++i;  // nothing to call (yet)
-            continue;
-        }
-        case ScriptStepKind::CallWait:
-            // Wait of an int, the statement every timed script stops at, as the handler and the
-            // wait result would have it, without a call record.
-            if (WaitFromOp(script, *step.op, i)) return true;
-            [[fallthrough]];
-        case ScriptStepKind::CallFound: {
-            bool stop = false;
-            RunCallStatement(script, *step.op, i, &stop);
-            if (stop) return true;
-            ++i;
-            if (SpendOps(script, kScriptOpsPerCall)) [[unlikely]]
-                return StopUntilNextStep(script, i, i - 1);
-            continue;
-        }
-        case ScriptStepKind::AssignCall:
-            RunAssignCall(script, *step.op, i);
-            ++i;
-            if (SpendOps(script, kScriptOpsPerCall)) [[unlikely]]
-                return StopUntilNextStep(script, i, i - 1);
-            continue;
-        case ScriptStepKind::Unhandled:
-            ReportUnhandled(*script, *step.op, i);
-            ++i;
-            continue;
-        case ScriptStepKind::Return:
-        case ScriptStepKind::End: break;
-        }
-        break;
+    PELLOVAR_NEXT_STEP();
+nothing:
+    ++i;
+    PELLOVAR_NEXT_STEP();
+set:
+    if (!FastSet(*step)) SetSlowly(*script, *step->op, i);
+    ++i;
+    PELLOVAR_NEXT_STEP();
+add:
+    if (!FastModify(*step, std::plus<uint32_t>())) ModifySlowly(*script, *step->op, i);
+    ++i;
+    PELLOVAR_NEXT_STEP();
+subtract:
+    if (!FastModify(*step, std::minus<uint32_t>())) ModifySlowly(*script, *step->op, i);
+    ++i;
+    PELLOVAR_NEXT_STEP();
+multiply:
+    if (!FastModify(*step, std::multiplies<uint32_t>())) ModifySlowly(*script, *step->op, i);
+    ++i;
+    PELLOVAR_NEXT_STEP();
+modify:
+    ModifySlowly(*script, *step->op, i);
+    ++i;
+    PELLOVAR_NEXT_STEP();
+if_: {
+    bool holds = false;
+    if (!IntsHold(*step, &holds)) holds = CompareSlowly(*script, *step->op, i);
+    i = holds ? i + 1 : step->jump;
+    PELLOVAR_NEXT_STEP();
+}
+go_to:
+    if (step->jump == -1) [[unlikely]] {
+        // The op keeps the label's name, for the error every pass of a missing one logs.
+        ReportMissingTarget(*script, *step->op, i);
+        ++i;
+        PELLOVAR_NEXT_STEP();
     }
+    if (SpendOps(script, step->ops)) [[unlikely]]
+        return StopUntilNextStep(script, step->jump, i);
+    i = step->jump;
+    PELLOVAR_NEXT_STEP();
+call:
+    // The callee is found once; a call of the language's Wait becomes a step of its own.
+    if (FindCallee(script, *step)) PELLOVAR_NEXT_STEP();
+    ++i;  // nothing to call (yet)
+    PELLOVAR_NEXT_STEP();
+call_wait:
+    // Wait of an int, the statement every timed script stops at, as the handler and the wait
+    // result would have it, without a call record.
+    if (WaitFromOp(script, *step->op, i)) return true;
+    // Any other argument: the call itself.
+call_found: {
+    bool stop = false;
+    RunCallStatement(script, *step, i, &stop);
+    if (stop) return true;
+    goto called;
+}
+call_own: {
+    bool stop = false;
+    RunOwnCall(script, *step, i, &stop);
+    if (stop) return true;
+    goto called;
+}
+call_native: {
+    bool stop = false;
+    RunNativeCall(script, *step, i, &stop);
+    if (stop) return true;
+    goto called;
+}
+assign_call:
+    if (FindCallee(script, *step)) PELLOVAR_NEXT_STEP();
+    // Nothing to call (yet): the general assignment, which finds nothing either.
+assign_found:
+    RunAssignCall(script, *step, i);
+    goto called;
+assign_native:
+    RunAssignNative(script, *step, i);
+called:
+    ++i;
+    if (SpendOps(script, kScriptOpsPerCall)) [[unlikely]]
+        return StopUntilNextStep(script, i, i - 1);
+    PELLOVAR_NEXT_STEP();
+unhandled:
+    ReportUnhandled(*script, *step->op, i);
+    ++i;
+    PELLOVAR_NEXT_STEP();
+#undef PELLOVAR_NEXT_STEP
+end:
     if (i > start) SpendOps(script, i - start);
     if (start != 0)
         ResumeCaller(script);

@@ -15,6 +15,12 @@ CScriptVarBase& CScriptOp::WritableArg(int k) {
     return p_values[FirstArg() + k];
 }
 
+void CScriptOp::Reserve(bool target, int args) {
+    const bool with_target = target || b_has_target;
+    const int count = args > ArgCount() ? args : ArgCount();
+    if (with_target != b_has_target || count != ArgCount()) Grow(with_target, count);
+}
+
 void CScriptOp::Grow(bool target, int args) {
     const int count = (target ? 1 : 0) + args;
     auto values = std::make_unique<CScriptVarBase[]>(size_t(count));

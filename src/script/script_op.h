@@ -62,6 +62,8 @@ struct CScriptOp {
     const CScriptVarBase& Target() const { return b_has_target ? p_values[0] : NoValue(); }
     const CScriptVarBase& Arg(int k) const { return k < ArgCount() ? p_values[FirstArg() + k] : NoValue(); }
     int ArgCount() const { return i_value_count - FirstArg(); }
+    // The arguments in order, ArgCount() of them.
+    const CScriptVarBase* Args() const { return p_values.get() + FirstArg(); }
     bool HasTarget() const { return b_has_target; }
     // The same for writing: a value the op does not have yet is made (of type none). Making one
     // moves the op's values, so it is done only while parsing, which ends by making every value
@@ -69,6 +71,9 @@ struct CScriptOp {
     // op point at them.
     CScriptVarBase& WritableTarget();
     CScriptVarBase& WritableArg(int k);
+    // Makes room at once for the target (when asked) and that many arguments, values of type
+    // none: the parser, which knows how many values a statement has, moves them only once.
+    void Reserve(bool target, int args);
 
     int32_t i_op = OP_NOTHING;
     int32_t i_callee_script = -1;

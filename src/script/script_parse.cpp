@@ -386,8 +386,12 @@ void CScriptParse::ParseStatement(const char16_t* text) {
             LogError("%s is an undeclared variable. %s", Narrow(text, name_length).c_str(), GetFileLine());
             return;
         }
+        const char16_t* right = ScriptSkipBlanks(first + op_length);
+        // A value assigned: the target and the value in one go (a call's arguments are
+        // counted where they are read).
+        op->Reserve(true, ScanOutsideQuotes(right, kCallMark) ? 0 : 1);
         op->WritableTarget().SetValue(VAR_DYNAMIC, script, var);
-        ParseRightSide(*op, ScriptSkipBlanks(first + op_length));
+        ParseRightSide(*op, right);
         return;
     }
     op->i_op = OP_CALL;
@@ -444,23 +448,40 @@ void CScriptParse::ParseRightSide(CScriptOp& op, const char16_t* text) {
     if (!ParseValue(op.WritableArg(0), text, length)) op.i_op = OP_NOTHING;
 }
 
-bool CScriptParse::ParseArguments(CScriptOp& op, const char16_t* text, const CScriptFunction& callee) {
-    const char16_t* p = text;
-    if (*p == u'(') ++p;
-    p = ScriptSkipBlanks(p);
-    int given = 0;
+namespace {
+
+// The next argument of a call's argument text from p on (its text and length, never empty),
+// p moved past it; false after the last.
+bool NextArgument(const char16_t*& p, const char16_t** piece, size_t* length) {
     while (*p) {
         p = ScriptSkipBlanks(p);
         if (*p == u',') p = ScriptSkipBlanks(p + 1);
         const char16_t* cut = ScanOutsideQuotes(p, kArgumentEnd);
-        if (!cut) break;
-        const char16_t* piece = p;
-        const size_t length = size_t(cut - p);
+        if (!cut) return false;
+        *piece = p;
+        *length = size_t(cut - p);
         p = cut + 1;
-        if (length == 0) continue;
+        if (*length) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CScriptParse::ParseArguments(CScriptOp& op, const char16_t* text, const CScriptFunction& callee) {
+    const char16_t* start = text;
+    if (*start == u'(') ++start;
+    start = ScriptSkipBlanks(start);
+    const char16_t* piece = nullptr;
+    size_t length = 0;
+    // Counted first, so that the op's values are made in one go.
+    int pieces = 0;
+    for (const char16_t* p = start; NextArgument(p, &piece, &length);) ++pieces;
+    op.Reserve(false, pieces < kScriptMaxArgs ? pieces : kScriptMaxArgs);
+    int given = 0;
+    for (const char16_t* p = start; NextArgument(p, &piece, &length); ++given) {
         // A tenth argument has no place in the op; it only counts toward the refusal below.
         if (given < kScriptMaxArgs && !ParseValue(op.WritableArg(given), piece, length)) return false;
-        ++given;
     }
     const int count = callee.GetParmCount();
     if (given != count) {

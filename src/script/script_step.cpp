@@ -1,6 +1,7 @@
 #include "script/script_step.h"
 
 #include "script/script.h"
+#include "script/script_text.h"
 
 namespace {
 
@@ -67,6 +68,25 @@ std::vector<int32_t> SkipTargets(const std::vector<std::unique_ptr<CScriptOp>>& 
     return targets;
 }
 
+// The leading arguments of a call given a value, as many as a call record holds.
+uint8_t ArgsGiven(const CScriptOp& op) {
+    int k = 0;
+    while (k < op.ArgCount() && k < kScriptMaxArgs && op.Arg(k).i_type != VAR_NONE) ++k;
+    return uint8_t(k);
+}
+
+// The index of the label op of that name; -1 when there is none.
+int32_t FindLabel(const std::vector<std::unique_ptr<CScriptOp>>& ops, const CScriptVarBase& name) {
+    const char16_t* wanted = name.GetWString();
+    if (!wanted) return -1;
+    for (size_t k = 0; k < ops.size(); ++k) {
+        const CScriptOp& op = *ops[k];
+        if (op.i_kind == OPKIND_LABEL && op.Arg(0).i_type == VAR_WCHAR && ScriptTextEqual(op.Arg(0).GetWString(), wanted))
+            return int32_t(k);
+    }
+    return -1;
+}
+
 }  // namespace
 
 void CompleteScriptOp(CScriptOp& op) {
@@ -104,9 +124,24 @@ void BuildScriptSteps(const std::vector<std::unique_ptr<CScriptOp>>& ops, std::v
         } else if (step.kind == ScriptStepKind::Set || step.kind == ScriptStepKind::Modify) {
             step.a = StepValue(op.Target(), script);
             step.b = StepValue(op.Arg(0), script);
-        } else if (step.kind == ScriptStepKind::Goto) {
-            step.jump = kStepUnresolved;
+            if (op.i_op == OP_ADD) step.kind = ScriptStepKind::Add;
+            if (op.i_op == OP_SUBTRACT) step.kind = ScriptStepKind::Subtract;
+            if (op.i_op == OP_MULTIPLY) step.kind = ScriptStepKind::Multiply;
+        } else if (step.kind == ScriptStepKind::Call) {
+            step.args = ArgsGiven(op);
+        } else if (step.kind == ScriptStepKind::AssignCall) {
+            step.args = ArgsGiven(op);
+            step.a = StepValue(op.Target(), script);
         }
+    }
+    // Gotos last: where one lands depends on the steps after its label.
+    for (size_t k = 0; k < ops.size(); ++k) {
+        CScriptStep& step = steps[k];
+        if (step.kind != ScriptStepKind::Goto) continue;
+        step.jump = GotoJump(steps, FindLabel(ops, ops[k]->Arg(0)));
+        // A goto back pays for the pass it repeats, one forward for itself.
+        const int32_t at = int32_t(k);
+        step.ops = step.jump >= 0 && step.jump <= at ? at - step.jump + 1 : 1;
     }
 }
 

@@ -15,11 +15,18 @@ enum class ScriptStepKind : uint8_t {
     Goto,
     If,
     Call,         // call statement whose callee has not been looked for yet
-    CallFound,    // call statement of a callee found
+    CallFound,    // call statement of a callee found, of another script's code
+    CallOwn,      // call statement of a function written in the running script's code
+    CallNative,   // call statement of a native
     CallWait,     // call statement of the language's Wait
     Set,          // = of a value
-    Modify,       // += -= /= *= of a value
-    AssignCall,   // = += -= /= *= of a call's result
+    Modify,       // /= of a value, and += -= *= before their kind is set
+    Add,          // += of a value
+    Subtract,     // -= of a value
+    Multiply,     // *= of a value
+    AssignCall,   // = += -= /= *= of a call's result, callee not looked for yet
+    AssignFound,  // the same of a callee found, of another script's code
+    AssignNative, // the same of a native
     Return,
     Unhandled,
     End,          // after the last op
@@ -27,8 +34,7 @@ enum class ScriptStepKind : uint8_t {
 
 constexpr uint8_t kOrderLess = 1, kOrderEqual = 2, kOrderGreater = 4;
 
-// A goto whose label has not been looked up yet.
-constexpr int32_t kStepUnresolved = -2;
+struct CScriptFunctionRun;
 
 // 32 bytes, so that a function's steps are few cache lines and a step's index is a shift.
 struct CScriptStep {
@@ -37,16 +43,29 @@ struct CScriptStep {
     // If: the orderings of left and right that make the comparison hold (kOrderLess,
     // kOrderEqual, kOrderGreater).
     uint8_t accepts = 0;
+    // Calls: the leading arguments given (of a type other than none), at most kScriptMaxArgs.
+    uint8_t args = 0;
     // Goto: the op to go on with (the first one after the label that does something), -1 for a
-    // missing label, kStepUnresolved before the first pass. If: the op to go on with when the
-    // comparison fails, past the deeper block that follows.
+    // missing label. If: the op to go on with when the comparison fails, past the deeper block
+    // that follows.
     int32_t jump = 0;
     // Set and Modify: the target (a) and the value (b); If: the left (a) and the right (b)
-    // operand. Each is the variable a reference names, or the op's own value (a literal, or a
-    // reference that names nothing, whose type sends the interpreter to the general
-    // operations).
-    CScriptVarBase* a = nullptr;
-    CScriptVarBase* b = nullptr;
+    // operand; the call of an assignment: its target (a). Each is the variable a reference
+    // names, or the op's own value (a literal, or a reference that names nothing, whose type
+    // sends the interpreter to the general operations).
+    union {
+        CScriptVarBase* a = nullptr;
+        // A call of a function of the running script's own code, once found: the script's
+        // record of its runs of the callee (it stays where it is while the script lives).
+        struct CScriptFunctionRun* callee_run;
+    };
+    union {
+        CScriptVarBase* b = nullptr;
+        // Calls, once found: the callee (an op's callee never changes once parsed).
+        class CScriptFunction* callee;
+        // Goto: the ops a pass of it pays for (see CScriptFunction::RunOps).
+        int64_t ops;
+    };
     CScriptOp* op = nullptr;
 };
 static_assert(sizeof(CScriptStep) == 32);

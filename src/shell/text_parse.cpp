@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
-#include "platform/file_open.h"
+#include "platform/file_reader.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
 #include "shell/zip_archive.h"
@@ -33,17 +35,9 @@ CTextParse::CTextParse(uint32_t max_bytes) : u_max_bytes(max_bytes < kMaxTextFil
 }
 
 CTextParse::~CTextParse() {
-    CloseFile();
     std::free(p_line);
     std::free(p_field);
     std::free(p_data);
-}
-
-void CTextParse::CloseFile() {
-    if (p_file) {
-        std::fclose(p_file);
-        p_file = nullptr;
-    }
 }
 
 void CTextParse::Adopt(uint8_t* data, uint32_t byte_count) {
@@ -60,45 +54,28 @@ void CTextParse::Adopt(uint8_t* data, uint32_t byte_count) {
 }
 
 bool CTextParse::Open(const char* name) {
-    CloseFile();
     if (!name) name = "";
     std::string path = std::string(st_dir) + name;
     std::string resolved = ResolveDataFile(path.c_str());
-    p_file = platform::OpenFile(resolved, "rb");
-    if (!p_file) {
-        LogMsg("Couldn't open %s..", path.c_str());
-        return false;
+    std::vector<uint8_t> bytes;
+    platform::FileIdentity file;
+    switch (platform::ReadFile(resolved, u_max_bytes, &bytes, &file)) {
+        case platform::ReadResult::Ok: break;
+        case platform::ReadResult::TooLarge: SizeAccepted(path.c_str(), file.version.size); return false;
+        case platform::ReadResult::Failed: LogError("Couldn't read %s.", path.c_str()); return false;
+        default: LogMsg("Couldn't open %s..", path.c_str()); return false;
     }
-    long size = -1;
-    if (std::fseek(p_file, 0, SEEK_END) == 0) size = std::ftell(p_file);
-    if (size < 0 || std::fseek(p_file, 0, SEEK_SET) != 0) {
-        LogError("Couldn't read the size of %s.", path.c_str());
-        CloseFile();
-        return false;
-    }
-    if (!SizeAccepted(path.c_str(), uint64_t(size))) {
-        CloseFile();
-        return false;
-    }
-    uint8_t* data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 2));
+    uint8_t* data = static_cast<uint8_t*>(std::malloc(bytes.size() + 2));
     if (!data) {
         LogError("Out of memory in CTextParse");
-        CloseFile();
         return false;
     }
-    size_t got = size > 0 ? std::fread(data, 1, static_cast<size_t>(size), p_file) : 0;
-    CloseFile();
-    if (got != static_cast<size_t>(size)) {
-        LogError("Couldn't read %s (%zu of %ld bytes).", path.c_str(), got, size);
-        std::free(data);
-        return false;
-    }
-    Adopt(data, static_cast<uint32_t>(size));
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+    Adopt(data, static_cast<uint32_t>(bytes.size()));
     return true;
 }
 
 bool CTextParse::OpenFromArchive(CZipArchive* archive, const char* name) {
-    CloseFile();
     if (!archive || !name) return false;
     uint64_t size = 0;
     if (!archive->MemberSize(name, &size) || !SizeAccepted(name, size)) return false;

@@ -37,8 +37,6 @@ public:
     const char* GetFieldSep(int32_t n, char sep);
     const char* GetField(int32_t n) { return GetFieldSep(n, '|'); }
 
-    void CloseFile();
-
     // Whether any text is loaded.
     bool HasData() const { return p_data != nullptr; }
     // The bytes of the file as read (p_data holds them, before any line is taken).
@@ -48,7 +46,6 @@ public:
     bool HadError() const { return b_error; }
 
     bool b_unicode = false;
-    FILE* p_file = nullptr;
     char st_dir[256] = {};
     char* p_line = nullptr;
     uint8_t* p_data = nullptr;

@@ -1,5 +1,6 @@
 #include "shell/zip_archive.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,57 +8,70 @@
 
 #include <unzip.h>
 
-#include "platform/file_open.h"
+#include "platform/file_reader.h"
 #include "shell/log.h"
 
 namespace {
 
-// The archive is read through stdio on the resolved path, so a data path written with '\' and
-// any letter case finds the file.
-voidpf OpenArchiveFile(voidpf, const void* filename, int mode) {
-    if (!filename) return nullptr;
+// minizip reads the archive's bytes held in memory, each stream through a cursor of its own.
+struct ArchiveCursor {
+    const std::vector<uint8_t>* bytes = nullptr;
+    uint64_t at = 0;
+};
+
+voidpf OpenArchiveBytes(voidpf opaque, const void*, int mode) {
     const int access = mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER;
-    if (access != ZLIB_FILEFUNC_MODE_READ) return nullptr;  // the archive is only read
-    return platform::OpenFile(static_cast<const char*>(filename), "rb");
+    if (!opaque || access != ZLIB_FILEFUNC_MODE_READ) return nullptr;  // the archive is only read
+    return new ArchiveCursor{static_cast<const std::vector<uint8_t>*>(opaque), 0};
 }
 
-uLong ReadArchiveFile(voidpf, voidpf stream, void* buf, uLong size) {
-    return static_cast<uLong>(std::fread(buf, 1, size, static_cast<FILE*>(stream)));
+uLong ReadArchiveBytes(voidpf, voidpf stream, void* buf, uLong size) {
+    auto* cursor = static_cast<ArchiveCursor*>(stream);
+    const uint64_t total = cursor->bytes->size();
+    const uint64_t left = cursor->at < total ? total - cursor->at : 0;
+    const uLong n = static_cast<uLong>(std::min<uint64_t>(size, left));
+    if (n > 0) std::memcpy(buf, cursor->bytes->data() + cursor->at, n);
+    cursor->at += n;
+    return n;
 }
 
-uLong WriteArchiveFile(voidpf, voidpf, const void*, uLong) { return 0; }
+uLong WriteArchiveBytes(voidpf, voidpf, const void*, uLong) { return 0; }
 
-ZPOS64_T TellArchiveFile(voidpf, voidpf stream) {
-    const long at = std::ftell(static_cast<FILE*>(stream));
-    return at < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(at);
-}
+ZPOS64_T TellArchiveBytes(voidpf, voidpf stream) { return static_cast<ArchiveCursor*>(stream)->at; }
 
-long SeekArchiveFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    int whence = SEEK_SET;
+long SeekArchiveBytes(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* cursor = static_cast<ArchiveCursor*>(stream);
+    const uint64_t total = cursor->bytes->size();
+    uint64_t base = 0;
     switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_CUR: whence = SEEK_CUR; break;
-        case ZLIB_FILEFUNC_SEEK_END: whence = SEEK_END; break;
-        case ZLIB_FILEFUNC_SEEK_SET: whence = SEEK_SET; break;
+        case ZLIB_FILEFUNC_SEEK_CUR: base = cursor->at; break;
+        case ZLIB_FILEFUNC_SEEK_END: base = total; break;
+        case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
         default: return -1;
     }
-    if (offset > static_cast<ZPOS64_T>(0x7FFFFFFFFFFFFFFFLL)) return -1;
-    return std::fseek(static_cast<FILE*>(stream), static_cast<long>(offset), whence) == 0 ? 0 : -1;
+    // A position past the end is refused, as a seek on a file of that size would fail the read.
+    if (offset > total || base > total - offset) return -1;
+    cursor->at = base + offset;
+    return 0;
 }
 
-int CloseArchiveFile(voidpf, voidpf stream) { return std::fclose(static_cast<FILE*>(stream)); }
+int CloseArchiveBytes(voidpf, voidpf stream) {
+    delete static_cast<ArchiveCursor*>(stream);
+    return 0;
+}
 
-int ErrorArchiveFile(voidpf, voidpf stream) { return std::ferror(static_cast<FILE*>(stream)); }
+int ErrorArchiveBytes(voidpf, voidpf) { return 0; }
 
-zlib_filefunc64_def StdioFileFunctions() {
+zlib_filefunc64_def MemoryFileFunctions(const std::vector<uint8_t>* bytes) {
     zlib_filefunc64_def table{};
-    table.zopen64_file = OpenArchiveFile;
-    table.zread_file = ReadArchiveFile;
-    table.zwrite_file = WriteArchiveFile;
-    table.ztell64_file = TellArchiveFile;
-    table.zseek64_file = SeekArchiveFile;
-    table.zclose_file = CloseArchiveFile;
-    table.zerror_file = ErrorArchiveFile;
-    table.opaque = nullptr;
+    table.zopen64_file = OpenArchiveBytes;
+    table.zread_file = ReadArchiveBytes;
+    table.zwrite_file = WriteArchiveBytes;
+    table.ztell64_file = TellArchiveBytes;
+    table.zseek64_file = SeekArchiveBytes;
+    table.zclose_file = CloseArchiveBytes;
+    table.zerror_file = ErrorArchiveBytes;
+    table.opaque = const_cast<std::vector<uint8_t>*>(bytes);
     return table;
 }
 
@@ -81,20 +95,20 @@ CZipArchive::~CZipArchive() { Close(); }
 bool CZipArchive::Open(const char* path) {
     Close();
     if (!path || !*path) return false;
-    zlib_filefunc64_def table = StdioFileFunctions();
+    // Resolved as the platform resolves data paths, so a path written with '\' and any letter
+    // case finds the file.
+    platform::FileIdentity file;
+    const platform::ReadResult read = platform::ReadFile(path, kMaxArchiveSize, &m_bytes, &file);
+    if (read == platform::ReadResult::TooLarge)
+        LogError("The archive %s is %llu bytes, more than the %llu an archive may hold; it is not opened.", path,
+                 static_cast<unsigned long long>(file.version.size), static_cast<unsigned long long>(kMaxArchiveSize));
+    if (read != platform::ReadResult::Ok) return false;
+    i_archive_size = m_bytes.size();
+    zlib_filefunc64_def table = MemoryFileFunctions(&m_bytes);
     h_zip = unzOpen2_64(path, &table);
-    if (!h_zip) return false;
-    if (!IndexMembers(path)) {
+    if (!h_zip || !IndexMembers(path)) {
         Close();
         return false;
-    }
-    i_archive_size = 0;
-    if (FILE* f = platform::OpenFile(path, "rb")) {
-        if (std::fseek(f, 0, SEEK_END) == 0) {
-            const long end = std::ftell(f);
-            if (end > 0) i_archive_size = static_cast<uint64_t>(end);
-        }
-        std::fclose(f);
     }
     return true;
 }
@@ -147,6 +161,8 @@ void CZipArchive::Close() {
         h_zip = nullptr;
     }
     m_members.clear();
+    std::vector<uint8_t>().swap(m_bytes);
+    i_archive_size = 0;
 }
 
 bool CZipArchive::Locate(const char* name) {

@@ -42,6 +42,10 @@ public:
     // extension. The names are indexed when the archive opens, and an index of more would cost
     // the opening seconds and tens of megabytes for content that never needs so many files.
     static constexpr uint64_t kMaxMembers = 65535;
+    // The archive is read whole when it opens, and its members come from those bytes: one
+    // rewritten or replaced while the game runs changes nothing the game reads from it. An
+    // archive beyond this is not opened.
+    static constexpr size_t kMaxArchiveSize = size_t(256) << 20;
 
 private:
     bool Locate(const char* name);
@@ -55,6 +59,8 @@ private:
         uint64_t file_number = 0;
     };
     void* h_zip = nullptr;  // unzFile
+    // The archive's bytes, read when it opened; minizip reads them through cursors of its own.
+    std::vector<uint8_t> m_bytes;
     uint64_t i_archive_size = 0;
     // Member names folded as lookups fold them (a to z without case), to where each is stored.
     std::unordered_map<std::string, MemberPosition> m_members;

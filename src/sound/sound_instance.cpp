@@ -23,6 +23,10 @@ std::string LoadFailureText(platform::Result r) {
 
 }  // namespace
 
+void LogLoadFailure(const char* path, platform::Result result) {
+    LogError("Cannot load %s to play. (%s)", path, LoadFailureText(result).c_str());
+}
+
 bool SoundInstance::Init(platform::AudioSystem* audio, platform::AudioGroup voice_group, bool b3d,
                          CLogOnce* refusals) {
     p_audio = audio;
@@ -62,7 +66,7 @@ bool SoundInstance::Load(const char* path) {
     uint64_t bytes = 0;
     const platform::Result r = p_audio->Load(u_voice, path, &bytes);
     if (platform::Failed(r)) {
-        LogError("Cannot load %s to play. (%s)", path, LoadFailureText(r).c_str());
+        LogLoadFailure(path, r);
         return false;
     }
     b_loaded = true;

@@ -10,6 +10,9 @@ namespace zfx {
 
 using SoundHandle = uint32_t;
 
+// The line a sound file that would not load gives, with the audio system's reason.
+void LogLoadFailure(const char* path, platform::Result result);
+
 class SoundInstance {
 public:
     SoundInstance() = default;

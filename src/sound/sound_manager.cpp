@@ -1,5 +1,6 @@
 #include "sound/sound_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,8 @@
 
 namespace zfx {
 namespace {
+
+constexpr const char* kNoSoundFont = "No sound font found: MIDI music will not be heard.";
 
 // The file as named when it exists on disk, else the directory joined with it, whole however
 // long the directory is.
@@ -23,23 +26,37 @@ SoundManagerDX::~SoundManagerDX() {
     if (IsInitted()) Kill();
 }
 
-bool SoundManagerDX::Init() {
+bool SoundManagerDX::Init() { return Start(false); }
+
+bool SoundManagerDX::InitInBackground() { return Start(true); }
+
+bool SoundManagerDX::Start(bool in_background) {
     if (IsInitted()) Kill();
     refusals.Forget();
-    auto audio = std::make_unique<platform::AudioSystem>(
-        output_factory ? output_factory() : platform::CreateMixerAudioOutput());
+    std::unique_ptr<platform::AudioOutput> output =
+        output_factory ? output_factory() : platform::CreateMixerAudioOutput();
+    platform::OpeningAudioOutput* opening = nullptr;
+    if (in_background) {
+        auto held = std::make_unique<platform::OpeningAudioOutput>(std::move(output));
+        opening = held.get();
+        output = std::move(held);
+    }
+    auto audio = std::make_unique<platform::AudioSystem>(std::move(output));
     LogMsg("Sound Manager initialized.");
     if (platform::Failed(audio->Open())) {
         LogError("Error creating main performance object.");
         return false;
     }
     p_audio = std::move(audio);
+    p_opening = opening;
+    played_while_opening.clear();
     if (platform::Failed(p_audio->OpenMusic())) {
         // Initialised all the same, without its permanent instances.
         LogError("Error creating music performance object.");
         return false;
     }
-    if (p_audio->Output().SoundFont().empty()) LogError("No sound font found: MIDI music will not be heard.");
+    // In the background the sound font is known once the device has opened (SettleOpening).
+    if (!p_opening && p_audio->Output().SoundFont().empty()) LogError(kNoSoundFont);
 
     u_effects_handle = handles.NewHandle();
     SoundInstance* effects = handles.Get(u_effects_handle);
@@ -57,6 +74,43 @@ bool SoundManagerDX::Init() {
     return true;
 }
 
+void SoundManagerDX::SettleOpening() {
+    const platform::OpeningAudioOutput::Outcome outcome = p_opening->Settle();
+    if (!outcome.settled) return;
+    p_opening = nullptr;
+    std::vector<std::string> played;
+    played.swap(played_while_opening);
+    if (platform::Failed(outcome.open)) {
+        // As a failed Init: what was asked meanwhile was for a device there is not.
+        LogError("Error creating main performance object.");
+        Drop();
+        for (const std::string& file : played) ReportUnplayable(file);
+        return;
+    }
+    for (const auto& failed : outcome.failed_loads) LogLoadFailure(failed.path.c_str(), failed.result);
+    if (platform::Failed(outcome.music)) {
+        // As a failed Init: initialised, without the permanent instances.
+        LogError("Error creating music performance object.");
+        handles.KillHandle(u_effects_handle);
+        handles.KillHandle(u_music_handle);
+        u_effects_handle = 0;
+        u_music_handle = 0;
+        b_listener = false;
+        return;
+    }
+    if (p_audio->Output().SoundFont().empty()) LogError(kNoSoundFont);
+}
+
+void SoundManagerDX::Drop() {
+    handles.KillAll();
+    p_opening = nullptr;
+    played_while_opening.clear();
+    p_audio.reset();
+    b_listener = false;
+    u_effects_handle = 0;
+    u_music_handle = 0;
+}
+
 void SoundManagerDX::Kill() {
     if (!IsInitted()) {
         LogError("Can't kill sound, not initted.");
@@ -64,24 +118,28 @@ void SoundManagerDX::Kill() {
     }
     p_audio->StopGroup(platform::AudioGroup::Music);
     p_audio->StopGroup(platform::AudioGroup::Effects);
-    handles.KillAll();
-    p_audio->Close();
-    p_audio.reset();
-    b_listener = false;
-    u_effects_handle = 0;
-    u_music_handle = 0;
+    Drop();
     LogMsg("Sound Manager killed.");
 }
 
+void SoundManagerDX::ReportUnplayable(const std::string& file) {
+    // Without a sound device every sound played would say so again: each file says it once
+    // (past the bound, every time rather than remembered).
+    if (unplayable_reported.size() >= kMaxUnplayableReported || unplayable_reported.insert(file).second)
+        LogError("Cannot play sound %s, sound isn't initted.", file.c_str());
+}
+
 SoundHandle SoundManagerDX::PlayOn(SoundHandle instance_handle, const char* path, int count) {
+    const std::string file = path ? path : "";
     SoundInstance* instance = IsInitted() ? handles.Get(instance_handle) : nullptr;
     if (!instance) {
-        // Without a sound device every sound played would say so again: each file says it once.
-        const std::string file = path ? path : "";
-        if (unplayable_reported.size() < kMaxUnplayableReported && unplayable_reported.insert(file).second)
-            LogError("Cannot play sound %s, sound isn't initted.", file.c_str());
+        ReportUnplayable(file);
         return 0;
     }
+    // Said unplayable after all when the device that is opening does not open.
+    if (p_opening && played_while_opening.size() < kMaxUnplayableReported &&
+        std::find(played_while_opening.begin(), played_while_opening.end(), file) == played_while_opening.end())
+        played_while_opening.push_back(file);
     if (!instance->Load(path)) {
         LogError("Error loading sound");
         return 0;
@@ -227,6 +285,7 @@ void SoundManagerDX::SetListenerOrientation(float x, float y, float z) {
 }
 
 void SoundManagerDX::Update() {
+    if (p_opening) SettleOpening();
     if (!IsInitted()) return;
     for (platform::AudioPlayId ended : p_audio->TakeEndedPlays(platform::AudioGroup::Effects)) {
         while (SoundInstance* instance = handles.GetNext()) {

@@ -7,13 +7,22 @@
 //
 // Without a sound device Init fails and every operation quietly does nothing (the play
 // functions log that sound is not initialised, once for each file), so the game goes on silent.
+//
+// The game's start opens the device in the background (InitInBackground): the manager is
+// initialised at once and works as on an open device, with what it plays held until the device
+// has opened on a thread of its own (platform/audio_opening.h). The first Update after that
+// hands over: the held sounds play, or, when the device did not open, the lines of a failed
+// Init come then, each sound played meanwhile says it could not be, and the manager is
+// uninitialised from then on.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/audio.h"
+#include "platform/audio_opening.h"
 #include "shell/log_once.h"
 #include "sound/sound_handle_table.h"
 
@@ -30,6 +39,10 @@ public:
     SoundManagerDX& operator=(const SoundManagerDX&) = delete;
 
     virtual bool Init();
+    // Init with the device opened on a thread; true once the opening has begun.
+    bool InitInBackground();
+    // The device is still opening in the background.
+    bool DeviceOpening() const { return p_opening != nullptr; }
     virtual void Kill();
     virtual SoundHandle PlaySound(const char* path);
     virtual int StopAll();
@@ -71,6 +84,12 @@ public:
     bool b_listener = false;
 
 private:
+    bool Start(bool in_background);
+    void SettleOpening();
+    // The manager as a failed Init leaves it, without a line.
+    void Drop();
+    // Says once for each file that it could not be played for want of a device.
+    void ReportUnplayable(const std::string& file);
     SoundHandle PlayOn(SoundHandle instance_handle, const char* path, int count);
     bool IsPermanent(SoundHandle handle) const {
         return handle != 0 && (handle == u_effects_handle || handle == u_music_handle);
@@ -83,6 +102,10 @@ private:
     // every further one is said again rather than remembered.
     static constexpr size_t kMaxUnplayableReported = 4096;
     std::unordered_set<std::string> unplayable_reported;
+    // While the device opens in the background: the output that holds what is played, and the
+    // files played meanwhile, to be said unplayable when the device does not open.
+    platform::OpeningAudioOutput* p_opening = nullptr;
+    std::vector<std::string> played_while_opening;
 };
 
 }  // namespace zfx

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/file_reader.h"
 #include "platform/paths.h"
 #include "script/script_charge.h"
 #include "shell/app_context.h"

@@ -18,6 +18,7 @@
 #include "shell/render_helpers.h"
 #include "world/ent_item.h"
 #include "world/sky_box.h"
+#include "platform/file_reader.h"
 
 namespace {
 
@@ -92,9 +93,6 @@ CVisualSky* CWeather::SkyDome() const { return FindAlive<CVisualSky>(i_sky_dome_
 CSkyBox* CWeather::SkyBox() const { return FindAlive<CSkyBox>(i_sky_box_id); }
 
 void CWeather::Think() {
-    // A script that another hand ended (a mod's EntKillAllItems) is no longer this weather's:
-    // the next load has nothing to end, and nothing to say about it.
-    if (i_script_id != -1 && g_app.p_thing_list && !g_app.p_thing_list->FindById(i_script_id)) i_script_id = -1;
     FadeStep();
     CheckEndTimer();
 }

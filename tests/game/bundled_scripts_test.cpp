@@ -11,6 +11,7 @@
 #include "script/script_engine.h"
 #include "scriptlib/registration.h"
 #include "support/log_capture.h"
+#include "platform/file_reader.h"
 
 namespace {
 

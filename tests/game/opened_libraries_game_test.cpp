@@ -1,5 +1,7 @@
 // The game's start loads SDL2_mixer (with its MIDI synthesiser) only for a sound device, and a
-// mixer that cannot be used is said while the game reaches its start menu, silent.
+// mixer that cannot be used is said while the game reaches its start menu, silent. The sound
+// device opens in the background: its line comes once its opening is over, which the tests wait
+// for.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -47,20 +49,20 @@ protected:
 
 TEST_F(GameLibrariesTest, WithoutASoundDeviceTheMixerIsNeverLoaded) {
     ASSERT_NO_FATAL_FAILURE(StartToTheMenu({"SDL_AUDIODRIVER=dummy"}));
+    ASSERT_TRUE(game_.WaitFor("errors.txt", "Error creating main performance object.", 120));
     const std::string maps = Maps();
     ASSERT_NE(maps.find("libSDL2-2.0.so"), std::string::npos) << "the maps could not be read";
     EXPECT_EQ(maps.find("libSDL2_mixer"), std::string::npos);
     EXPECT_EQ(maps.find("libfluidsynth"), std::string::npos);
-    EXPECT_NE(game_.Read("errors.txt").find("Error creating main performance object."), std::string::npos);
 }
 
 TEST_F(GameLibrariesTest, AMixerWithoutItsFunctionsIsSaidAndTheGameGoesOnSilent) {
     // The default sound device for these tests is SDL's disk driver: a device to open the mixer for.
     ASSERT_NO_FATAL_FAILURE(StartToTheMenu({std::string("LD_LIBRARY_PATH=") + PELLOVAR_STAND_IN_LIBRARIES}));
+    ASSERT_TRUE(game_.WaitFor("errors.txt", "Error creating main performance object.", 120));
     const std::string output = ReadAll(game_.Dir() + "output.txt");
     EXPECT_NE(output.find("Sound is unavailable: SDL2_mixer could not be opened"), std::string::npos) << output;
     EXPECT_NE(output.find("has no Mix_OpenAudioDevice"), std::string::npos) << output;
-    EXPECT_NE(game_.Read("errors.txt").find("Error creating main performance object."), std::string::npos);
     // The menu was reached, and the game still runs.
     int status = 0;
     EXPECT_FALSE(game_.WaitForExit(0, &status)) << "the game ended with " << status;

@@ -6,11 +6,15 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +25,7 @@
 #include "platform/mixer_library.h"
 #include "support/heap_meter.h"
 #include "support/scoped_state.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -189,6 +194,75 @@ TEST_F(MixerClipTest, ALoadedClipPlaysAndIsFreed) {
     // Halting and freeing a playing clip hands its (shrunk) buffer back through SDL_mixer.
     output->FreeClip(clip);
     EXPECT_EQ(output->PlayClip(0, clip, 0), platform::Result::InvalidCall);
+}
+
+// SDL_mixer's MIDI players open their files by name as the device opens and at every piece of
+// music: FluidSynth its sound font, Timidity its configuration. FluidSynth is handed a sealed
+// copy of the font the game read as the device opened, which the font's file rewritten
+// afterwards does not change; and neither player waits on a FIFO where its file would be.
+std::string TuneFile() {
+    soundgen::MidiTune tune;
+    tune.programs = {0};
+    tune.notes = {{0, 480, 60, 100, 0}, {480, 480, 64, 100, 0}};
+    return soundgen::EncodeMidi(tune);
+}
+
+TEST_F(MixerClipTest, TheSoundFontIsReadAsTheDeviceOpensAndItsFileRewrittenChangesNothing) {
+    std::ifstream in("/usr/share/sounds/sf2/TimGM6mb.sf2", std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (font.empty()) GTEST_SKIP() << "needs TimGM6mb (timgm6mb-soundfont)";
+    // A font of the user's own, not the system's: one of its samples changed a little.
+    font[font.size() * 2 / 3] ^= 1;
+    dir.Write("font.sf2", font);
+    dir.Write("tune.mid", TuneFile());
+    env.Set("SDL_SOUNDFONTS", dir.File("font.sf2").c_str());
+    output->Close();
+    ASSERT_EQ(output->Open(), platform::Result::Ok);
+    ASSERT_EQ(output->OpenMusic(), platform::Result::Ok);
+    EXPECT_EQ(output->SoundFont(), dir.File("font.sf2"));
+    platform::AudioClip first = 0, second = 0;
+    ASSERT_EQ(output->LoadMusic(dir.File("tune.mid"), &first), platform::Result::Ok);
+
+    {
+        std::ofstream out(dir.File("font.sf2"), std::ios::binary | std::ios::trunc);
+        out << "junk";
+    }
+    // One font, one name.
+    const std::string given = platform::Mixer()->GetSoundFonts();
+    ASSERT_EQ(given.find(':'), std::string::npos) << given;
+    std::ifstream held(given, std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(held)), std::istreambuf_iterator<char>()) == font)
+        << given << " does not hold the font as it was read";
+    EXPECT_EQ(output->LoadMusic(dir.File("tune.mid"), &second), platform::Result::Ok);
+}
+
+TEST_F(MixerClipTest, NoMidiPlayerWaitsOnAFifoWhereItsFileWouldBe) {
+    dir.Write("tune.mid", TuneFile());
+    env.Set("TIMIDITY_CFG", nullptr);
+    const struct {
+        const char* where;
+        const char* fifo;
+        const char* sound_fonts;
+    } cases[] = {
+        {"SDL_SOUNDFONTS names a FIFO", "font.sf2", "font.sf2"},
+        {"timidity.cfg is a FIFO in the working directory", "timidity.cfg", "/nowhere/none.sf2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        TempDir work;
+        ASSERT_EQ(::mkfifo(work.File(c.fifo).c_str(), 0600), 0);
+        ScopedWorkingDir cwd(work.path());
+        ASSERT_TRUE(cwd.ok());
+        env.Set("SDL_SOUNDFONTS", c.sound_fonts[0] == '/' ? c.sound_fonts : work.File(c.sound_fonts).c_str());
+        platform::AudioClip music = 0;
+        EXPECT_TRUE(ReturnsWithoutAWriter(work.File(c.fifo), [&] {
+            output->Close();
+            output->Open();
+            output->OpenMusic();
+            output->LoadMusic(dir.File("tune.mid"), &music);
+        }));
+        EXPECT_EQ(output->SoundFont(), "");
+    }
 }
 
 }  // namespace

@@ -10,13 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/byte_io.h"
 #include "platform/directory_handle.h"
 #include "platform/file_open.h"
+#include "platform/file_reader.h"
 #include "platform/paths.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
@@ -26,7 +30,11 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<std::string> g_reports;
-void Record(const char* name) { g_reports.emplace_back(name); }
+std::mutex g_reports_mutex;
+void Record(const char* name) {
+    std::lock_guard<std::mutex> lock(g_reports_mutex);
+    g_reports.emplace_back(name);
+}
 
 // The game directory `game` confines every opening for the scope, and is the working directory.
 class ScopedConfinement {
@@ -172,6 +180,42 @@ TEST(ContainedPath, AFolderBesideTheGameNamedLikeItIsOutside) {
     EXPECT_TRUE(platform::ListDirectory(parent.File("game-old/script"), "*").empty());
     EXPECT_FALSE(platform::ChangeDirectory(parent.File("game-old")));
     EXPECT_FALSE(fs::exists(parent.File("game-old/written.dat")));
+}
+
+// The system's own files the game looks up (fonts, the sound font) are read outside the gate,
+// by the same rules, while the names of the game's data stay inside it.
+TEST_F(ContainedPathTest, SystemFilesAreReadOutsideTheGateAndDataNamesStayInside) {
+    ScopedConfinement confined(game_);
+    ASSERT_TRUE(confined.ok());
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(platform::ReadFile(outside_.File("evil.c"), 100, &bytes), platform::ReadResult::Refused);
+    EXPECT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(platform::ReadSystemFile(outside_.File("evil.c"), 100, &bytes), platform::ReadResult::Ok);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "outside");
+    EXPECT_EQ(g_reports.size(), 1u);
+}
+
+// Decoding and the sound device read files on threads of their own: the gate's account of
+// what it refused last is shared by them all.
+TEST_F(ContainedPathTest, ThreadsReadAndAreRefusedAtOnce) {
+    ScopedConfinement confined(game_);
+    ASSERT_TRUE(confined.ok());
+    // Names of many lengths, so that the remembered names keep taking new storage.
+    std::vector<std::string> refused;
+    for (size_t t = 0; t < 8; ++t) {
+        refused.push_back(outside_.File("evil" + std::string(t * 40, 'x') + ".c"));
+        outside_.Write(refused.back().substr(outside_.path().size()), "outside");
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < refused.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 400; ++i) {
+                if (Reads(i % 2 ? refused[t] : std::string("script\\init.c")) != (i % 2 == 0)) ++wrong;
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 // Unconfined (tools, and the tests of the readers), names are opened where they lead.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/byte_io.h"
+#include "platform/file_reader.h"
 #include "platform/paths.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"

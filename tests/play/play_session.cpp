@@ -43,6 +43,10 @@ std::string PlaySession::Read(const std::string& name) const {
 void PlaySession::Remove(const std::string& name) const { std::remove((game_dir_ + name).c_str()); }
 
 int PlaySession::Play(const std::vector<std::string>& plan, PlayRecord* record) {
+    return Run(new LawnPilot(*keys_, plan, record));
+}
+
+int PlaySession::Run(CThing* watcher, const char* command_line) {
     // Nothing of an earlier start is left in memory.
     ResetMainModule();
     *g_game_info.p_player_data = CPlayerData();
@@ -52,8 +56,8 @@ int PlaySession::Play(const std::vector<std::string>& plan, PlayRecord* record) 
     g_app.i_pause_level = 0;
     g_input.ClearBindings();
     g_input.SetDefaultBindings();
-    if (g_thing_list.AddThing(new LawnPilot(*keys_, plan, record)) == -1) return -1;
-    return GameMain("-WINDOWED");
+    if (g_thing_list.AddThing(watcher) == -1) return -1;
+    return GameMain(command_line);
 }
 
 std::string Joined(const std::vector<std::string>& lines) {

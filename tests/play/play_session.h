@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lawn_pilot.h"
+#include "scene/thing.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
 #include "support/x_keyboard.h"
@@ -27,6 +28,9 @@ public:
 
     // One start of the game with a pilot that follows the plan; the game's exit status.
     int Play(const std::vector<std::string>& plan, PlayRecord* record);
+    // One start of the game with `watcher`, a thing of the test's, in its list from the start
+    // (the list owns it); the game's exit status.
+    int Run(CThing* watcher, const char* command_line = "-WINDOWED");
 
 private:
     PrivateXServer server_;

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "scene/text_drawer.h"
+#include "script/script_engine.h"
 #include "scene_fixture.h"
+#include "script/script_charge.h"
+#include "shell/file_helpers.h"
 #include "support/scoped_state.h"
 
 namespace {
@@ -51,6 +55,33 @@ uint32_t PixelAt(CResourceTex* tex, uint32_t x, uint32_t y) {
     uint32_t v = 0;
     memcpy(&v, data.data() + size_t(y) * tex->p_resource->LevelPitch(0) + size_t(x) * 4, 4);
     return v;
+}
+
+// A texture loaded for a script is work done for it by its texels (those of the texture when it
+// was made larger than its file), a third more with the levels made below: a script loading
+// textures in a loop pays for what they cost, not only for its calls.
+TEST(CResourceTex, ALoadedTextureIsChargedByItsTexels) {
+    struct Case { uint32_t width, height; int32_t mips; int64_t texels; };
+    const Case cases[] = {{64, 32, 1, 64 * 32}, {64, 32, 0, 64 * 32 + 64 * 32 / 3}, {40, 20, 1, 64 * 32}};
+    for (const Case& c : cases) {
+        SceneFixture f;
+        const std::string name = "tex" + std::to_string(c.width) + "_" + std::to_string(c.mips) + ".dds";
+        f.log.dir().Write(name, MakeSolidDds(c.width, c.height, 0xFF336699));
+        const int32_t id = f.manager->GetResource(kResTexture, f.log.dir().File(name).c_str());
+        CResourceTex* tex = f.manager->FindAs<CResourceTex>(id);
+        tex->i_mip_levels = c.mips;
+        CScriptEngine* const outer = g_script_engine_self;
+        int64_t charged = 0;
+        {
+            CScriptEngine engine;  // the engine a script's native would charge
+            const int64_t before = engine.account.i_work_done;
+            f.manager->EnsureLoaded(id);
+            charged = engine.account.i_work_done - before;
+        }
+        g_script_engine_self = outer;
+        ASSERT_TRUE(tex->b_loaded) << name;
+        EXPECT_EQ(charged, c.texels * kScriptOpsPerTexel) << name;
+    }
 }
 
 TEST(CResourceTex, HasAlphaByFormat) {
@@ -225,6 +256,39 @@ TEST(CResourceTex, MissingFileStaysUnloadedAndRetries) {
     EXPECT_FALSE(truncated->b_loaded);
 }
 
+// The lines a texture that cannot be loaded logs: the engine's own, with the path tried and the
+// error's name, and for a file refused for what it holds a line of its own saying why.
+TEST(CResourceTex, ATextureThatCannotBeLoadedSaysWhereAndWhy) {
+    struct Case {
+        const char* file;
+        const char* bytes;  // null: no such file
+        int32_t mips;
+        const char* first;
+        const char* error;
+        const char* reason;  // null: no line of its own
+    };
+    const Case cases[] = {
+        {"gone.dds", nullptr, 0, "CResourceTex: Unable to load texture ", "FILENOTFOUND", nullptr},
+        {"gone1.dds", nullptr, 1, " (MM1) CResourceTex: Unable to load texture ", "FILENOTFOUND", nullptr},
+        {"short.dds", "DDS \x7c", 0, "CResourceTex: Unable to load texture ", "INVALIDDATA", "truncated header"},
+        {"short1.dds", "DDS \x7c", 1, " (MM1) CResourceTex: Unable to load texture ", "INVALIDDATA", "truncated header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SceneFixture f;
+        const std::string path = f.log.dir().File(c.file);
+        if (c.bytes) f.log.dir().Write(c.file, c.bytes);
+        const int32_t id = f.manager->GetResource(kResTexture, path.c_str());
+        f.manager->FindAs<CResourceTex>(id)->i_mip_levels = c.mips;
+        f.manager->EnsureLoaded(id);
+        EXPECT_FALSE(f.manager->Find(id)->b_loaded);
+        const std::string tried = ResolveDataFile(path.c_str());
+        std::vector<std::string> expected{std::string(c.first) + tried + ". (" + c.error + ")"};
+        if (c.reason) expected.push_back("The texture " + tried + " was refused: " + c.reason + ".");
+        EXPECT_EQ(f.log.errors, expected);
+    }
+}
+
 TEST(CResourceTex, OneMipLevelForDrawnIntoSprites) {
     SceneFixture f;
     CResourceTex* tex = LoadFileTexture(f, "pic.dds", MakeSolidDds(32, 32, 0xFFFFFFFF), 1);
@@ -234,3 +298,34 @@ TEST(CResourceTex, OneMipLevelForDrawnIntoSprites) {
 }
 
 }  // namespace
+
+// A texture's texels are a row of the scripts' account while it is loaded: past the row's bound
+// a texture, loaded from a file or made for a picture, is not kept (one line says why), and
+// one that goes gives its bytes back.
+TEST(CResourceTex, TheTexelsLoadedAreBoundedByTheScriptsAccount) {
+    SceneFixture f;
+    CScriptEngine engine;
+    const int64_t one = (64 * 64 + 64 * 64 / 3) * 4;  // with its smaller levels
+    engine.account.MutableTerms(ScriptRow::Resources).bound = one + 1000;
+    CResourceTex* first = LoadFileTexture(f, "first.dds", MakeSolidDds(64, 64, 0xFF00FF00));
+    ASSERT_TRUE(first->b_loaded);
+    EXPECT_EQ(engine.account.Held(ScriptRow::Resources), one);
+    CResourceTex* second = LoadFileTexture(f, "second.dds", MakeSolidDds(64, 64, 0xFF0000FF));
+    EXPECT_FALSE(second->b_loaded);
+    const int32_t made = f.manager->GetResource(kResTexture, "made");
+    CResourceTex* picture = f.manager->FindAs<CResourceTex>(made);
+    picture->SetCreateInfo(64, 64, 0xFFFFFFFF);
+    f.manager->EnsureLoaded(made);
+    EXPECT_FALSE(picture->b_loaded);
+    EXPECT_EQ(engine.account.Held(ScriptRow::Resources), one);
+    EXPECT_EQ(std::count(f.log.errors.begin(), f.log.errors.end(),
+                         "The game holds " + std::to_string(one + 1000) +
+                             " bytes of loaded resources, the most it may; new bytes of loaded resources are refused "
+                             "until some are gone."),
+              1);
+    first->OnDeviceLost();
+    EXPECT_EQ(engine.account.Held(ScriptRow::Resources), 0);
+    f.manager->EnsureLoaded(made);
+    EXPECT_TRUE(picture->b_loaded);
+    EXPECT_EQ(engine.account.Held(ScriptRow::Resources), 64 * 64 * 4);
+}

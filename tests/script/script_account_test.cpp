@@ -53,25 +53,40 @@ TEST(ScriptAccount, TheSameErrorFromOneScriptLineIsWrittenTenTimesAStepThenCount
     EXPECT_EQ(t.Errors().size() + t.log.places.size(), 21u);
 }
 
-// Every line written for a script costs it what writing it costs: a loop of failing calls
-// meets its budget as a loop of statements does, and one held back still costs its formatting.
+// Every line written for a script costs it what writing it costs, the line that names its place
+// too, and one held back still costs its formatting: a loop of failing calls meets its budget as
+// a loop of statements does.
 TEST(ScriptAccount, TheLinesAScriptLineWritesAreChargedToIt) {
-    ScriptTest t;
-    t.engine->budget = ScriptBudget::OfOneScript(100000);
-    RegisterNative(t.engine->GetScript(0), "TestFail", func_TestFail, {}, VAR_NONE);
-    t.Load(FailingLoop(1000));
-    t.Step();
-    const CScript* script = t.engine->GetScript(t.owner->i_script);
-    // Ten lines written with their places, the rest held back.
-    EXPECT_GE(script->i_paid_work - script->i_paid_work_at_step, 20 * kScriptOpsPerLogLine);
-    EXPECT_TRUE(t.Messages().empty());
-    int steps = 1;
-    while (t.Messages().empty() && steps < 50) {
+    {
+        ScriptTest t;
+        t.engine->budget = ScriptBudget::Unbounded();
+        RegisterNative(t.engine->GetScript(0), "TestFail", func_TestFail, {}, VAR_NONE);
+        t.Load(FailingLoop(20));
         t.Step();
-        ++steps;
+        ASSERT_EQ(t.Errors().size(), 10u + 1u);  // and the owner's lookup of ONCREATE, which is no script line's
+        const CScript* script = t.engine->GetScript(t.owner->i_script);
+        const auto cost = [](const std::string& line) {
+            return kScriptOpsPerLogLine + int64_t(2 * line.size()) / kScriptBytesPerOp;
+        };
+        const int64_t written = 10 * (cost(t.Errors()[1]) + cost(t.log.places[0]));
+        const int64_t held_back = 10 * kScriptOpsPerLogLine / 10;
+        // The message, and its text copied into the call.
+        const int64_t message = cost("done") + int64_t(4 * sizeof(char16_t)) / kScriptBytesPerOp;
+        EXPECT_EQ(script->i_paid_work - script->i_paid_work_at_step, written + held_back + message);
     }
-    EXPECT_EQ(t.Messages(), Lines{"done"});
-    EXPECT_GE(steps, 2);
+    {
+        ScriptTest u;
+        u.engine->budget = ScriptBudget::OfOneScript(100000);
+        RegisterNative(u.engine->GetScript(0), "TestFail", func_TestFail, {}, VAR_NONE);
+        u.Load(FailingLoop(1000));
+        int steps = 0;
+        while (u.Messages().empty() && steps < 50) {
+            u.Step();
+            ++steps;
+        }
+        EXPECT_EQ(u.Messages(), Lines{"done"});
+        EXPECT_GE(steps, 3);  // some 250,000 ops of lines
+    }
 }
 
 // The variables of all scripts together are bounded: a load whose variables would pass the

@@ -55,6 +55,8 @@ TEST(ScriptOpBudget, AScriptThatRunsOutGoesOnWhereItStoppedAtItsNextStep) {
     const std::string path = t.engine->GetScript(t.owner->i_script)->st_path;
     EXPECT_NE(line.find(path), std::string::npos) << line;
     EXPECT_NE(line.find("MAIN"), std::string::npos) << line;
+    // Where it was stopped: the goto back of its loop.
+    EXPECT_NE(line.find("File: " + path + " - Line 8)"), std::string::npos) << line;
 
     EXPECT_EQ(StepUntilMessage(t, 20), 5);
     // Every pass ran once: none was lost or repeated across the stops.

@@ -245,6 +245,37 @@ TEST(ScriptWait, AScriptKilledWhileRunningGoesWhenItsRunEnds) {
 
 namespace {
 
+int g_counted_calls = 0;
+void func_TestCountCall(CScriptPassVars* pv) {
+    ++g_counted_calls;
+    SetIntResult(pv, 1);
+}
+CScriptEngine* g_engine_for_global = nullptr;
+void func_TestKillGlobal(CScriptPassVars*) { g_engine_for_global->KillScript(0); }
+
+}  // namespace
+
+// A call finds its callee once, but calls a native of another script only while that script is
+// there: once script 0 is gone, neither a call statement nor an assignment that called one of
+// its natives on the passes before calls it again.
+TEST(ScriptWait, ANativeOfAScriptThatIsGoneIsCalledNoMore) {
+    ScriptTest t;
+    g_engine_for_global = t.engine.get();
+    RegisterNative(t.engine->GetScript(0), "TestCountCall", func_TestCountCall, {}, VAR_INT);
+    RegisterNative(t.engine->GetScript(0), "TestKillGlobal", func_TestKillGlobal, {}, VAR_NONE);
+    t.Load("void Main()\n{\nint n = 0;\nint x = 0;\ntop:\nTestCountCall();\nx = TestCountCall();\nn += 1;\n"
+           "if (n == 2)\n{\nTestKillGlobal();\n}\nif (n < 4)\n{\ngoto top;\n}\n}\n");
+    g_counted_calls = 0;
+    t.Step();
+    EXPECT_EQ(g_counted_calls, 4);
+    EXPECT_FALSE(t.engine->IsScriptActive(0));
+    CScript* script = t.engine->FindScript(t.owner->i_script);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetVar(script->FindVar("N"))->GetInt(), 4);
+}
+
+namespace {
+
 CScriptEngine* g_engine_for_other = nullptr;
 int g_other_slot = -1;
 void func_TestRunOther(CScriptPassVars*) { g_engine_for_other->RunFunction(g_other_slot, "WORK"); }

@@ -263,6 +263,39 @@ TEST(KeyBinding, AnAliasScriptThatBindsItsKeyAgainRunsOncePerPress) {
     EXPECT_EQ(scripts.runs.size(), 3u);
 }
 
+// The alias bindings an owner made end together, their scripts killed; the others' and the
+// game's stay, and the virtual-key bindings belong to no owner.
+TEST(KeyBinding, TheBindingsOfAnOwnerEndTogether) {
+    LogCapture log;
+    FakeScripts scripts;
+    CInput input;
+    input.SetAliasScriptHost(&scripts);
+    platform::TestInputSource* source = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnTestKeys(input, &source));
+    input.BindKeyToScript("escape", "script\\quit_key.c", 0);  // the game's: script 5
+    input.SetBindingOwner(1);
+    EXPECT_EQ(input.BindingOwner(), 1);
+    input.BindKeyToScript("f9", "mod\\a\\script\\toggle.c", 0);     // 6
+    input.BindKeyToScript("shift,f9", "mod\\a\\script\\toggle.c", 0);  // 7
+    input.SetBindingOwner(2);
+    input.BindKeyToScript("f9", "mod\\b\\script\\f9.c", 0);  // 8
+    input.SetBindingOwner(1);
+    input.BindKeyToScript("escape", "mod\\a\\script\\esc.c", 0);  // 9
+
+    EXPECT_EQ(input.RemoveBindingsOf(1), 3u);
+    std::sort(scripts.killed.begin(), scripts.killed.end());
+    EXPECT_EQ(scripts.killed, (std::vector<int32_t>{6, 7, 9}));
+    ASSERT_EQ(input.bindings.size(), 13u);
+    EXPECT_EQ(input.bindings[11]->i_alias_script, 5);
+    EXPECT_EQ(input.bindings[12]->i_alias_script, 8);
+    source->Hold(67);  // F9: the other owner's binding alone
+    input.Poll();
+    EXPECT_EQ(scripts.runs, std::vector<int32_t>{8});
+    EXPECT_EQ(input.RemoveBindingsOf(1), 0u);
+    EXPECT_EQ(input.RemoveBindingsOf(0), 1u);
+    EXPECT_EQ(input.bindings.size(), 12u);
+}
+
 TEST(KeyBinding, AliasScriptsNeedTheScriptEngine) {
     LogCapture log;
     CInput input;  // the application's engine host; no engine exists here
@@ -309,3 +342,33 @@ TEST(KeyBinding, AliasScriptRunsMainInTheScriptEngine) {
 }
 
 }  // namespace
+
+// Keys bound to scripts are a row of the scripts' account: a key holds 16 bindings at most and
+// all keys together the row's bound, each refused past it with one line; clearing the bindings
+// gives them back.
+TEST(KeyBinding, BindingsToScriptsAreBoundedPerKeyAndInAll) {
+    LogCapture log;
+    CScriptEngine engine;
+    FakeScripts scripts;
+    CInput input;
+    input.SetAliasScriptHost(&scripts);
+    for (int k = 0; k < 16; ++k) EXPECT_NE(input.BindKeyToScript("f9", "script\\key.c", 0), -1) << k;
+    EXPECT_EQ(input.BindKeyToScript("f9", "script\\key.c", 0), -1);
+    EXPECT_EQ(input.BindKeyToScript("f9", "script\\key.c", 0), -1);
+    EXPECT_EQ(scripts.loaded.size(), 16u);  // a refused binding loads nothing
+    EXPECT_NE(input.BindKeyToScript("shift,f9", "script\\key.c", 0), -1);  // another key
+    EXPECT_EQ(log.errors, std::vector<std::string>{"Key f9 holds 16 key bindings to scripts, the most a key may hold; "
+                                                   "more are refused."});
+    EXPECT_EQ(engine.account.Held(ScriptRow::KeyBindings), 17);
+
+    engine.account.MutableTerms(ScriptRow::KeyBindings).bound = 20;
+    const char* keys[] = {"a", "b", "c", "d", "e"};
+    for (const char* key : keys) input.BindKeyToScript(key, "script\\key.c", 0);
+    EXPECT_EQ(engine.account.Held(ScriptRow::KeyBindings), 20);
+    EXPECT_EQ(log.errors.size(), 2u);
+    EXPECT_EQ(log.errors.back(), "The game holds 20 key bindings to scripts, the most it may; new key bindings to "
+                                 "scripts are refused until some are gone.");
+    input.ClearBindings();
+    EXPECT_EQ(engine.account.Held(ScriptRow::KeyBindings), 0);
+    EXPECT_NE(input.BindKeyToScript("f9", "script\\key.c", 0), -1);
+}

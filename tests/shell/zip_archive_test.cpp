@@ -4,12 +4,17 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "shell/text_parse.h"
 #include "support/log_capture.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -115,6 +120,84 @@ TEST_F(ZipArchiveTest, NamesMatchWithAnyCaseAndEitherSlash) {
     std::string out;
     EXPECT_FALSE(Load("script\\missing.c", out));
     EXPECT_TRUE(log_.errors.empty());  // an absent member is not an error
+}
+
+// The archive is read whole when it opens: rewritten in place, emptied or replaced by a FIFO
+// while the game runs, it still gives the members it held. (Larger than what stdio buffers of
+// a file, so that no read of it is served from what a buffer kept.)
+TEST_F(ZipArchiveTest, AnArchiveRewrittenWhileOpenGivesTheMembersItHeld) {
+    const std::string path = log_.dir().File("large.dat");
+    std::string noise(256 * 1024, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise) c = char((state = state * 1664525u + 1013904223u) >> 24);
+    {
+        ZipWriter zip(path);
+        zip.Add("script/init.c", text_);
+        zip.Add("noise.bin", noise, 0);
+        zip.Add("data/stored.txt", "stored bytes", 0);
+    }
+    CZipArchive archive;
+    ASSERT_TRUE(archive.Open(path.c_str()));
+    const std::string held = log_.dir().Read("large.dat");
+    for (const char* change : {"rewritten", "emptied", "a FIFO"}) {
+        SCOPED_TRACE(change);
+        if (std::string(change) == "a FIFO") {
+            std::filesystem::remove(path);
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            if (std::string(change) == "rewritten") out << std::string(held.size(), 'x');
+        }
+        for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"data\\stored.txt", "stored bytes"},
+                                          {"script\\init.c", text_}, {"noise.bin", noise}}) {
+            std::vector<uint8_t> out;
+            bool loaded = false;
+            EXPECT_TRUE(ReturnsWithoutAWriter(path, [&] { loaded = archive.LoadFile(name, out); }));
+            EXPECT_TRUE(loaded) << name;
+            EXPECT_TRUE(std::string(out.begin(), out.end()) == bytes) << name;
+        }
+        EXPECT_TRUE(log_.errors.empty());
+        std::filesystem::remove(path);
+    }
+}
+
+// What an archive finds is its own: one opened in the place of another, or the same file
+// reopened once rewritten, finds none of the names the other held, and its own where it holds
+// them.
+TEST_F(ZipArchiveTest, AnArchiveOpenedInAnothersPlaceFindsOnlyItsOwnMembers) {
+    const struct {
+        const char* what;
+        bool closed_first;  // Close, then Open; or Open over the open archive
+        bool same_file;     // the archive's own file rewritten, or another file
+    } cases[] = {
+        {"another file, after Close", true, false},
+        {"another file, opened over it", false, false},
+        {"the file rewritten, reopened after Close", true, true},
+        {"the file rewritten, opened over it", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The fixture's archive, written and opened afresh.
+        ZipArchiveTest::SetUp();
+        const std::string path = c.same_file ? path_ : log_.dir().File("other.dat");
+        {
+            // The shared name stored second, at another place than in the first archive.
+            ZipWriter zip(path);
+            zip.Add("other.txt", "the other archive's own");
+            zip.Add("script/init.c", "the other init");
+        }
+        if (c.closed_first) archive_.Close();
+        ASSERT_TRUE(archive_.Open(path.c_str()));
+        for (const char* gone : {"data\\stored.txt", "empty.txt", "bomb.txt"})
+            EXPECT_FALSE(archive_.FileExists(gone)) << gone;
+        std::string out;
+        EXPECT_FALSE(Load("data\\stored.txt", out));
+        EXPECT_TRUE(Load("script\\init.c", out));
+        EXPECT_EQ(out, "the other init");
+        EXPECT_TRUE(Load("other.txt", out));
+        EXPECT_EQ(out, "the other archive's own");
+        archive_.Close();
+    }
 }
 
 TEST_F(ZipArchiveTest, LoadsDeflatedStoredAndEmptyMembers) {

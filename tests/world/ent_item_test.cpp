@@ -128,6 +128,36 @@ TEST(EntItem, ClassScriptRunsCreateThenMainThenResumesAndKills) {
     EXPECT_FALSE(w.engine.IsScriptActive(slot));
 }
 
+// An item killed while its script owes work the budget stopped runs its ONKILL all the same
+// (once the script has work again: what it owed goes), and an ONKILL the budget stops in turn
+// finishes at the next steps before the script goes.
+TEST(EntItem, TheOnKillOfAScriptThatOwesWorkRunsAndFinishes) {
+    ItemWorld w;
+    // A burst of 100,000 ops, then slices of 1,000 a step.
+    w.engine.budget = ScriptBudget{.i_run_ops = 100000,
+                                   .i_step_ops = 1000000,
+                                   .i_resume_ops = 1000,
+                                   .i_floor_ops = 0,
+                                   .i_floor_reserve_ops = 0,
+                                   .i_frame_ops = 1000000};
+    auto* ent = new CEntItem();
+    w.list.AddThing(ent);
+    const std::string file = w.Script(
+        "owing.c", "void OnKill()\n{\nLogMsg(\"kill\");\nint k = 0;\nspin:\nk += 1;\nif (k < 1000)\n{\n"
+                   "goto spin;\n}\nLogMsg(\"killed\");\n}\nvoid Main()\n{\ntop:\ngoto top;\n}\n");
+    const int slot = ent->LoadScript(file.c_str());
+    ASSERT_NE(slot, -1);
+    w.Steps(2);
+    ASSERT_FALSE(w.engine.FindScript(slot)->v_owed.empty());  // Main is stopped and owed
+    w.log.messages.clear();
+    w.Purge(ent);
+    EXPECT_FALSE(w.engine.IsScriptActive(slot));
+    EXPECT_TRUE(w.engine.FindScript(slot)->v_owed.size() == 1);  // its ONKILL, and nothing else
+    w.Steps(20);
+    EXPECT_EQ(w.log.messages, (Lines{"kill", "killed"}));
+    EXPECT_EQ(w.engine.FindScript(slot), nullptr);
+}
+
 TEST(EntItem, NewScriptReplacesOldOnlyOnceLoaded) {
     ItemWorld w;
     auto* ent = new CEntItem();
@@ -389,10 +419,10 @@ TEST(EntItem, ZoneItemFilePlacesScriptedItems) {
     EXPECT_EQ(LoadAndPlaceZoneItems(&w.list, w.files.File("missing.zon").c_str()), -1);
 }
 
-// A follower goes where its leader goes whatever it is: a sprite made without a class, an
-// upright sprite of a class and a static model take no physics step, and follow all the same,
-// as a moving model does.
-TEST(EntItem, EveryKindOfItemFollowsItsLeader) {
+// Only an item that takes a physics step follows its leader: a sprite made without a class, an
+// upright sprite of a class and a static model take none, and stay where they were put, while a
+// moving model goes where its leader goes.
+TEST(EntItem, OnlyAnItemThatTakesAPhysicsStepFollowsItsLeader) {
     ItemWorld w;
     CEntItem* leader = w.Place(w.Record(0, "Crow", {2, 0, 2}, 1));  // moved by its script only
     auto* bare = new CEntItem();
@@ -405,10 +435,13 @@ TEST(EntItem, EveryKindOfItemFollowsItsLeader) {
     for (CEntItem* follower : {bare, flower, statue, gnome}) follower->SetParent(leader);
     leader->v_pos = Vector3(7, 0.5f, 9);
     w.Steps(1);
-    for (CEntItem* follower : {bare, flower, statue, gnome}) {
-        EXPECT_EQ(follower->v_pos, leader->v_pos) << follower->GetName();
-        EXPECT_EQ(follower->mat_world.m[3][0], leader->v_pos.x) << follower->GetName();
+    for (CEntItem* follower : {bare, flower, statue}) {
+        EXPECT_EQ(follower->v_pos.x, 0.0f) << follower->GetName();
+        EXPECT_EQ(follower->v_pos.z, 0.0f) << follower->GetName();
+        EXPECT_NE(follower->mat_world.m[3][0], leader->v_pos.x) << follower->GetName();
     }
+    EXPECT_EQ(gnome->v_pos, leader->v_pos);
+    EXPECT_EQ(gnome->mat_world.m[3][0], leader->v_pos.x);
 }
 
 // An item of a zone file whose class the game lacks keeps the item's own message, and the

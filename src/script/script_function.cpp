@@ -343,7 +343,9 @@ inline bool CScriptFunction::RunForOwnCaller(CScript* script, CScriptFunctionRun
     return waited;
 }
 
-void CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, int index, bool* stop) {
+template <typename Done>
+inline void CScriptFunction::CallStepNative(CScript* script, const CScriptStep& step, int index, int32_t caller,
+                                            Done done) {
     CScriptEngine* engine = g_script_engine_self;
     // A native of another script is called while that script is there.
     if (step.op->i_callee_script != kScriptSelf && !engine->FindScript(step.op->i_callee_script)) return;
@@ -352,9 +354,14 @@ void CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, in
     RecordLease lease(engine);
     CScriptPassVars& record = lease.record();
     lease.Filled(FillCallRecord(*script, step, record), *step.callee);
-    record.i_script = script->i_index;
+    record.i_script = caller;
     CallNative(*step.callee, record, site);
-    TakeWaitAsked(script, record, index, stop);
+    done(record);
+}
+
+void CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, int index, bool* stop) {
+    CallStepNative(script, step, index, script->i_index,
+                   [&](const CScriptPassVars& record) { TakeWaitAsked(script, record, index, stop); });
 }
 
 void CScriptFunction::WaitAsAsked(CScript* script, int ms, int index) {
@@ -472,15 +479,9 @@ void CScriptFunction::RunAssignCall(CScript* script, const CScriptStep& step, in
 }
 
 void CScriptFunction::RunAssignNative(CScript* script, const CScriptStep& step, int index) {
-    CScriptEngine* engine = g_script_engine_self;
-    if (step.op->i_callee_script != kScriptSelf && !engine->FindScript(step.op->i_callee_script)) return;
-    CallWork work(script);
-    CScriptLineSite site(engine, script->st_path, LineOf(index));
-    RecordLease lease(engine);
-    CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, step, record), *step.callee);
-    CallNative(*step.callee, record, site);
-    AssignResult(script, step, record);
+    // An assignment's record names no calling script, as a fresh record does not.
+    CallStepNative(script, step, index, -1,
+                   [&](const CScriptPassVars& record) { AssignResult(script, step, record); });
 }
 
 namespace {

@@ -75,6 +75,12 @@ private:
     // errors of a bad one).
     [[gnu::noinline]] void WorkOutArguments(CScript* script, const CScriptStep& step);
     void RunNativeCall(CScript* script, const CScriptStep& step, int index, bool* stop);
+    // The native of the step's callee, called for the op at index with its record filled and
+    // naming `caller` as the calling script; `done` gets the record before it is cleared.
+    // Inline in the calls of natives found once (defined before them).
+    template <typename Done>
+    [[gnu::always_inline]] inline void CallStepNative(CScript* script, const CScriptStep& step, int index,
+                                                      int32_t caller, Done done);
     // Runs a native for the op whose line site is given.
     void CallNative(const CScriptFunction& callee, CScriptPassVars& record, CScriptLineSite& site);
     // The callee has run with the record for the call statement at index: a wait it asked for

@@ -281,17 +281,16 @@ bool CScriptFunction::FindCallee(CScript* script, CScriptStep& step) {
     return true;
 }
 
-void CScriptFunction::TakeWaitAsked(CScript* script, const CScriptPassVars& record, int index, bool* stop) {
-    if (record.var_return.i_type == VAR_WAIT) {
-        WaitAsAsked(script, record.var_return.i_value, index + 1);  // a wait holds its ms as an int
-        *stop = true;
-    }
+bool CScriptFunction::TakeWaitAsked(CScript* script, const CScriptPassVars& record, int index) {
+    if (record.var_return.i_type != VAR_WAIT) return false;
+    WaitAsAsked(script, record.var_return.i_value, index + 1);  // a wait holds its ms as an int
+    return true;
 }
 
-void CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step, int index, bool* stop) {
+bool CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step, int index) {
     CScript* callee_script = nullptr;
     CScriptFunction* callee = Callee(*step.op, script, &callee_script);
-    if (!callee) return;
+    if (!callee) return false;
     CallWork work(script);
     CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     RecordLease lease(g_script_engine_self);
@@ -308,10 +307,9 @@ void CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step,
         // A native straight from here, as Run would call it: most calls that wait are to one.
         CallNative(*callee, record, site);
     } else if (callee->Run(callee_script, run, &record, 0)) {
-        *stop = true;
-        return;
+        return true;
     }
-    TakeWaitAsked(script, record, index, stop);
+    return TakeWaitAsked(script, record, index);
 }
 
 void CScriptFunction::WorkOutArguments(CScript* script, const CScriptStep& step) {
@@ -319,7 +317,7 @@ void CScriptFunction::WorkOutArguments(CScript* script, const CScriptStep& step)
     lease.Filled(FillCallRecord(*script, step, lease.record()), *step.callee);
 }
 
-void CScriptFunction::RunOwnCall(CScript* script, const CScriptStep& step, int index, bool* stop) {
+bool CScriptFunction::RunOwnCall(CScript* script, const CScriptStep& step, int index) {
     CScriptEngine* engine = g_script_engine_self;
     CallWork work(script);
     CScriptLineSite site(engine, script->st_path, LineOf(index));
@@ -327,7 +325,7 @@ void CScriptFunction::RunOwnCall(CScript* script, const CScriptStep& step, int i
     CScriptFunctionRun& run = *step.callee_run;
     run.i_return_function = i_index;
     run.i_return_op = index + 1;
-    if (step.callee->RunForOwnCaller(script, run)) *stop = true;
+    return step.callee->RunForOwnCaller(script, run);
 }
 
 inline bool CScriptFunction::RunForOwnCaller(CScript* script, CScriptFunctionRun& run) {
@@ -359,9 +357,11 @@ inline void CScriptFunction::CallStepNative(CScript* script, const CScriptStep& 
     done(record);
 }
 
-void CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, int index, bool* stop) {
+bool CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, int index) {
+    bool stop = false;
     CallStepNative(script, step, index, script->i_index,
-                   [&](const CScriptPassVars& record) { TakeWaitAsked(script, record, index, stop); });
+                   [&](const CScriptPassVars& record) { stop = TakeWaitAsked(script, record, index); });
+    return stop;
 }
 
 void CScriptFunction::WaitAsAsked(CScript* script, int ms, int index) {
@@ -612,24 +612,15 @@ call_wait:
     // result would have it, without a call record.
     if (WaitFromOp(script, *step->op, i)) return true;
     // Any other argument: the call itself.
-call_found: {
-    bool stop = false;
-    RunCallStatement(script, *step, i, &stop);
-    if (stop) return true;
+call_found:
+    if (RunCallStatement(script, *step, i)) return true;
     goto called;
-}
-call_own: {
-    bool stop = false;
-    RunOwnCall(script, *step, i, &stop);
-    if (stop) return true;
+call_own:
+    if (RunOwnCall(script, *step, i)) return true;
     goto called;
-}
-call_native: {
-    bool stop = false;
-    RunNativeCall(script, *step, i, &stop);
-    if (stop) return true;
+call_native:
+    if (RunNativeCall(script, *step, i)) return true;
     goto called;
-}
 assign_call:
     if (FindCallee(script, *step)) PELLOVAR_NEXT_STEP();
     // Nothing to call (yet): the general assignment, which finds nothing either.

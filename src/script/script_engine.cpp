@@ -216,14 +216,7 @@ void CScriptEngine::StartRun(CScript* script, const CScript::OwedRun& run) {
     if (script->i_ops_left > now) script->i_ops_left = now;
     const int32_t index = script->i_index;
     const int64_t left_before = script->i_ops_left;
-    if (CScriptFunction* function = script->GetFunction(run.i_function)) {
-        if (run.b_fresh) {
-            CScriptPassVars pass_vars;
-            function->Run(script, &pass_vars, 0);
-        } else {
-            function->Run(script, nullptr, run.i_op);
-        }
-    }
+    script->Go(run);
     if (FindScript(index) != script) return;  // killed by its own run
     if (payer && FindScript(script->i_payer) == payer) PayBack(payer, left_before - script->i_ops_left);
     FinishIfEnded(script);
@@ -265,14 +258,7 @@ bool CScriptEngine::DoOwedWork(CScript* script) {
         if (script->v_owed.empty()) script->b_owed_refused_said = false;
         script->b_doing_owed = true;
         script->u_owed_insert = 0;
-        if (CScriptFunction* function = script->GetFunction(run.i_function)) {
-            if (run.b_fresh) {
-                CScriptPassVars pass_vars;
-                function->Run(script, &pass_vars, 0);
-            } else {
-                function->Run(script, nullptr, run.i_op);
-            }
-        }
+        script->Go(run);
         if (FindScript(index) != script) return true;  // killed by its own run
         script->b_doing_owed = false;
         // Stopped again, or asked for a run of its own: it goes on after the others.

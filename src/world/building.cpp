@@ -236,8 +236,10 @@ void CBuilding::RestoreGeometry() {
             return;
         }
         UpdateWallVertex();
+        CZoneTextureFaults faults;
         for (WallTile& tile : wall_tiles)
-            for (int s = 0; s < kSides; ++s) LoadSideTexture(&tile, s);
+            for (int s = 0; s < kSides; ++s) LoadSideTexture(&tile, s, faults);
+        faults.Write("wall sides", Where());
     }
     if (i_roof_tile_count > 0) {
         const platform::Result result = device->CreateVertexBuffer(
@@ -249,28 +251,36 @@ void CBuilding::RestoreGeometry() {
             return;
         }
         UpdateRoofVertex();
-        for (RoofTile& tile : roof_tiles) LoadRoofTexture(&tile);
+        CZoneTextureFaults faults;
+        for (RoofTile& tile : roof_tiles) LoadRoofTexture(&tile, faults);
+        faults.Write("roof squares", Where());
     }
 }
 
-void CBuilding::LoadSideTexture(WallTile* tile, int side) {
+std::string CBuilding::Where() const {
+    const SubZoneRecord* sub = SubZone();
+    return std::string("sub-zone ") + (sub ? sub->name : "?") + " of " +
+           ZoneFileWhere(p_map ? p_map->st_zone_file : std::string());
+}
+
+void CBuilding::LoadSideTexture(WallTile* tile, int side, CZoneTextureFaults& faults) {
     int id = p_map->GetCellExtra(tile->column, tile->row)->side_texture[side];
     if (!TextureIdExists(id)) {
-        LogError("Building tile referenced a texture with %d, it has not been loaded!", id);
+        faults.Count("Building tile referenced a texture with " + std::to_string(id) + ", it has not been loaded!");
         id = 1;
         FallbackTextureOf(1, "unknown.dds");
     }
     tile->side_texture[side] = LoadedTextureOf(id);
 }
 
-void CBuilding::LoadRoofTexture(RoofTile* tile) {
+void CBuilding::LoadRoofTexture(RoofTile* tile, CZoneTextureFaults& faults) {
     if (!p_map->InBounds(tile->column, tile->row)) {
         LogError("Tile %d:%d is not valid, can't refresh texture.", tile->column, tile->row);
         return;
     }
     int id = p_map->GetCellExtra(tile->column, tile->row)->roof_texture;
     if (!TextureIdExists(id)) {
-        LogError("Building roof tile referenced a texture with %d, it has not been loaded!", id);
+        faults.Count("Building roof tile referenced a texture with " + std::to_string(id) + ", it has not been loaded!");
         id = 1;
         FallbackTextureOf(1, "unknown.dds");
     }

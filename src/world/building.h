@@ -8,6 +8,7 @@
 #include "platform/device.h"
 #include "scene/thing.h"
 #include "scene/visual.h"
+#include "world/zone_texture_faults.h"
 
 class CMap;
 struct SubZoneRecord;
@@ -63,8 +64,10 @@ public:
     void ReleaseBuffers();
     bool UpdateWallVertex();
     bool UpdateRoofVertex();
-    void LoadSideTexture(WallTile* tile, int side);
-    void LoadRoofTexture(RoofTile* tile);
+    void LoadSideTexture(WallTile* tile, int side, CZoneTextureFaults& faults);
+    void LoadRoofTexture(RoofTile* tile, CZoneTextureFaults& faults);
+    // "sub-zone NAME of zone FILE", for the lines of its textures.
+    std::string Where() const;
     void RenderWalls();
     void RenderRoofs();
 

@@ -263,6 +263,39 @@ TEST(KeyBinding, AnAliasScriptThatBindsItsKeyAgainRunsOncePerPress) {
     EXPECT_EQ(scripts.runs.size(), 3u);
 }
 
+// The alias bindings an owner made end together, their scripts killed; the others' and the
+// game's stay, and the virtual-key bindings belong to no owner.
+TEST(KeyBinding, TheBindingsOfAnOwnerEndTogether) {
+    LogCapture log;
+    FakeScripts scripts;
+    CInput input;
+    input.SetAliasScriptHost(&scripts);
+    platform::TestInputSource* source = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnTestKeys(input, &source));
+    input.BindKeyToScript("escape", "script\\quit_key.c", 0);  // the game's: script 5
+    input.SetBindingOwner(1);
+    EXPECT_EQ(input.BindingOwner(), 1);
+    input.BindKeyToScript("f9", "mod\\a\\script\\toggle.c", 0);     // 6
+    input.BindKeyToScript("shift,f9", "mod\\a\\script\\toggle.c", 0);  // 7
+    input.SetBindingOwner(2);
+    input.BindKeyToScript("f9", "mod\\b\\script\\f9.c", 0);  // 8
+    input.SetBindingOwner(1);
+    input.BindKeyToScript("escape", "mod\\a\\script\\esc.c", 0);  // 9
+
+    EXPECT_EQ(input.RemoveBindingsOf(1), 3u);
+    std::sort(scripts.killed.begin(), scripts.killed.end());
+    EXPECT_EQ(scripts.killed, (std::vector<int32_t>{6, 7, 9}));
+    ASSERT_EQ(input.bindings.size(), 13u);
+    EXPECT_EQ(input.bindings[11]->i_alias_script, 5);
+    EXPECT_EQ(input.bindings[12]->i_alias_script, 8);
+    source->Hold(67);  // F9: the other owner's binding alone
+    input.Poll();
+    EXPECT_EQ(scripts.runs, std::vector<int32_t>{8});
+    EXPECT_EQ(input.RemoveBindingsOf(1), 0u);
+    EXPECT_EQ(input.RemoveBindingsOf(0), 1u);
+    EXPECT_EQ(input.bindings.size(), 12u);
+}
+
 TEST(KeyBinding, AliasScriptsNeedTheScriptEngine) {
     LogCapture log;
     CInput input;  // the application's engine host; no engine exists here

@@ -1,6 +1,8 @@
 // Buildings: walls and roofs by kind, exposure, heights, texture coordinates and drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/recording_device.h"
 #include "scene/manager.h"
 #include "scene/resource_tex.h"
@@ -15,7 +17,7 @@ namespace {
 class Buildings : public ::testing::Test {
 protected:
     CBuilding* Load(const ZoneFileData& zone) {
-        EXPECT_TRUE(world.map.LoadZoneBytes(WriteZoneFile(zone), "zone"));
+        EXPECT_TRUE(world.map.LoadZoneBytes(WriteZoneFile(zone), "small.zon"));
         return world.Building(0);
     }
 
@@ -148,8 +150,17 @@ TEST_F(Buildings, DrawsExposedSidesAndRoofsWithAlphaTest) {
     const platform::RecordedDraw& roof = device.Draws().back();
     EXPECT_EQ(roof.StateValue(platform::RenderState::AlphaTestEnable), 0u);
     EXPECT_EQ(roof.StateValue(platform::RenderState::AlphaBlendEnable), 0u);
-    EXPECT_TRUE(log.HasError("Building tile referenced a texture with 21, it has not been loaded!"));
-    EXPECT_TRUE(log.HasError("Building roof tile referenced a texture with 22, it has not been loaded!"));
+    // Each missing id is said once for the building, with how many sides or squares took it
+    // and where: the eight squares without a cellinfo (top 2) make one line, not eight.
+    EXPECT_TRUE(log.HasError("Building tile referenced a texture with 21, it has not been loaded! (1 of the wall "
+                             "sides of sub-zone Shed of zone small.zon)"));
+    EXPECT_TRUE(log.HasError("Building roof tile referenced a texture with 22, it has not been loaded! (1 of the "
+                             "roof squares of sub-zone Shed of zone small.zon)"));
+    EXPECT_EQ(std::count_if(log.errors.begin(), log.errors.end(),
+                            [](const std::string& line) { return line.find("texture with 2,") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(log.HasError("Building roof tile referenced a texture with 2, it has not been loaded! (8 of the "
+                             "roof squares of sub-zone Shed of zone small.zon)"));
 
     // Through a device reset the building holds none of the manager's textures; after it, it
     // draws with the one loaded anew.

@@ -10,6 +10,7 @@
 #include "scene/text_drawer.h"
 #include "script/script_engine.h"
 #include "scene_fixture.h"
+#include "shell/file_helpers.h"
 #include "support/scoped_state.h"
 
 namespace {
@@ -225,6 +226,39 @@ TEST(CResourceTex, MissingFileStaysUnloadedAndRetries) {
     bad.resize(200);
     CResourceTex* truncated = LoadFileTexture(f, "short.dds", bad);
     EXPECT_FALSE(truncated->b_loaded);
+}
+
+// The lines a texture that cannot be loaded logs: the engine's own, with the path tried and the
+// error's name, and for a file refused for what it holds a line of its own saying why.
+TEST(CResourceTex, ATextureThatCannotBeLoadedSaysWhereAndWhy) {
+    struct Case {
+        const char* file;
+        const char* bytes;  // null: no such file
+        int32_t mips;
+        const char* first;
+        const char* error;
+        const char* reason;  // null: no line of its own
+    };
+    const Case cases[] = {
+        {"gone.dds", nullptr, 0, "CResourceTex: Unable to load texture ", "FILENOTFOUND", nullptr},
+        {"gone1.dds", nullptr, 1, " (MM1) CResourceTex: Unable to load texture ", "FILENOTFOUND", nullptr},
+        {"short.dds", "DDS \x7c", 0, "CResourceTex: Unable to load texture ", "INVALIDDATA", "truncated header"},
+        {"short1.dds", "DDS \x7c", 1, " (MM1) CResourceTex: Unable to load texture ", "INVALIDDATA", "truncated header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SceneFixture f;
+        const std::string path = f.log.dir().File(c.file);
+        if (c.bytes) f.log.dir().Write(c.file, c.bytes);
+        const int32_t id = f.manager->GetResource(kResTexture, path.c_str());
+        f.manager->FindAs<CResourceTex>(id)->i_mip_levels = c.mips;
+        f.manager->EnsureLoaded(id);
+        EXPECT_FALSE(f.manager->Find(id)->b_loaded);
+        const std::string tried = ResolveDataFile(path.c_str());
+        std::vector<std::string> expected{std::string(c.first) + tried + ". (" + c.error + ")"};
+        if (c.reason) expected.push_back("The texture " + tried + " was refused: " + c.reason + ".");
+        EXPECT_EQ(f.log.errors, expected);
+    }
 }
 
 TEST(CResourceTex, OneMipLevelForDrawnIntoSprites) {

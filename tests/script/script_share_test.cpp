@@ -182,3 +182,29 @@ TEST(ScriptShare, ALoadThatFindsTheParsePaysNoParse) {
                           3 * kScriptOpsPerVarMade);
     EXPECT_LT(second * 20, first);
 }
+
+// Every load of a file says what its parse said (a line it could not read, a variable declared
+// where one of that name is already), the loads that find the parse as well, each naming the
+// path it was loaded from.
+TEST(ScriptShare, EveryLoadSaysWhatTheParseSaid) {
+    ScriptTest t;
+    const std::string path =
+        t.WriteScript("faulty.c", "void OnCreate()\n{\nint i_my_id = 0;\nint broken\n}\nvoid OnKill()\n{\n}\n"
+                                  "void Main()\n{\n}\n");
+    const std::string spelt_otherwise = t.log.dir().File("./faulty.c");
+    const uint64_t parsed = t.engine->u_files_parsed;
+    struct Load {
+        std::string path;
+        int id;
+    };
+    std::vector<std::unique_ptr<CScriptOwner>> owners;
+    for (const Load& load : {Load{path, 7}, Load{path, 8}, Load{spelt_otherwise, 9}}) {
+        SCOPED_TRACE(load.path);
+        t.ClearLog();
+        owners.push_back(LoadOwner(t, load.path, load.id));
+        EXPECT_EQ(t.Errors(), std::vector<std::string>{"Missing ; or = while declaring a variable. (int broken) "
+                                                       "(File: " + load.path + " - Line 4)"});
+        EXPECT_EQ(t.Messages(), std::vector<std::string>{"Var I_MY_ID already exists in slot 0. (" + load.path + ")"});
+    }
+    EXPECT_EQ(t.engine->u_files_parsed, parsed + 1);
+}

@@ -91,9 +91,14 @@ platform::Result CResourceTex::LoadFile(platform::Device* device, const char* pa
     const platform::Result result = platform::CreateTextureFromFile(*device, path, options, texture, &info, reason);
     if (platform::Succeeded(result)) {
         // Decoding, converting, filtering the smaller levels and uploading is work done for the
-        // script that wanted the texture (if one did): a third more for the levels below.
-        const uint64_t texels = uint64_t(info.width) * info.height * (info.depth ? info.depth : 1);
-        ScriptChargeTexels(info.mip_levels > 1 ? texels + texels / 3 : texels);
+        // script that wanted the texture (if one did): the file's texels or the texture's, when
+        // it was made larger, and a third more for the levels made below (which a file of one
+        // level does not say it has).
+        platform::SurfaceDesc top;
+        (*texture)->GetLevelDesc(0, &top);
+        const uint64_t texels = std::max(uint64_t(info.width) * info.height * (info.depth ? info.depth : 1),
+                                         uint64_t(top.width) * top.height);
+        ScriptChargeTexels((*texture)->GetLevelCount() > 1 ? texels + texels / 3 : texels);
         if (!TakeAccount(texels, (*texture)->GetLevelCount())) {
             texture->reset();
             return platform::Result::OutOfMemory;

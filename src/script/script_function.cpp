@@ -146,7 +146,7 @@ inline int CScriptFunction::FillCallRecord(CScript& script, const CScriptStep& s
 bool CScriptFunction::Run(CScript* script, CScriptFunctionRun* run, CScriptPassVars* pass_vars, int start) {
     if (p_handler) {
         if (pass_vars) {
-            p_handler(pass_vars);
+            RunHandler(*pass_vars, pass_vars->GetParmCount());
         } else {
             CScriptPassVars empty;
             p_handler(&empty);
@@ -295,7 +295,8 @@ bool CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step,
     CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, step, record), *callee);
+    const int parms_filled = FillCallRecord(*script, step, record);
+    lease.Filled(parms_filled, *callee);
     CScriptFunctionRun* run = nullptr;
     if (callee_script == script && !callee->p_handler) {
         run = &script->RunOf(callee->i_index);
@@ -305,7 +306,7 @@ bool CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step,
     record.i_script = script->i_index;
     if (callee->p_handler) {
         // A native straight from here, as Run would call it: most calls that wait are to one.
-        CallNative(*callee, record, site);
+        CallNative(*callee, record, parms_filled, site);
     } else if (callee->Run(callee_script, run, &record, 0)) {
         return true;
     }
@@ -351,10 +352,11 @@ inline void CScriptFunction::CallStepNative(CScript* script, const CScriptStep& 
     CScriptLineSite site(engine, script->st_path, LineOf(index));
     RecordLease lease(engine);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, step, record), *step.callee);
+    const int parms_filled = FillCallRecord(*script, step, record);
+    lease.Filled(parms_filled, *step.callee);
     record.i_script = caller;
-    CallNative(*step.callee, record, site);
-    done(record);
+    // A refused call has no result: nothing waits, and an assignment's target keeps its value.
+    if (CallNative(*step.callee, record, parms_filled, site)) done(record);
 }
 
 bool CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, int index) {
@@ -404,10 +406,18 @@ inline bool CScriptFunction::WaitFromOp(CScript* script, const CScriptOp& op, in
     return true;
 }
 
-void CScriptFunction::CallNative(const CScriptFunction& callee, CScriptPassVars& record, CScriptLineSite& site) {
+inline bool CScriptFunction::RunHandler(CScriptPassVars& record, int parms) const {
+    if (!NativeParmsFinite(record, parms, native_name.c_str())) return false;
+    p_handler(&record);
+    return true;
+}
+
+bool CScriptFunction::CallNative(const CScriptFunction& callee, CScriptPassVars& record, int parms_filled,
+                                 CScriptLineSite& site) {
     site.b_placing = callee.p_handler != func_LogError;
-    callee.p_handler(&record);
+    const bool ran = callee.RunHandler(record, parms_filled);
     site.b_placing = true;
+    return ran;
 }
 
 int32_t CScriptFunction::LineOf(int index) const {
@@ -470,11 +480,14 @@ void CScriptFunction::RunAssignCall(CScript* script, const CScriptStep& step, in
     CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, step, record), *callee);
-    if (callee->p_handler)
-        CallNative(*callee, record, site);
-    else
+    const int parms_filled = FillCallRecord(*script, step, record);
+    lease.Filled(parms_filled, *callee);
+    if (callee->p_handler) {
+        // A refused call has no result, and its target keeps its value.
+        if (!CallNative(*callee, record, parms_filled, site)) return;
+    } else {
         callee->Run(callee_script, &record, 0);
+    }
     AssignResult(script, step, record);
 }
 

@@ -678,11 +678,8 @@ TEST(DemoBuildings, EveryBuildingsBaseMeetsTheGroundItStandsOn) {
         for (int b = 0; b < world.buildings->Count(); ++b) {
             const CBuilding& building = *world.Building(b);
             const std::string name = world.map.p_sub_manager->Get(building.i_sub_zone)->name;
-            for (size_t a = 0; a < building.wall_tiles.size(); ++a)
-                for (int s = 0; s < CBuilding::kSides; ++s) {
-                    if (!building.wall_tiles[a].exposed[s]) continue;
+            building.ForEachWallFace([&](const WallTile&, int, const BuildingVertex* face) {
                     ++sides;
-                    const BuildingVertex* face = &building.wall_vertices[a * 24 + size_t(s) * 6];
                     for (int k = 0; k <= 8; ++k) {
                         const float t = float(k) / 8.0f;
                         const float x = face[0].pos.x + (face[5].pos.x - face[0].pos.x) * t;
@@ -695,10 +692,14 @@ TEST(DemoBuildings, EveryBuildingsBaseMeetsTheGroundItStandsOn) {
                         EXPECT_GE(top - h, 0.5f * (top - bottom)) << name << " wall sinks into the ground at " << x
                                                                  << ", " << z;
                     }
+                });
+            building.ForEachRoof([&](const RoofTile&, const BuildingVertex* square) {
+                for (int k = 0; k < CBuilding::kVerticesPerSide; ++k) {
+                    const BuildingVertex& v = square[k];
+                    EXPECT_GT(v.pos.y, ground.GetHeight(std::min(v.pos.x, width - 0.001f), std::min(v.pos.z, depth - 0.001f)) + 0.1f)
+                        << name << " roof under the ground";
                 }
-            for (const BuildingVertex& v : building.roof_vertices)
-                EXPECT_GT(v.pos.y, ground.GetHeight(std::min(v.pos.x, width - 0.001f), std::min(v.pos.z, depth - 0.001f)) + 0.1f)
-                    << name << " roof under the ground";
+            });
         }
         EXPECT_GT(sides, 100);
     }
@@ -795,8 +796,12 @@ std::vector<Occluder> ZoneOccluders(const WorldScope& world, const CItemManager&
     std::vector<Occluder> out;
     for (int b = 0; b < world.buildings->Count(); ++b) {
         const CBuilding& building = *world.buildings->GetBuilding(b);
-        for (const auto* list : {&building.wall_vertices, &building.roof_vertices})
-            for (size_t k = 0; k + 2 < list->size(); k += 3) out.push_back({(*list)[k].pos, (*list)[k + 1].pos, (*list)[k + 2].pos});
+        // Two triangles a shown wall side and a roof square.
+        auto add = [&](const BuildingVertex* six) {
+            for (int k = 0; k < 6; k += 3) out.push_back({six[k].pos, six[k + 1].pos, six[k + 2].pos});
+        };
+        building.ForEachWallFace([&](const WallTile&, int, const BuildingVertex* face) { add(face); });
+        building.ForEachRoof([&](const RoofTile&, const BuildingVertex* square) { add(square); });
     }
     for (const auto& item : items) {
         const CItemClass* c = store.GetClass(item->i_class_id, item->i_class_index);

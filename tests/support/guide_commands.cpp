@@ -17,3 +17,17 @@ std::vector<std::string> GuideShellLines(const std::string& guide, const std::st
     }
     return lines;
 }
+
+std::vector<GuideBlock> GuideBlocks(const std::string& guide) {
+    std::ifstream in(guide);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<GuideBlock> blocks;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].rfind("```", 0) != 0) continue;
+        GuideBlock block{lines[k].substr(3), "", k + 1};
+        for (++k; k < lines.size() && lines[k].rfind("```", 0) != 0; ++k) block.text += lines[k] + "\n";
+        blocks.push_back(block);
+    }
+    return blocks;
+}

@@ -197,24 +197,20 @@ TEST(ModdingGuide, EveryExampleScriptPrintsWhatTheGuideShows) {
     EXPECT_GE(examples, 8u);
 }
 
-// The guide's example mods (their "c mod" blocks, each a file of the mod its first line names)
-// pass the checker the guide tells a maker to run, their start script first.
+// The guide's example mods pass the checker the guide tells a maker to run, their start script
+// first.
 TEST(ModdingGuide, EveryExampleModPassesTheChecker) {
     const std::string tool = PELLOVAR_SCRIPTRUN;
     ASSERT_TRUE(ScriptRunBuilt(tool)) << tool << " is missing (test_docs builds it)";
-    const std::vector<GuideBlock> blocks = GuideBlocks(kGuide);
-    size_t examples = 0;
-    for (size_t k = 0; k < blocks.size(); ++k) {
-        if (blocks[k].info != "c mod") continue;
-        SCOPED_TRACE("the example mod at line " + std::to_string(blocks[k].line));
+    const std::vector<GuideModExample> examples = GuideModExamples(kGuide);
+    EXPECT_GE(examples.size(), 6u);
+    for (const GuideModExample& example : examples) {
+        SCOPED_TRACE("the example mod at line " + std::to_string(example.line));
+        EXPECT_EQ(example.faults, std::vector<std::string>{});
         TempDir dir;
         std::string files;
-        for (; k < blocks.size() && blocks[k].info == "c mod"; ++k) {
-            const std::string head = blocks[k].text.substr(0, blocks[k].text.find('\n'));
-            ASSERT_EQ(head.rfind("// mod\\", 0), 0u) << head;
-            std::string path = head.substr(3);
-            for (char& c : path) c = c == '\\' ? '/' : c;
-            dir.Write(path, Utf16File(blocks[k].text));
+        for (const auto& [path, text] : example.files) {
+            dir.Write(path, Utf16File(text));
             files += " " + path;
         }
         const ToolRun run = RunScriptRun(tool, dir, "--check" + files);
@@ -224,9 +220,7 @@ TEST(ModdingGuide, EveryExampleModPassesTheChecker) {
             if (line.rfind("MSG: ", 0) != 0) said += line + "\n";
         EXPECT_EQ(said, "");
         EXPECT_EQ(run.status, 0);
-        ++examples;
     }
-    EXPECT_GE(examples, 6u);
 }
 
 // The classes of the game's item category, as the game reads them from its data: the guide's

@@ -45,17 +45,9 @@ struct ExampleStart {
 };
 
 struct Example {
-    std::string folder;
-    size_t line = 0;
-    // Each file by its path under mod\ ("onkill/script/init.c").
-    std::vector<std::pair<std::string, std::string>> files;
+    GuideModExample mod;
     std::vector<ExampleStart> runs;
 };
-
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -64,35 +56,19 @@ std::vector<std::string> LinesOf(const std::string& text) {
     return lines;
 }
 
-// The examples of the guide, each checked as it is read: a fault is a failure at its line.
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The examples of the guide with what their blocks show, read into starts of the mod; a fault
+// of their form is a failure at its line.
 std::vector<Example> GuideExamples() {
-    const std::vector<GuideBlock> blocks = GuideBlocks(kGuide);
     std::vector<Example> examples;
-    for (size_t k = 0; k < blocks.size(); ++k) {
-        if (blocks[k].info != "c mod") continue;
-        Example example;
-        example.line = blocks[k].line;
-        for (; k < blocks.size() && blocks[k].info == "c mod"; ++k) {
-            std::string head = LinesOf(blocks[k].text).empty() ? "" : LinesOf(blocks[k].text)[0];
-            const std::string prefix = "// mod\\";
-            if (head.rfind(prefix, 0) != 0) {
-                ADD_FAILURE() << "line " << blocks[k].line << ": a mod's file names its path first (// mod\\...)";
-                continue;
-            }
-            std::string path = head.substr(prefix.size());
-            for (char& c : path) c = c == '\\' ? '/' : c;
-            const std::string folder = path.substr(0, path.find('/'));
-            if (!example.folder.empty() && folder != example.folder)
-                ADD_FAILURE() << "line " << blocks[k].line << ": the files of one example are of one mod";
-            example.folder = folder;
-            example.files.emplace_back(path, blocks[k].text);
-        }
-        if (k >= blocks.size() || blocks[k].info != "text") {
-            ADD_FAILURE() << "line " << example.line << ": no text block of what the example shows after it";
-            continue;
-        }
-        example.runs.emplace_back();
-        for (const std::string& line : LinesOf(blocks[k].text)) {
+    for (const GuideModExample& mod : GuideModExamples(kGuide)) {
+        for (const std::string& fault : mod.faults) ADD_FAILURE() << fault;
+        Example example{mod, {ExampleStart{}}};
+        for (const std::string& line : LinesOf(mod.shown)) {
             const struct {
                 const char* label;
                 Kind kind;
@@ -111,7 +87,7 @@ std::vector<Example> GuideExamples() {
                 example.runs.emplace_back();
                 known = true;
             }
-            if (!known) ADD_FAILURE() << "line " << blocks[k].line << ": " << line << " is not a line an example shows";
+            if (!known) ADD_FAILURE() << "the example at line " << mod.line << ": " << line << " is not a line an example shows";
         }
         examples.push_back(example);
     }
@@ -185,15 +161,15 @@ TEST(GuideExamples, EachExampleModShowsWhatTheGuideSays) {
     ASSERT_EQ(session.Problem(), "");
     for (const char* name : {"errors.txt", "save1.dat", "defaults.dat"}) session.Remove(name);
     std::vector<std::string> folders;
-    for (const Example& example : examples) folders.push_back(example.folder);
+    for (const Example& example : examples) folders.push_back(example.mod.folder);
     ASSERT_EQ(std::set<std::string>(folders.begin(), folders.end()).size(), folders.size()) << "two examples share a mod";
     InstalledMods mods(session.GameDir(), folders);
     std::vector<std::string> plan;
     for (const Example& example : examples) {
-        mods.Write(example.folder + "/mod_info.txt", "mod_name|Guide: " + example.folder + "\r\n");
-        for (const auto& [path, text] : example.files) mods.Write(path, Utf16File(text));
+        mods.Write(example.mod.folder + "/mod_info.txt", "mod_name|Guide: " + example.mod.folder + "\r\n");
+        for (const auto& [path, text] : example.mod.files) mods.Write(path.substr(4), Utf16File(text));
         for (const ExampleStart& run : example.runs) {
-            plan.push_back("Mod: Guide: " + example.folder);
+            plan.push_back("Mod: Guide: " + example.mod.folder);
             for (const std::string& key : run.presses) plan.push_back(LawnPilot::kPressPrefix + key);
         }
     }
@@ -220,7 +196,7 @@ TEST(GuideExamples, EachExampleModShowsWhatTheGuideSays) {
     for (const Example& example : examples) {
         for (size_t r = 0; r < example.runs.size(); ++r) {
             ++part;
-            SCOPED_TRACE("the example at line " + std::to_string(example.line) + ", start " + std::to_string(r + 1));
+            SCOPED_TRACE("the example at line " + std::to_string(example.mod.line) + ", start " + std::to_string(r + 1));
             ASSERT_LT(size_t(part), parts.size()) << "the start menu did not come back after it";
             std::vector<std::string> logged, banner_lines, banner_seen;
             for (const OrderedLog::Line& line : parts[size_t(part)])

@@ -17,3 +17,17 @@ struct GuideBlock {
 };
 
 std::vector<GuideBlock> GuideBlocks(const std::string& guide);
+
+// The guide's example mods: each run of "c mod" blocks, a file of one mod each whose first line
+// names its path from the game's directory ("// mod\onkill\script\init.c"), with the text
+// block after it, of what comes of it. What is wrong with the form of one is in its faults.
+struct GuideModExample {
+    size_t line = 0;
+    std::string folder;
+    // Each file by its path from the game's directory, with '/' ("mod/onkill/script/init.c").
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string shown;
+    std::vector<std::string> faults;
+};
+
+std::vector<GuideModExample> GuideModExamples(const std::string& guide);

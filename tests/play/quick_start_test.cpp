@@ -101,6 +101,19 @@ private:
     CrowSeen* seen_;
 };
 
+// The lab played as the quick start says: the mod picked, its lawn mown, its "Quit" asking the
+// game's quit question, which ends the game on "Yes, quit".
+const std::vector<std::string> kLabPlan = {"Mod: Lab Tests", "Quit", "Yes, quit"};
+
+void PlayTheLab(PlaySession& session, PlayRecord* play) {
+    const int status = session.Play(kLabPlan, play);
+    const std::string log = Joined(play->log);
+    ASSERT_EQ(play->failure, "") << log;
+    EXPECT_EQ(status, 0) << log;
+    ASSERT_EQ(play->lawns.size(), 1u) << log;
+    EXPECT_EQ(play->lawns[0].progress, 1.0f);
+}
+
 // Puts each of `lines` after the first line of `text` that is `after`.
 bool InsertAfter(std::string& text, const std::string& after, const std::vector<std::string>& lines) {
     const size_t at = text.find(after + "\n");
@@ -124,20 +137,13 @@ TEST(QuickStart, TheGuidesCommandsMakeAModThatIsOnTheStartMenuAndPlays) {
     ASSERT_TRUE(fs::is_regular_file(session.GameDir() + "mod/lab/script/init.c"));
     for (const char* name : {"errors.txt", "save1.dat", "defaults.dat"}) session.Remove(name);
 
-    // Its "Quit" asks the game's quit question, which ends the game on "Yes, quit".
-    const std::vector<std::string> plan = {"Mod: Lab Tests", "Quit", "Yes, quit"};
     PlayRecord play;
-    const int status = session.Play(plan, &play);
-    const std::string log = Joined(play.log);
-    ASSERT_EQ(play.failure, "") << log;
-    EXPECT_EQ(status, 0) << log;
+    ASSERT_NO_FATAL_FAILURE(PlayTheLab(session, &play));
     EXPECT_NE(std::find(play.opening_choices.begin(), play.opening_choices.end(), "Mod: Lab Tests"),
               play.opening_choices.end());
-    EXPECT_EQ(play.chosen, plan);
-    ASSERT_EQ(play.lawns.size(), 1u) << log;
+    EXPECT_EQ(play.chosen, kLabPlan);
     EXPECT_EQ(play.lawns[0].zone, "The Lab Lawn");
-    EXPECT_EQ(play.lawns[0].progress, 1.0f);
-    ASSERT_EQ(play.offers.size(), 3u) << log;
+    ASSERT_EQ(play.offers.size(), 3u) << Joined(play.log);
     EXPECT_EQ(play.offers[1].text, "The lab lawn is mown. What next?");
     EXPECT_EQ(play.offers.back().choices, (std::vector<std::string>{"No, go on", "Yes, quit"}));
     EXPECT_TRUE(play.offers.back().shaded);
@@ -201,14 +207,8 @@ TEST(QuickStart, TheGuidesCrowAddedToTheLabPlaysWithNoErrorLine) {
     LogCapture lines;
     CrowSeen crow_seen;
     ASSERT_NE(g_thing_list.AddThing(new CrowWatch(&crow_seen)), -1);
-    const std::vector<std::string> plan = {"Mod: Lab Tests", "Quit", "Yes, quit"};
     PlayRecord play;
-    const int status = session.Play(plan, &play);
-    const std::string log = Joined(play.log);
-    ASSERT_EQ(play.failure, "") << log;
-    EXPECT_EQ(status, 0) << log;
-    ASSERT_EQ(play.lawns.size(), 1u) << log;
-    EXPECT_EQ(play.lawns[0].progress, 1.0f);
+    ASSERT_NO_FATAL_FAILURE(PlayTheLab(session, &play));
     EXPECT_EQ(lines.errors, std::vector<std::string>{});
     // It stood where the guide puts it, a model waiting for the mower's touch.
     float x = 0, y = 0, z = 0;

@@ -146,7 +146,7 @@ inline int CScriptFunction::FillCallRecord(CScript& script, const CScriptStep& s
 bool CScriptFunction::Run(CScript* script, CScriptFunctionRun* run, CScriptPassVars* pass_vars, int start) {
     if (p_handler) {
         if (pass_vars) {
-            p_handler(pass_vars);
+            RunHandler(*pass_vars, pass_vars->GetParmCount());
         } else {
             CScriptPassVars empty;
             p_handler(&empty);
@@ -296,7 +296,8 @@ void CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step,
     CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, step, record), *callee);
+    const int parms_filled = FillCallRecord(*script, step, record);
+    lease.Filled(parms_filled, *callee);
     CScriptFunctionRun* run = nullptr;
     if (callee_script == script && !callee->p_handler) {
         run = &script->RunOf(callee->i_index);
@@ -306,7 +307,7 @@ void CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step,
     record.i_script = script->i_index;
     if (callee->p_handler) {
         // A native straight from here, as Run would call it: most calls that wait are to one.
-        CallNative(*callee, record, site);
+        CallNative(*callee, record, parms_filled, site);
     } else if (callee->Run(callee_script, run, &record, 0)) {
         *stop = true;
         return;
@@ -351,9 +352,10 @@ void CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, in
     CScriptLineSite site(engine, script->st_path, LineOf(index));
     RecordLease lease(engine);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, step, record), *step.callee);
+    const int parms_filled = FillCallRecord(*script, step, record);
+    lease.Filled(parms_filled, *step.callee);
     record.i_script = script->i_index;
-    CallNative(*step.callee, record, site);
+    CallNative(*step.callee, record, parms_filled, site);
     TakeWaitAsked(script, record, index, stop);
 }
 
@@ -397,10 +399,18 @@ inline bool CScriptFunction::WaitFromOp(CScript* script, const CScriptOp& op, in
     return true;
 }
 
-void CScriptFunction::CallNative(const CScriptFunction& callee, CScriptPassVars& record, CScriptLineSite& site) {
+bool CScriptFunction::CallNative(const CScriptFunction& callee, CScriptPassVars& record, int parms_filled,
+                                 CScriptLineSite& site) {
     site.b_placing = callee.p_handler != func_LogError;
-    callee.p_handler(&record);
+    const bool ran = callee.RunHandler(record, parms_filled);
     site.b_placing = true;
+    return ran;
+}
+
+bool CScriptFunction::RunHandler(CScriptPassVars& record, int parms) const {
+    if (!NativeParmsFinite(record, parms, native_name.c_str())) return false;
+    p_handler(&record);
+    return true;
 }
 
 int32_t CScriptFunction::LineOf(int index) const {
@@ -463,11 +473,14 @@ void CScriptFunction::RunAssignCall(CScript* script, const CScriptStep& step, in
     CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, step, record), *callee);
-    if (callee->p_handler)
-        CallNative(*callee, record, site);
-    else
+    const int parms_filled = FillCallRecord(*script, step, record);
+    lease.Filled(parms_filled, *callee);
+    if (callee->p_handler) {
+        // A refused call has no result, and its target keeps its value.
+        if (!CallNative(*callee, record, parms_filled, site)) return;
+    } else {
         callee->Run(callee_script, &record, 0);
+    }
     AssignResult(script, step, record);
 }
 
@@ -478,8 +491,9 @@ void CScriptFunction::RunAssignNative(CScript* script, const CScriptStep& step, 
     CScriptLineSite site(engine, script->st_path, LineOf(index));
     RecordLease lease(engine);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, step, record), *step.callee);
-    CallNative(*step.callee, record, site);
+    const int parms_filled = FillCallRecord(*script, step, record);
+    lease.Filled(parms_filled, *step.callee);
+    if (!CallNative(*step.callee, record, parms_filled, site)) return;  // no result: the target keeps its value
     AssignResult(script, step, record);
 }
 

@@ -4,6 +4,7 @@
 // names the script it runs for, whose variables the ops read and write.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "script/script_op.h"
@@ -43,6 +44,8 @@ public:
     std::unique_ptr<CScriptPassVars> p_pass_vars;
     ScriptHandler p_handler = nullptr;
     char st_name[32] = {};
+    // A native's name as it was registered, for the lines its calls are refused with.
+    std::string native_name;
 
 private:
     // The same with the script's record of its runs of this function, when the caller has it.
@@ -75,8 +78,12 @@ private:
     // errors of a bad one).
     [[gnu::noinline]] void WorkOutArguments(CScript* script, const CScriptStep& step);
     void RunNativeCall(CScript* script, const CScriptStep& step, int index, bool* stop);
-    // Runs a native for the op whose line site is given.
-    void CallNative(const CScriptFunction& callee, CScriptPassVars& record, CScriptLineSite& site);
+    // Runs a native for the op whose line site is given, with the first parms_filled values of
+    // the record given; false (one line, the handler not run) when one is not finite.
+    bool CallNative(const CScriptFunction& callee, CScriptPassVars& record, int parms_filled, CScriptLineSite& site);
+    // The handler of a native on a record of parms values, after the finite check every call
+    // of a native passes; whether it ran.
+    bool RunHandler(CScriptPassVars& record, int parms) const;
     // The callee has run with the record for the call statement at index: a wait it asked for
     // is taken (stop set).
     void TakeWaitAsked(CScript* script, const CScriptPassVars& record, int index, bool* stop);

@@ -1,7 +1,10 @@
 #include "script/script_native.h"
 
+#include <cmath>
+
 #include "script/script.h"
 #include "script/script_text.h"
+#include "shell/log.h"
 
 int RegisterNative(CScript* script, const char* name, ScriptHandler handler, std::initializer_list<int> parms,
                    int result) {
@@ -15,6 +18,26 @@ int RegisterNative(CScript* script, const char* name, ScriptHandler handler, std
     pass_vars->var_return.SetType(result);
     pass_vars->i_script = -1;
     return script->AddFunction(name, handler, pass_vars);
+}
+
+namespace {
+
+bool ValueFinite(const CScriptVarBase& value) {
+    if (value.i_type == VAR_FLOAT) return std::isfinite(value.GetFloat());
+    if (value.i_type != VAR_VECTOR3) return true;
+    const float* v = value.GetVector();
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+}  // namespace
+
+bool NativeParmsFinite(const CScriptPassVars& record, int count, const char* function_name) {
+    for (int k = 0; k < count && k < 9; ++k) {
+        if (ValueFinite(record.var[k])) continue;
+        LogError("%s> parm %d is not a finite number; nothing is changed.", function_name, k + 1);
+        return false;
+    }
+    return true;
 }
 
 std::string NarrowParm(const CScriptVarBase& value) {

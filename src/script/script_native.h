@@ -14,6 +14,13 @@ class CScript;
 int RegisterNative(CScript* script, const char* name, ScriptHandler handler, std::initializer_list<int> parms,
                    int result);
 
+// Whether every number and vector among the first `count` values of a call is finite; otherwise
+// false after one line naming the function and the parameter. Every call of a native passes
+// through it before the handler runs, whatever the declared types: a setter given NaN or
+// infinity would keep it for good and spread it to whatever is measured against it (a fade at
+// NaN speed turns the view black), so the call is refused and nothing is changed.
+bool NativeParmsFinite(const CScriptPassVars& record, int count, const char* function_name);
+
 // A parameter's text narrowed to ANSI ("" when the argument is no string).
 std::string NarrowParm(const CScriptVarBase& value);
 

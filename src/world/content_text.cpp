@@ -9,6 +9,7 @@
 #include "shell/file_helpers.h"
 #include "platform/paths.h"
 #include "shell/helpers.h"
+#include "world/building_cells.h"
 
 namespace {
 
@@ -357,6 +358,8 @@ bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* erro
     if (!CheckMowTiles(p, zone, cell_lines)) return false;
     ReferRoofTextures(p, zone, infos, info_lines, sub_zone_lines);
     for (const auto& entry : infos) zone.cell_infos.push_back(entry.second);
+    // What the game would refuse to load is refused here, with the game's reason.
+    if (!BuildingQuadsFit(zone.cells, cells_across(), cells_down(), zone.sub_zones, error)) return false;
     *out = std::move(zone);
     return true;
 }

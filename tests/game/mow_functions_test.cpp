@@ -176,6 +176,19 @@ TEST_F(MowFunctionsTest, ReputationTable) {
     }
 }
 
+// A reputation that is not a number is refused where the script's call reaches the game: the
+// reputation, what ReputationGet gives and what a save holds and loads back stay as they were.
+TEST_F(MowFunctionsTest, AReputationThatIsNotFiniteIsRefusedAndTheSaveKeepsTheOld) {
+    Run("ReputationSet(12.5);\nfloat bad = 0.0;\nbad /= 0.0;\nReputationSet(bad);\nfloat big = 1.0e39;\n"
+        "float r = ReputationMod(big);\nglobal float g_f_rep = 0.0;\ng_f_rep = ReputationGet();\n"
+        "SaveGame(\"Kept\", \"kept.sav\");\n");
+    EXPECT_TRUE(log.HasError("ReputationSet> parm 1 is not a finite number; nothing is changed."));
+    EXPECT_TRUE(log.HasError("ReputationMod> parm 1 is not a finite number; nothing is changed."));
+    EXPECT_FLOAT_EQ(GlobalFloat("G_F_REP"), 12.5f);
+    Run("ReputationSet(3.0);\nLoadGame(\"kept.sav\");\ng_f_rep = ReputationGet();\n");
+    EXPECT_FLOAT_EQ(GlobalFloat("G_F_REP"), 12.5f);
+}
+
 TEST_F(MowFunctionsTest, VersionAndTheFunctionsThatDoNothing) {
     EXPECT_FLOAT_EQ(Call("GetVersionFloat").Run().pv.var_return.GetFloat(), 1.05f);
     const CPlayerData before = Player();

@@ -115,9 +115,8 @@ struct ChoiceOffer {
     ScreenArea portrait{}, dialog{}, dialog_text{};
 };
 
-// What is wrong with where a conversation's portrait lay ("" when nothing): it must lie inside
-// the panel its dialog's background paints (interface\textbox.dds paints 4 to 504 across and 4
-// to 222 down) and clear of the dialog's text.
+// What is wrong with where a conversation's portrait lay ("" when nothing): it stands at (589,
+// 22) from the conversation's origin, the dialog at (184, 43) with its text 395 wide.
 std::string PortraitFault(const ChoiceOffer& offer);
 
 // What the pilot saw, kept by the test past the game's end.
@@ -226,7 +225,7 @@ private:
     // The progress bar's shown level, kept while nothing of the lawn is mown.
     void NoteBarBeforeMowing();
     // A banner drawn over the box about to be answered.
-    void NoteBannerOver(const std::string& box_text);
+    void NoteBannerOver(const CTextBox& box, const std::string& box_text);
     void Close();
     void Choose(CTextChoice& choice);
     void FindTiles(const CEntMower& mower);

@@ -135,7 +135,7 @@ private:
     std::string DrawnText() const {
         auto* message = p_list ? dynamic_cast<const CMessage*>(p_list->FindByName("CMESSAGE")) : nullptr;
         const CPic* pic = message && !message->b_kill ? message->Banner() : nullptr;
-        if (!pic || pic->b_kill || pic->b_hidden || pic->b_held_out || pic->v_texture_texts.empty()) return "";
+        if (!pic || pic->b_kill || pic->b_hidden || pic->v_texture_texts.empty()) return "";
         if (pic->v_pos.y + float(CMessage::kTextureHeight) <= 0.0f) return "";
         const std::u16string& text = pic->v_texture_texts.back().text;
         return std::string(text.begin(), text.end());

@@ -281,17 +281,16 @@ bool CScriptFunction::FindCallee(CScript* script, CScriptStep& step) {
     return true;
 }
 
-void CScriptFunction::TakeWaitAsked(CScript* script, const CScriptPassVars& record, int index, bool* stop) {
-    if (record.var_return.i_type == VAR_WAIT) {
-        WaitAsAsked(script, record.var_return.i_value, index + 1);  // a wait holds its ms as an int
-        *stop = true;
-    }
+bool CScriptFunction::TakeWaitAsked(CScript* script, const CScriptPassVars& record, int index) {
+    if (record.var_return.i_type != VAR_WAIT) return false;
+    WaitAsAsked(script, record.var_return.i_value, index + 1);  // a wait holds its ms as an int
+    return true;
 }
 
-void CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step, int index, bool* stop) {
+bool CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step, int index) {
     CScript* callee_script = nullptr;
     CScriptFunction* callee = Callee(*step.op, script, &callee_script);
-    if (!callee) return;
+    if (!callee) return false;
     CallWork work(script);
     CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     RecordLease lease(g_script_engine_self);
@@ -309,10 +308,9 @@ void CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step,
         // A native straight from here, as Run would call it: most calls that wait are to one.
         CallNative(*callee, record, parms_filled, site);
     } else if (callee->Run(callee_script, run, &record, 0)) {
-        *stop = true;
-        return;
+        return true;
     }
-    TakeWaitAsked(script, record, index, stop);
+    return TakeWaitAsked(script, record, index);
 }
 
 void CScriptFunction::WorkOutArguments(CScript* script, const CScriptStep& step) {
@@ -320,7 +318,7 @@ void CScriptFunction::WorkOutArguments(CScript* script, const CScriptStep& step)
     lease.Filled(FillCallRecord(*script, step, lease.record()), *step.callee);
 }
 
-void CScriptFunction::RunOwnCall(CScript* script, const CScriptStep& step, int index, bool* stop) {
+bool CScriptFunction::RunOwnCall(CScript* script, const CScriptStep& step, int index) {
     CScriptEngine* engine = g_script_engine_self;
     CallWork work(script);
     CScriptLineSite site(engine, script->st_path, LineOf(index));
@@ -328,7 +326,7 @@ void CScriptFunction::RunOwnCall(CScript* script, const CScriptStep& step, int i
     CScriptFunctionRun& run = *step.callee_run;
     run.i_return_function = i_index;
     run.i_return_op = index + 1;
-    if (step.callee->RunForOwnCaller(script, run)) *stop = true;
+    return step.callee->RunForOwnCaller(script, run);
 }
 
 inline bool CScriptFunction::RunForOwnCaller(CScript* script, CScriptFunctionRun& run) {
@@ -344,7 +342,9 @@ inline bool CScriptFunction::RunForOwnCaller(CScript* script, CScriptFunctionRun
     return waited;
 }
 
-void CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, int index, bool* stop) {
+template <typename Done>
+inline void CScriptFunction::CallStepNative(CScript* script, const CScriptStep& step, int index, int32_t caller,
+                                            Done done) {
     CScriptEngine* engine = g_script_engine_self;
     // A native of another script is called while that script is there.
     if (step.op->i_callee_script != kScriptSelf && !engine->FindScript(step.op->i_callee_script)) return;
@@ -354,9 +354,16 @@ void CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, in
     CScriptPassVars& record = lease.record();
     const int parms_filled = FillCallRecord(*script, step, record);
     lease.Filled(parms_filled, *step.callee);
-    record.i_script = script->i_index;
-    CallNative(*step.callee, record, parms_filled, site);
-    TakeWaitAsked(script, record, index, stop);
+    record.i_script = caller;
+    // A refused call has no result: nothing waits, and an assignment's target keeps its value.
+    if (CallNative(*step.callee, record, parms_filled, site)) done(record);
+}
+
+bool CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, int index) {
+    bool stop = false;
+    CallStepNative(script, step, index, script->i_index,
+                   [&](const CScriptPassVars& record) { stop = TakeWaitAsked(script, record, index); });
+    return stop;
 }
 
 void CScriptFunction::WaitAsAsked(CScript* script, int ms, int index) {
@@ -399,18 +406,18 @@ inline bool CScriptFunction::WaitFromOp(CScript* script, const CScriptOp& op, in
     return true;
 }
 
+inline bool CScriptFunction::RunHandler(CScriptPassVars& record, int parms) const {
+    if (!NativeParmsFinite(record, parms, native_name.c_str())) return false;
+    p_handler(&record);
+    return true;
+}
+
 bool CScriptFunction::CallNative(const CScriptFunction& callee, CScriptPassVars& record, int parms_filled,
                                  CScriptLineSite& site) {
     site.b_placing = callee.p_handler != func_LogError;
     const bool ran = callee.RunHandler(record, parms_filled);
     site.b_placing = true;
     return ran;
-}
-
-bool CScriptFunction::RunHandler(CScriptPassVars& record, int parms) const {
-    if (!NativeParmsFinite(record, parms, native_name.c_str())) return false;
-    p_handler(&record);
-    return true;
 }
 
 int32_t CScriptFunction::LineOf(int index) const {
@@ -485,16 +492,9 @@ void CScriptFunction::RunAssignCall(CScript* script, const CScriptStep& step, in
 }
 
 void CScriptFunction::RunAssignNative(CScript* script, const CScriptStep& step, int index) {
-    CScriptEngine* engine = g_script_engine_self;
-    if (step.op->i_callee_script != kScriptSelf && !engine->FindScript(step.op->i_callee_script)) return;
-    CallWork work(script);
-    CScriptLineSite site(engine, script->st_path, LineOf(index));
-    RecordLease lease(engine);
-    CScriptPassVars& record = lease.record();
-    const int parms_filled = FillCallRecord(*script, step, record);
-    lease.Filled(parms_filled, *step.callee);
-    if (!CallNative(*step.callee, record, parms_filled, site)) return;  // no result: the target keeps its value
-    AssignResult(script, step, record);
+    // An assignment's record names no calling script, as a fresh record does not.
+    CallStepNative(script, step, index, -1,
+                   [&](const CScriptPassVars& record) { AssignResult(script, step, record); });
 }
 
 namespace {
@@ -625,24 +625,15 @@ call_wait:
     // result would have it, without a call record.
     if (WaitFromOp(script, *step->op, i)) return true;
     // Any other argument: the call itself.
-call_found: {
-    bool stop = false;
-    RunCallStatement(script, *step, i, &stop);
-    if (stop) return true;
+call_found:
+    if (RunCallStatement(script, *step, i)) return true;
     goto called;
-}
-call_own: {
-    bool stop = false;
-    RunOwnCall(script, *step, i, &stop);
-    if (stop) return true;
+call_own:
+    if (RunOwnCall(script, *step, i)) return true;
     goto called;
-}
-call_native: {
-    bool stop = false;
-    RunNativeCall(script, *step, i, &stop);
-    if (stop) return true;
+call_native:
+    if (RunNativeCall(script, *step, i)) return true;
     goto called;
-}
 assign_call:
     if (FindCallee(script, *step)) PELLOVAR_NEXT_STEP();
     // Nothing to call (yet): the general assignment, which finds nothing either.

@@ -69,15 +69,21 @@ private:
     // The number of leading parameters it filled, of the step's arguments.
     // Inline in every call (defined before them).
     [[gnu::always_inline]] inline int FillCallRecord(CScript& script, const CScriptStep& step, CScriptPassVars& record);
-    // The call statement of step index, of each kind; stop is set when the run must stop for a
-    // wait.
-    void RunCallStatement(CScript* script, const CScriptStep& step, int index, bool* stop);
-    void RunOwnCall(CScript* script, const CScriptStep& step, int index, bool* stop);
+    // The call statement of step index, of each kind; true when the run must stop for a wait.
+    bool RunCallStatement(CScript* script, const CScriptStep& step, int index);
+    bool RunOwnCall(CScript* script, const CScriptStep& step, int index);
     // The arguments of a call of a function written in the script, which never reads its
     // record: they are worked out only for what that does (text expanded and charged, the
     // errors of a bad one).
     [[gnu::noinline]] void WorkOutArguments(CScript* script, const CScriptStep& step);
-    void RunNativeCall(CScript* script, const CScriptStep& step, int index, bool* stop);
+    bool RunNativeCall(CScript* script, const CScriptStep& step, int index);
+    // The native of the step's callee, called for the op at index with its record filled and
+    // naming `caller` as the calling script; `done` gets the record before it is cleared, when
+    // the native ran.
+    // Inline in the calls of natives found once (defined before them).
+    template <typename Done>
+    [[gnu::always_inline]] inline void CallStepNative(CScript* script, const CScriptStep& step, int index,
+                                                      int32_t caller, Done done);
     // Runs a native for the op whose line site is given, with the first parms_filled values of
     // the record given; false (one line, the handler not run) when one is not finite.
     bool CallNative(const CScriptFunction& callee, CScriptPassVars& record, int parms_filled, CScriptLineSite& site);
@@ -85,8 +91,8 @@ private:
     // of a native passes; whether it ran.
     bool RunHandler(CScriptPassVars& record, int parms) const;
     // The callee has run with the record for the call statement at index: a wait it asked for
-    // is taken (stop set).
-    void TakeWaitAsked(CScript* script, const CScriptPassVars& record, int index, bool* stop);
+    // is taken (true).
+    bool TakeWaitAsked(CScript* script, const CScriptPassVars& record, int index);
     // The file line of the op at index, which every error of the op is followed by.
     int32_t LineOf(int index) const;
     // The general operations of the op at index, for values the fast paths do not take, and the

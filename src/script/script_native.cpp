@@ -20,24 +20,12 @@ int RegisterNative(CScript* script, const char* name, ScriptHandler handler, std
     return script->AddFunction(name, handler, pass_vars);
 }
 
-namespace {
-
-bool ValueFinite(const CScriptVarBase& value) {
-    if (value.i_type == VAR_FLOAT) return std::isfinite(value.GetFloat());
-    if (value.i_type != VAR_VECTOR3) return true;
-    const float* v = value.GetVector();
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
-}  // namespace
-
-bool NativeParmsFinite(const CScriptPassVars& record, int count, const char* function_name) {
-    for (int k = 0; k < count && k < 9; ++k) {
-        if (ValueFinite(record.var[k])) continue;
-        LogError("%s> parm %d is not a finite number; nothing is changed.", function_name, k + 1);
-        return false;
-    }
-    return true;
+bool NativeParmFinite(const CScriptVarBase& value, int k, const char* function_name) {
+    const float* v = value.i_type == VAR_VECTOR3 ? value.GetVector() : nullptr;
+    const bool finite = v ? std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2])
+                          : value.i_type != VAR_FLOAT || std::isfinite(value.GetFloat());
+    if (!finite) LogError("%s> parm %d is not a finite number; nothing is changed.", function_name, k + 1);
+    return finite;
 }
 
 std::string NarrowParm(const CScriptVarBase& value) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <type_traits>
@@ -21,6 +22,7 @@
 #include "script/script_engine.h"
 #include "shell/app_context.h"
 #include "shell/input.h"
+#include "shell/key_binding.h"
 #include "support/x11_window.h"
 #include "support/x_keyboard.h"
 #include "scene/resource_sprite.h"
@@ -569,7 +571,9 @@ void LawnPilot::Think() {
     if (tap_missed_) {
         // Pressed while the window was not taking keys: the same answer again.
         const bool escaped = tap_missed_ == XK_Escape && !record_->chosen.empty() && record_->chosen.back() == kEscape;
-        if ((tap_phase_ == Phase::kChoosing && tap_missed_ == XK_Return) ||
+        const bool pressed = tap_phase_ == Phase::kAwaitingLawn && !record_->chosen.empty() &&
+                             record_->chosen.back().rfind(kPressPrefix, 0) == 0;
+        if (pressed || (tap_phase_ == Phase::kChoosing && tap_missed_ == XK_Return) ||
             ((tap_phase_ == Phase::kActing || tap_phase_ == Phase::kChoosing) && escaped))
             record_->chosen.pop_back();
         if (escaped) escaped_list_ = 0;
@@ -622,7 +626,40 @@ void LawnPilot::AwaitLawn() {
     // A question before the lawn is played (the lawn stands behind it, its mower waiting).
     if (WaitingBox<CTextChoice>()) {
         phase_ = Phase::kChoosing;
+        return;
     }
+    if (PressNext()) PressKey();
+}
+
+bool LawnPilot::PressNext() const {
+    return record_->chosen.size() < plan_.size() && plan_[record_->chosen.size()].rfind(kPressPrefix, 0) == 0;
+}
+
+void LawnPilot::PressKey() {
+    CThing* mod = g_app.p_thing_list ? g_app.p_thing_list->FindByName("ModStart") : nullptr;
+    if (!mod || mod->b_kill) {
+        press_wait_ = 0;
+        return;
+    }
+    if (++press_wait_ < kPressDelay) return;
+    const std::string step = plan_[record_->chosen.size()];
+    const std::string key = step.substr(std::strlen(kPressPrefix));
+    // The key's code as the game names keys, and the X key of the same name.
+    CKeyBinding binding;
+    binding.ParseKeys(key.c_str());
+    unsigned long keysym = 0;
+    if (key.size() >= 2 && (key[0] == 'F' || key[0] == 'f') && std::atoi(key.c_str() + 1) >= 1 && std::atoi(key.c_str() + 1) <= 12)
+        keysym = XK_F1 + (unsigned long)(std::atoi(key.c_str() + 1) - 1);
+    else if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z')
+        keysym = XK_a + (unsigned long)(key[0] - 'a');
+    if (!keysym || binding.u_dik == 0) {
+        GiveUp("the plan's key " + key + " is not one the pilot presses");
+        return;
+    }
+    Note("presses " + key + " for the mod");
+    record_->chosen.push_back(step);
+    press_wait_ = 0;
+    Tap(keysym, binding.u_dik);
 }
 
 void LawnPilot::TakeNewLawn() {

@@ -194,14 +194,21 @@ public:
     std::vector<int32_t> killed, runs;
 };
 
-TEST(KeyBinding, AliasScriptsRunOncePerPress) {
+// Keys of the test's own, with alias scripts that only count their loads, runs and kills.
+class AliasKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        input.SetAliasScriptHost(&scripts);
+        ASSERT_NO_FATAL_FAILURE(StartOnTestKeys(input, &source));
+    }
+
     LogCapture log;
     FakeScripts scripts;
     CInput input;
-    input.SetAliasScriptHost(&scripts);
     platform::TestInputSource* source = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartOnTestKeys(input, &source));
+};
 
+TEST_F(AliasKeys, AliasScriptsRunOncePerPress) {
     const int32_t index = input.BindKeyToScript("shift,k", "script\\alias.c", 42);
     ASSERT_EQ(index, 11);
     EXPECT_EQ(scripts.loaded, std::vector<std::string>{"script\\alias.c"});
@@ -241,13 +248,7 @@ TEST(KeyBinding, AliasScriptsRunOncePerPress) {
 
 // An alias script that binds its own key again (to itself or to another script) runs once for
 // the press: the binding it makes waits for the next press.
-TEST(KeyBinding, AnAliasScriptThatBindsItsKeyAgainRunsOncePerPress) {
-    LogCapture log;
-    FakeScripts scripts;
-    CInput input;
-    input.SetAliasScriptHost(&scripts);
-    platform::TestInputSource* source = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartOnTestKeys(input, &source));
+TEST_F(AliasKeys, AnAliasScriptThatBindsItsKeyAgainRunsOncePerPress) {
     input.BindKeyToScript("k", "script\\rebind.c", 0);
     scripts.on_run = [&] {
         if (scripts.runs.size() < 1000) input.BindKeyToScript("k", "script\\rebind.c", 0);
@@ -265,13 +266,7 @@ TEST(KeyBinding, AnAliasScriptThatBindsItsKeyAgainRunsOncePerPress) {
 
 // The alias bindings an owner made end together, their scripts killed; the others' and the
 // game's stay, and the virtual-key bindings belong to no owner.
-TEST(KeyBinding, TheBindingsOfAnOwnerEndTogether) {
-    LogCapture log;
-    FakeScripts scripts;
-    CInput input;
-    input.SetAliasScriptHost(&scripts);
-    platform::TestInputSource* source = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartOnTestKeys(input, &source));
+TEST_F(AliasKeys, TheBindingsOfAnOwnerEndTogether) {
     input.BindKeyToScript("escape", "script\\quit_key.c", 0);  // the game's: script 5
     input.SetBindingOwner(1);
     EXPECT_EQ(input.BindingOwner(), 1);

@@ -37,6 +37,26 @@ void LoadSound(uint32_t handle, const char* file) {
     if (Sound()) Sound()->SoundInstanceLoadFromDir(handle, file, GetExeDirCached());
 }
 
+// The mower's touch reaches an item within the item's radius and this much more.
+constexpr float kTouchRadius = 1.0f;
+// How far inside that reach the mower is kept, so that the next step's touch finds the item.
+constexpr float kTouchMargin = 0.01f;
+
+// The share (0 to 1) of the move (step_x, step_z) from `offset` (the mower's middle less the
+// item's) that ends within `reach` of the item, the height between them counted; 0 when the
+// mower is not within it to begin with.
+float ShareWithinReach(const Vector3& offset, float step_x, float step_z, float reach) {
+    const float flat_sq = reach * reach - offset.y * offset.y;
+    if (!(flat_sq > 0)) return 0;
+    const float limit = std::sqrt(flat_sq) - kTouchMargin;
+    const float c = offset.x * offset.x + offset.z * offset.z - limit * limit;
+    if (!(c < 0)) return 0;
+    const float a = step_x * step_x + step_z * step_z;
+    if (!(a > 0)) return 1;
+    const float b = 2 * (offset.x * step_x + offset.z * step_z);
+    return std::min(1.0f, (-b + std::sqrt(b * b - 4 * a * c)) / (2 * a));
+}
+
 }  // namespace
 
 CEntMower::CEntMower() {
@@ -215,10 +235,7 @@ void CEntMower::ApplyCameraMode() {
         b_hidden = 0;
         break;
     case 2:
-        // High above and not far behind, looking steeply down: the lawn round the mower and the
-        // way it points read at a glance, and a turn swings the eye round a small circle, over
-        // the fence rather than far out past it.
-        camera->SetOffset(-kFarChaseBack, kFarChaseHeight, kFarChaseTilt);
+        camera->SetOffset(-40.0f, 25.0f, 0.5f);
         camera->SetThirdPerson(1);
         b_hidden = 0;
         break;
@@ -317,27 +334,13 @@ bool CEntMower::MowTile() {
     return true;
 }
 
-float CEntMower::TurnThisStep(bool turning, bool fast) {
-    if (!turning) {
-        f_turn_held = 0.0f;
-        return 0.0f;
-    }
-    // A tap turns a few degrees, so a strip can be followed with small corrections; held, the
-    // turn builds up to its full rate, enough for the end of a lane.
-    const float ramp = std::min(f_turn_held / kTurnRampSeconds, 1.0f);
-    f_turn_held += g_step;
-    float rate = f_turn_speed * (kTurnStartShare + (1.0f - kTurnStartShare) * ramp);
-    if (fast) rate *= kFastTurnFactor;
-    return g_step * rate;
-}
-
 bool CEntMower::Steer() {
     if (!(f_health > 0.0f) || !PauseAllows()) {
         f_target_speed = 0.0f;
         return false;
     }
-    const bool turning = VKHeld(kVKLeft) || VKHeld(kVKRight);
-    const float t = TurnThisStep(turning, VKHeld(kVKAction2));
+    float t = g_step * f_turn_speed;
+    if (VKHeld(kVKAction2)) t *= kFastTurnFactor;
     const bool forward = VKHeld(kVKForward) || VKHeld(kVKForward2);
     const bool backward = VKHeld(kVKBackward) || VKHeld(kVKBackward2);
     bool moving = false;
@@ -376,20 +379,15 @@ void CEntMower::UpdateRollingSound(bool on_ground, bool moving) {
     }
 }
 
-TouchInfo CEntMower::TouchFrom(const Vector3& position) const {
+void CEntMower::TouchItems() {
+    if (!g_app.p_thing_list) return;
     TouchInfo touch;
-    touch.p_position = &position;
+    touch.p_position = &v_pos;
     touch.f_hit = i_engine_state == kEngineRunning ? 1.0f : 0.0f;
     touch.i_toucher_data = i_collision_type;
     touch.i_height_flag = 0;
-    touch.f_radius = 1.0f;
+    touch.f_radius = kTouchRadius;
     touch.f_radius_factor = 1.0f;
-    return touch;
-}
-
-void CEntMower::TouchItems() {
-    if (!g_app.p_thing_list) return;
-    TouchInfo touch = TouchFrom(v_pos);
     int msg = kMsgTouched;
     g_app.p_thing_list->BroadcastMessage(&msg, &touch, kThingScriptedItem);
 }
@@ -425,19 +423,18 @@ void CEntMower::KeepClearOfItems() {
             if (way == 2) back_across = -depth;
             if (way == 3) back_across = depth;
         }
-        const float step_x = back_along * along_x + back_across * along_z;
-        const float step_z = back_along * along_z - back_across * along_x;
+        // No farther than the touch reaches: the item hears of every bump. An item whose
+        // radius reaches less far than its foot stands out has the mower stop inside its foot
+        // as far as its touch needs; one the mower is in without touching it lets the mower
+        // on in until it does, as the step's touch would find it driving through.
+        const float share = ShareWithinReach(v_pos - item->v_pos, back_along * along_x + back_across * along_z,
+                                             back_along * along_z - back_across * along_x,
+                                             item->f_radius + kTouchRadius);
+        const float step_x = share * (back_along * along_x + back_across * along_z);
+        const float step_z = share * (back_along * along_z - back_across * along_x);
         // Never into a blocked cell: the part of the way back that would go there is left out.
         const CMap* map = g_app.p_map;
         auto clear = [&](float x, float z) { return !map || !map->IsBlocked(x, z); };
-        // Kept at its edge, the mower touches the item there, where its middle may be out of the
-        // item's reach: the bump counts all the same.
-        const float touch_along = along - out_along, touch_across = across - out_across;
-        const Vector3 contact(v_pos.x + touch_along * along_x + touch_across * along_z, v_pos.y,
-                              v_pos.z + touch_along * along_z - touch_across * along_x);
-        TouchInfo touch = TouchFrom(contact);
-        int msg = kMsgTouched;
-        item->HandleMessage(&msg, &touch);
         const Vector3 before = v_pos;
         if (clear(v_pos.x + step_x, v_pos.z + step_z)) {
             v_pos.x += step_x;

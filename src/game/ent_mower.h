@@ -32,18 +32,9 @@ public:
     // turning mower by a wide angle and keeps swinging after the turn, so the view ends up
     // pointing beside where the mower goes.
     static constexpr float kChaseFollowRate = 18.0f;
-    // The far chase camera's place: this far behind the mower and this high above it, tilted
-    // down this much (radians).
-    static constexpr float kFarChaseBack = 16.0f;
-    static constexpr float kFarChaseHeight = 24.0f;
-    static constexpr float kFarChaseTilt = 0.85f;
-
-    // Steering: the heading's full turn rate in radians a second, the share of it a key gives
-    // as it goes down, the seconds held that build the rest, and what V multiplies it by.
-    static constexpr float kTurnRate = 2.0f;
-    static constexpr float kTurnStartShare = 0.4f;
-    static constexpr float kTurnRampSeconds = 0.6f;
-    static constexpr float kFastTurnFactor = 1.5f;
+    // Steering: the heading's turn rate in radians a second, doubled while ACTION2 is held.
+    static constexpr float kTurnRate = 2.3f;
+    static constexpr float kFastTurnFactor = 2.0f;
 
     // The mower's foot over the ground at its scale of 2: half its width over the wheels, and
     // how far its deck reaches ahead and its grass box behind.
@@ -91,8 +82,6 @@ public:
     int32_t i_squares_mowed = 0;
     float f_health = 1.0f;
     float f_turn_speed = kTurnRate;
-    // Seconds a steering key has been held without a break.
-    float f_turn_held = 0.0f;
     float f_thrust = 20.0f;
     int32_t i_mowed_tile = 50;
     uint8_t b_exploded = 0;
@@ -103,14 +92,12 @@ private:
     bool OnGround() const { return v_pos.y < f_ground_height + 0.01f; }
     bool PauseAllows() const;
     bool Steer();
-    // The turn of the heading this step, with a steering key held or not, and V.
-    float TurnThisStep(bool turning, bool fast);
     void UpdateRollingSound(bool on_ground, bool moving);
-    // The touch the mower gives from the position (which must outlive it).
-    TouchInfo TouchFrom(const Vector3& position) const;
+    // The one touch of the step, from the mower's position, to every scripted item.
     void TouchItems();
     // Puts the mower back at the edge of every item it bumps (BumpRadius) that it has driven
-    // into, or that has come into it, short of a blocked cell.
+    // into, or that has come into it, short of a blocked cell and never out of the item's touch.
+    // It touches nothing itself: the items hear of the mower in the step's one touch.
     void KeepClearOfItems();
     void CheckHeightBlowUp();
     void SwapEngineSound(const char* file, int count);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/mod_list.h"
+#include "game/mod_session.h"
 
 class CPlayerData;
 
@@ -30,6 +31,11 @@ public:
     uint8_t b_windowed = 0;
     // The mods the start menu offers.
     CModListing mod_listing;
+    // The mod that runs, if one does.
+    CModSession mod_session;
+    // The ids of the banner and of the start script's item (game_things.h).
+    int32_t i_banner = -1;
+    int32_t i_start_item = -1;
 };
 
 extern CGameInfo g_game_info;

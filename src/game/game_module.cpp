@@ -1,11 +1,10 @@
 #include "game/game_module.h"
 
-#include "scene/thing_list.h"
+#include "game/game_info.h"
+#include "game/game_things.h"
 #include "shell/app_context.h"
 #include "shell/log.h"
-#include "ui/message.h"
 #include "ui/thing_font.h"
-#include "world/ent_item.h"
 
 MainModule g_main_module;
 
@@ -27,7 +26,7 @@ void SetMainModule(ModuleHook init, ModuleHook kill, ModuleHook step, ModuleHook
     g_main_module.b_started = 0;
 }
 
-void RegisterGameModule() { SetMainModule(GameInit, GameKill, DoNothing, DoNothing); }
+void RegisterGameModule() { SetMainModule(GameInit, GameKill, GameStep, DoNothing); }
 
 void StartMainModuleIfNeeded() {
     if (g_main_module.b_started) return;
@@ -50,25 +49,13 @@ void RestoreMainModule() {
 
 void GameInit() {
     if (g_game_init_done) return;
-    CThingList* list = g_app.p_thing_list;
-    // The banner goes on while scripts raise the pause level up to 500.
-    if (list) {
-        auto* banner = new CMessage;
-        if (list->AddThing(banner) == -1)
-            delete banner;
-        else
-            banner->SetPauseLevel(500);
-    }
+    MakeBanner();
     if (CThingFont* fonts = g_app.p_thing_font) fonts->SetFontHeight(0, 16);
-    if (list) {
-        auto* start = new CEntItem();
-        if (list->AddThing(start) == -1)
-            delete start;
-        else
-            start->LoadScript("script\\init.c");  // a script that does not load leaves the item without one
-    }
+    MakeStartItem();
     g_game_init_done = 1;
 }
+
+void GameStep() { g_game_info.mod_session.Step(); }
 
 void GameKill() { LogMsg("Killing main"); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The main module: four hooks the game installs and the frame logic calls at fixed points. The
 // game's own module starts the content: on the first logic step it makes the message banner and
-// loads "script\init.c" into a scripted item.
+// loads "script\init.c" into a scripted item; at the end of each step it sees whether a mod
+// has ended.
 #include <cstdint>
 
 using ModuleHook = void (*)();
@@ -31,5 +32,7 @@ void RestoreMainModule();
 
 void GameInit();
 void GameKill();
+// Once a logic step: the end of a running mod (see CModSession).
+void GameStep();
 // Forgets the hooks and the game's init flag (a fresh run in tests).
 void ResetMainModule();

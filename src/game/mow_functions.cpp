@@ -168,6 +168,9 @@ void func_ModRun(CScriptPassVars* pv) {
         return;
     }
     const std::string script = ModStartScript(mods[size_t(n) - 1]);
+    // From its ONCREATE on, what the mod binds is its own; an item that does not start ends
+    // the session on the next step.
+    g_game_info.mod_session.Begin(item->i_id);
     if (item->LoadScript(script.c_str()) == -1) {
         item->b_kill = 1;
         LogError("ModRun> mod %d did not start: its start script %s did not load.", n, script.c_str());

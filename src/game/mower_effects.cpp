@@ -59,7 +59,7 @@ void ShowProgressOnMeter(float progress) {
     CThing* thing = g_app.p_thing_list ? g_app.p_thing_list->FindByName("PROGRESS") : nullptr;
     // A thing of that name that is no meter does not show the progress.
     if (auto* meter = thing && thing->i_type == kThingPicture ? dynamic_cast<CPicMeter*>(thing) : nullptr)
-        meter->SetTarget(progress);
+        meter->f_target = progress;
 }
 
 void ShowOnBanner(const char16_t* text) {

@@ -54,9 +54,10 @@ bool ForEachEntryAt(int dir_fd, const std::function<void(const char* name, Entry
     return got == 0;
 }
 
-std::string FindEntryNoCaseAt(int dir_fd, const std::string& name) {
+std::string FindEntryNoCaseAt(int dir_fd, const std::string& name, size_t* entries_read) {
     std::string found;
     ForEachEntryAt(dir_fd, [&](const char* entry, EntryKind) {
+        if (entries_read) ++*entries_read;
         if (found == name || !EqualNoCase(entry, name)) return;
         found = entry;
     });

@@ -109,8 +109,8 @@ ReadResult ReadSystemFile(const std::string& system_path, size_t max_size, std::
     return ReadAndClose(OpenRegularFileAt(AT_FDCWD, system_path.c_str(), true), max_size, out, identity);
 }
 
-ReadResult IdentifyFile(std::string_view path, FileIdentity* identity) {
-    const int fd = OpenContained(SystemPath(path), ContainedUse::Read);
+ReadResult IdentifyFile(std::string_view path, FileIdentity* identity, PathReads* reads) {
+    const int fd = OpenContained(SystemPath(path, reads), ContainedUse::Read);
     if (fd < 0) return OpenFailure(errno);
     struct stat st;
     const bool ok = ::fstat(fd, &st) == 0;

@@ -21,6 +21,8 @@
 
 namespace platform {
 
+struct PathReads;
+
 enum class ReadResult {
     Ok,
     Missing,   // no entry of that name
@@ -64,8 +66,9 @@ inline bool ReadWholeFile(std::string_view path, size_t max_size, std::vector<ui
 ReadResult ReadSystemFile(const std::string& system_path, size_t max_size, std::vector<uint8_t>* out,
                           FileIdentity* identity = nullptr);
 
-// The identity of the file the path names, by the rules of ReadFile, without reading it.
-ReadResult IdentifyFile(std::string_view path, FileIdentity* identity);
+// The identity of the file the path names, by the rules of ReadFile, without reading it; what
+// resolving the path read is added to *reads.
+ReadResult IdentifyFile(std::string_view path, FileIdentity* identity, PathReads* reads = nullptr);
 
 // The identity of an open descriptor's file; false when it is no regular file.
 bool IdentifyOpenFile(int fd, FileIdentity* identity);

@@ -192,20 +192,31 @@ FontBytes SystemBytes(const std::string& path, std::string* error) {
     return bytes;
 }
 
+// Whether the file, as it is, has been registered already (under the files' lock).
+bool HoldsFile(const FontFiles& files, const FileIdentity& identity) {
+    for (const RegisteredFile& file : files.files)
+        if (file.identity == identity) return true;
+    return false;
+}
+
 }  // namespace
 
 void BeginReadingFontConfiguration() { FontConfiguration(); }
 
 bool RegisterFontFile(const std::string& path) {
     if (!FontConfigurationRead()) return false;
-    std::vector<uint8_t> bytes;
-    FileIdentity identity;
-    if (ReadFile(path, kMaxFontFileBytes, &bytes, &identity) != ReadResult::Ok) return false;
+    // The same file again, unchanged: its faces are there already, and it is not read again.
     FontFiles& files = Files();
+    FileIdentity identity;
+    if (IdentifyFile(path, &identity) != ReadResult::Ok) return false;
+    {
+        std::lock_guard<std::mutex> lock(files.mutex);
+        if (HoldsFile(files, identity)) return true;
+    }
+    std::vector<uint8_t> bytes;
+    if (ReadFile(path, kMaxFontFileBytes, &bytes, &identity) != ReadResult::Ok) return false;
     std::lock_guard<std::mutex> lock(files.mutex);
-    // The same file again, unchanged: its faces are there already.
-    for (const RegisteredFile& file : files.files)
-        if (file.identity == identity) return true;
+    if (HoldsFile(files, identity)) return true;
     if (!files.registered) return false;
     RegisteredFile file{identity, RegisteredName(files.files.size() + 1, SystemPath(path)),
                         std::make_shared<const std::vector<uint8_t>>(std::move(bytes))};

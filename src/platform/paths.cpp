@@ -49,10 +49,11 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 }
 
 // The entry of a directory (system spelling) whose name equals `name` without case, or empty.
-std::string FindEntryNoCase(const std::string& dir, const std::string& name) {
+std::string FindEntryNoCase(const std::string& dir, const std::string& name, PathReads* reads) {
     const int fd = OpenDirectoryFd(dir);
     if (fd < 0) return {};
-    std::string found = FindEntryNoCaseAt(fd, name);
+    if (reads) ++reads->directories;
+    std::string found = FindEntryNoCaseAt(fd, name, reads ? &reads->entries : nullptr);
     ::close(fd);
     return found;
 }
@@ -104,7 +105,7 @@ bool ChangeDirectory(std::string_view path) {
     return changed;
 }
 
-std::string SystemPath(std::string_view path) {
+std::string SystemPath(std::string_view path, PathReads* reads) {
     std::string native = SystemSpelling(path);
     if (native.empty() || Exists(native)) return native;
 
@@ -117,7 +118,7 @@ std::string SystemPath(std::string_view path) {
         if (part == "." || part == ".." || Exists(candidate)) {
             resolved = candidate;
         } else {
-            std::string match = FindEntryNoCase(resolved, part);
+            std::string match = FindEntryNoCase(resolved, part, reads);
             if (match.empty()) {
                 // Nothing of that name: keep the rest as written.
                 for (size_t j = i; j < parts.size(); ++j) {
@@ -135,6 +136,7 @@ std::string SystemPath(std::string_view path) {
 }
 
 std::string ResolvePath(std::string_view path) { return Utf8ToWindows1252(SystemPath(path)); }
+
 
 bool PathExists(std::string_view path) { return ContainedEntryExists(SystemPath(path)); }
 

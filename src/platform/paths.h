@@ -24,8 +24,14 @@ bool ChangeDirectory(std::string_view path);
 // about to be created lands in the existing directory of another case).
 std::string ResolvePath(std::string_view path);
 // The same in the system's own spelling, for handing to the system or to a library that opens
-// the file itself.
-std::string SystemPath(std::string_view path);
+// the file itself. The directories read to match components without case, and their entries,
+// are added to *reads: that is what resolving a path costs beside a few system calls.
+struct PathReads {
+    size_t directories = 0;
+    size_t entries = 0;
+};
+std::string SystemPath(std::string_view path, PathReads* reads = nullptr);
+
 
 // Whether the path names an existing entry, after resolution.
 bool PathExists(std::string_view path);

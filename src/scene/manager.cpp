@@ -1,11 +1,15 @@
 #include "scene/manager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "platform/file_reader.h"
 #include "platform/paths.h"
+#include "script/script_charge.h"
 #include "shell/app_context.h"
 #include "shell/file_helpers.h"
 #include "shell/log.h"
@@ -54,17 +58,63 @@ void CManager::LogWrongClass(int32_t id) const {
     LogError("Resource %d is not of the kind asked for.", id);
 }
 
+namespace {
+
+// A name as it is compared: cut as a resource keeps it, without case.
+std::string FoldedName(const char* name) {
+    std::string folded(name, strnlen(name, CResource::kMaxName));
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return folded;
+}
+
+// The file a resource of this name opens, as the reader knows it (every name of one file gives
+// one), in text; empty when it opens none. The name is taken under the working directory (a
+// mod's), else under the game's, as the loaders resolve it (ResolveDataFile). Following a path
+// on the file system, with the directories read to match its case, is work done for the script
+// that named it.
+std::string FileOfName(const std::string& name) {
+    platform::PathReads reads;
+    platform::FileIdentity identity;
+    bool found = platform::IdentifyFile(name, &identity, &reads) == platform::ReadResult::Ok;
+    if (!found)
+        found = platform::IdentifyFile(std::string(GetExeDirCached()) + name, &identity, &reads) ==
+                platform::ReadResult::Ok;
+    ScriptChargeWork(kScriptOpsPerFileIdentified + int64_t(reads.directories) * kScriptOpsPerDirectoryRead +
+                     int64_t(reads.entries) * kScriptOpsPerEntryRead);
+    if (!found) return {};
+    return std::to_string(identity.file.device) + ":" + std::to_string(identity.file.inode);
+}
+
+}  // namespace
+
+size_t CManager::KeyHash::operator()(const Key& key) const {
+    return std::hash<std::string>()(key.text) ^ (size_t(uint32_t(key.type)) * 0x9E3779B97F4A7C15ull);
+}
+
+int32_t CManager::FindByKeys(int32_t type, const char* name, std::string* file, bool* file_looked_for) const {
+    auto it = m_by_name.find(Key{type, FoldedName(name)});
+    if (it != m_by_name.end()) return it->second.front();
+    *file = FileOfName(std::string(name, strnlen(name, CResource::kMaxName)));
+    *file_looked_for = true;
+    if (file->empty()) return 0;
+    it = m_by_file.find(Key{type, *file});
+    return it == m_by_file.end() ? 0 : it->second.front();
+}
+
 int32_t CManager::FindByTypeAndName(int32_t type, const char* name) const {
-    if (!name) return 0;
-    for (const auto& [id, resource] : m_resources)
-        if (resource->i_type == type && platform::EqualNoCase(resource->GetName(), name)) return id;
-    return 0;
+    if (!name || !name[0]) return 0;
+    std::string file;
+    bool file_looked_for = false;
+    return FindByKeys(type, name, &file, &file_looked_for);
 }
 
 int32_t CManager::GetResource(int32_t type, const char* name) {
     if (!name) name = "";
+    std::string file;
+    bool file_looked_for = false;
     if (name[0]) {
-        if (int32_t id = FindByTypeAndName(type, name)) {
+        if (int32_t id = FindByKeys(type, name, &file, &file_looked_for)) {
             Find(id)->AddRef();
             return id;
         }
@@ -77,8 +127,48 @@ int32_t CManager::GetResource(int32_t type, const char* name) {
     resource->i_type = type;
     resource->b_dynamic = 1;
     resource->AddRef();
-    m_resources[id] = std::move(resource);
+    Enter(id, std::move(resource), file_looked_for ? &file : nullptr);
     return id;
+}
+
+namespace {
+
+void AddId(std::vector<int32_t>* ids, int32_t id) { ids->insert(std::lower_bound(ids->begin(), ids->end(), id), id); }
+
+}  // namespace
+
+void CManager::Enter(int32_t id, std::unique_ptr<CResource> resource, const std::string* file) {
+    auto it = m_resources.find(id);
+    if (it != m_resources.end()) {
+        LogError("Resource %s is overwriting resource %s!", resource->GetName(), it->second->GetName());
+        Forget(id, *it->second);
+        m_displaced.push_back(std::move(it->second));
+    }
+    const char* name = resource->GetName();
+    if (name[0]) {
+        AddId(&m_by_name[Key{resource->i_type, FoldedName(name)}], id);
+        const std::string found = file ? *file : FileOfName(name);
+        if (!found.empty()) {
+            AddId(&m_by_file[Key{resource->i_type, found}], id);
+            m_file_of[id] = found;
+        }
+    }
+    m_resources[id] = std::move(resource);
+}
+
+void CManager::Forget(int32_t id, const CResource& resource) {
+    auto drop = [id](Lookup& lookup, const Key& key) {
+        auto it = lookup.find(key);
+        if (it == lookup.end()) return;
+        std::vector<int32_t>& ids = it->second;
+        ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+        if (ids.empty()) lookup.erase(it);
+    };
+    if (resource.GetName()[0]) drop(m_by_name, Key{resource.i_type, FoldedName(resource.GetName())});
+    auto file = m_file_of.find(id);
+    if (file == m_file_of.end()) return;
+    drop(m_by_file, Key{resource.i_type, file->second});
+    m_file_of.erase(file);
 }
 
 int32_t CManager::Release(int32_t id) {
@@ -108,6 +198,7 @@ bool CManager::DropUnreferenced(int32_t id) {
 
 void CManager::Delete(std::map<int32_t, std::unique_ptr<CResource>>::iterator it) {
     // Out of the map before it is deleted: its destructor may release resources it holds.
+    Forget(it->first, *it->second);
     std::unique_ptr<CResource> gone = std::move(it->second);
     m_resources.erase(it);
     gone.reset();
@@ -142,16 +233,15 @@ void CManager::Reserve(int32_t id, int32_t type, int32_t param, const char* name
     }
     std::unique_ptr<CResource> resource = CreateResourceOfType(type);
     if (!resource) return;
-    auto it = m_resources.find(id);
-    if (it != m_resources.end()) {
-        LogError("Resource %s is overwriting resource %s!", name, it->second->GetName());
-        m_displaced.push_back(std::move(it->second));
-    }
     resource->SetName(name);
     resource->i_type = type;
     resource->i_created_step = g_app.i_step_count;
     resource->i_param = param;
-    m_resources[id] = std::move(resource);
+    Enter(id, std::move(resource), nullptr);
+}
+
+void CManager::AddResource(int32_t id, std::unique_ptr<CResource> resource) {
+    if (resource) Enter(id, std::move(resource), nullptr);
 }
 
 namespace {
@@ -257,6 +347,9 @@ void CManager::KeepSpareTexture(platform::TexturePtr texture) {
 void CManager::DeleteAllResources() {
     b_unloading = 1;
     while (!m_resources.empty()) Delete(m_resources.begin());
+    m_by_name.clear();
+    m_by_file.clear();
+    m_file_of.clear();
     m_displaced.clear();
     m_spare_textures.clear();
     b_unloading = 0;

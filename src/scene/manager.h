@@ -1,10 +1,14 @@
 #pragma once
-// The resource manager: resources are shared by type and name (names without case), counted by
-// references and deleted when the last goes. Reserved ids (below 10001) come from the resource
-// list "data\textures.txt"; ids given on demand start at 10001 and are never reused.
+// The resource manager: resources are shared by type and by the file they open, counted by
+// references and deleted when the last goes. A name is found as written (without case) or as
+// another spelling of the same file ("texture\.\a.png", "texture/a.png"); a name that opens
+// no file is found only as written. Reserved ids (below 10001) come from the resource list
+// "data\textures.txt"; ids given on demand start at 10001 and are never reused.
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/device.h"
@@ -40,9 +44,14 @@ public:
     // failed), false when it was loaded already or the id is unknown.
     bool EnsureLoaded(int32_t id);
     bool Exists(int32_t id) const;
+    // The resource of the type under that name or of the file the name opens (the lowest id when
+    // several are), 0 when none: the file is found for a script that asked, which pays for it.
     int32_t FindByTypeAndName(int32_t type, const char* name) const;
     // An unloaded, unreferenced resource under a fixed id below 10001 (others are refused).
     void Reserve(int32_t id, int32_t type, int32_t param, const char* name);
+    // A resource object made elsewhere (its type and name set) under a fixed id, found by its
+    // name and file as any other; what held the id before is displaced as by Reserve.
+    void AddResource(int32_t id, std::unique_ptr<CResource> resource);
     bool LoadResourceList(const char* path);
     void UnloadReservedOfType(int32_t type);
     void ListResources();
@@ -69,12 +78,38 @@ public:
     }
 
     int32_t i_next_id = kFirstDynamicId - 1;
+    // Every resource by id; entries come and go only through the functions above, which keep
+    // the lookups by name and by file with them.
     std::map<int32_t, std::unique_ptr<CResource>> m_resources;
     uint8_t b_unloading = 0;
 
 private:
+    // A type and a name folded to lower case, or a type and a file (FileOfName).
+    struct Key {
+        int32_t type;
+        std::string text;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const;
+    };
+    // The ids under each key, in ascending order (the first is the one found).
+    using Lookup = std::unordered_map<Key, std::vector<int32_t>, KeyHash>;
+
     void LogWrongClass(int32_t id) const;
     void Delete(std::map<int32_t, std::unique_ptr<CResource>>::iterator it);
+    // The resource under the key of the name, else under the file the name opens; that file
+    // (empty when it opens none) in *file when it was looked for.
+    int32_t FindByKeys(int32_t type, const char* name, std::string* file, bool* file_looked_for) const;
+    // Enters a resource in m_resources and in the lookups, under its name and the file it opens
+    // (found here when not given); what held the id before goes to m_displaced.
+    void Enter(int32_t id, std::unique_ptr<CResource> resource, const std::string* file);
+    void Forget(int32_t id, const CResource& resource);
+
+    Lookup m_by_name;
+    Lookup m_by_file;
+    // The file each resource was entered under.
+    std::unordered_map<int32_t, std::string> m_file_of;
     // Objects whose id a later Reserve took over; their holders may still cache them, so they
     // live (and follow the device events) until the manager goes.
     std::vector<std::unique_ptr<CResource>> m_displaced;

@@ -185,13 +185,12 @@ void CResourceSprite::DrawScreenQuad(const platform::Matrix& matrix, int32_t cen
         v[1].x = v[2].x = left + (right - left) * fraction;
         v[1].u = v[2].u = fraction;
     }
-    // The picture's matrix places and sizes it on the screen; its depth stays where it is drawn,
-    // in front of the scene. Scaled with the rest, a picture blown up to cover the screen (the
-    // quit question's shade) would lie beyond the far plane and not be drawn at all.
+    // The picture's matrix places and sizes it on the screen, its depth with the rest: a picture
+    // blown up to cover the screen has its depth put back before the far plane by its place.
     for (ScreenVertex& vertex : v) {
         platform::Vector3 p(vertex.x, vertex.y, vertex.z);
         p = platform::Vec3TransformCoord(p, matrix);
-        vertex.x = p.x, vertex.y = p.y;
+        vertex.x = p.x, vertex.y = p.y, vertex.z = p.z;
     }
     device->SetTextureStageState(0, TextureStageState::MinFilter, platform::TextureFilter::Point);
     device->SetTextureStageState(0, TextureStageState::MagFilter, platform::TextureFilter::Point);

@@ -59,12 +59,12 @@ void CResourceTex::OnDeviceCreated() {
         std::string reason;
         const platform::Result result = LoadFile(device, path.c_str(), &texture, &reason);
         if (platform::Failed(result) || !texture) {
-            // A file refused for what it holds says why on the same line.
-            if (!reason.empty() && result == platform::Result::InvalidData) reason.insert(0, ": ");
-            else reason.clear();
-            log_once.Error(i_mip_levels == 1 ? " (MM1) CResourceTex: Unable to load texture %s. (%s)%s"
-                                             : "CResourceTex: Unable to load texture %s. (%s)%s",
-                           path.c_str(), platform::ResultName(result), reason.c_str());
+            log_once.Error(i_mip_levels == 1 ? " (MM1) CResourceTex: Unable to load texture %s. (%s)"
+                                             : "CResourceTex: Unable to load texture %s. (%s)",
+                           path.c_str(), platform::ResultName(result));
+            // A file refused for what it holds says why, on a line of its own.
+            if (!reason.empty() && result == platform::Result::InvalidData)
+                log_once.Error("The texture %s was refused: %s.", path.c_str(), reason.c_str());
             return;
         }
         p_resource = texture;
@@ -91,9 +91,14 @@ platform::Result CResourceTex::LoadFile(platform::Device* device, const char* pa
     const platform::Result result = platform::CreateTextureFromFile(*device, path, options, texture, &info, reason);
     if (platform::Succeeded(result)) {
         // Decoding, converting, filtering the smaller levels and uploading is work done for the
-        // script that wanted the texture (if one did): a third more for the levels below.
-        const uint64_t texels = uint64_t(info.width) * info.height * (info.depth ? info.depth : 1);
-        ScriptChargeTexels(info.mip_levels > 1 ? texels + texels / 3 : texels);
+        // script that wanted the texture (if one did): the file's texels or the texture's, when
+        // it was made larger, and a third more for the levels made below (which a file of one
+        // level does not say it has).
+        platform::SurfaceDesc top;
+        (*texture)->GetLevelDesc(0, &top);
+        const uint64_t texels = std::max(uint64_t(info.width) * info.height * (info.depth ? info.depth : 1),
+                                         uint64_t(top.width) * top.height);
+        ScriptChargeTexels((*texture)->GetLevelCount() > 1 ? texels + texels / 3 : texels);
         if (!TakeAccount(texels, (*texture)->GetLevelCount())) {
             texture->reset();
             return platform::Result::OutOfMemory;
@@ -187,9 +192,7 @@ bool PackColour(Format format, uint32_t argb, uint32_t* texel, uint32_t* bytes) 
 
 }  // namespace
 
-bool CResourceTex::FillColour(uint32_t colour) { return FillRect(colour, platform::Rect{0, 0, INT32_MAX, INT32_MAX}); }
-
-bool CResourceTex::FillRect(uint32_t colour, const platform::Rect& rect) {
+bool CResourceTex::FillColour(uint32_t colour) {
     if (!p_resource) {
         LogError("Can't do fill with color, texture resource %s not initted.", GetName());
         return false;
@@ -207,14 +210,9 @@ bool CResourceTex::FillRect(uint32_t colour, const platform::Rect& rect) {
     }
     // One row is filled texel by texel and copied to the others: a sky or a text box is a
     // million texels, filled while a zone loads.
-    const int64_t left = std::max<int64_t>(rect.left, 0), top = std::max<int64_t>(rect.top, 0);
-    const int64_t right = std::min<int64_t>(rect.right, desc.width), bottom = std::min<int64_t>(rect.bottom, desc.height);
-    if (left < right && top < bottom) {
-        uint8_t* first = locked.bits + size_t(top) * size_t(locked.pitch) + size_t(left) * bytes;
-        for (int64_t x = 0; x < right - left; ++x) memcpy(first + size_t(x) * bytes, &texel, bytes);
-        for (int64_t y = top + 1; y < bottom; ++y)
-            memcpy(locked.bits + size_t(y) * size_t(locked.pitch) + size_t(left) * bytes, first, size_t(right - left) * bytes);
-    }
+    for (uint32_t x = 0; x < desc.width; ++x) memcpy(locked.bits + size_t(x) * bytes, &texel, bytes);
+    for (uint32_t y = 1; y < desc.height; ++y)
+        memcpy(locked.bits + size_t(y) * size_t(locked.pitch), locked.bits, size_t(desc.width) * bytes);
     p_resource->UnlockRect(0);
     return true;
 }

@@ -41,8 +41,6 @@ public:
     bool AlphaAtPixel(int32_t x, int32_t y);
     // Clears level 0 to the colour; false when nothing was drawn.
     bool FillColour(uint32_t colour);
-    // Sets the texels of the rectangle (texture pixels, cut to the texture) to the colour.
-    bool FillRect(uint32_t colour, const platform::Rect& rect);
     // Draws the text with a font slot into the rectangle, given in the source image's pixels
     // (right or bottom 0: up to the edge); false when nothing was drawn.
     bool RenderText(int32_t font, const platform::Rect& rect, const char16_t* text);

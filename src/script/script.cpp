@@ -99,10 +99,21 @@ bool CScript::RunWaiting() {
     // has work left for it, and is owed otherwise.
     if (g_script_engine_self) {
         g_script_engine_self->StartRun(this, OwedRun{i_wait_function, i_wait_op, false});
-    } else if (CScriptFunction* function = GetFunction(i_wait_function)) {
-        function->Run(this, nullptr, i_wait_op);
+    } else {
+        Go(OwedRun{i_wait_function, i_wait_op, false});
     }
     return true;
+}
+
+void CScript::Go(const OwedRun& run) {
+    CScriptFunction* function = GetFunction(run.i_function);
+    if (!function) return;
+    if (run.b_fresh) {
+        CScriptPassVars pass_vars;
+        function->Run(this, &pass_vars, 0);
+    } else {
+        function->Run(this, nullptr, run.i_op);
+    }
 }
 
 bool CScript::RunPendingNow() {

@@ -151,6 +151,8 @@ public:
         bool b_fresh = false;  // a run from op 0 with an empty call record; else a continuation
     };
     std::deque<OwedRun> v_owed;
+    // Runs `run`'s function: from its start with an empty call record, or on from its op.
+    void Go(const OwedRun& run);
     // Where a stop made while owed work is done goes: before what was owed after it.
     size_t u_owed_insert = 0;
     bool b_doing_owed = false;

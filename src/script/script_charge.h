@@ -53,6 +53,12 @@ inline constexpr int64_t kScriptOpsPerTexel = 8;
 void ScriptChargeTexels(uint64_t texels);
 // One lookup of a name in a resource archive (the archive's names are indexed once).
 inline constexpr int64_t kScriptOpsPerArchiveLookup = 500;
+// The file a new resource name opens found and told apart from others (opened, its identity
+// taken), so that one file is one resource; and each directory read, and each of its entries,
+// to match a name written in another case than the file's (bench/resource_bench.cpp).
+inline constexpr int64_t kScriptOpsPerFileIdentified = 6000;
+inline constexpr int64_t kScriptOpsPerDirectoryRead = 10000;
+inline constexpr int64_t kScriptOpsPerEntryRead = 300;
 // One line written to the log: its date and time formatted, and written to the log file and to
 // stderr (its bytes besides, see CScriptAccount::ChargeLine).
 inline constexpr int64_t kScriptOpsPerLogLine = 2000;

@@ -7,6 +7,7 @@ int CScriptCode::AddFunction(const char* name, ScriptHandler handler, CScriptPas
     auto function = std::make_unique<CScriptFunction>();
     ScriptNameFromNarrow(name, function->st_name);
     function->p_handler = handler;
+    if (handler) function->native_name = name;
     function->p_pass_vars.reset(pass_vars);
     function->i_index = int32_t(v_functions.size());
     const int index = function->i_index;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "script/script_function.h"
+#include "script/script_parse_log.h"
 
 class CScriptCode {
 public:
@@ -43,4 +44,6 @@ public:
     };
     std::vector<VarDecl> v_vars;
     size_t u_vars_before = 0;
+    // What the parse logged, said again by each load that runs the code without parsing.
+    ScriptParseLog parse_log;
 };

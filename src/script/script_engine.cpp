@@ -5,6 +5,7 @@
 
 #include "platform/paths.h"
 #include "script/script_parse.h"
+#include "script/script_parse_log.h"
 #include "script/script_step.h"
 #include "script/script_text.h"
 #include "shell/file_helpers.h"
@@ -216,14 +217,7 @@ void CScriptEngine::StartRun(CScript* script, const CScript::OwedRun& run) {
     if (script->i_ops_left > now) script->i_ops_left = now;
     const int32_t index = script->i_index;
     const int64_t left_before = script->i_ops_left;
-    if (CScriptFunction* function = script->GetFunction(run.i_function)) {
-        if (run.b_fresh) {
-            CScriptPassVars pass_vars;
-            function->Run(script, &pass_vars, 0);
-        } else {
-            function->Run(script, nullptr, run.i_op);
-        }
-    }
+    script->Go(run);
     if (FindScript(index) != script) return;  // killed by its own run
     if (payer && FindScript(script->i_payer) == payer) PayBack(payer, left_before - script->i_ops_left);
     FinishIfEnded(script);
@@ -265,14 +259,7 @@ bool CScriptEngine::DoOwedWork(CScript* script) {
         if (script->v_owed.empty()) script->b_owed_refused_said = false;
         script->b_doing_owed = true;
         script->u_owed_insert = 0;
-        if (CScriptFunction* function = script->GetFunction(run.i_function)) {
-            if (run.b_fresh) {
-                CScriptPassVars pass_vars;
-                function->Run(script, &pass_vars, 0);
-            } else {
-                function->Run(script, nullptr, run.i_op);
-            }
-        }
+        script->Go(run);
         if (FindScript(index) != script) return true;  // killed by its own run
         script->b_doing_owed = false;
         // Stopped again, or asked for a run of its own: it goes on after the others.
@@ -571,6 +558,7 @@ bool CScriptEngine::RunCachedCode(CScript& script, const std::string& source, co
     const CScriptCode& shared = *script.p_code;
     for (size_t k = shared.u_vars_before; k < shared.v_vars.size(); ++k)
         script.EnterVar(shared.v_vars[k].st_name, shared.v_vars[k].i_type);
+    shared.parse_log.Repeat(script.st_path);
     return true;
 }
 
@@ -642,17 +630,25 @@ int CScriptEngine::LoadScript(const char* path, int index) {
     // Line by line from the reader: the file is in memory once, as the reader holds it.
     CScriptParse parse;
     if (!StartParse(parse, path, index)) return -1;
-    std::u16string buffer;
-    const char16_t* line = nullptr;
+    ScriptParseLog parse_log;
+    parse_log.st_path = GetScript(index)->st_path;  // as the parse's lines name it
     const uint64_t refusals = account.Refusals(ScriptRow::Variables);
-    while (reader.GetLineW(&line) && line && account.Refusals(ScriptRow::Variables) == refusals)
-        ParseScriptLine(parse, buffer, line);
+    {
+        CScriptParseRecorder recording(&parse_log);
+        std::u16string buffer;
+        const char16_t* line = nullptr;
+        while (reader.GetLineW(&line) && line && account.Refusals(ScriptRow::Variables) == refusals)
+            ParseScriptLine(parse, buffer, line);
+    }
     ++u_files_parsed;
     script = GetScript(index);
     if (!script) return -1;
     // A script that lacks some of its variables would run against others: it is not loaded.
     if (account.Refusals(ScriptRow::Variables) != refusals) return -1;
     CompleteOps(*script->p_code);
-    if (fresh && !parse.b_name_missing) ShareParsedCode(*script, std::move(source), reader, vars_before);
+    if (fresh && !parse.b_name_missing) {
+        script->p_code->parse_log = std::move(parse_log);
+        ShareParsedCode(*script, std::move(source), reader, vars_before);
+    }
     return index;
 }

@@ -116,7 +116,7 @@ void ChargeText(const CScriptVarBase& value) {
 
 }  // namespace
 
-int CScriptFunction::FillCallRecord(CScript& script, const CScriptStep& step, CScriptPassVars& record) {
+inline int CScriptFunction::FillCallRecord(CScript& script, const CScriptStep& step, CScriptPassVars& record) {
     const CScriptVarBase* args = step.op->Args();
     const int count = step.args;
     for (int k = 0; k < count; ++k) {
@@ -146,7 +146,7 @@ int CScriptFunction::FillCallRecord(CScript& script, const CScriptStep& step, CS
 bool CScriptFunction::Run(CScript* script, CScriptFunctionRun* run, CScriptPassVars* pass_vars, int start) {
     if (p_handler) {
         if (pass_vars) {
-            p_handler(pass_vars);
+            RunHandler(*pass_vars, pass_vars->GetParmCount());
         } else {
             CScriptPassVars empty;
             p_handler(&empty);
@@ -156,13 +156,15 @@ bool CScriptFunction::Run(CScript* script, CScriptFunctionRun* run, CScriptPassV
     return RunWritten(script, run ? *run : script->RunOf(i_index), start);
 }
 
+bool CScriptFunction::RefuseTooDeep(const CScript& script) const {
+    LogError("Call of %s in script %s refused: calls nest deeper than %d.", st_name, script.st_path, kMaxCallDepth);
+    return false;
+}
+
 inline bool CScriptFunction::RunWritten(CScript* script, CScriptFunctionRun& run, int start) {
     CScriptEngine* engine = g_script_engine_self;
-    if (engine->i_call_depth >= kMaxCallDepth) [[unlikely]] {
-        LogError("Call of %s in script %s refused: calls nest deeper than %d.", st_name, script->st_path,
-                 kMaxCallDepth);
-        return false;
-    }
+    if (engine->i_call_depth >= kMaxCallDepth) [[unlikely]]
+        return RefuseTooDeep(*script);
     // The budget is the step's: every run of the script in the step spends from it, so that
     // many short runs (a function other scripts call again and again) meet it as one long
     // run does.
@@ -219,14 +221,18 @@ public:
         record_ = pool[size_t(engine->i_records_in_use++)].get();
     }
     ~RecordLease() {
-        record_->ResetFirst(parms_to_reset_);
+        if (native_)
+            record_->ResetAfterNative(parms_filled_);
+        else
+            record_->ResetFirst(parms_filled_);
         --engine_->i_records_in_use;
     }
     // The call filled the leading parameters for `callee`. A native may leave anything in any
     // of them; a function written in a script never touches its record, so after calling one
     // only those filled need clearing.
     void Filled(int parms_filled, const CScriptFunction& callee) {
-        if (!callee.p_handler) parms_to_reset_ = parms_filled;
+        parms_filled_ = parms_filled;
+        native_ = callee.p_handler != nullptr;
     }
     RecordLease(const RecordLease&) = delete;
     RecordLease& operator=(const RecordLease&) = delete;
@@ -235,7 +241,8 @@ public:
 private:
     CScriptEngine* engine_;
     CScriptPassVars* record_;
-    int parms_to_reset_ = kScriptMaxArgs;
+    int parms_filled_ = kScriptMaxArgs;
+    bool native_ = false;
 };
 
 }  // namespace
@@ -274,22 +281,22 @@ bool CScriptFunction::FindCallee(CScript* script, CScriptStep& step) {
     return true;
 }
 
-void CScriptFunction::TakeWaitAsked(CScript* script, const CScriptPassVars& record, int index, bool* stop) {
-    if (record.var_return.i_type == VAR_WAIT) {
-        WaitAsAsked(script, record.var_return.i_value, index + 1);  // a wait holds its ms as an int
-        *stop = true;
-    }
+bool CScriptFunction::TakeWaitAsked(CScript* script, const CScriptPassVars& record, int index) {
+    if (record.var_return.i_type != VAR_WAIT) return false;
+    WaitAsAsked(script, record.var_return.i_value, index + 1);  // a wait holds its ms as an int
+    return true;
 }
 
-void CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step, int index, bool* stop) {
+bool CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step, int index) {
     CScript* callee_script = nullptr;
     CScriptFunction* callee = Callee(*step.op, script, &callee_script);
-    if (!callee) return;
+    if (!callee) return false;
     CallWork work(script);
     CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, step, record), *callee);
+    const int parms_filled = FillCallRecord(*script, step, record);
+    lease.Filled(parms_filled, *callee);
     CScriptFunctionRun* run = nullptr;
     if (callee_script == script && !callee->p_handler) {
         run = &script->RunOf(callee->i_index);
@@ -299,31 +306,45 @@ void CScriptFunction::RunCallStatement(CScript* script, const CScriptStep& step,
     record.i_script = script->i_index;
     if (callee->p_handler) {
         // A native straight from here, as Run would call it: most calls that wait are to one.
-        CallNative(*callee, record, site);
+        CallNative(*callee, record, parms_filled, site);
     } else if (callee->Run(callee_script, run, &record, 0)) {
-        *stop = true;
-        return;
+        return true;
     }
-    TakeWaitAsked(script, record, index, stop);
+    return TakeWaitAsked(script, record, index);
 }
 
-void CScriptFunction::RunOwnCall(CScript* script, const CScriptStep& step, int index, bool* stop) {
+void CScriptFunction::WorkOutArguments(CScript* script, const CScriptStep& step) {
+    RecordLease lease(g_script_engine_self);
+    lease.Filled(FillCallRecord(*script, step, lease.record()), *step.callee);
+}
+
+bool CScriptFunction::RunOwnCall(CScript* script, const CScriptStep& step, int index) {
     CScriptEngine* engine = g_script_engine_self;
     CallWork work(script);
     CScriptLineSite site(engine, script->st_path, LineOf(index));
-    // The callee never reads its record, and leaves it as it was: one is filled only for what
-    // working out the arguments does (text expanded and charged, the errors of a bad one).
-    if (step.args) {
-        RecordLease lease(engine);
-        lease.Filled(FillCallRecord(*script, step, lease.record()), *step.callee);
-    }
+    if (step.args) WorkOutArguments(script, step);
     CScriptFunctionRun& run = *step.callee_run;
     run.i_return_function = i_index;
     run.i_return_op = index + 1;
-    if (step.callee->RunWritten(script, run, 0)) *stop = true;
+    return step.callee->RunForOwnCaller(script, run);
 }
 
-void CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, int index, bool* stop) {
+inline bool CScriptFunction::RunForOwnCaller(CScript* script, CScriptFunctionRun& run) {
+    CScriptEngine* engine = g_script_engine_self;
+    if (engine->i_call_depth >= kMaxCallDepth) [[unlikely]]
+        return RefuseTooDeep(*script);
+    if (script->u_budget_step != engine->u_step) engine->GiveStepShare(script);
+    ++engine->i_call_depth;
+    ++script->i_run_depth;
+    const bool waited = RunOps(script, run, 0);
+    --engine->i_call_depth;
+    --script->i_run_depth;
+    return waited;
+}
+
+template <typename Done>
+inline void CScriptFunction::CallStepNative(CScript* script, const CScriptStep& step, int index, int32_t caller,
+                                            Done done) {
     CScriptEngine* engine = g_script_engine_self;
     // A native of another script is called while that script is there.
     if (step.op->i_callee_script != kScriptSelf && !engine->FindScript(step.op->i_callee_script)) return;
@@ -331,10 +352,18 @@ void CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, in
     CScriptLineSite site(engine, script->st_path, LineOf(index));
     RecordLease lease(engine);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, step, record), *step.callee);
-    record.i_script = script->i_index;
-    CallNative(*step.callee, record, site);
-    TakeWaitAsked(script, record, index, stop);
+    const int parms_filled = FillCallRecord(*script, step, record);
+    lease.Filled(parms_filled, *step.callee);
+    record.i_script = caller;
+    // A refused call has no result: nothing waits, and an assignment's target keeps its value.
+    if (CallNative(*step.callee, record, parms_filled, site)) done(record);
+}
+
+bool CScriptFunction::RunNativeCall(CScript* script, const CScriptStep& step, int index) {
+    bool stop = false;
+    CallStepNative(script, step, index, script->i_index,
+                   [&](const CScriptPassVars& record) { stop = TakeWaitAsked(script, record, index); });
+    return stop;
 }
 
 void CScriptFunction::WaitAsAsked(CScript* script, int ms, int index) {
@@ -377,10 +406,18 @@ inline bool CScriptFunction::WaitFromOp(CScript* script, const CScriptOp& op, in
     return true;
 }
 
-void CScriptFunction::CallNative(const CScriptFunction& callee, CScriptPassVars& record, CScriptLineSite& site) {
+inline bool CScriptFunction::RunHandler(CScriptPassVars& record, int parms) const {
+    if (!NativeParmsFinite(record, parms, native_name.c_str())) return false;
+    p_handler(&record);
+    return true;
+}
+
+bool CScriptFunction::CallNative(const CScriptFunction& callee, CScriptPassVars& record, int parms_filled,
+                                 CScriptLineSite& site) {
     site.b_placing = callee.p_handler != func_LogError;
-    callee.p_handler(&record);
+    const bool ran = callee.RunHandler(record, parms_filled);
     site.b_placing = true;
+    return ran;
 }
 
 int32_t CScriptFunction::LineOf(int index) const {
@@ -421,7 +458,7 @@ void CScriptFunction::ReportUnhandled(const CScript& script, const CScriptOp& op
     LogError("Unhandled OP of %d.", op.i_op);
 }
 
-void CScriptFunction::AssignResult(CScript* script, const CScriptStep& step, const CScriptPassVars& record) {
+inline void CScriptFunction::AssignResult(CScript* script, const CScriptStep& step, const CScriptPassVars& record) {
     ChargeText(record.var_return);
     const int code = step.op->i_op;
     // The target the step decoded, unless that is a reference the general lookup follows.
@@ -443,24 +480,21 @@ void CScriptFunction::RunAssignCall(CScript* script, const CScriptStep& step, in
     CScriptLineSite site(g_script_engine_self, script->st_path, LineOf(index));
     RecordLease lease(g_script_engine_self);
     CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, step, record), *callee);
-    if (callee->p_handler)
-        CallNative(*callee, record, site);
-    else
+    const int parms_filled = FillCallRecord(*script, step, record);
+    lease.Filled(parms_filled, *callee);
+    if (callee->p_handler) {
+        // A refused call has no result, and its target keeps its value.
+        if (!CallNative(*callee, record, parms_filled, site)) return;
+    } else {
         callee->Run(callee_script, &record, 0);
+    }
     AssignResult(script, step, record);
 }
 
 void CScriptFunction::RunAssignNative(CScript* script, const CScriptStep& step, int index) {
-    CScriptEngine* engine = g_script_engine_self;
-    if (step.op->i_callee_script != kScriptSelf && !engine->FindScript(step.op->i_callee_script)) return;
-    CallWork work(script);
-    CScriptLineSite site(engine, script->st_path, LineOf(index));
-    RecordLease lease(engine);
-    CScriptPassVars& record = lease.record();
-    lease.Filled(FillCallRecord(*script, step, record), *step.callee);
-    CallNative(*step.callee, record, site);
-    AssignResult(script, step, record);
+    // An assignment's record names no calling script, as a fresh record does not.
+    CallStepNative(script, step, index, -1,
+                   [&](const CScriptPassVars& record) { AssignResult(script, step, record); });
 }
 
 namespace {
@@ -591,24 +625,15 @@ call_wait:
     // result would have it, without a call record.
     if (WaitFromOp(script, *step->op, i)) return true;
     // Any other argument: the call itself.
-call_found: {
-    bool stop = false;
-    RunCallStatement(script, *step, i, &stop);
-    if (stop) return true;
+call_found:
+    if (RunCallStatement(script, *step, i)) return true;
     goto called;
-}
-call_own: {
-    bool stop = false;
-    RunOwnCall(script, *step, i, &stop);
-    if (stop) return true;
+call_own:
+    if (RunOwnCall(script, *step, i)) return true;
     goto called;
-}
-call_native: {
-    bool stop = false;
-    RunNativeCall(script, *step, i, &stop);
-    if (stop) return true;
+call_native:
+    if (RunNativeCall(script, *step, i)) return true;
     goto called;
-}
 assign_call:
     if (FindCallee(script, *step)) PELLOVAR_NEXT_STEP();
     // Nothing to call (yet): the general assignment, which finds nothing either.

@@ -1,7 +1,10 @@
 #include "script/script_native.h"
 
+#include <cmath>
+
 #include "script/script.h"
 #include "script/script_text.h"
+#include "shell/log.h"
 
 int RegisterNative(CScript* script, const char* name, ScriptHandler handler, std::initializer_list<int> parms,
                    int result) {
@@ -15,6 +18,14 @@ int RegisterNative(CScript* script, const char* name, ScriptHandler handler, std
     pass_vars->var_return.SetType(result);
     pass_vars->i_script = -1;
     return script->AddFunction(name, handler, pass_vars);
+}
+
+bool NativeParmFinite(const CScriptVarBase& value, int k, const char* function_name) {
+    const float* v = value.i_type == VAR_VECTOR3 ? value.GetVector() : nullptr;
+    const bool finite = v ? std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2])
+                          : value.i_type != VAR_FLOAT || std::isfinite(value.GetFloat());
+    if (!finite) LogError("%s> parm %d is not a finite number; nothing is changed.", function_name, k + 1);
+    return finite;
 }
 
 std::string NarrowParm(const CScriptVarBase& value) {

@@ -22,6 +22,16 @@ struct CScriptPassVars {
         i_script = -1;
     }
 
+    // The same after a native, which may leave anything in any of its values: once those
+    // filled are cleared, the parameters, which natives seldom write, are looked at together,
+    // and cleared only when one of them holds something.
+    void ResetAfterNative(int filled) {
+        ResetFirst(filled);
+        uint32_t written = 0;
+        for (const CScriptVarBase& v : var) written |= uint32_t(v.i_type) | uint32_t(v.i_value);
+        if (written) ResetFirst(9);
+    }
+
     // A call's values are never references (arguments are resolved), so the number is all a
     // value keeps across a type change.
     static void ResetValue(CScriptVarBase& v) {

@@ -71,7 +71,7 @@ void func_EntReplaceTexture(CScriptPassVars* pv) {
 
 void func_EntSetUniformScale(CScriptPassVars* pv) {
     CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntSetUniformScale");
-    if (!visual || !ParmsFiniteForCall(pv, "EntSetUniformScale")) return;
+    if (!visual) return;
     const float scale = pv->var[1].GetFloat();
     if (auto* item = dynamic_cast<CEntItem*>(visual))
         item->SetUniformScale(scale);
@@ -81,7 +81,7 @@ void func_EntSetUniformScale(CScriptPassVars* pv) {
 
 void func_EntSetScale(CScriptPassVars* pv) {
     auto* item = FindThingOfClassForCall<CEntItem>(pv, "EntSetScale");
-    if (!item || !ParmsFiniteForCall(pv, "EntSetScale")) return;
+    if (!item) return;
     const float* v = pv->var[1].GetVector();
     item->SetScale(v[0], v[1], v[2]);
 }

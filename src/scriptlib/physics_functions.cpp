@@ -11,12 +11,7 @@
 
 namespace {
 
-// Every physics value moves the thing at the next step: one that is not finite would make its
-// position NaN for good, so such a call changes nothing.
-CEnt* FindEnt(CScriptPassVars* pv, const char* function_name) {
-    CEnt* ent = FindThingOfClassForCall<CEnt>(pv, function_name);
-    return ent && ParmsFiniteForCall(pv, function_name) ? ent : nullptr;
-}
+CEnt* FindEnt(CScriptPassVars* pv, const char* function_name) { return FindThingOfClassForCall<CEnt>(pv, function_name); }
 
 }  // namespace
 

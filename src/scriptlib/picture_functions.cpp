@@ -87,7 +87,8 @@ void func_EntMeterMod(CScriptPassVars* pv) {
 }
 
 void func_EntMeterSet(CScriptPassVars* pv) {
-    if (auto* meter = FindThingOfClassForCall<CPicMeter>(pv, "EntMeterSet")) meter->SetTarget(pv->var[1].GetFloat());
+    // Only the target: the bar moves to it over the following frames.
+    if (auto* meter = FindThingOfClassForCall<CPicMeter>(pv, "EntMeterSet")) meter->f_target = pv->var[1].GetFloat();
 }
 
 void func_EntMeterGet(CScriptPassVars* pv) {

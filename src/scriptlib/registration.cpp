@@ -82,30 +82,6 @@ CThing* FindThingForCall(CScriptPassVars* pv, const char* function_name) {
     return thing;
 }
 
-bool ParmsFiniteForCall(CScriptPassVars* pv, const char* function_name) {
-    const ScriptFunctionInfo* info = FindScriptFunctionInfo(function_name);
-    if (!info) return true;
-    for (int p = 0; p < info->parm_count && p < 9; ++p) {
-        int count = 0;
-        const float* values = nullptr;
-        float single = 0;
-        if (info->parms[p] == VAR_FLOAT) {
-            single = pv->var[p].GetFloat();
-            values = &single;
-            count = 1;
-        } else if (info->parms[p] == VAR_VECTOR3) {
-            values = pv->var[p].GetVector();
-            count = 3;
-        }
-        for (int k = 0; k < count; ++k) {
-            if (std::isfinite(values[k])) continue;
-            LogError("%s> parm %d is not a finite number; nothing is changed.", function_name, p + 1);
-            return false;
-        }
-    }
-    return true;
-}
-
 void LogBadIdForCall(CScriptPassVars* pv, const char* function_name) {
     const ScriptFunctionInfo* info = FindScriptFunctionInfo(function_name);
     const char* prefix = info && info->bad_id_prefix[0] ? info->bad_id_prefix : function_name;

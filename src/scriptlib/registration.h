@@ -44,11 +44,6 @@ T* FindThingAs(int32_t id) {
 }
 // The function's own message for the call's first parameter, as FindThingForCall logs it.
 void LogBadIdForCall(CScriptPassVars* pv, const char* function_name);
-// Whether every number and vector the call was given (by the function's entry in the index) is
-// finite; otherwise false after one line naming the function. A setter that is refused keeps
-// the thing's old value: a NaN position or heading would stay for good and spread to whatever
-// is measured against it.
-bool ParmsFiniteForCall(CScriptPassVars* pv, const char* function_name);
 // The thing of the call's first parameter when it is of class T; any other thing is refused
 // with the same message as an id that no thing has (the function would otherwise drive it as
 // something it is not).

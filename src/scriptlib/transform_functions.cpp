@@ -52,7 +52,7 @@ void Face(CScriptPassVars* pv, const char* function_name, float extra_turn) {
 
 void func_EntSetPosition(CScriptPassVars* pv) {
     CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntSetPosition");
-    if (!visual || !ParmsFiniteForCall(pv, "EntSetPosition")) return;
+    if (!visual) return;
     const Vector3 position = VectorParm(pv->var[1]);
     // The free camera would otherwise ease back to its old target.
     if (auto* camera = dynamic_cast<CCamera*>(visual)) camera->v_target = position;
@@ -66,7 +66,7 @@ void func_EntGetPosition(CScriptPassVars* pv) {
 
 void func_EntSetTargetPosition(CScriptPassVars* pv) {
     CThing* thing = FindThingForCall(pv, "EntSetTargetPosition");
-    if (!thing || !ParmsFiniteForCall(pv, "EntSetTargetPosition")) return;
+    if (!thing) return;
     auto* camera = dynamic_cast<CCamera*>(thing);
     if (!camera) {
         LogError("EntSetTargetPosition> Don't know how to set this object.");
@@ -77,7 +77,7 @@ void func_EntSetTargetPosition(CScriptPassVars* pv) {
 
 void func_EntSetDirection(CScriptPassVars* pv) {
     CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntSetDirection");
-    if (!visual || !ParmsFiniteForCall(pv, "EntSetDirection")) return;
+    if (!visual) return;
     const float heading = pv->var[1].GetFloat();
     if (auto* camera = dynamic_cast<CCamera*>(visual)) {
         camera->f_direction = heading;
@@ -94,7 +94,7 @@ void func_EntGetDirection(CScriptPassVars* pv) {
 
 void func_EntSetTilt(CScriptPassVars* pv) {
     CVisual* visual = FindThingOfClassForCall<CVisual>(pv, "EntSetTilt");
-    if (!visual || !ParmsFiniteForCall(pv, "EntSetTilt")) return;
+    if (!visual) return;
     const float tilt = pv->var[1].GetFloat();
     if (auto* camera = dynamic_cast<CCamera*>(visual)) {
         camera->f_tilt = tilt;
@@ -105,7 +105,7 @@ void func_EntSetTilt(CScriptPassVars* pv) {
 
 void func_EntSetTargetTilt(CScriptPassVars* pv) {
     CThing* thing = FindThingForCall(pv, "EntSetTargetTilt");
-    if (!thing || !ParmsFiniteForCall(pv, "EntSetTargetTilt")) return;
+    if (!thing) return;
     auto* camera = dynamic_cast<CCamera*>(thing);
     if (!camera) {
         LogError("EntSetTargetTilt> Don't know how to tilt this object.");
@@ -116,7 +116,7 @@ void func_EntSetTargetTilt(CScriptPassVars* pv) {
 
 void func_EntSetTargetDirection(CScriptPassVars* pv) {
     CThing* thing = FindThingForCall(pv, "EntSetTargetDirection");
-    if (!thing || !ParmsFiniteForCall(pv, "EntSetTargetDirection")) return;
+    if (!thing) return;
     const float heading = pv->var[1].GetFloat();
     if (auto* camera = dynamic_cast<CCamera*>(thing)) {
         camera->f_target_heading = heading;
@@ -144,7 +144,6 @@ void func_EntDistance(CScriptPassVars* pv) {
 // A text box or choice list moves with all its pictures; a conversation is neither box nor
 // picture and counts as a bad id.
 void func_EntSetXY(CScriptPassVars* pv) {
-    if (!ParmsFiniteForCall(pv, "EntSetXY")) return;
     const float x = pv->var[1].GetFloat();
     const float y = pv->var[2].GetFloat();
     if (auto* box = FindThingAs<CTextBox>(pv->var[0].GetInt())) {

@@ -130,11 +130,6 @@ void func_IsPositionValid(CScriptPassVars* pv) {
     const int32_t check_blocked = pv->var[2].GetInt();
     CMap* map = g_app.p_map;
     const float x = position[0], z = position[2];
-    // No place in the world is NaN or infinitely far: every comparison with one would be false.
-    if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2])) {
-        SetIntResult(pv, 0);
-        return;
-    }
     if (!platform::EqualNoCase(name, "ALL")) {
         const int sub_zone = map && map->p_sub_manager ? map->p_sub_manager->FindSubZone(name.c_str()) : kNoSubZone;
         if (sub_zone == kNoSubZone) {

@@ -234,6 +234,9 @@ int32_t CD3DApplication::InitDevice() {
     DisplayModeEntry* mode = CurrentMode();
     if (!adapter || !device || !mode) return kShellErrNoCompatibleDevices;
     PrepareWindowForModeChange();
+    // The window's mode is this device's choice, waited for below: a switch still being made is
+    // dropped.
+    b_fullscreen_pending = false;
 
     present_params = PresentParams{};
     present_params.windowed = device->b_windowed_choice;

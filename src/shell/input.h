@@ -87,6 +87,13 @@ public:
     // The binding's index, or -1 when the account refuses it: a key holds a bounded number of
     // bindings to scripts, and so do all keys together (see CScriptAccount).
     int32_t BindKeyToScript(const char* keys, const char* file, int32_t arg);
+    // Who the alias bindings made from now on belong to (0: the game). A mod's bindings are its
+    // own: they end with it, so a key it binds runs once a press each time it runs again, and
+    // never for the start menu or another mod.
+    void SetBindingOwner(int32_t owner) { i_binding_owner = owner; }
+    int32_t BindingOwner() const { return i_binding_owner; }
+    // Ends the alias bindings of that owner (their scripts are killed); the number ended.
+    size_t RemoveBindingsOf(int32_t owner);
     void GetVKKeyString(char* out, const char* vk_name, size_t out_size = kKeyNameSize);
     void ClearBindings();
     void UpdateBindings();
@@ -146,6 +153,7 @@ private:
     bool b_have_keyboard = false;
     bool b_have_mouse = false;
     CAliasScriptHost* p_alias_scripts = nullptr;
+    int32_t i_binding_owner = 0;
 };
 
 // The input object of the game, defined by the game's source unit; CAppContext::p_input

@@ -166,6 +166,7 @@ bool CInput::TakeScriptBinding(const CKeyBinding& binding) {
 int32_t CInput::BindKeyToScript(const char* keys, const char* file, int32_t arg) {
     auto binding = std::make_unique<CKeyBinding>();
     binding->i_arg = arg;
+    binding->i_owner = i_binding_owner;
     binding->ParseKeys(keys);
     if (!TakeScriptBinding(*binding)) return -1;
     binding->b_accounted = ScriptAccount() != nullptr;
@@ -197,6 +198,23 @@ void CInput::ClearBindings() {
     old.swap(bindings);
     for (auto& binding : old) binding->Reset();
     v_keys_full_said.clear();
+}
+
+size_t CInput::RemoveBindingsOf(int32_t owner) {
+    // Taken out of the list first, as ClearBindings does: a reset kills a script.
+    std::vector<std::unique_ptr<CKeyBinding>> ended;
+    std::vector<std::unique_ptr<CKeyBinding>> kept;
+    for (auto& binding : bindings) {
+        const bool ends = binding->i_vk == -1 && binding->i_owner == owner;
+        (ends ? ended : kept).push_back(std::move(binding));
+    }
+    bindings.swap(kept);
+    for (auto& binding : ended) {
+        // A key refused before is said again when it fills again.
+        std::erase(v_keys_full_said, binding->KeyCode());
+        binding->Reset();
+    }
+    return ended.size();
 }
 
 void CInput::UpdateBindings() {

@@ -45,6 +45,8 @@ public:
     bool b_alt = false;
     bool b_control = false;
     int32_t i_arg = -1;
+    // Who made the binding (CInput::SetBindingOwner); 0 the game.
+    int32_t i_owner = 0;
     // Its place in the scripts' account, given back when it is reset.
     bool b_accounted = false;
     // The key with its modifiers, as one number.

@@ -1,9 +1,7 @@
 #include "ui/conversation.h"
 
-#include <algorithm>
 #include <cstdio>
 
-#include "scene/resource_tex.h"
 #include "scene/thing_list.h"
 #include "shell/app_context.h"
 #include "shell/log.h"
@@ -15,15 +13,6 @@ namespace {
 
 constexpr int32_t kDesignWidth = 800, kDesignHeight = 600;
 
-// The dialog's own layout, from its top left corner: its text and its arrows, and the panel
-// its background (interface\textbox.dds) paints, inside the rim.
-constexpr float kTextX = 15, kTextY = 15, kTextWidth = 395, kTextHeight = 168;
-constexpr float kArrowX = 422, kUpArrowY = 114, kDownArrowY = 161, kArrowSize = 32;
-constexpr float kPanelLeft = 7, kPanelTop = 7, kPanelRight = 501, kPanelBottom = 219;
-// Between the portrait and the panel's rim, the text and the arrows; between the two arrows.
-constexpr float kPortraitGap = 8, kArrowSpacing = 4;
-// The narrowest text a portrait leaves.
-constexpr float kMinTextWidth = 120;
 
 template <class T>
 T* FindAs(CThingList* list, int32_t id) {
@@ -79,9 +68,9 @@ void CConversation::CreateDialogBox() {
     i_dialog = box->i_id;
     box->i_font = 1;
     box->i_layer = i_layer;
-    box->Init(512, 256, kTextX, kTextY, kTextWidth, kTextHeight);
+    box->Init(512, 256, 15, 15, 395, 168);
     box->SetBackground("interface\\textbox.dds");
-    AddArrows(box, kArrowX, kUpArrowY, kDownArrowY);
+    AddArrows(box, 422, 114, 161);
     Layout();
 }
 
@@ -109,8 +98,6 @@ int32_t CConversation::SetPic(const char* file) {
     if (!file || !file[0]) {
         if (portrait) portrait->b_kill = 1;
         i_portrait = 0;
-        // The dialog's text and arrows take back the room the portrait had.
-        Layout();
         return 0;
     }
     if (!portrait) {
@@ -138,55 +125,14 @@ int32_t CConversation::SetPic(const char* file) {
     return i_portrait;
 }
 
-PortraitFit FitPortrait(float width, float height) {
-    PortraitFit fit;
-    fit.portrait_x = kPanelRight - kPortraitGap - width;
-    fit.portrait_y = kPanelTop + kPortraitGap;
-    fit.arrow_x = kArrowX;
-    fit.up_arrow_y = kUpArrowY;
-    fit.down_arrow_y = kDownArrowY;
-    float text_right = fit.portrait_x - kPortraitGap;
-    const float under = fit.portrait_y + height + kPortraitGap;
-    const bool covered = width > 0 && kArrowX + kArrowSize + kPortraitGap > fit.portrait_x && kUpArrowY < under;
-    if (covered && under + 2 * kArrowSize + kArrowSpacing <= kPanelBottom) {
-        // Under the portrait, at its middle, as far apart as the panel leaves them.
-        fit.arrow_x = fit.portrait_x + (width - kArrowSize) / 2;
-        fit.up_arrow_y = std::max(kUpArrowY, under);
-        fit.down_arrow_y = std::min(fit.up_arrow_y + (kDownArrowY - kUpArrowY), kPanelBottom - kArrowSize);
-    } else if (covered) {
-        // A portrait too tall for them under it: beside it, and the text ends before them.
-        fit.arrow_x = fit.portrait_x - kPortraitGap - kArrowSize;
-        text_right = fit.arrow_x - kPortraitGap;
-    }
-    fit.text_width = std::clamp(text_right - kTextX, kMinTextWidth, kTextWidth);
-    return fit;
-}
-
 void CConversation::Layout() {
-    CPic* portrait = Portrait();
-    CResourceTex* face = portrait ? portrait->GetSpriteTexture() : nullptr;
-    const PortraitFit fit = face ? FitPortrait(float(face->image_info.width), float(face->image_info.height))
-                                 : FitPortrait(0, 0);
-    const float dialog_x = f_origin[0] + f_dialog_x, dialog_y = f_origin[1] + f_dialog_y;
-    if (portrait) {
-        // In the dialog's top right corner when there is a dialog: a portrait beside the text
-        // never stands out past the panel, nor over the money panel above it.
-        if (Dialog())
-            portrait->SetScreenPos(dialog_x + fit.portrait_x, dialog_y + fit.portrait_y);
-        else
-            portrait->SetScreenPos(f_origin[0] + f_portrait_x, f_origin[1] + f_portrait_y);
+    if (CPic* portrait = Portrait()) {
+        portrait->SetScreenPos(f_origin[0] + f_portrait_x, f_origin[1] + f_portrait_y);
         portrait->SetLayer(i_layer + 1);
     }
     if (CTextBox* dialog = Dialog()) {
-        dialog->v_pos.x = dialog_x;
-        dialog->v_pos.y = dialog_y;
-        if (dialog->f_text_width != fit.text_width) {
-            dialog->f_text_width = fit.text_width;
-            dialog->MarkDirty();
-        }
-        dialog->f_up_x = dialog->f_down_x = fit.arrow_x;
-        dialog->f_up_y = fit.up_arrow_y;
-        dialog->f_down_y = fit.down_arrow_y;
+        dialog->v_pos.x = f_origin[0] + f_dialog_x;
+        dialog->v_pos.y = f_origin[1] + f_dialog_y;
         dialog->UpdateLayout();
     }
     if (CTextChoice* choice = ChoiceList()) {
@@ -197,8 +143,6 @@ void CConversation::Layout() {
 }
 
 void CConversation::Think() {
-    // The portrait goes with its dialog when a question comes over them.
-    if (CPic* portrait = Portrait()) portrait->b_held_out = i_pause_level < g_app.i_pause_level ? 1 : 0;
     if (i_pause_level < g_app.i_pause_level || b_kill) return;
     CTextChoice* choice = ChoiceList();
     if (!choice || !choice->TakeAnswered()) return;

@@ -1,8 +1,7 @@
 #pragma once
 // The panel of a conversation with a character: a portrait, a dialog text box for what the
 // character says and a choice list for the player's answers, at fixed offsets from one origin
-// laid out for 800x600 and re-centred on larger screens; the portrait stands inside the dialog,
-// beside its text. The dialog and the choice list are
+// laid out for 800x600 and re-centred on larger screens. The dialog and the choice list are
 // made on first demand; when the player answers, the dialog text is cleared. The parts are
 // held by thing id.
 #include <cstdint>
@@ -12,16 +11,6 @@
 class CPic;
 class CTextBox;
 class CTextChoice;
-
-// Where a portrait of the given size goes in the dialog, from the dialog's top left corner: in
-// its panel's top right corner, the text narrowed to end before it and the page arrows moved
-// under it when it would cover them. No portrait (0 x 0) leaves the dialog's own layout.
-struct PortraitFit {
-    float portrait_x = 0, portrait_y = 0;
-    float text_width = 0;
-    float arrow_x = 0, up_arrow_y = 0, down_arrow_y = 0;
-};
-PortraitFit FitPortrait(float width, float height);
 
 class CConversation : public CThing {
 public:

@@ -9,7 +9,6 @@
 #include "shell/log.h"
 #include "shell/uni_string.h"
 #include "ui/pic.h"
-#include "ui/text_box.h"
 
 namespace {
 
@@ -47,27 +46,7 @@ void CMessage::Think() {
         DestroyBanner();
         CreateBanner();
     }
-    if (i_state == kHidden) return;
-    const bool box_waits = BoxWaits();
-    CPic* pic = Banner();
-    if (pic) pic->b_held_out = box_waits ? 1 : 0;
-    // One on its way out goes on leaving, unseen; one coming or holding starts again from the top.
-    if (box_waits && i_state != kSlidingOut) {
-        i_state = kSlidingIn;
-        f_y = f_hidden_y;
-        if (pic) pic->SetScreenPos(f_x, f_y);
-        return;
-    }
     UpdateSlide();
-}
-
-bool CMessage::BoxWaits() const {
-    if (!p_list) return false;
-    for (ThingNode* node = p_list->p_first; node; node = node->p_next) {
-        const auto* box = dynamic_cast<const CTextBox*>(node->p_thing);
-        if (box && !box->b_kill && box->script_wait.IsSet()) return true;
-    }
-    return false;
 }
 
 void CMessage::CreateBanner() {

@@ -1,9 +1,9 @@
 #pragma once
 // The message banner "CMESSAGE": a line of outlined text that slides down from above the top of
 // the screen, holds for two seconds and slides back up. A text given while a banner is out sends
-// it away first; the last text given then follows it. While a dialog or a choice list waits for
-// the player, the banner, which rests where the dialogs stand, is out of sight and waits above
-// the screen; it comes down in full once the box is answered.
+// it away first; the last text given then follows it. It slides whatever else is on the screen:
+// a script that shows a dialog where the banner rests shows its banner once the dialog is
+// answered.
 #include <cstdint>
 
 #include "scene/thing.h"
@@ -35,8 +35,6 @@ public:
     void CreateBanner();
     void UpdateSlide();
     void DestroyBanner();
-    // Whether a dialog or a choice list of the banner's list waits for the player.
-    bool BoxWaits() const;
 
     // The banner picture while one is out, else null.
     CPic* Banner() const;

@@ -229,7 +229,7 @@ void CPic::DrawSprite(int32_t partial, float fraction) {
 }
 
 void CPic::Render() {
-    if (b_hidden || b_held_out) return;
+    if (b_hidden) return;
     UpdateBlink();
     // Text first: a sprite over the position hides it behind its opaque pixels.
     DrawText(st_text);

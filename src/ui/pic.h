@@ -97,10 +97,6 @@ public:
     float f_click_x = 0, f_click_y = 0;
     std::unique_ptr<CScriptOwner> p_script;
     uint8_t b_script_start_pending = 0;
-    // A part of a dialog held under a higher pause (a question over a menu): not drawn until the
-    // pause comes down to its dialog again. Apart from b_hidden, which the dialog sets for itself
-    // (its OK icon shows only while it waits).
-    uint8_t b_held_out = 0;
     int32_t i_font = -1;
     uint32_t u_text_color = kDefaultTextColor;
     char st_text[kMaxText + 1] = {};

@@ -6,18 +6,10 @@
 #include "shell/app_context.h"
 #include "shell/log.h"
 #include "ui/ui_text.h"
-#include "world/map.h"
-
-namespace {
-
-uint32_t CurrentZoneSerial() { return g_app.p_map ? g_app.p_map->i_zone_serial : 0; }
-
-}  // namespace
 
 CPicMeter::CPicMeter() {
     i_trigger_kind = kTriggerAtOrAbove;
     i_trigger_target = -1;
-    i_zone_serial = CurrentZoneSerial();
 }
 
 CPicMeter::~CPicMeter() = default;
@@ -25,16 +17,6 @@ CPicMeter::~CPicMeter() = default;
 void CPicMeter::SetValue(float value) {
     f_target = value;
     f_shown = value;
-    i_zone_serial = CurrentZoneSerial();
-}
-
-void CPicMeter::SetTarget(float value) {
-    const uint32_t zone = CurrentZoneSerial();
-    if (zone != i_zone_serial) {
-        SetValue(value);
-        return;
-    }
-    f_target = value;
 }
 
 void CPicMeter::ModValue(float delta) { f_target = std::clamp(f_target + delta, 0.0f, 1.0f); }

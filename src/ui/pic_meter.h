@@ -20,10 +20,6 @@ public:
     void SetKind(int32_t kind) { i_kind = kind; }
     // Target and shown value at once, not clamped.
     void SetValue(float value);
-    // The level the bar moves to, as a script or the mower sets it (not clamped). The first level
-    // set after a zone has loaded starts that zone's count: it is shown at once, where moving to
-    // it would run the bar down from the last lawn's level while the panel says nothing is mown.
-    void SetTarget(float value);
     // The target moves by delta and is clamped to 0..1.
     void ModValue(float delta);
     // One drawn frame's move of the shown value toward the target.
@@ -35,6 +31,4 @@ public:
     float f_target = 1.0f;
     float f_shown = 0.0f;
     float f_speed = kDefaultSpeed;
-    // The zone (by its serial) that the level belongs to.
-    uint32_t i_zone_serial = 0;
 };

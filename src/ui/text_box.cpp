@@ -302,14 +302,7 @@ void CTextBox::PlayClick() {
     if (st_click_sound[0] && g_app.zfxSound) g_app.zfxSound->PlaySoundFromDir(st_click_sound, GetExeDirCached());
 }
 
-void CTextBox::HoldOutUnderPause() {
-    const uint8_t held = i_pause_level < g_app.i_pause_level ? 1 : 0;
-    for (int32_t id : {i_down_arrow, i_up_arrow, i_text_pic, i_background, i_ok_icon})
-        if (CPic* pic = FindPic(id)) pic->b_held_out = held;
-}
-
 void CTextBox::Think() {
-    HoldOutUnderPause();
     if (i_pause_level < g_app.i_pause_level || b_kill) return;
     if (i_fade_mode != kFadeNone) FadeStep();
     if (b_redraw) Redraw(false);

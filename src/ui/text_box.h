@@ -76,9 +76,6 @@ public:
     CPic* DownArrow() const { return FindPic(i_down_arrow); }
     CPic* UpArrow() const { return FindPic(i_up_arrow); }
     CPic* OkIcon() const { return FindPic(i_ok_icon); }
-    // A box held under a higher pause than its own (a question over it) is not drawn: what is
-    // asked then stands alone, readable. Called each step, paused or not.
-    void HoldOutUnderPause();
     const char16_t* Text() const { return s_text.empty() ? nullptr : s_text.c_str(); }
     // Whether lines follow below the page (the last line can always be paged to).
     bool MoreBelow() const { return i_lines_per_page > 0 && i_first_line + i_lines_per_page <= i_total_lines; }

@@ -135,11 +135,7 @@ void CTextChoice::Redraw() {
         // The first choice of a page is drawn even when taller than the page (cut to it).
         if (drawn > 0 && used + choice.i_lines > i_lines_per_page) break;
         uint32_t colour = drawn % 2 == 0 ? u_pen_color : u_alternate_color;
-        if (i == i_selected_index || i == i_current) {
-            colour = u_highlight_color;
-            texture->FillRect(kHighlightBandColor,
-                              platform::Rect{0, used * line_height, width, (used + choice.i_lines) * line_height});
-        }
+        if (i == i_selected_index || i == i_current) colour = u_highlight_color;
         fonts->SetPenColor(i_font, colour);
         texture->RenderText(i_font, platform::Rect{0, used * line_height, width, height}, choice.st_text.c_str());
         used += choice.i_lines;
@@ -255,7 +251,6 @@ void CTextChoice::ReportSelection() {
 }
 
 void CTextChoice::Think() {
-    HoldOutUnderPause();
     if (i_pause_level < g_app.i_pause_level || b_kill) return;
     if (i_fade_mode != kFadeNone) FadeStep();
     if (b_redraw) Redraw();

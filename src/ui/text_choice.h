@@ -26,10 +26,7 @@ struct CChoiceEntry {
 class CTextChoice : public CTextBox {
 public:
     static constexpr uint32_t kDefaultChoiceColor = 0xFFC8BEBE;
-    // The highlighted choice: warm yellow on a dark band the width of the list, which reads at
-    // a glance over any dialog's background beside the other choices' pale text.
-    static constexpr uint32_t kDefaultHighlightColor = 0xFFFFE14A;
-    static constexpr uint32_t kHighlightBandColor = 0xB4281C08;
+    static constexpr uint32_t kDefaultHighlightColor = 0xFFFFFFFF;
     static constexpr uint8_t kKeyUp = 200;
     static constexpr uint8_t kKeyDown = 208;
 

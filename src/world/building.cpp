@@ -6,6 +6,7 @@
 #include "scene/thing_list.h"
 #include "shell/app_context.h"
 #include "shell/log.h"
+#include "world/building_cells.h"
 #include "world/map.h"
 #include "world/world_textures.h"
 
@@ -29,38 +30,24 @@ float CBuilding::Top(float ground) const {
     return sub->height_mode == kHeightRelative ? ground + sub->height : sub->height;
 }
 
-bool CBuilding::OwnsCell(int column, int row) const {
-    return p_map->InBounds(column, row) && p_map->GetCell(column, row)->sub_zone == i_sub_zone;
-}
-
 void CBuilding::Rebuild() {
     wall_tiles.clear();
     roof_tiles.clear();
-    wall_vertices.clear();
-    roof_vertices.clear();
-    i_wall_cell_count = i_roof_tile_count = 0;
+    i_wall_cell_count = i_wall_face_count = i_roof_tile_count = 0;
     const SubZoneRecord* sub = SubZone();
     if (sub && sub->kind != kBuildingNone) {
         for (int32_t k : p_map->SubZoneCells(i_sub_zone)) {
             const ZoneCell& cell = p_map->cells[size_t(k)];
-            if (cell.flags & kCellWall) {
-                ++i_wall_cell_count;
-                if (sub->kind != kBuildingWallsOnly) ++i_roof_tile_count;
-            } else if (sub->kind == kBuildingRoofAll) {
-                ++i_roof_tile_count;
-            }
+            if (cell.flags & kCellWall) ++i_wall_cell_count;
+            if (CellHasRoof(cell, sub->kind)) ++i_roof_tile_count;
         }
     }
-    i_wall_vertex_count = i_wall_cell_count * kSides * kVerticesPerSide;
-    i_wall_vertex_bytes = i_wall_vertex_count * int32_t(sizeof(BuildingVertex));
-    i_roof_vertex_count = i_roof_tile_count * kVerticesPerSide;
-    i_roof_vertex_bytes = i_roof_vertex_count * int32_t(sizeof(BuildingVertex));
     wall_tiles.assign(size_t(i_wall_cell_count), WallTile{});
     roof_tiles.assign(size_t(i_roof_tile_count), RoofTile{});
-    wall_vertices.assign(size_t(i_wall_vertex_count), BuildingVertex{});
-    roof_vertices.assign(size_t(i_roof_vertex_count), BuildingVertex{});
     FillWallTiles();
     FillRoofTiles();
+    i_wall_vertex_count = i_wall_face_count * kVerticesPerQuad;
+    i_roof_vertex_count = i_roof_tile_count * kVerticesPerQuad;
     ReleaseBuffers();
 }
 
@@ -75,15 +62,11 @@ void CBuilding::FillWallTiles() {
         if (cell.flags & kCellWall) {
             wall_tiles[size_t(a)].column = i;
             wall_tiles[size_t(a)].row = j;
-            BuildWallFaces(a, i, j);
             ComputeExposure(a, i, j);
+            p_map->GetCellExtra(i, j)->wall_tile = a;
             ++a;
-            if (sub->kind != kBuildingWallsOnly) {
-                roof_tiles[size_t(b)].column = i;
-                roof_tiles[size_t(b)].row = j;
-                ++b;
-            }
-        } else if (sub->kind == kBuildingRoofAll) {
+        }
+        if (CellHasRoof(cell, sub->kind)) {
             roof_tiles[size_t(b)].column = i;
             roof_tiles[size_t(b)].row = j;
             ++b;
@@ -91,7 +74,7 @@ void CBuilding::FillWallTiles() {
     }
 }
 
-void CBuilding::BuildWallFaces(int wall, int i, int j) {
+void CBuilding::BuildWallFace(BuildingVertex* face, int i, int j, int side) const {
     const float w = p_map->CellSize();
     const float x0 = float(i) * w, x1 = x0 + w, z0 = float(j) * w, z1 = z0 + w;
     struct Side {
@@ -103,18 +86,14 @@ void CBuilding::BuildWallFaces(int wall, int i, int j) {
         {x1, z0, x1, z1, -1, 1, 0},
         {x0, z0, x1, z0, 0, 1, -1},
     };
-    const float h = SubZone()->height;
-    for (int s = 0; s < kSides; ++s) {
-        BuildingVertex* face = &wall_vertices[size_t(24 * wall + 6 * s)];
-        face[0].pos = {sides[s].ax, TerrainHeightAt(sides[s].ax, sides[s].az), sides[s].az};
-        face[5].pos = {sides[s].bx, TerrainHeightAt(sides[s].bx, sides[s].bz), sides[s].bz};
-        SetFaceTopAndUV(face, h, s);
-        SetFaceNormal(face, sides[s].nx, sides[s].ny, sides[s].nz);
-    }
-    p_map->GetCellExtra(i, j)->wall_tile = wall;
+    const Side& s = sides[side];
+    face[0].pos = {s.ax, TerrainHeightAt(s.ax, s.az), s.az};
+    face[5].pos = {s.bx, TerrainHeightAt(s.bx, s.bz), s.bz};
+    SetFaceTopAndUV(face, SubZone()->height, side);
+    SetFaceNormal(face, s.nx, s.ny, s.nz);
 }
 
-void CBuilding::SetFaceTopAndUV(BuildingVertex* face, float h, int side) {
+void CBuilding::SetFaceTopAndUV(BuildingVertex* face, float h, int side) const {
     const SubZoneRecord* sub = SubZone();
     auto top = [&](float ground) { return sub->height_mode == kHeightRelative ? ground + h : h; };
     face[1] = face[0];
@@ -146,12 +125,11 @@ void CBuilding::SetFaceNormal(BuildingVertex* face, float nx, float ny, float nz
 }
 
 void CBuilding::ComputeExposure(int wall, int i, int j) {
-    const int neighbours[kSides][2] = {{i, j + 1}, {i - 1, j}, {i + 1, j}, {i, j - 1}};
+    const uint8_t shown = ShownWallSides(p_map->cells.data(), p_map->CellsAcross(), p_map->header.cells_down, i, j);
     WallTile& tile = wall_tiles[size_t(wall)];
     for (int s = 0; s < kSides; ++s) {
-        const int ni = neighbours[s][0], nj = neighbours[s][1];
-        const bool hidden = OwnsCell(ni, nj) && (p_map->GetCell(ni, nj)->flags & kCellWall);
-        tile.exposed[s] = hidden ? 0 : 1;
+        tile.exposed[s] = (shown >> s) & 1;
+        i_wall_face_count += tile.exposed[s];
     }
 }
 
@@ -159,17 +137,14 @@ void CBuilding::FillRoofTiles() {
     for (int b = 0; b < i_roof_tile_count; ++b) {
         const RoofTile& tile = roof_tiles[size_t(b)];
         p_map->GetCellExtra(tile.column, tile.row)->roof_tile = b;
-        BuildRoofQuad(b);
     }
 }
 
-void CBuilding::BuildRoofQuad(int roof) {
-    const RoofTile& tile = roof_tiles[size_t(roof)];
+void CBuilding::BuildRoofQuad(BuildingVertex* v, const RoofTile& tile) const {
     const SubZoneRecord* sub = SubZone();
     const float w = p_map->CellSize();
     const float x0 = float(tile.column) * w, x1 = x0 + w, z0 = float(tile.row) * w, z1 = z0 + w;
     auto y = [&](float x, float z) { return Top(sub->height_mode == kHeightRelative ? TerrainHeightAt(x, z) : 0.0f); };
-    BuildingVertex* v = &roof_vertices[size_t(6 * roof)];
     v[0].pos = {x0, y(x0, z0), z0};
     v[1].pos = {x0, y(x0, z1), z1};
     v[2].pos = {x1, y(x1, z1), z1};
@@ -185,122 +160,254 @@ void CBuilding::BuildRoofQuad(int roof) {
 }
 
 void CBuilding::ReleaseBuffers() {
-    p_vertex_buffer.reset();
-    p_vertex_buffer_roof.reset();
+    walls.buffers.clear();
+    walls.runs.clear();
+    roofs.buffers.clear();
+    roofs.runs.clear();
+    p_quad_indices.reset();
 }
 
 namespace {
 
-bool CopyInto(const platform::VertexBufferPtr& buffer, const std::vector<BuildingVertex>& vertices,
-              platform::Result* result) {
-    uint8_t* data = nullptr;
-    *result = buffer->Lock(0, 0, &data, 0);
-    if (platform::Failed(*result) || !data) return false;
-    std::memcpy(data, vertices.data(), vertices.size() * sizeof(BuildingVertex));
-    buffer->Unlock();
-    return true;
-}
+// Fills the vertex buffers of walls or roofs quad by quad, each buffer made and locked when its
+// first quad comes, and the runs of quads that share a texture. Once the device refuses a
+// buffer or a lock, the rest is not written.
+class QuadWriter {
+public:
+    enum Outcome { Made, BufferRefused, LockRefused };
+
+    QuadWriter(BuildingQuads* quads, uint32_t count) : quads_(quads) { quads_->count = count; }
+    ~QuadWriter() { Unlock(); }
+    QuadWriter(const QuadWriter&) = delete;
+    QuadWriter& operator=(const QuadWriter&) = delete;
+
+    // The quad of the six vertices of its two triangles: (3, 4) repeat (0, 2).
+    void Add(const BuildingVertex* six, platform::TexturePtr texture) {
+        if (outcome_ != Made || written_ == quads_->count) return;
+        const uint32_t per = BuildingQuads::kQuadsPerBuffer;
+        if (written_ % per == 0 && !Begin(std::min(per, quads_->count - written_))) return;
+        BuildingVertex* four = vertices_ + CBuilding::kVerticesPerQuad * (written_ % per);
+        four[0] = six[0];
+        four[1] = six[1];
+        four[2] = six[2];
+        four[3] = six[5];
+        std::vector<BuildingRun>& runs = quads_->runs;
+        if (!runs.empty() && runs.back().texture == texture)
+            ++runs.back().count;
+        else
+            runs.push_back(BuildingRun{std::move(texture), written_, 1});
+        ++written_;
+    }
+    Outcome Finish(platform::Result* result) {
+        Unlock();
+        *result = result_;
+        return outcome_;
+    }
+
+private:
+    bool Begin(uint32_t quads) {
+        Unlock();
+        platform::VertexBufferPtr buffer;
+        result_ = g_app.p_device->CreateVertexBuffer(quads * CBuilding::kVerticesPerQuad * uint32_t(sizeof(BuildingVertex)),
+                                                     platform::Usage::WriteOnly, kBuildingFvf, platform::Pool::Default,
+                                                     &buffer);
+        if (platform::Failed(result_) || !buffer) {
+            outcome_ = BufferRefused;
+            return false;
+        }
+        uint8_t* data = nullptr;
+        result_ = buffer->Lock(0, 0, &data, 0);
+        if (platform::Failed(result_) || !data) {
+            outcome_ = LockRefused;
+            return false;
+        }
+        vertices_ = reinterpret_cast<BuildingVertex*>(data);
+        quads_->buffers.push_back(std::move(buffer));
+        return true;
+    }
+    void Unlock() {
+        if (vertices_) quads_->buffers.back()->Unlock();
+        vertices_ = nullptr;
+    }
+
+    BuildingQuads* quads_;
+    uint32_t written_ = 0;
+    BuildingVertex* vertices_ = nullptr;
+    Outcome outcome_ = Made;
+    platform::Result result_ = platform::Result::Ok;
+};
+
+// The texture of the last id the quads asked for: most of a building's sides and roofs share
+// one, and each lookup would find the same. An id without a resource is looked up each time,
+// so each quad that names it is counted in the building's line of it.
+class LastTexture {
+public:
+    template <class Load>
+    platform::TexturePtr Of(int id, Load load) {
+        if (id == id_) return texture_;
+        texture_ = load();
+        id_ = TextureIdExists(id) ? id : -1;
+        return texture_;
+    }
+
+private:
+    int id_ = -1;
+    platform::TexturePtr texture_;
+};
 
 }  // namespace
 
-bool CBuilding::UpdateWallVertex() {
-    platform::Result result;
-    if (!CopyInto(p_vertex_buffer, wall_vertices, &result)) {
-        LogError("Unable to lock p_vertex_buffer in CBuilding");
-        LogError("CBuilding: UpdateWallVertex (%s)", platform::ResultName(result));
+bool CBuilding::MakeQuadIndices(uint32_t quads) {
+    platform::Device* device = g_app.p_device;
+    quads = std::min(quads, BuildingQuads::kQuadsPerBuffer);
+    platform::Result result = device->CreateIndexBuffer(quads * 6 * 2, platform::Usage::WriteOnly,
+                                                        platform::Format::Index16, platform::Pool::Default,
+                                                        &p_quad_indices);
+    uint8_t* data = nullptr;
+    if (platform::Succeeded(result) && p_quad_indices) result = p_quad_indices->Lock(0, 0, &data, 0);
+    if (platform::Failed(result) || !data) {
+        LogError("CBuilding: CreateIndexBuffer (%s)", platform::ResultName(result));
+        p_quad_indices.reset();
         return false;
     }
-    return true;
-}
-
-bool CBuilding::UpdateRoofVertex() {
-    platform::Result result;
-    if (!CopyInto(p_vertex_buffer_roof, roof_vertices, &result)) {
-        LogError("Unable to lock p_vertex_buffer_roof in CBuilding (%s)", platform::ResultName(result));
-        return false;
+    auto* indices = reinterpret_cast<uint16_t*>(data);
+    for (uint32_t q = 0; q < quads; ++q) {
+        const uint16_t v = uint16_t(kVerticesPerQuad * q);
+        const uint16_t pattern[6] = {v, uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3)};
+        std::memcpy(indices + 6 * q, pattern, sizeof pattern);
     }
+    p_quad_indices->Unlock();
     return true;
 }
 
 void CBuilding::RestoreGeometry() {
     ReleaseBuffers();
-    platform::Device* device = g_app.p_device;
-    if (!device) return;
-    if (i_wall_cell_count > 0) {
-        const platform::Result result = device->CreateVertexBuffer(
-            uint32_t(i_wall_vertex_bytes), platform::Usage::WriteOnly, kBuildingFvf, platform::Pool::Default,
-            &p_vertex_buffer);
-        if (platform::Failed(result) || !p_vertex_buffer) {
-            LogError("CBuilding: CreateVertexBuffer (%s)", platform::ResultName(result));
-            p_vertex_buffer.reset();
-            return;
-        }
-        UpdateWallVertex();
-        for (WallTile& tile : wall_tiles)
-            for (int s = 0; s < kSides; ++s) LoadSideTexture(&tile, s);
-    }
-    if (i_roof_tile_count > 0) {
-        const platform::Result result = device->CreateVertexBuffer(
-            uint32_t(i_roof_vertex_bytes), platform::Usage::WriteOnly, kBuildingFvf, platform::Pool::Default,
-            &p_vertex_buffer_roof);
-        if (platform::Failed(result) || !p_vertex_buffer_roof) {
-            LogError("CBuilding: CreateVertexBuffer (%s)", platform::ResultName(result));
-            p_vertex_buffer_roof.reset();
-            return;
-        }
-        UpdateRoofVertex();
-        for (RoofTile& tile : roof_tiles) LoadRoofTexture(&tile);
-    }
-}
-
-void CBuilding::LoadSideTexture(WallTile* tile, int side) {
-    int id = p_map->GetCellExtra(tile->column, tile->row)->side_texture[side];
-    if (!TextureIdExists(id)) {
-        LogError("Building tile referenced a texture with %d, it has not been loaded!", id);
-        id = 1;
-        FallbackTextureOf(1, "unknown.dds");
-    }
-    tile->side_texture[side] = LoadedTextureOf(id);
-}
-
-void CBuilding::LoadRoofTexture(RoofTile* tile) {
-    if (!p_map->InBounds(tile->column, tile->row)) {
-        LogError("Tile %d:%d is not valid, can't refresh texture.", tile->column, tile->row);
+    if (!g_app.p_device || i_wall_cell_count == 0) return;
+    if (!MakeQuadIndices(uint32_t(std::max(i_wall_face_count, i_roof_tile_count))) || !MakeWallQuads()) {
+        ReleaseBuffers();
         return;
     }
-    int id = p_map->GetCellExtra(tile->column, tile->row)->roof_texture;
+    if (i_roof_tile_count > 0) MakeRoofQuads();
+}
+
+bool CBuilding::MakeWallQuads() {
+    QuadWriter writer(&walls, uint32_t(i_wall_face_count));
+    LastTexture last;
+    CZoneTextureFaults faults;
+    ForEachWallFace([&](const WallTile& tile, int side, const BuildingVertex* face) {
+        const int id = p_map->GetCellExtra(tile.column, tile.row)->side_texture[side];
+        writer.Add(face, last.Of(id, [&] { return LoadSideTexture(tile, side, faults); }));
+    });
+    faults.Write("wall sides", Where());
+    platform::Result result = platform::Result::Ok;
+    switch (writer.Finish(&result)) {
+    case QuadWriter::Made: return true;
+    case QuadWriter::BufferRefused: LogError("CBuilding: CreateVertexBuffer (%s)", platform::ResultName(result)); break;
+    case QuadWriter::LockRefused:
+        LogError("Unable to lock p_vertex_buffer in CBuilding");
+        LogError("CBuilding: UpdateWallVertex (%s)", platform::ResultName(result));
+        break;
+    }
+    return false;
+}
+
+void CBuilding::MakeRoofQuads() {
+    QuadWriter writer(&roofs, uint32_t(i_roof_tile_count));
+    LastTexture last;
+    CZoneTextureFaults faults;
+    ForEachRoof([&](const RoofTile& tile, const BuildingVertex* square) {
+        if (!p_map->InBounds(tile.column, tile.row)) return writer.Add(square, LoadRoofTexture(tile, faults));
+        const int id = p_map->GetCellExtra(tile.column, tile.row)->roof_texture;
+        writer.Add(square, last.Of(id, [&] { return LoadRoofTexture(tile, faults); }));
+    });
+    faults.Write("roof squares", Where());
+    platform::Result result = platform::Result::Ok;
+    switch (writer.Finish(&result)) {
+    case QuadWriter::Made: return;
+    case QuadWriter::BufferRefused: LogError("CBuilding: CreateVertexBuffer (%s)", platform::ResultName(result)); break;
+    case QuadWriter::LockRefused:
+        LogError("Unable to lock p_vertex_buffer_roof in CBuilding (%s)", platform::ResultName(result));
+        break;
+    }
+    roofs.buffers.clear();
+    roofs.runs.clear();
+}
+
+std::string CBuilding::Where() const {
+    const SubZoneRecord* sub = SubZone();
+    return std::string("sub-zone ") + (sub ? sub->name : "?") + " of " +
+           ZoneFileWhere(p_map ? p_map->st_zone_file : std::string());
+}
+
+platform::TexturePtr CBuilding::LoadSideTexture(const WallTile& tile, int side, CZoneTextureFaults& faults) {
+    int id = p_map->GetCellExtra(tile.column, tile.row)->side_texture[side];
     if (!TextureIdExists(id)) {
-        LogError("Building roof tile referenced a texture with %d, it has not been loaded!", id);
+        faults.Count("Building tile referenced a texture with " + std::to_string(id) + ", it has not been loaded!");
         id = 1;
         FallbackTextureOf(1, "unknown.dds");
     }
-    tile->texture = LoadedTextureOf(id);
+    return LoadedTextureOf(id);
+}
+
+platform::TexturePtr CBuilding::LoadRoofTexture(const RoofTile& tile, CZoneTextureFaults& faults) {
+    if (!p_map->InBounds(tile.column, tile.row)) {
+        LogError("Tile %d:%d is not valid, can't refresh texture.", tile.column, tile.row);
+        return nullptr;
+    }
+    int id = p_map->GetCellExtra(tile.column, tile.row)->roof_texture;
+    if (!TextureIdExists(id)) {
+        faults.Count("Building roof tile referenced a texture with " + std::to_string(id) + ", it has not been loaded!");
+        id = 1;
+        FallbackTextureOf(1, "unknown.dds");
+    }
+    return LoadedTextureOf(id);
 }
 
 void CBuilding::OnDeviceRestored() {
-    if (!p_vertex_buffer && !p_vertex_buffer_roof) RestoreGeometry();
+    if (!walls.Made() && !roofs.Made()) RestoreGeometry();
 }
 
 void CBuilding::OnDeviceCreated() {
-    if (g_app.p_device && !p_vertex_buffer && !p_vertex_buffer_roof) RestoreGeometry();
+    if (g_app.p_device && !walls.Made() && !roofs.Made()) RestoreGeometry();
 }
 
-void CBuilding::OnDeviceLost() {
-    ReleaseBuffers();
-    // As the ground's: the manager's textures are not held through a reset.
-    for (WallTile& tile : wall_tiles)
-        for (platform::TexturePtr& side : tile.side_texture) side.reset();
-    for (RoofTile& tile : roof_tiles) tile.texture.reset();
-}
+// The buffers go, and the runs with the manager's textures (as the ground's, not held through a
+// reset); both are made again from the zone when the device is back.
+void CBuilding::OnDeviceLost() { ReleaseBuffers(); }
 
 void CBuilding::Render() {
     platform::Device* device = g_app.p_device;
-    if (!device || !p_vertex_buffer) return;
+    if (!device || !walls.Made()) return;
     ApplyRenderStates();
     device->SetTransform(platform::TransformState::World, mat_world);
     RenderWalls();
     RenderRoofs();
     CVisual::Render();
+}
+
+// The quads of each run with its texture, as many at a time as one vertex buffer holds: the
+// same triangles in the same order as one draw a quad would give.
+void CBuilding::DrawQuads(const BuildingQuads& quads) {
+    platform::Device* device = g_app.p_device;
+    const uint32_t per = BuildingQuads::kQuadsPerBuffer;
+    device->SetIndices(p_quad_indices, 0);
+    size_t streamed = SIZE_MAX;
+    for (const BuildingRun& run : quads.runs) {
+        device->SetTexture(0, run.texture);
+        for (uint32_t q = run.first, end = run.first + run.count; q < end;) {
+            const size_t buffer = q / per;
+            const uint32_t at = q % per;
+            const uint32_t n = std::min(end - q, per - at);
+            if (buffer != streamed) {
+                device->SetStreamSource(0, quads.buffers[buffer], sizeof(BuildingVertex));
+                streamed = buffer;
+            }
+            const uint32_t in_buffer = std::min(per, quads.count - uint32_t(buffer) * per);
+            device->DrawIndexedPrimitive(platform::PrimitiveType::TriangleList, 0, kVerticesPerQuad * in_buffer, 6 * at,
+                                         2 * n);
+            q += n;
+        }
+    }
 }
 
 void CBuilding::RenderWalls() {
@@ -317,15 +424,7 @@ void CBuilding::RenderWalls() {
     device->SetRenderState(RenderState::AlphaFunc, platform::CompareFunc::Greater);
     device->SetRenderState(RenderState::AlphaRef, 128);
     device->SetVertexFormat(kBuildingFvf);
-    device->SetStreamSource(0, p_vertex_buffer, sizeof(BuildingVertex));
-    for (int a = 0; a < i_wall_cell_count; ++a) {
-        const WallTile& tile = wall_tiles[size_t(a)];
-        for (int s = 0; s < kSides; ++s) {
-            if (tile.exposed[s] != 1) continue;
-            device->SetTexture(0, tile.side_texture[s]);
-            device->DrawPrimitive(platform::PrimitiveType::TriangleList, uint32_t(24 * a + 6 * s), 2);
-        }
-    }
+    DrawQuads(walls);
     device->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
     device->SetRenderState(RenderState::AlphaTestEnable, false);
     device->SetRenderState(RenderState::AlphaBlendEnable, false);
@@ -333,13 +432,8 @@ void CBuilding::RenderWalls() {
 }
 
 void CBuilding::RenderRoofs() {
-    if (!p_vertex_buffer_roof) return;
-    platform::Device* device = g_app.p_device;
-    device->SetStreamSource(0, p_vertex_buffer_roof, sizeof(BuildingVertex));
-    for (int b = 0; b < i_roof_tile_count; ++b) {
-        device->SetTexture(0, roof_tiles[size_t(b)].texture);
-        device->DrawPrimitive(platform::PrimitiveType::TriangleList, uint32_t(6 * b), 2);
-    }
+    if (!roofs.Made()) return;
+    DrawQuads(roofs);
 }
 
 CBuildingManager::CBuildingManager() {

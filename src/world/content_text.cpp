@@ -1,11 +1,15 @@
 #include "world/content_text.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <map>
+#include <tuple>
 #include <sstream>
 
 #include "shell/file_helpers.h"
+#include "platform/paths.h"
 #include "shell/helpers.h"
+#include "world/building_cells.h"
 
 namespace {
 
@@ -46,7 +50,11 @@ public:
         : error_(error), references_(references) {}
 
     void Refer(const Line& line, ContentReference::Kind kind, std::string name, int32_t value, const char* what) {
-        if (references_) references_->push_back({kind, line.number, std::move(name), value, what});
+        Refer(line.number, kind, std::move(name), value, what, "");
+    }
+    void Refer(int line, ContentReference::Kind kind, std::string name, int32_t value, const char* what,
+               std::string note) {
+        if (references_) references_->push_back({kind, line, std::move(name), value, what, std::move(note)});
     }
     bool InRange(const Line& line, size_t k, float low, float high, float value) {
         if (value >= low && value <= high) return true;
@@ -54,8 +62,9 @@ public:
                               " to " + Number(high));
     }
 
-    bool Fail(const Line& line, const std::string& why) {
-        if (error_) *error_ = "line " + std::to_string(line.number) + ": " + why;
+    bool Fail(const Line& line, const std::string& why) { return Fail(line.number, why); }
+    bool Fail(int line, const std::string& why) {
+        if (error_) *error_ = "line " + std::to_string(line) + ": " + why;
         return false;
     }
     bool Count(const Line& line, size_t min, size_t max) {
@@ -113,6 +122,83 @@ bool ParseFlags(const std::string& word, uint8_t* flags) {
     return true;
 }
 
+// The mower mows a tile of the "Mow" sub-zone whole and counts all its cells: a tile the
+// sub-zone covers in part counts cells the sub-zone does not have, and the meter fills before
+// the lawn is mown. False (at the last line that gave the first such tile's cells) when a tile
+// is covered in part.
+bool CheckMowTiles(Parser& p, const ZoneFileData& zone, const std::vector<int>& cell_lines) {
+    int32_t mow = -1;
+    for (size_t k = 0; k < zone.sub_zones.size(); ++k)
+        if (platform::EqualNoCase(zone.sub_zones[k].name, "Mow")) mow = int32_t(k);
+    const int32_t s = zone.header.SubTiles();
+    const int32_t across = zone.header.tiles_across * s;
+    if (mow < 0) return true;
+    int32_t tiles_touched = 0, first_line = 0, first_count = 0, first_column = 0, first_row = 0;
+    for (int32_t r = 0; r < zone.header.tiles_down; ++r)
+        for (int32_t c = 0; c < zone.header.tiles_across; ++c) {
+            int32_t count = 0, line = 0;
+            // The tile's last statement: the one that gave it its cells, or took one away.
+            for (int32_t j = r * s; j < r * s + s; ++j)
+                for (int32_t i = c * s; i < c * s + s; ++i) {
+                    if (zone.cells[size_t(i + j * across)].sub_zone == mow) ++count;
+                    line = std::max(line, cell_lines[size_t(i + j * across)]);
+                }
+            if (count == 0) continue;
+            ++tiles_touched;
+            if (count < s * s && first_line == 0) {
+                first_line = line;
+                first_count = count;
+                first_column = c;
+                first_row = r;
+            }
+        }
+    if (first_line == 0) return true;
+    auto range = [&](int32_t tile) { return std::to_string(tile * s) + " to " + std::to_string(tile * s + s - 1); };
+    return p.Fail(first_line,
+                  "sub-zone Mow has " + std::to_string(first_count) + " of the " + std::to_string(s * s) +
+                      " cells of tile " + std::to_string(first_column) + ", " + std::to_string(first_row) + " (cells " +
+                      range(first_column) + " across, " + range(first_row) +
+                      " down): the mower mows a tile whole and counts all its cells, so the meter would count " +
+                      std::to_string(tiles_touched * s * s) + " squares where the sub-zone has " +
+                      std::to_string(zone.sub_zones[size_t(mow)].cell_count) + "; give Mow every cell of its tiles");
+}
+
+// The top each building draws: a sub-zone of kind 0 puts one on each of its cells, kind 1 on
+// each of its wall cells, from the cell's cellinfo (texture 2 where it has none). Each id is
+// referred to once for each line that gave it, with the line of the sub-zone for cells that
+// have no cellinfo.
+void ReferRoofTextures(Parser& p, const ZoneFileData& zone,
+                       const std::map<std::pair<int32_t, int32_t>, ZoneCellInfo>& infos,
+                       const std::map<std::pair<int32_t, int32_t>, int>& info_lines,
+                       const std::vector<int>& sub_zone_lines) {
+    // Cells by the line that gave their top, its id, their sub-zone and whether the line is a
+    // cellinfo's; in the order of the lines.
+    std::map<std::tuple<int, int32_t, int32_t, bool>, int32_t> cells;
+    const int32_t across = zone.header.tiles_across * zone.header.SubTiles();
+    for (size_t k = 0; k < zone.cells.size(); ++k) {
+        const ZoneCell& cell = zone.cells[k];
+        if (cell.sub_zone < 0) continue;
+        const int32_t kind = zone.sub_zones[size_t(cell.sub_zone)].kind;
+        if (kind != kBuildingRoofAll && !(kind == kBuildingRoofWalls && (cell.flags & kCellWall))) continue;
+        const std::pair<int32_t, int32_t> at{int32_t(k) / across, int32_t(k) % across};
+        const auto info = infos.find(at);
+        if (info == infos.end())
+            ++cells[{sub_zone_lines[size_t(cell.sub_zone)], ZoneCellInfo{}.roof_texture, cell.sub_zone, false}];
+        else
+            ++cells[{info_lines.at(at), info->second.roof_texture, cell.sub_zone, true}];
+    }
+    for (const auto& [key, count] : cells) {
+        const auto& [line, id, sub, from_info] = key;
+        const SubZoneRecord& record = zone.sub_zones[size_t(sub)];
+        std::string note = std::to_string(count) + " cells of sub-zone " + record.name + " (kind " +
+                           std::to_string(record.kind) +
+                           (record.kind == kBuildingRoofAll ? ", a roof on each of its cells)"
+                                                            : ", a top on each of its wall cells)");
+        note += from_info ? " take it from this line" : " have no cellinfo, and a cell without one has roof texture 2";
+        p.Refer(line, ContentReference::Kind::TextureId, "", id, "roof texture", note);
+    }
+}
+
 }  // namespace
 
 bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* error, ContentReferences* references) {
@@ -121,6 +207,11 @@ bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* erro
     bool sized = false;
     std::map<std::string, int32_t> sub_zone_index;
     std::map<std::pair<int32_t, int32_t>, ZoneCellInfo> infos;
+    // The lines that gave each sub-zone, each cell its sub-zone and each cell its cellinfo, for
+    // the checks of the whole zone at its end.
+    std::vector<int> sub_zone_lines;
+    std::vector<int> cell_lines;
+    std::map<std::pair<int32_t, int32_t>, int> info_lines;
     auto inside_tiles = [&](int32_t c, int32_t r, int32_t extra) {
         return c >= 0 && r >= 0 && c < zone.header.tiles_across + extra && r < zone.header.tiles_down + extra;
     };
@@ -148,6 +239,7 @@ bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* erro
                 S < 0 || S > ZoneLimits::kMaxSubTiles)
                 return p.Fail(line, "the zone's size is out of range");
             zone = MakeZoneData(X, Y, T, S);
+            cell_lines.assign(zone.cells.size(), 0);
             sized = true;
         } else if (key == "name") {
             CopyText(zone.header.name, sizeof zone.header.name, line.rest.c_str());
@@ -210,6 +302,7 @@ bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* erro
                                         ": 0 walls and a roof, 1 walls with a flat top, 2 walls only, 3 an area only");
             sub_zone_index[line.words[1]] = int32_t(zone.sub_zones.size());
             zone.sub_zones.push_back(r);
+            sub_zone_lines.push_back(line.number);
         } else if (key == "cells" || key == "outline") {
             if (!p.Count(line, 6, 7)) return false;
             int32_t v[4];
@@ -229,6 +322,7 @@ bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* erro
                     ZoneCell& cell = zone.cells[size_t(i + j * cells_across())];
                     cell.flags = flags;
                     cell.sub_zone = sub;
+                    cell_lines[size_t(i + j * cells_across())] = line.number;
                 }
         } else if (key == "cellinfo") {
             if (!p.Count(line, 10, 10)) return false;
@@ -237,8 +331,9 @@ bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* erro
             for (int k = 0; k < 5; ++k)
                 if (!p.Int(line, size_t(k + 5), &ids[k])) return false;
             for (int k = 0; k < 4; ++k) p.Refer(line, ContentReference::Kind::TextureId, "", ids[k], "wall texture");
-            // A top's id is not used where the walls have none; the value of a cell without
-            // a cellinfo stands for that.
+            // A top's id is checked again where a roof or top is built from it (below): a later
+            // cellinfo may give the same cells another. 2, the value of a cell without a
+            // cellinfo, stands for none here: a fence's cells draw no top.
             if (ids[4] != ZoneCellInfo{}.roof_texture)
                 p.Refer(line, ContentReference::Kind::TextureId, "", ids[4], "roof texture");
             for (int32_t j = v[1]; j <= v[3]; ++j)
@@ -247,6 +342,7 @@ bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* erro
                     for (int s = 0; s < 4; ++s) info.side_texture[s] = ids[s];
                     info.roof_texture = ids[4];
                     infos[{j, i}] = info;
+                    info_lines[{j, i}] = line.number;
                 }
         } else {
             return p.Fail(line, "unknown statement '" + key + "'");
@@ -259,7 +355,11 @@ bool ParseZoneText(const std::string& text, ZoneFileData* out, std::string* erro
     for (SubZoneRecord& r : zone.sub_zones) r.cell_count = 0;
     for (const ZoneCell& cell : zone.cells)
         if (cell.sub_zone >= 0) ++zone.sub_zones[size_t(cell.sub_zone)].cell_count;
+    if (!CheckMowTiles(p, zone, cell_lines)) return false;
+    ReferRoofTextures(p, zone, infos, info_lines, sub_zone_lines);
     for (const auto& entry : infos) zone.cell_infos.push_back(entry.second);
+    // What the game would refuse to load is refused here, with the game's reason.
+    if (!BuildingQuadsFit(zone.cells, cells_across(), cells_down(), zone.sub_zones, error)) return false;
     *out = std::move(zone);
     return true;
 }
@@ -430,6 +530,7 @@ bool ParseWeatherText(const std::string& text, WeatherRecord* out, std::string* 
             w.b_dome_unlit = uint8_t(v);
         } else if (key == "script") {
             CopyText(w.st_script, sizeof w.st_script, line.rest.c_str());
+            p.Refer(line, ContentReference::Kind::Script, line.rest, 0, "weather script");
         } else {
             return p.Fail(line, "unknown statement '" + key + "'");
         }

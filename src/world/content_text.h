@@ -41,12 +41,14 @@
 // category and class of the game's data, a texture id of its textures list, a file. The
 // content tool looks each one up; the readers below only collect them.
 struct ContentReference {
-    enum class Kind { Category, TextureId, File };
+    // A script is a file that may also be one of the game's script archive.
+    enum class Kind { Category, TextureId, File, Script };
     Kind kind = Kind::File;
     int line = 0;
     std::string name;    // the category's name (blanks as blanks), the file's path
     int32_t value = 0;   // the class index, the texture id
     std::string what;    // what names it ("sky box face", "overlay texture")
+    std::string note;    // what the reference is for, where the line does not show it
 };
 using ContentReferences = std::vector<ContentReference>;
 

@@ -222,10 +222,8 @@ void CEntItem::Think() {
         ReportMainReturn();
     }
     // The script may have killed the item or loaded another one; the motion still runs, as it
-    // only touches this thing. A follower that takes no physics step (a sprite, a model that
-    // stands still) goes where its leader is all the same: for the others the step follows.
-    const bool steps = p_class && p_class->i_billboard == kBillboardNone && b_moved && !b_static;
-    if (!steps) CVisual::Think();
+    // only touches this thing. Only an item that takes a physics step follows a parent: a
+    // sprite, a static model and an item without a class stay where they are put.
     if (!p_class) {
         BillboardY();
     } else {
@@ -254,7 +252,9 @@ float CEntItem::BumpRadius() {
     Vector3 lo, hi;
     if (GetModelBox(&lo, &hi))
         return scale * std::max({std::fabs(lo.x), std::fabs(hi.x), std::fabs(lo.z), std::fabs(hi.z)});
-    return f_radius;
+    // A script's radius mod (EntSetRadiusMod) widens the reach of the mower's touch, not the
+    // body the mower is kept off.
+    return f_size_factor != 0 ? f_radius / std::fabs(f_size_factor) : f_radius;
 }
 
 bool CEntItem::ShowsModel() const {

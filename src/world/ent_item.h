@@ -45,7 +45,8 @@ public:
     bool ReactsToTouch() const { return (b_on_hit || b_on_touch) && ShowsModel(); }
     // How far the item stands out round its position over the ground, at its scale: the mower
     // keeps this far off its middle. 0 for an item the mower does not bump (one that does not
-    // react to a touch, or is hidden or going).
+    // react to a touch, or is hidden or going). The radius mod, which widens the touch's reach,
+    // leaves it as it is.
     float BumpRadius();
     // Builds the entity from the record (owned from then on); null rebuilds from the one held.
     void InitFromItem(std::unique_ptr<CItem> item);

@@ -64,6 +64,7 @@ bool CMap::Generate(int tiles_across, int tiles_down, float tile_size, float sub
         return false;
     }
     Clear();
+    st_zone_file.clear();
     header.tiles_across = tiles_across;
     header.tiles_down = tiles_down;
     header.tile_size = tile_size;
@@ -124,6 +125,7 @@ bool CMap::LoadZoneBytes(const std::vector<uint8_t>& bytes, const char* path) {
 
     Clear();
     Adopt(zone);
+    st_zone_file = path;
     ++i_zone_serial;
     // The buildings as they were made: looking each up by id again would walk the thing list
     // once per sub-zone.

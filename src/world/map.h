@@ -82,6 +82,8 @@ public:
     std::vector<ZoneCellInfo> cell_info;
     // Changes with every zone generated or loaded, so what was built for one zone can tell.
     uint32_t i_zone_serial = 0;
+    // The file the zone was loaded from, as given; empty for a generated zone.
+    std::string st_zone_file;
 
 private:
     bool CellBlocked(int column, int row) const;

@@ -364,13 +364,15 @@ void CTerrain::OnDeviceCreated() {
         buffer->Unlock();
         m_pVBCTerrain = buffer;
     }
+    CZoneTextureFaults faults;
     for (int r = 0; r < i_tiles_down; ++r)
         for (int c = 0; c < i_tiles_across; ++c) {
             TileTexturePair& pair = tile_textures[size_t(c + r * i_tiles_across)];
             const ZoneTile* tile = p_map->GetTile(c, r);
-            LoadTileTexture(&pair, tile->base_texture);
-            LoadOverlayTexture(&pair, tile->overlay_texture);
+            LoadTileTexture(&pair, tile->base_texture, &faults);
+            LoadOverlayTexture(&pair, tile->overlay_texture, &faults);
         }
+    faults.Write("tiles", ZoneFileWhere(p_map->st_zone_file));
 }
 
 bool CTerrain::TileOutsideView(int tile, const platform::Matrix& clip) const {

@@ -9,6 +9,7 @@
 #include "platform/math.h"
 #include "scene/visual.h"
 #include "world/terrain_draw_list.h"
+#include "world/zone_texture_faults.h"
 
 class CMap;
 
@@ -92,8 +93,9 @@ public:
     const GroundFacet* GroundAt(float x, float z, float* height) const;
     bool RayPick(const platform::Vector3* origin, const platform::Vector3* end, platform::Vector3* point,
                  platform::Plane* plane) const;
-    void LoadTileTexture(TileTexturePair* pair, int id);
-    void LoadOverlayTexture(TileTexturePair* pair, int id);
+    // A missing id is logged at once, or counted in faults when given (a pass over every tile).
+    void LoadTileTexture(TileTexturePair* pair, int id, CZoneTextureFaults* faults = nullptr);
+    void LoadOverlayTexture(TileTexturePair* pair, int id, CZoneTextureFaults* faults = nullptr);
 
     // Changes whenever any tile's geometry is made again (of this terrain or any other), so an
     // answer kept from a query can tell it still holds.

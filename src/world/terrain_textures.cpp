@@ -1,5 +1,7 @@
 // The terrain's tile textures: taken from the resource manager by id, loaded on first use, with
 // the reserved fall-backs 1 ("unknown.dds") and 207 ("transparent.dds") for ids it lacks.
+#include <cstdio>
+
 #include "scene/manager.h"
 #include "scene/resource_tex.h"
 #include "shell/app_context.h"
@@ -29,21 +31,34 @@ platform::TexturePtr FallbackTextureOf(int id, const char* file) {
 
 bool TextureIdExists(int id) { return g_app.p_manager && g_app.p_manager->Exists(id); }
 
-void CTerrain::LoadTileTexture(TileTexturePair* pair, int id) {
+namespace {
+
+void SayMissing(CZoneTextureFaults* faults, const char* format, int id) {
+    char line[96];
+    std::snprintf(line, sizeof line, format, id);
+    if (faults)
+        faults->Count(line);
+    else
+        LogError("%s", line);
+}
+
+}  // namespace
+
+void CTerrain::LoadTileTexture(TileTexturePair* pair, int id, CZoneTextureFaults* faults) {
     if (TextureIdExists(id)) {
         pair->base = LoadedTextureOf(id);
         return;
     }
-    LogError("Texture id %d does not exist.  Check your .ini files.", id);
+    SayMissing(faults, "Texture id %d does not exist.  Check your .ini files.", id);
     pair->base = FallbackTextureOf(kUnknownId, "unknown.dds");
 }
 
-void CTerrain::LoadOverlayTexture(TileTexturePair* pair, int id) {
+void CTerrain::LoadOverlayTexture(TileTexturePair* pair, int id, CZoneTextureFaults* faults) {
     if (id == 0) id = kTransparentId;
     if (TextureIdExists(id)) {
         pair->overlay = LoadedTextureOf(id);
         return;
     }
-    LogError("Overlay texture id %d does not exist.  Check your .ini files.", id);
+    SayMissing(faults, "Overlay texture id %d does not exist.  Check your .ini files.", id);
     pair->overlay = FallbackTextureOf(kTransparentId, "transparent.dds");
 }

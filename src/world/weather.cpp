@@ -93,9 +93,6 @@ CVisualSky* CWeather::SkyDome() const { return FindAlive<CVisualSky>(i_sky_dome_
 CSkyBox* CWeather::SkyBox() const { return FindAlive<CSkyBox>(i_sky_box_id); }
 
 void CWeather::Think() {
-    // A script that another hand ended (a mod's EntKillAllItems) is no longer this weather's:
-    // the next load has nothing to end, and nothing to say about it.
-    if (i_script_id != -1 && g_app.p_thing_list && !g_app.p_thing_list->FindById(i_script_id)) i_script_id = -1;
     FadeStep();
     CheckEndTimer();
 }

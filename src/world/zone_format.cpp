@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/byte_io.h"
+#include "world/building_cells.h"
 
 using platform::LoadI32;
 using platform::LoadU16;
@@ -309,6 +310,7 @@ bool ReadZoneFile(const uint8_t* data, size_t size, ZoneFileData* out, ZoneReadN
             cell.sub_zone = -1;
         }
     }
+    if (!BuildingQuadsFit(zone.cells, h.cells_across, h.cells_down, zone.sub_zones, error)) return false;
 
     *out = std::move(zone);
     if (notes_out) *notes_out = notes;

@@ -133,6 +133,11 @@ struct ZoneLimits {
     static constexpr int32_t kMaxRecordSize = 1 << 16;
     static constexpr int32_t kMaxSubZones = 4096;
     static constexpr float kMaxTileSize = 1.0e6f;
+    // The quads the buildings may draw together, every shown wall side and roof square (see
+    // building_cells.h): twice the cells. A zone at the size bound with every other column of
+    // cells a roofed wall draws 1.6 million, about 230 MB of vertices, made in under half a
+    // second; all its cells walls of sub-zones that take turns would draw 5 million.
+    static constexpr int64_t kMaxBuildingQuads = 2 * kMaxCells;
 };
 
 // A zone as plain data: what the reader produces and what the writer stores.

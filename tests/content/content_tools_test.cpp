@@ -97,6 +97,28 @@ TEST(ZoneTool, RejectsEachBadReferenceAtItsLine) {
         {"zone", "zone 2 2 5.0 3\ncellinfo 0 0 1 1 12 12 12 99 2\n", "line 2: wall texture 99 is not in data\\textures.txt"},
         {"zone", "zone 2 2 5.0 3\ncellinfo 0 0 1 1 10 10 10 10 9\n", "line 2: roof texture 9 is not in data\\textures.txt"},
         {"zone", "zone 2 2 5.0 3\nsubzone Yard 3 0 0 0 1 1 0 0\n", ""},
+        // The roofs and tops the buildings draw, from the cellinfo that gives their cells last.
+        {"zone", "zone 4 4 5.0 3\nsubzone Shed 0 0 2.5 1 1 1 0.2 0.2\ncells 3 3 5 5 blocked+wall Shed\n"
+                 "cellinfo 3 3 5 5 10 10 10 10 11\ncellinfo 0 0 11 11 12 12 12 12 2\n",
+         "line 5: roof texture 2 is not in data\\textures.txt (9 cells of sub-zone Shed (kind 0, a roof on each of its "
+         "cells) take it from this line)"},
+        {"zone", "zone 4 4 5.0 3\nsubzone Shed 0 0 2.5 1 1 1 0.2 0.2\ncells 3 3 5 5 blocked+wall Shed\n"
+                 "cellinfo 0 0 11 11 12 12 12 12 2\ncellinfo 3 3 5 5 10 10 10 10 11\n",
+         ""},
+        {"zone", "zone 4 4 5.0 3\nsubzone Hedge 1 2 1.2 1 1 1 0.2 0.2\noutline 0 0 5 5 blocked+wall Hedge\n"
+                 "cells 2 2 3 3 free Hedge\n",
+         "line 2: roof texture 2 is not in data\\textures.txt (20 cells of sub-zone Hedge (kind 1, a top on each of its "
+         "wall cells) have no cellinfo, and a cell without one has roof texture 2)"},
+        {"zone", "zone 4 4 5.0 3\nsubzone Fence 2 2 1.2 1 1 1 0 0\noutline 0 0 11 11 blocked+wall Fence\n"
+                 "cellinfo 0 0 11 11 12 12 12 12 2\n",
+         ""},
+        // The "Mow" area in whole tiles, which the mower mows and counts.
+        {"zone", "zone 4 4 5.0 3\nsubzone Mow 3 0 0 0 1 1 0 0\ncells 3 3 11 8 free Mow\n", ""},
+        {"zone", "zone 4 4 5.0 3\nsubzone Mow 3 0 0 0 1 1 0 0\ncells 3 3 10 8 free Mow\n",
+         "line 3: sub-zone Mow has 6 of the 9 cells of tile 3, 1 (cells 9 to 11 across, 3 to 5 down): the mower mows "
+         "a tile whole and counts all its cells, so the meter would count 54 squares where the sub-zone has 48"},
+        {"zone", "zone 4 4 5.0 3\nsubzone Mow 3 0 0 0 1 1 0 0\ncells 3 3 11 8 free Mow\ncells 4 4 4 4 blocked\n",
+         "line 4: sub-zone Mow has 8 of the 9 cells of tile 1, 1"},
         {"zone", "zone 2 2 5.0 3\nsubzone Yard 4 0 0 0 1 1 0 0\n",
          "line 2: unknown sub-zone kind 4: 0 walls and a roof, 1 walls with a flat top, 2 walls only, 3 an area only"},
         {"weather", "skybox sky.dds sky.dds sky.dds sky.dds sky.dds sky.dds\nlight_diffuse 1 1 1\n", ""},
@@ -110,6 +132,11 @@ TEST(ZoneTool, RejectsEachBadReferenceAtItsLine) {
         {"weather", "fog 50 0\n", ""},
         {"weather", "fog 50 50\n", "line 1: the haze must start at 0 or beyond and end after its start"},
         {"weather", "skybox_size 0\n", "line 1: the sky box's size must be above 0"},
+        // The weather's script: a file of the game, or one of its script archive.
+        {"weather", "script script\\storm.c\n", ""},
+        {"weather", "script script\\gnome.c\n", ""},
+        {"weather", "fog 30 140\nscript script\\strom.c\n",
+         "line 2: no weather script script\\strom.c here or in the game's directory "},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -506,6 +506,12 @@ struct ShippedImage {
     }
 };
 
+// A rectangle of the screen, right and bottom just past it.
+struct ScreenRect {
+    int left, top, right, bottom;
+    bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
 // One look as a box carries it once styled: its text area, its icons and its background.
 struct Look {
     std::string name;
@@ -614,27 +620,44 @@ std::vector<std::string> ScriptPortraits() {
     return files;
 }
 
-// Every portrait of the season and the mods has the one shape of the others: a square picture
-// of the same size, opaque to its corners (no round one among square ones). Where the
-// conversation puts it in its dialog it lies wholly on the dialog's panel, clear of the text.
-TEST(DemoInterface, EveryPortraitIsTheSameSquareAndLiesOnTheDialogsPanel) {
+// Every portrait of the season and the mods is a picture of one size whose face, where the
+// conversation stands it (at 589, 22 of 800 x 600, over its dialog at 184, 43), lies wholly on
+// the dialog's panel (interface\textbox.dds), under the money panel (interface\purse_back.dds
+// at 536, 2, which the heads-up display draws above it), right of the dialog's text (395 x 168
+// at 15, 15) and clear of its page arrows (32 x 32 at 422, 114 and 422, 161).
+TEST(DemoInterface, EveryPortraitsFaceLiesOnTheDialogsPanelClearOfItsTextArrowsAndTheMoneyPanel) {
     const std::vector<std::string> portraits = ScriptPortraits();
     ASSERT_GE(portraits.size(), 3u) << "Mrs Pim's, Mr Ashby's and the vicar's";
-    ShippedImage panel;
+    ShippedImage panel, purse, first;
     ASSERT_TRUE(panel.Load("interface\\textbox.dds"));
-    ShippedImage first;
+    ASSERT_TRUE(purse.Load("interface\\purse_back.dds"));
     ASSERT_TRUE(first.Load(portraits[0]));
+    constexpr int kPortraitX = 589, kPortraitY = 22, kDialogX = 184, kDialogY = 43, kPurseX = 536, kPurseY = 2;
+    const ScreenRect text = {kDialogX + 15, kDialogY + 15, kDialogX + 15 + 395, kDialogY + 15 + 168};
+    const ScreenRect arrows[] = {{kDialogX + 422, kDialogY + 114, kDialogX + 454, kDialogY + 146},
+                                 {kDialogX + 422, kDialogY + 161, kDialogX + 454, kDialogY + 193}};
     for (const std::string& file : portraits) {
         SCOPED_TRACE(file);
         ShippedImage face;
         ASSERT_TRUE(face.Load(file));
-        EXPECT_EQ(face.w, face.h) << "a square";
         EXPECT_EQ(face.w, first.w) << "the size of " << portraits[0];
-        for (const auto& [x, y] : {std::pair{0, 0}, {face.w - 1, 0}, {0, face.h - 1}, {face.w - 1, face.h - 1}})
-            EXPECT_EQ(face.Uncovered(float(x), float(y), 1, 1), 0) << "a clear corner at " << x << ", " << y;
-        const PortraitFit fit = FitPortrait(float(face.w), float(face.h));
-        EXPECT_EQ(panel.Uncovered(fit.portrait_x, fit.portrait_y, float(face.w), float(face.h)), 0);
-        EXPECT_LE(15 + fit.text_width, fit.portrait_x) << "the text runs under the portrait";
+        EXPECT_EQ(face.h, first.h) << "the size of " << portraits[0];
+        int shown = 0, off_panel = 0, under_purse = 0, on_text = 0, on_arrows = 0;
+        for (int y = 0; y < face.h; ++y)
+            for (int x = 0; x < face.w; ++x) {
+                if (face.Uncovered(float(x), float(y), 1, 1)) continue;
+                ++shown;
+                const int sx = kPortraitX + x, sy = kPortraitY + y;
+                off_panel += panel.Uncovered(float(sx - kDialogX), float(sy - kDialogY), 1, 1);
+                under_purse += !purse.Uncovered(float(sx - kPurseX), float(sy - kPurseY), 1, 1);
+                on_text += text.Holds(sx, sy);
+                for (const ScreenRect& arrow : arrows) on_arrows += arrow.Holds(sx, sy);
+            }
+        EXPECT_GT(shown, face.w * face.h / 3) << "a face to see";
+        EXPECT_EQ(off_panel, 0);
+        EXPECT_EQ(under_purse, 0);
+        EXPECT_EQ(on_text, 0);
+        EXPECT_EQ(on_arrows, 0);
     }
 }
 
@@ -655,11 +678,8 @@ TEST(DemoBuildings, EveryBuildingsBaseMeetsTheGroundItStandsOn) {
         for (int b = 0; b < world.buildings->Count(); ++b) {
             const CBuilding& building = *world.Building(b);
             const std::string name = world.map.p_sub_manager->Get(building.i_sub_zone)->name;
-            for (size_t a = 0; a < building.wall_tiles.size(); ++a)
-                for (int s = 0; s < CBuilding::kSides; ++s) {
-                    if (!building.wall_tiles[a].exposed[s]) continue;
+            building.ForEachWallFace([&](const WallTile&, int, const BuildingVertex* face) {
                     ++sides;
-                    const BuildingVertex* face = &building.wall_vertices[a * 24 + size_t(s) * 6];
                     for (int k = 0; k <= 8; ++k) {
                         const float t = float(k) / 8.0f;
                         const float x = face[0].pos.x + (face[5].pos.x - face[0].pos.x) * t;
@@ -672,10 +692,14 @@ TEST(DemoBuildings, EveryBuildingsBaseMeetsTheGroundItStandsOn) {
                         EXPECT_GE(top - h, 0.5f * (top - bottom)) << name << " wall sinks into the ground at " << x
                                                                  << ", " << z;
                     }
+                });
+            building.ForEachRoof([&](const RoofTile&, const BuildingVertex* square) {
+                for (int k = 0; k < CBuilding::kVerticesPerSide; ++k) {
+                    const BuildingVertex& v = square[k];
+                    EXPECT_GT(v.pos.y, ground.GetHeight(std::min(v.pos.x, width - 0.001f), std::min(v.pos.z, depth - 0.001f)) + 0.1f)
+                        << name << " roof under the ground";
                 }
-            for (const BuildingVertex& v : building.roof_vertices)
-                EXPECT_GT(v.pos.y, ground.GetHeight(std::min(v.pos.x, width - 0.001f), std::min(v.pos.z, depth - 0.001f)) + 0.1f)
-                    << name << " roof under the ground";
+            });
         }
         EXPECT_GT(sides, 100);
     }
@@ -772,8 +796,12 @@ std::vector<Occluder> ZoneOccluders(const WorldScope& world, const CItemManager&
     std::vector<Occluder> out;
     for (int b = 0; b < world.buildings->Count(); ++b) {
         const CBuilding& building = *world.buildings->GetBuilding(b);
-        for (const auto* list : {&building.wall_vertices, &building.roof_vertices})
-            for (size_t k = 0; k + 2 < list->size(); k += 3) out.push_back({(*list)[k].pos, (*list)[k + 1].pos, (*list)[k + 2].pos});
+        // Two triangles a shown wall side and a roof square.
+        auto add = [&](const BuildingVertex* six) {
+            for (int k = 0; k < 6; k += 3) out.push_back({six[k].pos, six[k + 1].pos, six[k + 2].pos});
+        };
+        building.ForEachWallFace([&](const WallTile&, int, const BuildingVertex* face) { add(face); });
+        building.ForEachRoof([&](const RoofTile&, const BuildingVertex* square) { add(square); });
     }
     for (const auto& item : items) {
         const CItemClass* c = store.GetClass(item->i_class_id, item->i_class_index);
@@ -830,7 +858,7 @@ struct ChaseCamera {
 };
 constexpr ChaseCamera kChaseCameras[] = {
     {"close", {-20.0f, 10.0f, 0.25f}},
-    {"far", {-CEntMower::kFarChaseBack, CEntMower::kFarChaseHeight, CEntMower::kFarChaseTilt}}};
+    {"far", {-40.0f, 25.0f, 0.5f}}};
 
 // The game's view: a quarter of pi high, 800 x 600; the panel around the progress meter covers
 // the screen from line 514 down (script\hud.c), so a mower drawn below that line is not seen.

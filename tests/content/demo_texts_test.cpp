@@ -120,13 +120,6 @@ std::map<std::string, std::string> ScriptFunctions() {
     return out;
 }
 
-// A script's path ("interface\\\\face.dds") as a path under the game's directory.
-fs::path GamePath(std::string literal) {
-    for (size_t k; (k = literal.find("\\\\")) != std::string::npos;) literal.replace(k, 2, "/");
-    std::replace(literal.begin(), literal.end(), '\\', '/');
-    return literal;
-}
-
 std::vector<std::string> Literals(const std::string& body, const std::string& call) {
     const std::regex pattern(call + "\\([^\"]*\"((?:[^\"\\\\]|\\\\.)*)\"\\)");
     std::vector<std::string> out;
@@ -169,14 +162,6 @@ TEST(DemoTexts, EveryDialogTextAndChoiceListFitsItsBoxWithoutPaging) {
         if (conversation) {
             look = talk->Dialog();
             box = {where, look->f_text_width, look->f_text_height, set >= 0 ? set : look->i_font, {}};
-            // A portrait narrows the text to end before it.
-            for (const std::string& file : Literals(body, "ConversationSetPic")) {
-                const std::string bytes = demo_files::ReadBytes(kGame / GamePath(file));
-                platform::DdsImage image;
-                std::string error;
-                ASSERT_TRUE(platform::ReadDds(bytes.data(), bytes.size(), &image, &error)) << file << ": " << error;
-                box.width = FitPortrait(float(image.width), float(image.height)).text_width;
-            }
             const CTextChoice* answers = talk->ChoiceList();
             choices = {where, answers->f_text_width, answers->f_text_height, answers->i_font, {}};
         } else if (set >= 0) {
@@ -349,14 +334,13 @@ struct PanelBox {
 
 // The panel beside the lawn (the script hud.c) in every state: each text a label can show, at
 // its widest, lies wholly on one of the panel's plates and clear of the progress meter (which
-// init.c places) and of every other label at its widest, in the fast font the label is drawn in.
+// it places too) and of every other label at its widest, in the fast font the label is drawn in.
 TEST(DemoTexts, EveryPanelLabelFitsOnItsPlateInEveryState) {
     const std::string hud = ScriptText(kGame / "script/hud.c");
-    const std::string init = ScriptText(kGame / "script/init.c");
     std::map<std::string, ScreenPic> pics = ScriptPictures(hud);
-    const std::map<std::string, ScreenPic> interface = ScriptPictures(init);
-    ASSERT_TRUE(interface.count("i_meter"));
-    const ScreenPic& meter = interface.at("i_meter");
+    ASSERT_TRUE(pics.count("i_meter"));
+    const ScreenPic meter = pics.at("i_meter");
+    pics.erase("i_meter");
     ASSERT_GT(meter.width, 0) << "the meter's sprite";
     const PanelFonts fonts;
 

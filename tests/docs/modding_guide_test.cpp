@@ -1,8 +1,10 @@
 // The mod maker's guide (docs/modding.md) kept true to the game: its tables of script
 // functions list every function the game registers, engine and game alike, with the argument
 // and result types it is registered with, and name no other; every call written in the guide
-// is of a registered function or of a function its scripts define; and every example script,
-// run by scriptrun as the guide tells a mod maker to run it, prints what the guide shows.
+// is of a registered function or of a function its scripts define; every example script, run
+// by scriptrun as the guide tells a mod maker to run it, prints what the guide shows; and its
+// table of the game's item classes is the game's own. (Its example mods are played in the game
+// by tests/play.)
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -16,9 +18,12 @@
 
 #include "script/script_var.h"
 #include "scriptlib/function_index.h"
+#include "support/guide_commands.h"
+#include "support/log_capture.h"
 #include "support/scriptrun_tool.h"
 #include "support/temp_dir.h"
 #include "support/utf16_file.h"
+#include "world/item_manager.h"
 
 namespace {
 
@@ -94,24 +99,6 @@ std::string TypeWord(int type) {
     }
 }
 
-// A fenced block: its info word ("c" for a script, "text" for what scriptrun prints).
-struct Block {
-    std::string info;
-    std::string text;
-    size_t line = 0;
-};
-
-std::vector<Block> FencedBlocks(const std::vector<std::string>& lines) {
-    std::vector<Block> blocks;
-    for (size_t k = 0; k < lines.size(); ++k) {
-        if (lines[k].rfind("```", 0) != 0) continue;
-        Block block{lines[k].substr(3), "", k + 1};
-        for (++k; k < lines.size() && lines[k].rfind("```", 0) != 0; ++k) block.text += lines[k] + "\n";
-        blocks.push_back(block);
-    }
-    return blocks;
-}
-
 // The inline code spans of the prose (outside fenced blocks).
 std::vector<std::string> InlineCode(const std::vector<std::string>& lines) {
     std::vector<std::string> spans;
@@ -162,8 +149,9 @@ TEST(ModdingGuide, CallsOnlyFunctionsThatExist) {
     std::vector<std::string> code;
     std::set<std::string> defined;
     static const std::regex header("(?:^|\\n)\\s*void\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\(", std::regex::icase);
-    for (const Block& block : FencedBlocks(lines)) {
-        if (block.info != "c") continue;
+    for (const GuideBlock& block : GuideBlocks(kGuide)) {
+        // The scripts scriptrun runs and the files of the mods the game runs.
+        if (block.info != "c" && block.info != "c mod") continue;
         code.push_back(block.text);
         for (auto it = std::sregex_iterator(block.text.begin(), block.text.end(), header); it != std::sregex_iterator(); ++it)
             defined.insert(Upper((*it)[1]));
@@ -191,7 +179,7 @@ TEST(ModdingGuide, CallsOnlyFunctionsThatExist) {
 TEST(ModdingGuide, EveryExampleScriptPrintsWhatTheGuideShows) {
     const std::string tool = PELLOVAR_SCRIPTRUN;
     ASSERT_TRUE(ScriptRunBuilt(tool)) << tool << " is missing (test_docs builds it)";
-    const std::vector<Block> blocks = FencedBlocks(GuideLines());
+    const std::vector<GuideBlock> blocks = GuideBlocks(kGuide);
     size_t examples = 0;
     for (size_t k = 0; k < blocks.size(); ++k) {
         if (blocks[k].info != "c") continue;
@@ -207,6 +195,58 @@ TEST(ModdingGuide, EveryExampleScriptPrintsWhatTheGuideShows) {
         ++examples;
     }
     EXPECT_GE(examples, 8u);
+}
+
+// The guide's example mods pass the checker the guide tells a maker to run, their start script
+// first.
+TEST(ModdingGuide, EveryExampleModPassesTheChecker) {
+    const std::string tool = PELLOVAR_SCRIPTRUN;
+    ASSERT_TRUE(ScriptRunBuilt(tool)) << tool << " is missing (test_docs builds it)";
+    const std::vector<GuideModExample> examples = GuideModExamples(kGuide);
+    EXPECT_GE(examples.size(), 6u);
+    for (const GuideModExample& example : examples) {
+        SCOPED_TRACE("the example mod at line " + std::to_string(example.line));
+        EXPECT_EQ(example.faults, std::vector<std::string>{});
+        TempDir dir;
+        std::string files;
+        for (const auto& [path, text] : example.files) {
+            dir.Write(path, Utf16File(text));
+            files += " " + path;
+        }
+        const ToolRun run = RunScriptRun(tool, dir, "--check" + files);
+        std::string said;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("MSG: ", 0) != 0) said += line + "\n";
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+// The classes of the game's item category, as the game reads them from its data: the guide's
+// one table of them under "Item categories" names each by its index, in the same order, and
+// names no other.
+TEST(ModdingGuide, ListsTheClassesOfTheGamesItemCategory) {
+    LogCapture log;
+    CItemManager store;
+    const uint32_t id = store.LoadCategoryFile((std::string(PELLOVAR_CONTENT_DIR) + "/data/garden.ent").c_str());
+    ASSERT_NE(id, 0u) << "the game's data\\garden.ent did not load";
+    ASSERT_EQ(id, CItemManager::NameToId("Garden"));
+    std::vector<std::string> game;
+    for (const auto& item_class : store.GetCategory(id)->classes) game.push_back(item_class->st_name);
+    ASSERT_GE(game.size(), 10u);
+
+    std::vector<std::string> guide;
+    bool inside = false;
+    static const std::regex row("^\\| ([0-9]+) \\| `([A-Za-z]+)` \\|");
+    for (const std::string& line : GuideLines()) {
+        if (line.rfind("### ", 0) == 0 || line.rfind("## ", 0) == 0) inside = line == "### Item categories";
+        std::smatch match;
+        if (!inside || !std::regex_search(line, match, row)) continue;
+        EXPECT_EQ(std::stoul(match[1]), guide.size()) << line;
+        guide.push_back(match[2]);
+    }
+    EXPECT_EQ(guide, game);
 }
 
 // Every tool the guide names by its place in the build (build/tools/...) is built by tools/play,

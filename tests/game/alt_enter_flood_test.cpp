@@ -1,13 +1,14 @@
 // Alt+Enter pressed over and over, on a display that refuses full screen (no window manager
 // makes a window full screen here), while the opening dialog waits for its answer: the presses
 // that come while a switch is being made are taken up in it, the display is asked once and not
-// again after it has refused, and the dialog takes its answer at once afterwards. The game used
-// to ask the display again for each press, waiting up to a second each time.
+// again after it has refused, and the Enter pressed after them answers the dialog at once. The
+// game used to ask the display again for each press, waiting up to a second each time.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -74,29 +75,40 @@ TEST_F(AltEnterFlood, PressesComingWhileTheDisplayAnswersAreOneSwitchAndARefusal
     ASSERT_TRUE(requests.Ok());
     ASSERT_EQ(requests.Count(), 0);
 
-    // 61 presses between two frames, as a held key's repeats pile up behind a slow frame.
+    // 61 presses between two frames, as presses pile up behind a slow frame, and then Enter
+    // for the dialog. Each is a press of its own: the server takes each at a time of its own
+    // (SDL takes a press at the very moment of the same key's release for a repeat).
     ASSERT_EQ(kill(game_.Pid(), SIGSTOP), 0);
     keys_.Hold(XK_Alt_L, true);
-    for (int press = 0; press < 61; ++press) Tap(XK_Return);
+    for (int press = 0; press < 61; ++press) {
+        Tap(XK_Return);
+        keys_.Sync();
+        usleep(2000);
+    }
     keys_.Hold(XK_Alt_L, false);
     keys_.Sync();
+    usleep(2000);
+    Tap(XK_Return);
+    keys_.Sync();
     ASSERT_EQ(kill(game_.Pid(), SIGCONT), 0);
-    // F8's dump comes once the game has read every press queued before it.
-    ASSERT_NE(things.Take(), "no dump") << "the game did not get through the presses";
     ASSERT_TRUE(game_.WaitFor("debug.txt", kRefused, 60)) << game_.Read("debug.txt");
+    EXPECT_TRUE(things.WaitForThing("Intro", 60, false)) << "the opening dialog did not take its answer";
     EXPECT_EQ(game_.Count("debug.txt", ":Toggling fullscreen.\r\n"), 1u);
     EXPECT_EQ(requests.Count(), 1);
 
-    // Pressed again, on the display that refused and has not changed: the game stays in its
-    // window and says so again, without asking it.
-    AltEnter();
+    // Pressed again, five times between two frames, on the display that refused and has not
+    // changed: one switch, and the game stays in its window and says so again, without asking.
+    ASSERT_EQ(kill(game_.Pid(), SIGSTOP), 0);
+    for (int press = 0; press < 5; ++press) {
+        AltEnter();
+        keys_.Sync();
+        usleep(2000);
+    }
+    ASSERT_EQ(kill(game_.Pid(), SIGCONT), 0);
     ASSERT_TRUE(game_.WaitFor("debug.txt", kRefused, 60, 2)) << game_.Read("debug.txt");
+    ASSERT_NE(things.Take(), "no dump");
     EXPECT_EQ(game_.Count("debug.txt", ":Toggling fullscreen.\r\n"), 2u);
     EXPECT_EQ(requests.Count(), 1);
-
-    // The opening dialog still takes its answer.
-    Tap(XK_Return);
-    EXPECT_TRUE(things.WaitForThing("Intro", 60, false)) << "the opening dialog was not answered";
 }
 
 }  // namespace

@@ -286,17 +286,24 @@ TEST_F(MowerTest, AMowerKilledInTheStepMowsNothingForTheNextMower) {
     EXPECT_EQ(mower->i_squares_mowed, 9);
 }
 
+// The meter's target follows the mowing and its bar moves to it over the drawn frames, on a zone
+// loaded after the meter was made as well.
 TEST_F(MowerTest, TheProgressMeterFollowsTheMowing) {
-    AddMowZone();
     auto* meter = new CPicMeter;
     meter->SetName("PROGRESS");
     meter->SetValue(0.0f);
     world.list.AddThing(meter);
+    ASSERT_TRUE(world.map.Generate(4, 4, 3.0f, 3.0f));
+    AddMowZone();
     MakeMower();
     RunEngine();
     PlaceOnTile(1, 1);
     world.Steps(1);
     EXPECT_FLOAT_EQ(meter->f_target, 9.0f / 27.0f);
+    EXPECT_EQ(meter->f_shown, 0.0f);
+    meter->Render();
+    EXPECT_GT(meter->f_shown, 0.0f);
+    EXPECT_LT(meter->f_shown, 0.1f);
     // A thing of that name that is no meter is left alone.
     meter->SetName("Meter");
     auto* other = new CVisual;
@@ -330,23 +337,35 @@ TEST_F(MowerTest, ProgressShows099JustBelowCompletion) {
 TEST_F(MowerTest, TabCyclesTheCameraModesAndLTogglesTheAttachment) {
     MakeMower();
     EXPECT_EQ(mower->i_camera_mode, 1);
-    PressKey(CEntMower::kKeyTab);
-    EXPECT_EQ(mower->i_camera_mode, 2);
-    EXPECT_FLOAT_EQ(camera->v_offset.x, -CEntMower::kFarChaseBack);
-    EXPECT_FLOAT_EQ(camera->v_offset.y, CEntMower::kFarChaseHeight);
-    EXPECT_EQ(mower->b_hidden, 0);
-    PressKey(CEntMower::kKeyTab);
-    EXPECT_EQ(mower->i_camera_mode, 0);
-    EXPECT_FLOAT_EQ(camera->v_offset.y, 0.6f);
-    EXPECT_EQ(mower->b_hidden, 1);
-    EXPECT_EQ(camera->b_fade_switch, 0);
-    EXPECT_EQ(camera->p_look_at, nullptr);
-    EXPECT_EQ(camera->b_timed_third_person, 1);  // it had a parent: the swing to the seat
-    PressKey(CEntMower::kKeyTab);
-    EXPECT_EQ(mower->i_camera_mode, 1);
-    EXPECT_FLOAT_EQ(camera->v_offset.x, -20.0f);
-    EXPECT_EQ(mower->b_hidden, 0);
-    EXPECT_EQ(camera->b_fade_switch, 1);
+    // Each Tab the next mode, 2 back to 0, with its place behind and above the mower and its
+    // pitch, the chase or the seat, and the mower shown or not.
+    const struct {
+        int mode;
+        Vector3 offset;
+        uint8_t third_person, hidden, fade_switch;
+    } modes[] = {
+        {2, {-40.0f, 25.0f, 0.5f}, 1, 0, 1},
+        {0, {0.0f, 0.6f, 0.0f}, 1, 1, 0},  // chasing on its timer while it swings to the seat
+        {1, {-20.0f, 10.0f, 0.25f}, 1, 0, 1},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        PressKey(CEntMower::kKeyTab);
+        EXPECT_EQ(mower->i_camera_mode, m.mode);
+        EXPECT_FLOAT_EQ(camera->v_offset.x, m.offset.x);
+        EXPECT_FLOAT_EQ(camera->v_offset.y, m.offset.y);
+        EXPECT_FLOAT_EQ(camera->v_offset.z, m.offset.z);
+        EXPECT_EQ(camera->b_third_person, m.third_person);
+        EXPECT_EQ(mower->b_hidden, m.hidden);
+        EXPECT_EQ(camera->b_fade_switch, m.fade_switch);
+        EXPECT_EQ(camera->p_parent, mower);
+        if (m.mode == 0) {
+            EXPECT_EQ(camera->p_look_at, nullptr);
+            EXPECT_EQ(camera->b_timed_third_person, 1);  // it had a parent: the swing to the seat
+        } else {
+            EXPECT_EQ(camera->p_look_at, mower);
+        }
+    }
 
     PressKey(CEntMower::kKeyL);
     EXPECT_EQ(camera->p_parent, nullptr);
@@ -422,7 +441,7 @@ TEST_F(MowerTest, TheNextMowerKeepsTheCameraModeThePlayerPicked) {
         int mode;
         float offset_x, offset_y;
         uint8_t hidden;
-    } cases[] = {{0, 1, -20.0f, 10.0f, 0}, {1, 2, -CEntMower::kFarChaseBack, CEntMower::kFarChaseHeight, 0}, {2, 0, 0.0f, 0.6f, 1}};
+    } cases[] = {{0, 1, -20.0f, 10.0f, 0}, {1, 2, -40.0f, 25.0f, 0}, {2, 0, 0.0f, 0.6f, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         camera->i_mower_camera_mode = 1;
@@ -448,13 +467,11 @@ TEST_F(MowerTest, TheNextMowerKeepsTheCameraModeThePlayerPicked) {
 }
 
 // How a chase camera followed a quarter turn to the right, driven at 9 on open ground: how far
-// the view trailed the way the mower went and how far along the ground the eye came from the
-// mower during the turn, and how far the view was off a quarter of a second after it.
+// the view trailed the way the mower went during the turn, and how far it was off a quarter of
+// a second after it.
 struct QuarterTurn {
     float heading_after = 0;
     float worst_view = 0;
-    float farthest_eye = 0;
-    float eye_height = 0;
     float view_after = 0;
 };
 
@@ -472,23 +489,18 @@ protected:
         auto view_off = [&] {
             return std::fabs(std::remainder(camera->f_direction - mower->f_dir, platform::kTwoPi));
         };
-        auto eye_off = [&] {
-            const float dx = camera->v_pos.x - mower->v_pos.x, dz = camera->v_pos.z - mower->v_pos.z;
-            return std::sqrt(dx * dx + dz * dz);
-        };
         Hold(kVKForward, true);
         world.Steps(200);
         EXPECT_LT(view_off(), 0.01f) << "settled behind before the turn";
         QuarterTurn turn;
         Hold(kVKRight, true);
-        for (int step = 0; step < 95; ++step) {
+        // A quarter turn at 2.3 radians a second.
+        for (int step = 0; step < 68; ++step) {
             world.Steps(1);
             turn.worst_view = std::max(turn.worst_view, view_off());
-            turn.farthest_eye = std::max(turn.farthest_eye, eye_off());
         }
         Hold(kVKRight, false);
         turn.heading_after = mower->f_dir;
-        turn.eye_height = camera->v_pos.y - mower->v_pos.y;
         world.Steps(25);
         turn.view_after = view_off();
         Hold(kVKForward, false);
@@ -506,59 +518,45 @@ TEST_F(ChaseTurnTest, TheChaseViewSettlesBehindTheMowerSoonAfterATurn) {
     EXPECT_LT(turn.view_after, 0.05f) << "a quarter of a second after the turn the view points within 3 degrees of the way the mower goes";
 }
 
-// The far camera turns with the mower on a small circle, high up: through a quarter turn its
-// eye stays within its distance behind, never far out past a fence, and the view points the
-// way the mower goes; it stands back behind the mower soon after.
-TEST_F(ChaseTurnTest, TheFarViewStaysCloseAboveTheMowerThroughATurn) {
-    const QuarterTurn turn = TurnAQuarter(2);
-    ASSERT_GT(turn.heading_after, 1.3f) << "a quarter turn";
-    EXPECT_LT(turn.worst_view, 0.25f) << "the view trails the turn by at most 14 degrees";
-    EXPECT_LT(turn.farthest_eye, CEntMower::kFarChaseBack + 1.0f);
-    EXPECT_GT(turn.eye_height, CEntMower::kFarChaseBack) << "higher up than it is behind";
-    EXPECT_LT(turn.view_after, 0.05f);
-}
-
+// The keys' target speed and turn of the heading in one step: the heading turns by the step
+// times 2.3 radians a second, twice that with ACTION2 held, whatever the speed, however long a
+// key has been held; reversing turns the other way.
 TEST_F(MowerTest, SteeringTable) {
     MakeMower();
     struct Case {
         const char* what;
         std::vector<int> keys;
-        float speed;   // target speed after one step
-        int turn;      // sign of the heading change
+        float speed;  // target speed after the step
+        float turn;   // heading change in one step
     };
+    const float t = 0.01f * 2.3f;
     const Case cases[] = {
         {"nothing", {}, 0.0f, 0},
         {"forward", {kVKForward}, 20.0f, 0},
-        {"forward2 left", {kVKForward2, kVKLeft}, 20.0f, -1},
-        {"forward right", {kVKForward, kVKRight}, 20.0f, 1},
-        {"backward left", {kVKBackward, kVKLeft}, -20.0f, 1},
-        {"backward2 right", {kVKBackward2, kVKRight}, -20.0f, -1},
+        {"forward2 left", {kVKForward2, kVKLeft}, 20.0f, -t},
+        {"forward right", {kVKForward, kVKRight}, 20.0f, t},
+        {"backward left", {kVKBackward, kVKLeft}, -20.0f, t},
+        {"backward2 right", {kVKBackward2, kVKRight}, -20.0f, -t},
         {"both with left", {kVKForward, kVKBackward, kVKLeft}, -20.0f, 0},
-        {"turning in place", {kVKLeft}, 0.0f, -1},
+        {"turning in place", {kVKLeft}, 0.0f, -t},
+        {"forward left with ACTION2", {kVKForward, kVKLeft, kVKAction2}, 20.0f, -2 * t},
+        {"backward right with ACTION2", {kVKBackward, kVKRight, kVKAction2}, -20.0f, -2 * t},
+        {"ACTION2 alone", {kVKAction2}, 0.0f, 0},
     };
     for (const Case& c : cases) {
-        // A step with no key: each case turns as a fresh press does.
-        world.Steps(1);
-        mower->f_target_dir = mower->f_dir = 0.0f;
-        for (int k : c.keys) Hold(k, true);
-        world.Steps(1);
-        for (int k : c.keys) Hold(k, false);
-        EXPECT_FLOAT_EQ(mower->f_target_speed, c.speed) << c.what;
-        const float d = mower->f_target_dir;
-        EXPECT_EQ((d > 0) - (d < 0), c.turn) << c.what << " " << d;
-        if (c.turn) {
-            EXPECT_NEAR(std::fabs(d), 0.008f, 1e-5f) << c.what;
+        // Held for 100 steps, the keys turn each step alike.
+        for (int steps : {1, 100}) {
+            SCOPED_TRACE(std::string(c.what) + " for " + std::to_string(steps) + " steps");
+            mower->f_target_dir = mower->f_dir = 0.0f;
+            for (int k : c.keys) Hold(k, true);
+            world.Steps(steps);
+            for (int k : c.keys) Hold(k, false);
+            EXPECT_FLOAT_EQ(mower->f_target_speed, c.speed);
+            EXPECT_NEAR(mower->f_target_dir, c.turn * float(steps), 1e-4f * float(steps));
+            world.Steps(1);
         }
     }
-    // ACTION2 speeds up the turn, not the speed.
-    world.Steps(1);
-    mower->f_target_dir = mower->f_dir = 0.0f;
     Hold(kVKForward, true);
-    Hold(kVKLeft, true);
-    Hold(kVKAction2, true);
-    world.Steps(1);
-    EXPECT_NEAR(mower->f_target_dir, -0.012f, 1e-5f);
-    EXPECT_FLOAT_EQ(mower->f_target_speed, 20.0f);
     // A negative thrust above -100 is taken: forward drives backward.
     mower->SetSpeed(-99.0f);
     world.Steps(1);
@@ -567,69 +565,11 @@ TEST_F(MowerTest, SteeringTable) {
     EXPECT_EQ(mower->f_thrust, 20.0f);
     // No health: no driving, while the engine goes on.
     mower->f_health = 0.0f;
+    Hold(kVKLeft, true);
     world.Steps(1);
     EXPECT_EQ(mower->f_target_speed, 0.0f);
     Hold(kVKForward, false);
     Hold(kVKLeft, false);
-    Hold(kVKAction2, false);
-}
-
-// How far a press of the steering key turns the heading, by how long it is held: a tap is a
-// small correction along a strip, a long hold turns the end of a lane, and V shortens a turn
-// about. A key let go starts the next press slow again.
-TEST_F(MowerTest, APressTurnsTheHeadingByHowLongItIsHeld) {
-    MakeMower();
-    struct Case {
-        const char* what;
-        int steps;  // of 0.01 s
-        bool fast;
-        float least_degrees, most_degrees;
-    };
-    const Case cases[] = {
-        {"a tap of 0.05 s", 5, false, 1.0f, 3.0f},
-        {"a press of 0.3 s", 30, false, 12.0f, 22.0f},
-        {"a hold of 1 s", 100, false, 80.0f, 100.0f},
-        {"a hold of 1 s with V", 100, true, 125.0f, 150.0f},
-    };
-    constexpr float kDegrees = 180.0f / 3.14159265f;
-    for (const Case& c : cases) {
-        mower->f_target_dir = mower->f_dir = 0.0f;
-        Hold(kVKForward, true);
-        Hold(kVKRight, true);
-        Hold(kVKAction2, c.fast);
-        world.Steps(c.steps);
-        Hold(kVKRight, false);
-        Hold(kVKAction2, false);
-        world.Steps(1);
-        const float turned = mower->f_target_dir * kDegrees;
-        EXPECT_GE(turned, c.least_degrees) << c.what;
-        EXPECT_LE(turned, c.most_degrees) << c.what;
-    }
-    // Turned about with V in well under two seconds of holding.
-    mower->f_target_dir = 0.0f;
-    Hold(kVKRight, true);
-    Hold(kVKAction2, true);
-    int steps = 0;
-    while (mower->f_target_dir < 3.14159265f && steps < 1000) {
-        world.Steps(1);
-        ++steps;
-    }
-    Hold(kVKRight, false);
-    Hold(kVKAction2, false);
-    EXPECT_LT(steps, 150);
-    // Two taps with a break between turn twice what one does, not more: the break starts over.
-    world.Steps(1);
-    mower->f_target_dir = 0.0f;
-    float one_tap = 0.0f;
-    for (int tap = 0; tap < 2; ++tap) {
-        Hold(kVKRight, true);
-        world.Steps(10);
-        Hold(kVKRight, false);
-        world.Steps(1);
-        if (tap == 0) one_tap = mower->f_target_dir;
-    }
-    EXPECT_NEAR(mower->f_target_dir, 2.0f * one_tap, 1e-4f);
-    Hold(kVKForward, false);
 }
 
 TEST_F(MowerTest, RollingSoundWhileDrivenWithoutTheEngine) {
@@ -769,7 +709,7 @@ TEST_F(MowerTest, EveryStepTouchesTheScriptedItemsWithTheEngineAsHit) {
     EXPECT_EQ(item->last_hit, 1.0f);
 }
 
-// Items the mower bumps: a gnome-sized one whose script logs each touch, on the test clock.
+// Items the mower bumps: gnome-sized ones whose script logs each touch, on the test clock.
 class MowerBumpTest : public MowerTest {
 protected:
     MowerBumpTest() : previous_engine_(g_app.p_script_engine) { g_app.p_script_engine = &engine; }
@@ -777,13 +717,16 @@ protected:
         world.list.DeleteAll();
         g_app.p_script_engine = previous_engine_;
     }
-    // An item with a model at the place; reacting to touches, or standing there like a tree.
-    CEntItem* AddItem(float x, float z, float radius, bool reacts = true) {
+    // An item with a model at the place, of the foot's radius over the ground, whose touch
+    // reaches the mower within `touch_radius` + 1 (a radius mod widens the touch, not the foot);
+    // reacting to touches, or standing there like a tree.
+    CEntItem* AddItem(float x, float z, float radius, float touch_radius, bool reacts = true) {
         world.files.Write("script/bump.c", Utf16File("void OnTouch()\n{\nLogMsg(\"bumped\");\n}\n"));
         auto* item = new CEntItem;
         world.list.AddThing(item);
         item->i_resource_type = 2;  // an X model
-        item->f_radius = radius;
+        item->f_size_factor = touch_radius / radius;
+        item->f_radius = touch_radius;
         item->v_pos = {x, 0.0f, z};
         if (reacts) {
             EXPECT_NE(item->LoadScript("script\\bump.c"), -1);
@@ -791,6 +734,8 @@ protected:
         }
         return item;
     }
+    // The touches the items' scripts have heard of so far.
+    int Touches() const { return int(std::count(world.log.messages.begin(), world.log.messages.end(), "bumped")); }
     // Whether the item's middle or any point just inside its rim lies over the mower's foot.
     bool Overlap(const CEntItem& item, float radius) const {
         const float s = std::sin(mower->f_dir), c = std::cos(mower->f_dir);
@@ -813,23 +758,33 @@ private:
 };
 
 // Driven into a gnome from any side, or run into by it, the mower is held at its edge and the
-// gnome's script hears of the bump; glancing off, it slides past. Something that does not react
-// to a touch (a tree) is no obstacle.
-TEST_F(MowerBumpTest, ABumpLeavesTheMowerAndTheItemApart) {
+// gnome's script hears of the bump in the step's one touch from the mower's position: never two
+// touches in a step. Glancing off, it slides past; an item only within the touch's reach is
+// touched once a step and keeps the mower where it is. An item whose touch reaches less far
+// than its foot stands out from the held mower has the mower held inside its foot, as far as
+// its touch needs. Something that does not react to a touch (a tree) is no obstacle.
+TEST_F(MowerBumpTest, ABumpIsOneTouchAStepAndLeavesTheMowerAndTheItemApart) {
+    // A touch that reaches the held mower from every side (1.5 + 1 is past the foot's far
+    // corner and the item's foot), and one of the foot's own radius (0.4 + 1 reaches neither
+    // the front's 1.2 + 0.4 nor the back's 1.85 + 0.4).
+    constexpr float kWide = 1.5f, kNarrow = 0.4f;
     struct Case {
         const char* what;
         float mower_x, mower_z, item_x, item_z;
+        float touch_radius;
         int key;  // held for the whole drive (-1: none)
         bool reacts;
         int steps;
-        bool bumped;
     } cases[] = {
-        {"head on", 2.0f, 6.0f, 8.0f, 6.0f, kVKForward, true, 150, true},
-        {"reversing into it", 9.5f, 6.0f, 4.0f, 6.0f, kVKBackward, true, 150, true},
-        {"glancing off a wheel", 2.0f, 6.0f, 7.0f, 7.2f, kVKForward, true, 150, true},
-        {"it comes onto the mower's side", 6.0f, 6.0f, 6.3f, 6.6f, -1, true, 1, true},
-        {"onto its middle", 6.0f, 6.0f, 6.1f, 6.0f, -1, true, 1, true},
-        {"a tree is driven through", 2.0f, 6.0f, 8.0f, 6.0f, kVKForward, false, 150, false},
+        {"head on", 2.0f, 6.0f, 8.0f, 6.0f, kWide, kVKForward, true, 150},
+        {"reversing into it", 9.5f, 6.0f, 4.0f, 6.0f, kWide, kVKBackward, true, 150},
+        {"glancing off a wheel", 2.0f, 6.0f, 7.0f, 7.2f, kWide, kVKForward, true, 150},
+        {"only within reach", 6.0f, 6.0f, 6.0f, 8.0f, kWide, -1, true, 20},
+        {"it comes onto the mower's side", 6.0f, 6.0f, 6.3f, 6.6f, kWide, -1, true, 1},
+        {"onto its middle", 6.0f, 6.0f, 6.1f, 6.0f, kWide, -1, true, 1},
+        {"head on, a short touch", 2.0f, 6.0f, 8.0f, 6.0f, kNarrow, kVKForward, true, 150},
+        {"reversing, a short touch", 9.5f, 6.0f, 4.0f, 6.0f, kNarrow, kVKBackward, true, 150},
+        {"a tree is driven through", 2.0f, 6.0f, 8.0f, 6.0f, kWide, kVKForward, false, 150},
     };
     const float radius = 0.4f;
     for (const Case& c : cases) {
@@ -839,18 +794,30 @@ TEST_F(MowerBumpTest, ABumpLeavesTheMowerAndTheItemApart) {
         mower->v_pos.x = c.mower_x;
         mower->v_pos.z = c.mower_z;
         mower->f_target_dir = mower->f_dir = platform::kPi / 2;  // along +x
-        CEntItem* item = AddItem(c.item_x, c.item_z, radius, c.reacts);
+        CEntItem* item = AddItem(c.item_x, c.item_z, radius, c.touch_radius, c.reacts);
+        const Vector3 start = mower->v_pos;
         world.log.messages.clear();
         if (c.key >= 0) Hold(c.key, true);
         bool ever_overlapped = false;
+        int most_in_a_step = 0, steps_touched = 0;
         for (int step = 0; step < c.steps; ++step) {
+            const int touches = Touches();
             world.Steps(1);
+            most_in_a_step = std::max(most_in_a_step, Touches() - touches);
+            steps_touched += Touches() > touches;
             ever_overlapped = ever_overlapped || Overlap(*item, radius);
         }
         if (c.key >= 0) Hold(c.key, false);
-        EXPECT_EQ(ever_overlapped, !c.reacts);
-        EXPECT_EQ(world.log.HasMessage("bumped"), c.bumped);
+        EXPECT_EQ(steps_touched > 0, c.reacts) << "the bump heard";
+        EXPECT_LE(most_in_a_step, 1) << "touches in one step";
         EXPECT_FALSE(world.map.IsBlocked(mower->v_pos.x, mower->v_pos.z));
+        const float apart = std::fabs(mower->v_pos.x - item->v_pos.x);
+        if (c.touch_radius == kWide) {
+            EXPECT_EQ(ever_overlapped, !c.reacts);
+        } else {
+            EXPECT_LT(apart, c.touch_radius + 1.0f) << "held within its touch";
+            EXPECT_GT(apart, c.touch_radius + 1.0f - 0.05f) << "and no deeper";
+        }
         const std::string what = c.what;
         if (what == "head on") {
             EXPECT_NEAR(item->v_pos.x - mower->v_pos.x, CEntMower::kFrontReach + radius, 0.02f) << "stopped at its edge";
@@ -858,6 +825,10 @@ TEST_F(MowerBumpTest, ABumpLeavesTheMowerAndTheItemApart) {
             EXPECT_NEAR(mower->v_pos.x - item->v_pos.x, CEntMower::kBackReach + radius, 0.02f) << "stopped at its edge";
         } else if (what == "glancing off a wheel") {
             EXPECT_GT(mower->v_pos.x - CEntMower::kBackReach, item->v_pos.x) << "went on past it";
+        } else if (what == "only within reach") {
+            EXPECT_EQ(steps_touched, c.steps) << "touched at every step";
+            EXPECT_EQ(mower->v_pos.x, start.x);
+            EXPECT_EQ(mower->v_pos.z, start.z);
         }
         item->b_kill = 1;
         mower->b_kill = 1;
@@ -872,7 +843,7 @@ TEST_F(MowerBumpTest, TheMowerIsNotPutBackIntoABlockedCell) {
     mower->f_target_dir = mower->f_dir = platform::kPi / 2;
     for (int j = 0; j < 12; ++j) world.Block(2, j);
     mower->v_pos.x = 3.05f;
-    AddItem(4.0f, mower->v_pos.z, 0.4f);
+    AddItem(4.0f, mower->v_pos.z, 0.4f, 1.5f);
     world.Steps(1);
     EXPECT_TRUE(world.log.HasMessage("bumped"));
     EXPECT_GE(mower->v_pos.x, 3.0f);

@@ -57,6 +57,18 @@ std::string AsanWithoutQuarantine() {
     return std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":quarantine_size_mb=0";
 }
 
+// The game's peak resident memory so far stays under the bound, and the game ends at SIGTERM
+// with status 0.
+void ExpectPeakUnderAndACleanEnd(GameCopy& game, long bound_mb) {
+    const long peak_kb = PeakResidentKb(game.Pid());
+    std::printf("peak resident memory %ld MB\n", peak_kb / 1024);
+    EXPECT_LT(peak_kb, bound_mb * 1024);
+    ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(game.WaitForExit(30, &status));
+    EXPECT_EQ(status, 0);
+}
+
 TEST(HostileReaders, HugeImagesABombModelAndAHugeZoneAreRefusedFromTheirHeaders) {
     if (!HaveDisplay()) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
     GameCopy game;
@@ -88,14 +100,30 @@ TEST(HostileReaders, HugeImagesABombModelAndAHugeZoneAreRefusedFromTheirHeaders)
         << game.Read("debug.txt");
     EXPECT_EQ(game.Count("errors.txt", "(the zone is 2048 x 2048 tiles, more than the 256 a side a zone may have)"), 1u)
         << game.Read("errors.txt");
-    const long peak_kb = PeakResidentKb(game.Pid());
-    std::printf("peak resident memory %ld MB\n", peak_kb / 1024);
     // Decoding either picture alone took a gigabyte.
-    EXPECT_LT(peak_kb, 900L * 1024);
-    ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
-    int status = 0;
-    ASSERT_TRUE(game.WaitForExit(30, &status));
-    EXPECT_EQ(status, 0);
+    ExpectPeakUnderAndACleanEnd(game, 900);
+}
+
+// One small PNG of 2048 x 2048 preloaded under sixty spellings of its name is one texture: each
+// spelling made a texture of its own (some 20 MB each) until the game held gigabytes.
+TEST(HostileReaders, OnePictureUnderManySpellingsIsOneTexture) {
+    if (!HaveDisplay()) GTEST_SKIP() << "needs an X display (tools/test runs the tests under Xvfb)";
+    GameCopy game;
+    ASSERT_TRUE(game.Ready()) << game.Error();
+    WriteFile(game.Dir() + "texture/big.png", MakeGreyPng(2048, 2048, 90));
+    std::string body;
+    for (int n = 1; n <= 20; ++n) {
+        std::string dots;
+        for (int k = 0; k < n; ++k) dots += ".\\\\";
+        body += "PreloadGraphic(\"texture\\\\" + dots + "big.png\");\n";
+        body += "PreloadGraphic(\"TEXTURE/" + std::string(size_t(n), '/') + "Big.PNG\");\n";
+        body += "PreloadGraphic(\"texture\\\\..\\\\" + dots + "texture\\\\big.png\");\n";
+    }
+    game.WriteScript("script/init.c", Script(body + "LogMsg(\"all preloaded\");\nWait(10);\nLogMsg(\"a step later\");\n"));
+    ASSERT_TRUE(game.Start({"-WINDOWED", "-DEBUG"}, {AsanWithoutQuarantine()}));
+    ASSERT_TRUE(game.WaitFor("debug.txt", ":a step later\r\n", 180)) << game.Read("errors.txt");
+    EXPECT_EQ(game.Count("errors.txt", "big.png"), 0u) << game.Read("errors.txt");
+    ExpectPeakUnderAndACleanEnd(game, 700);
 }
 
 // Waits for the text in a file outside the game's directory (the game's stderr, which gets

@@ -11,6 +11,9 @@
 #include <string>
 
 #include "game/game_info.h"
+#include "game/game_module.h"
+#include "game/game_things.h"
+#include "game/mod_session.h"
 #include "game/mod_list.h"
 #include "game/mow_functions.h"
 #include "game/player_data.h"
@@ -23,6 +26,9 @@
 #include "scriptlib/function_index.h"
 #include "scriptlib/registration.h"
 #include "shell/file_helpers.h"
+#include "shell/input.h"
+#include "platform/input_source.h"
+#include "world/camera.h"
 #include "support/special_files.h"
 #include "support/utf16_file.h"
 
@@ -168,6 +174,19 @@ TEST_F(MowFunctionsTest, ReputationTable) {
         }
         EXPECT_FLOAT_EQ(Call("ReputationGet").Run().pv.var_return.GetFloat(), c.reputation);
     }
+}
+
+// A reputation that is not a number is refused where the script's call reaches the game: the
+// reputation, what ReputationGet gives and what a save holds and loads back stay as they were.
+TEST_F(MowFunctionsTest, AReputationThatIsNotFiniteIsRefusedAndTheSaveKeepsTheOld) {
+    Run("ReputationSet(12.5);\nfloat bad = 0.0;\nbad /= 0.0;\nReputationSet(bad);\nfloat big = 1.0e39;\n"
+        "float r = ReputationMod(big);\nglobal float g_f_rep = 0.0;\ng_f_rep = ReputationGet();\n"
+        "SaveGame(\"Kept\", \"kept.sav\");\n");
+    EXPECT_TRUE(log.HasError("ReputationSet> parm 1 is not a finite number; nothing is changed."));
+    EXPECT_TRUE(log.HasError("ReputationMod> parm 1 is not a finite number; nothing is changed."));
+    EXPECT_FLOAT_EQ(GlobalFloat("G_F_REP"), 12.5f);
+    Run("ReputationSet(3.0);\nLoadGame(\"kept.sav\");\ng_f_rep = ReputationGet();\n");
+    EXPECT_FLOAT_EQ(GlobalFloat("G_F_REP"), 12.5f);
 }
 
 TEST_F(MowFunctionsTest, VersionAndTheFunctionsThatDoNothing) {
@@ -357,6 +376,139 @@ TEST_F(MowFunctionsTest, AModWhoseMainReturnsWithoutEndingIsToldSoOnce) {
         if (CThing* still = things.FindByName("ModStart")) still->b_kill = 1;
         things.ThinkAll();
         EXPECT_EQ(things.FindByName("ModStart"), nullptr) << n;
+    }
+}
+
+// What a mod's session needs of the game: the things the game makes first (a banner, the start
+// script's item), its key bindings on a keyboard of the test's, and a clean session.
+class ModSessionTest : public MowFunctionsTest {
+protected:
+    void SetUp() override {
+        MowFunctionsTest::SetUp();
+        Add3DFunctions();  // BindKeyToScript, EntKill
+        g_game_info.mod_session = CModSession();
+        auto keys = std::make_unique<platform::TestInputSource>();
+        keyboard = keys.get();
+        ASSERT_EQ(input.Init(nullptr, std::move(keys)), platform::Result::Ok);
+        dir.Write("script/init.c", Utf16File(std::string(kEnd) +
+                                             "void Main()\n{\nLogMsg(\"the start menu\");\n"
+                                             "BindKeyToScript(\"f5\", \"script\\\\f5.c\", 0);\nWait(100000);\n}\n"));
+        dir.Write("script/f5.c", Utf16File("void Main()\n{\nLogMsg(\"f5 ran\");\n}\n"));
+    }
+    void TearDown() override {
+        g_game_info.mod_session = CModSession();
+        MowFunctionsTest::TearDown();
+    }
+    // A logic step as the game runs it: the things think, then the game module's step.
+    void StepGame() {
+        clock.AdvanceMs(10);
+        things.ThinkAll();
+        GameStep();
+    }
+    // The runs of the key's scripts a press of it made, by the lines they log.
+    int Press(uint8_t dik, const std::string& line) {
+        const auto before = std::count(log.messages.begin(), log.messages.end(), line);
+        keyboard->Hold(dik);
+        input.Poll();
+        keyboard->Hold(dik, false);
+        input.Poll();
+        return int(std::count(log.messages.begin(), log.messages.end(), line) - before);
+    }
+    int PressF9() { return Press(67, "f9 ran"); }
+    void EndMod() {
+        CThing* mod = things.FindByName("ModStart");
+        ASSERT_NE(mod, nullptr);
+        mod->b_kill = 1;
+        StepGame();
+        StepGame();
+    }
+
+    static constexpr const char* kEnd = "void OnCreate()\n{\n}\nvoid OnKill()\n{\n}\n";
+    platform::TestClock clock;
+    platform::ScopedClock use_clock{&clock};
+    CThingList things;
+    ScopedValue<CThingList*> use_things{g_app.p_thing_list, &things};
+    CInput input;
+    ScopedValue<CInput*> use_input{g_app.p_input, &input};
+    platform::TestInputSource* keyboard = nullptr;
+    ScopedValue<int32_t> keep_banner{g_game_info.i_banner, -1};
+    ScopedValue<int32_t> keep_start{g_game_info.i_start_item, -1};
+};
+
+// A key a mod binds is the mod's: it runs once a press while the mod runs, each time the mod is
+// started again, and not at all once it has ended. (The bindings of each start were kept: on
+// the second start a press ran the script twice, so a toggle did nothing.)
+TEST_F(ModSessionTest, AKeyAModBindsRunsOnceAPressEachTimeTheModRuns) {
+    dir.Write("mod/keys/script/init.c",
+              Utf16File(std::string(kEnd) +
+                        "void Main()\n{\nBindKeyToScript(\"f9\", \"mod\\\\keys\\\\script\\\\f9.c\", 0);\nWait(100000);\n}\n"));
+    dir.Write("mod/keys/script/f9.c", Utf16File("void Main()\n{\nLogMsg(\"f9 ran\");\n}\n"));
+    MakeBanner();
+    MakeStartItem();
+    StepGame();
+    ASSERT_EQ(Call("GetModCount").Run().pv.var_return.GetInt(), 1);
+    for (int start = 1; start <= 3; ++start) {
+        Call("ModRun").Int(0, 1).Run();
+        StepGame();
+        EXPECT_EQ(PressF9(), 1) << start;
+        EXPECT_EQ(PressF9(), 1) << start;
+        EndMod();
+        EXPECT_EQ(PressF9(), 0) << start;
+        EXPECT_EQ(input.BindingOwner(), 0) << start;
+    }
+    EXPECT_TRUE(log.errors.empty()) << log.errors[0];
+}
+
+// Whatever a mod kills, the start menu comes back when the mod ends: the game's own things are
+// made again (the start script runs afresh), and one line names what the menu needs that the
+// mod removed. A mod that removed none of it is told nothing.
+TEST_F(ModSessionTest, WhateverAModKillsTheStartMenuComesBack) {
+    const struct {
+        bool start, banner, camera;
+        const char* line;  // "" for none
+    } cases[] = {
+        {false, false, false, ""},
+        {true, false, false, "The mod has ended having killed what the start menu needs: the start script (made again)."},
+        {true, true, true,
+         "The mod has ended having killed what the start menu needs: the banner and the start script (made again); "
+         "the camera, which no script can make again (the start menu comes back without it)."},
+    };
+    for (const auto& c : cases) {
+        auto* camera = new CCamera;
+        things.AddThing(camera);
+        ScopedValue<CCamera*> use_camera(g_app.p_camera, camera);
+        const int32_t banner = MakeBanner();
+        const int32_t start = MakeStartItem();
+        StepGame();
+        // The mod kills what it was given and then itself, in one step.
+        std::string kills;
+        for (const auto& [kill, id] : {std::pair{c.start, start}, {c.banner, banner}, {c.camera, camera->i_id}})
+            if (kill) kills += "EntKill(" + std::to_string(id) + ");\n";
+        dir.Write("mod/a/script/init.c", Utf16File(std::string(kEnd) + "void Main()\n{\n" + kills + "EntKill(i_my_id);\n}\n"));
+        ASSERT_EQ(Call("GetModCount").Run().pv.var_return.GetInt(), 1);
+        log.errors.clear();
+        log.messages.clear();
+        Call("ModRun").Int(0, 1).Run();
+        StepGame();
+        StepGame();
+        ASSERT_EQ(things.FindByName("ModStart"), nullptr);
+        EXPECT_FALSE(g_game_info.mod_session.Running());
+        if (*c.line) {
+            EXPECT_EQ(log.errors, std::vector<std::string>{c.line});
+        } else {
+            EXPECT_TRUE(log.errors.empty()) << log.errors[0];
+        }
+        EXPECT_EQ(g_game_info.i_start_item != start, c.start) << c.line;
+        EXPECT_EQ(g_game_info.i_banner != banner, c.banner) << c.line;
+        ASSERT_NE(things.FindById(g_game_info.i_start_item), nullptr) << c.line;
+        ASSERT_NE(things.FindById(g_game_info.i_banner), nullptr) << c.line;
+        StepGame();
+        EXPECT_EQ(log.HasMessage("the start menu"), c.start) << c.line;  // the start script's Main ran again
+        // The start script's key, bound again by the script made again, runs once a press.
+        EXPECT_EQ(Press(63, "f5 ran"), 1) << c.line;
+        while (CThing* thing = things.GetNext()) thing->b_kill = 1;
+        things.ThinkAll();
+        input.RemoveBindingsOf(0);
     }
 }
 

@@ -40,8 +40,11 @@ TEST(ScriptBudgetInTheGame, AKeysScriptStoppedByTheBudgetGoesOnToItsLastLine) {
     RunCommand("xdotool keydown F5 sleep 0.1 keyup F5");
     ASSERT_TRUE(game.WaitFor("debug.txt", ":made 1200 pictures\r\n", 120)) << game.Read("errors.txt");
     ASSERT_TRUE(game.WaitFor("debug.txt", ":counted to 40000000\r\n", 240)) << game.Read("errors.txt");
-    // The count ran past one step's share, and says so once.
+    // The count ran past one step's share, and says so once, with the place it was stopped at:
+    // the goto back of the count.
     EXPECT_EQ(game.Count("errors.txt", "Script script\\make.c ran "), 1u) << game.Read("errors.txt");
+    EXPECT_EQ(game.Count("errors.txt", "(in MAIN, stopped at File: script\\make.c - Line 24)"), 1u)
+        << game.Read("errors.txt");
     EXPECT_EQ(game.Count("debug.txt", ":made 1200 pictures\r\n"), 1u);
 }
 

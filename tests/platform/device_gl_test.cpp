@@ -10,8 +10,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/gl_device.h"
+#include "platform/gl_programs.h"
 #include "platform/pixel_format.h"
 #include "platform/window.h"
 #include "support/scoped_state.h"
@@ -138,6 +141,36 @@ protected:
     // The path every device of the case draws by.
     ScopedEnv path_;
     std::unique_ptr<GlDevice> device_;
+};
+
+// A GL program other code draws with, every pixel magenta.
+struct ForeignProgram {
+    GlProgramFunctions gl;
+    GLuint name = 0;
+    std::string failure;
+    bool Make() {
+        if (!gl.Load()) return failure = "no GL 2.0 entry points", false;
+        const char* const vertex = "#version 120\nvoid main() { gl_Position = ftransform(); }\n";
+        const char* const fragment = "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n";
+        name = gl.CreateProgram();
+        for (const auto& [type, text] : {std::pair{GLenum(GL_VERTEX_SHADER), vertex}, std::pair{GLenum(GL_FRAGMENT_SHADER), fragment}}) {
+            const GLuint shader = gl.CreateShader(type);
+            gl.ShaderSource(shader, 1, &text, nullptr);
+            gl.CompileShader(shader);
+            gl.AttachShader(name, shader);
+            gl.DeleteShader(shader);
+        }
+        gl.LinkProgram(name);
+        GLint ok = 0;
+        gl.GetProgramiv(name, GL_LINK_STATUS, &ok);
+        if (!ok) failure = "the program does not link";
+        return ok != 0;
+    }
+    ~ForeignProgram() {
+        if (!name) return;
+        gl.UseProgram(0);
+        gl.DeleteProgram(name);
+    }
 };
 
 // Channels within a tolerance.
@@ -830,11 +863,34 @@ TEST_P(GlDeviceTest, DrawingByOthersMakesTheDeviceTellGlEverything) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &magenta);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ZERO, GL_ONE);
+    // Beside the device's programs, a program of its own left current (drawing in magenta).
+    ForeignProgram foreign;
+    if (!GetParam()) {
+        ASSERT_TRUE(foreign.Make()) << foreign.failure;
+        foreign.gl.UseProgram(foreign.name);
+    }
     NoteForeignGlDrawing();
     device_->Clear(ClearTarget, 0xFF0000FFu, 1.0f, 0);
     DrawScreenQuad(0, 0, 64, 64, 0xFFFFFFFFu);
     EXPECT_EQ(Pixel(32, 32), 0x00FF00u);
     glDeleteTextures(1, &other);
+}
+
+// The programs linked as frames are shown are linked between the draws of a set-up: its next
+// draw still draws through its own program.
+TEST_P(GlDeviceTest, ADrawAfterTheFramesLinksDrawsWithItsProgram) {
+    TexturePtr white = MakeTexture(1, 1, Format::A8R8G8B8, {0xFFFFFFFFu});
+    device_->SetTexture(0, white);
+    DrawScreenQuad(0, 0, 64, 64, 0xFF00FF00u);
+    EXPECT_EQ(Pixel(32, 32), 0x00FF00u);
+    const size_t linked = device_->ProgramsLinked();
+    ASSERT_EQ(device_->Present(), Result::Ok);
+    if (!GetParam()) {
+        ASSERT_GT(device_->ProgramsLinked(), linked);
+    }
+    device_->Clear(ClearTarget, 0xFF000000u, 1.0f, 0);
+    DrawScreenQuad(0, 0, 64, 64, 0xFFFF0000u);
+    EXPECT_EQ(Pixel(32, 32), 0xFF0000u);
 }
 
 TEST_P(GlDeviceTest, ASamplerChangeOnTheSameTextureReachesGl) {

@@ -72,31 +72,35 @@ TEST(OpenedLibrariesDeathTest, TheMixerAndWhatItNeedsComeWithItsFirstUse) {
 }
 
 TEST(OpenedLibraries, ALibraryThatIsMissingOrLacksAFunctionIsRefusedWithTheReason) {
+    MixerLibrary mixer;
+    std::string error;
+    ASSERT_TRUE(OpenMixerLibrary(kMixerLibraryFile, &mixer, &error)) << error;
+    EXPECT_NE(mixer.OpenAudioDevice, nullptr);
+    EXPECT_NE(mixer.PlayingMusic, nullptr);
     struct Case {
         const char* what;
         const char* file;
         std::vector<const char*> reasons;  // what the reason given holds
+        const char* not_named;             // a function the library has, not in the reason
     };
     const Case cases[] = {
-        {"no such library", "libpellovar-absent-mixer.so.0", {"libpellovar-absent-mixer.so.0"}},
+        {"no such library", "libpellovar-absent-mixer.so.0", {"libpellovar-absent-mixer.so.0"}, "Mix_"},
         // zlib: a library that is there, without the mixer's functions; each one is named.
-        {"another library", "libz.so.1", {"has no Mix_OpenAudioDevice", "has no Mix_PlayingMusic"}},
+        {"another library", "libz.so.1", {"has no Mix_OpenAudioDevice", "has no Mix_PlayingMusic"}, "deflate"},
+        {"a mixer lacking one of its functions", PELLOVAR_PARTIAL_MIXER, {"has no Mix_SetPanning"}, "Mix_Volume"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MixerLibrary library;
-        std::string error;
+        // A refused library leaves the table as it was: nothing half-bound is called.
+        MixerLibrary library = mixer;
+        error.clear();
         EXPECT_FALSE(OpenMixerLibrary(c.file, &library, &error));
         for (const char* reason : c.reasons) EXPECT_NE(error.find(reason), std::string::npos) << error;
-        // A refused library leaves the table empty: nothing half-bound is called.
-        EXPECT_EQ(library.OpenAudioDevice, nullptr);
-        EXPECT_EQ(library.PlayingMusic, nullptr);
+        EXPECT_EQ(error.find(c.not_named), std::string::npos) << error;
+        EXPECT_EQ(library.OpenAudioDevice, mixer.OpenAudioDevice);
+        EXPECT_EQ(library.SetPanning, mixer.SetPanning);
+        EXPECT_EQ(library.PlayingMusic, mixer.PlayingMusic);
     }
-    MixerLibrary mixer;
-    std::string error;
-    EXPECT_TRUE(OpenMixerLibrary(kMixerLibraryFile, &mixer, &error)) << error;
-    EXPECT_NE(mixer.OpenAudioDevice, nullptr);
-    EXPECT_NE(mixer.PlayingMusic, nullptr);
 }
 
 }  // namespace

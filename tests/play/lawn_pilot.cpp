@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <type_traits>
@@ -21,6 +22,7 @@
 #include "script/script_engine.h"
 #include "shell/app_context.h"
 #include "shell/input.h"
+#include "shell/key_binding.h"
 #include "support/x11_window.h"
 #include "support/x_keyboard.h"
 #include "scene/resource_sprite.h"
@@ -187,12 +189,14 @@ std::string SeenBannerText() {
     return Narrow(banner->st_text);
 }
 
-// The banner's text while its picture is drawn on the screen ("" when none is).
-std::string DrawnBannerText() {
+// The banner's text while its picture is drawn on the screen over a box of this layer ("" when
+// none is: a box of a higher layer is drawn over it).
+std::string DrawnBannerText(int32_t box_layer) {
     CThingList* list = g_app.p_thing_list;
     auto* message = list ? dynamic_cast<const CMessage*>(list->FindByName("CMESSAGE")) : nullptr;
     const CPic* banner = message && !message->b_kill ? message->Banner() : nullptr;
-    if (!banner || banner->b_kill || banner->b_hidden || banner->b_held_out) return "";
+    if (!banner || banner->b_kill || banner->b_hidden) return "";
+    if (banner->i_sort_level < kPicLayerBase + box_layer) return "";
     if (banner->v_pos.y + float(CMessage::kTextureHeight) <= 0.0f) return "";
     return Narrow(message->st_text);
 }
@@ -305,12 +309,14 @@ std::string PortraitFault(const ChoiceOffer& offer) {
                std::to_string(a.bottom);
     };
     if (offer.portrait.Empty()) return "no portrait";
+    // The conversation's parts from its origin: the dialog at (184, 43), the portrait at (589, 22).
     const ScreenArea& d = offer.dialog;
-    const ScreenArea panel = {d.left + 4, d.top + 4, d.left + 504, d.top + 222};
-    if (!offer.portrait.Inside(panel))
-        return "the portrait at " + text(offer.portrait) + " stands out of the dialog's panel at " + text(panel);
-    if (offer.portrait.Meets(offer.dialog_text))
-        return "the portrait at " + text(offer.portrait) + " lies over the text at " + text(offer.dialog_text);
+    const int origin_x = d.left - 184, origin_y = d.top - 43;
+    if (offer.portrait.left != origin_x + 589 || offer.portrait.top != origin_y + 22)
+        return "the portrait at " + text(offer.portrait) + " is not at 589, 22 from the conversation's origin at " +
+               std::to_string(origin_x) + "," + std::to_string(origin_y);
+    if (offer.dialog_text.right - offer.dialog_text.left != 395)
+        return "the dialog's text at " + text(offer.dialog_text) + " is not 395 wide";
     return "";
 }
 
@@ -565,7 +571,9 @@ void LawnPilot::Think() {
     if (tap_missed_) {
         // Pressed while the window was not taking keys: the same answer again.
         const bool escaped = tap_missed_ == XK_Escape && !record_->chosen.empty() && record_->chosen.back() == kEscape;
-        if ((tap_phase_ == Phase::kChoosing && tap_missed_ == XK_Return) ||
+        const bool pressed = tap_phase_ == Phase::kAwaitingLawn && !record_->chosen.empty() &&
+                             record_->chosen.back().rfind(kPressPrefix, 0) == 0;
+        if (pressed || (tap_phase_ == Phase::kChoosing && tap_missed_ == XK_Return) ||
             ((tap_phase_ == Phase::kActing || tap_phase_ == Phase::kChoosing) && escaped))
             record_->chosen.pop_back();
         if (escaped) escaped_list_ = 0;
@@ -607,7 +615,7 @@ void LawnPilot::AwaitLawn() {
             Shoot(1);
         const std::string text = Narrow(box->Text());
         if (shot_due_ || AwaitAnswerShot(box->i_id)) return;
-        NoteBannerOver(text);
+        NoteBannerOver(*box, text);
         Note("answers a dialog: " + text);
         record_->dialogs.push_back(text);
         if (text.find("Stripes up and down") != std::string::npos) stripes_told_ = true;
@@ -618,7 +626,40 @@ void LawnPilot::AwaitLawn() {
     // A question before the lawn is played (the lawn stands behind it, its mower waiting).
     if (WaitingBox<CTextChoice>()) {
         phase_ = Phase::kChoosing;
+        return;
     }
+    if (PressNext()) PressKey();
+}
+
+bool LawnPilot::PressNext() const {
+    return record_->chosen.size() < plan_.size() && plan_[record_->chosen.size()].rfind(kPressPrefix, 0) == 0;
+}
+
+void LawnPilot::PressKey() {
+    CThing* mod = g_app.p_thing_list ? g_app.p_thing_list->FindByName("ModStart") : nullptr;
+    if (!mod || mod->b_kill) {
+        press_wait_ = 0;
+        return;
+    }
+    if (++press_wait_ < kPressDelay) return;
+    const std::string step = plan_[record_->chosen.size()];
+    const std::string key = step.substr(std::strlen(kPressPrefix));
+    // The key's code as the game names keys, and the X key of the same name.
+    CKeyBinding binding;
+    binding.ParseKeys(key.c_str());
+    unsigned long keysym = 0;
+    if (key.size() >= 2 && (key[0] == 'F' || key[0] == 'f') && std::atoi(key.c_str() + 1) >= 1 && std::atoi(key.c_str() + 1) <= 12)
+        keysym = XK_F1 + (unsigned long)(std::atoi(key.c_str() + 1) - 1);
+    else if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z')
+        keysym = XK_a + (unsigned long)(key[0] - 'a');
+    if (!keysym || binding.u_dik == 0) {
+        GiveUp("the plan's key " + key + " is not one the pilot presses");
+        return;
+    }
+    Note("presses " + key + " for the mod");
+    record_->chosen.push_back(step);
+    press_wait_ = 0;
+    Tap(keysym, binding.u_dik);
 }
 
 void LawnPilot::TakeNewLawn() {
@@ -903,7 +944,7 @@ void LawnPilot::Close() {
         Lawn().reputation_line_at_finish = HudText("Reputation");
         const CThing* weather_script = g_app.p_thing_list->FindByName("WeatherScript");
         Lawn().weather_script_at_finish = weather_script && !weather_script->b_kill;
-        NoteBannerOver(Lawn().finish_text);
+        NoteBannerOver(*box, Lawn().finish_text);
         Note("answers the closing dialog: " + Lawn().finish_text);
         answered_box_ = box->i_id;
         Tap(XK_Return, kDikReturn);
@@ -970,7 +1011,7 @@ void LawnPilot::Choose(CTextChoice& choice) {
     } else if (choice.i_current > index) {
         Tap(XK_Up, kDikUp);
     } else {
-        NoteBannerOver(text);
+        NoteBannerOver(choice, text);
         Note("chooses " + wanted);
         record_->chosen.push_back(wanted);
         Tap(XK_Return, kDikReturn);
@@ -981,16 +1022,17 @@ void LawnPilot::Choose(CTextChoice& choice) {
     }
 }
 
-void LawnPilot::NoteBannerOver(const std::string& box_text) {
-    const std::string banner = DrawnBannerText();
+void LawnPilot::NoteBannerOver(const CTextBox& box, const std::string& box_text) {
+    const std::string banner = DrawnBannerText(box.i_layer);
     if (!banner.empty()) record_->banners_over_boxes.push_back(banner + " over: " + box_text);
 }
 
 void LawnPilot::NoteBarBeforeMowing() {
     CThingList* list = g_app.p_thing_list;
     auto* meter = meter_id_ ? dynamic_cast<const CPicMeter*>(list->FindById(meter_id_)) : nullptr;
-    if (!meter) meter = dynamic_cast<const CPicMeter*>(list->FindByName("PROGRESS"));
-    if (!meter) return;
+    // A lawn's bar that has gone (a new lawn gets a fresh one) stays in the list until the next step.
+    if (!meter || meter->b_kill) meter = dynamic_cast<const CPicMeter*>(list->FindByName("PROGRESS"));
+    if (!meter || meter->b_kill) return;
     meter_id_ = meter->i_id;
     Lawn().bar_before_mowing = std::max(Lawn().bar_before_mowing, meter->f_shown);
 }

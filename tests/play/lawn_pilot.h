@@ -115,9 +115,8 @@ struct ChoiceOffer {
     ScreenArea portrait{}, dialog{}, dialog_text{};
 };
 
-// What is wrong with where a conversation's portrait lay ("" when nothing): it must lie inside
-// the panel its dialog's background paints (interface\textbox.dds paints 4 to 504 across and 4
-// to 222 down) and clear of the dialog's text.
+// What is wrong with where a conversation's portrait lay ("" when nothing): it stands at (589,
+// 22) from the conversation's origin, the dialog at (184, 43) with its text 395 wide.
 std::string PortraitFault(const ChoiceOffer& offer);
 
 // What the pilot saw, kept by the test past the game's end.
@@ -163,6 +162,11 @@ public:
     static constexpr const char* kEscapeEnter = "Esc Enter";
     static constexpr const char* kEngineKey = "S";
     static constexpr const char* kStoppedByScript = "Stopped by a script";
+    // A key pressed while a mod runs, between its lawns or with none ("Press F9" presses F9, a
+    // function key or a letter), once the mod's start script has run kPressDelay steps (and
+    // again as long after the press before).
+    static constexpr const char* kPressPrefix = "Press ";
+    static constexpr int32_t kPressDelay = 100;
     // Steps a plan step may wait for the game to show what it should.
     static constexpr int32_t kShowBudget = 3000;
     // Steps the pilot lets a lawn run before it presses Esc.
@@ -199,6 +203,9 @@ private:
     bool GameSeesKeys() const;
 
     void AwaitLawn();
+    // The plan's next step is a key to press while a mod runs; it is pressed when due.
+    bool PressNext() const;
+    void PressKey();
     // A lawn is played once its mower can be driven: its record begins then.
     void TakeNewLawn();
     void Mow(CEntMower& mower);
@@ -218,7 +225,7 @@ private:
     // The progress bar's shown level, kept while nothing of the lawn is mown.
     void NoteBarBeforeMowing();
     // A banner drawn over the box about to be answered.
-    void NoteBannerOver(const std::string& box_text);
+    void NoteBannerOver(const CTextBox& box, const std::string& box_text);
     void Close();
     void Choose(CTextChoice& choice);
     void FindTiles(const CEntMower& mower);
@@ -263,6 +270,8 @@ private:
     int32_t offered_list_ = 0;
     int32_t escaped_list_ = 0;
     int32_t mower_id_ = 0;
+    // Steps the mod has run since it started or since the last key pressed for it.
+    int32_t press_wait_ = 0;
     KeyTap tap_;
     unsigned long tap_keysym_ = 0;
     uint8_t tap_dik_ = 0;

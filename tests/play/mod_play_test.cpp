@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "installed_mods.h"
 #include "lawn_pilot.h"
 #include "play_session.h"
 #include "support/utf16_file.h"
@@ -23,26 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Mods installed into the game's "mod\" for the scope, beside what is there.
-class InstalledMods {
-public:
-    explicit InstalledMods(const std::string& game_dir) : mod_dir_(game_dir + "mod/") { RemoveAll(); }
-    ~InstalledMods() { RemoveAll(); }
-    void Write(const std::string& path, const std::string& bytes) {
-        const fs::path file = mod_dir_ + path;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-
-private:
-    // Also what a run that died before its end left behind.
-    void RemoveAll() {
-        std::error_code error;
-        for (const char* name : {"broken_ansi", "broken_gives_up", "broken_missing", "stopper"})
-            fs::remove_all(mod_dir_ + name, error);
-    }
-    std::string mod_dir_;
-};
+// The broken mods and the test's own, beside the samples.
+const std::vector<std::string> kTestMods = {"broken_ansi", "broken_gives_up", "broken_missing", "stopper"};
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -80,7 +62,7 @@ TEST(ModPlay, BrokenModsAreRefusedOnTheMenuAndTheSampleModIsPlayedToTheEnd) {
     ASSERT_EQ(session.Problem(), "");
     ASSERT_TRUE(fs::is_regular_file(session.GameDir() + "mod/nightmow/script/init.c"));
     for (const char* name : {"errors.txt", "save1.dat", "defaults.dat"}) session.Remove(name);
-    InstalledMods mods(session.GameDir());
+    InstalledMods mods(session.GameDir(), kTestMods);
     mods.Write("broken_ansi/mod_info.txt", "mod_name|Broken: an ANSI script\r\n");
     mods.Write("broken_ansi/script/init.c", "void OnCreate()\r\n{\r\n}\r\nvoid Main()\r\n{\r\n}\r\n");
     mods.Write("broken_gives_up/mod_info.txt", "mod_name|Broken: a missing file\r\n");
@@ -231,7 +213,7 @@ TEST(ModPlay, AnEngineStoppedByAModsScriptIsShownOff) {
     if (!session.HasServer()) GTEST_SKIP() << "needs Xvfb (tools/test installs it)";
     ASSERT_EQ(session.Problem(), "");
     for (const char* name : {"errors.txt", "save1.dat", "defaults.dat"}) session.Remove(name);
-    InstalledMods mods(session.GameDir());
+    InstalledMods mods(session.GameDir(), kTestMods);
     mods.Write("stopper/mod_info.txt", "mod_name|The engine stopper\r\n");
     mods.Write("stopper/script/init.c",
                Utf16File("void OnCreate()\n{\nint i_meter = -1;\nint i_mower = -1;\nint i_start = -1;\n"

@@ -6,6 +6,10 @@
 
 #include "scene/resource_tex.h"
 #include "scene_fixture.h"
+#include "script/script_charge.h"
+#include "script/script_engine.h"
+#include "support/scoped_state.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -282,6 +286,102 @@ TEST(CManager, MissingResourceList) {
     EXPECT_TRUE(f.log.HasMessage("no\\such\\textures.txt missing from mod dir, using base dir instead."));
     ASSERT_EQ(f.log.errors.size(), 1u);
     EXPECT_NE(f.log.errors[0].find("Couldn't open resource list "), std::string::npos);
+}
+
+// A game directory holding texture\big.dds, made the working directory for the test.
+struct OneFileFixture {
+    OneFileFixture() { dir.Write("texture/big.dds", MakeSolidDds(4, 4, 0xFF00FF00)); }
+    TempDir dir;
+    ScopedWorkingDir cwd{dir.path()};
+    SceneFixture f;
+};
+
+TEST(CManager, OneFileIsOneResourceWhateverItsSpelling) {
+    OneFileFixture o;
+    ASSERT_TRUE(o.cwd.ok());
+    CManager& m = *o.f.manager;
+    const int32_t id = m.GetResource(kResTexture, "texture\\big.dds");
+    const char* spellings[] = {"texture\\.\\big.dds", "texture\\.\\.\\big.dds", "texture/./big.dds",
+                               "TEXTURE\\BIG.DDS", "texture\\..\\texture\\big.dds", "texture//big.dds",
+                               "./texture/big.dds"};
+    for (const char* spelling : spellings) {
+        EXPECT_EQ(m.FindByTypeAndName(kResTexture, spelling), id) << spelling;
+        EXPECT_EQ(m.GetResource(kResTexture, spelling), id) << spelling;
+    }
+    EXPECT_EQ(m.Find(id)->i_ref_count, 1 + int(std::size(spellings)));
+    EXPECT_EQ(m.m_resources.size(), 1u);
+    // Another type of the same file is another resource, found by its own spellings.
+    const int32_t sprite = m.GetResource(kResSprite, "texture/./big.dds");
+    EXPECT_NE(sprite, id);
+    EXPECT_EQ(m.FindByTypeAndName(kResSprite, "TEXTURE\\big.dds"), sprite);
+    // A name that opens no file is found only as written (without case).
+    const int32_t made = m.GetResource(kResTexture, "texture\\made.dds");
+    EXPECT_EQ(m.FindByTypeAndName(kResTexture, "TEXTURE\\MADE.DDS"), made);
+    EXPECT_EQ(m.FindByTypeAndName(kResTexture, "texture\\.\\made.dds"), 0);
+
+    // Gone with its last reference: no spelling finds it, and the next is a new resource.
+    for (int n = 0; n <= int(std::size(spellings)); ++n) m.Release(id);
+    ASSERT_FALSE(m.Exists(id));
+    for (const char* spelling : spellings) EXPECT_EQ(m.FindByTypeAndName(kResTexture, spelling), 0) << spelling;
+    EXPECT_GT(m.GetResource(kResTexture, "texture/./big.dds"), made);
+}
+
+// Names are cut where a resource keeps them: two names alike up to there are one resource.
+TEST(CManager, ALongNameIsOneResource) {
+    SceneFixture f;
+    CManager& m = *f.manager;
+    const std::string name = "texture\\" + std::string(300, 'a') + ".dds";
+    const int32_t id = m.GetResource(kResTexture, name.c_str());
+    EXPECT_EQ(m.GetResource(kResTexture, name.c_str()), id);
+    EXPECT_EQ(m.GetResource(kResTexture, (name + "x").c_str()), id);
+    EXPECT_EQ(m.m_resources.size(), 1u);
+}
+
+// The reserved ids of the resource list are found by any spelling of their file; a resource
+// displaced from its id is no longer found under its names.
+TEST(CManager, AReservedIdIsFoundByItsFile) {
+    OneFileFixture o;
+    CManager& m = *o.f.manager;
+    o.dir.Write("texture/other.dds", MakeSolidDds(4, 4, 0xFF0000FF));
+    m.Reserve(12, kResTexture, 1, "texture\\big.dds");
+    EXPECT_EQ(m.GetResource(kResTexture, "texture/./BIG.dds"), 12);
+    EXPECT_EQ(m.Find(12)->i_ref_count, 1);
+    // Two reserved names of one file keep their ids; another spelling finds the lower.
+    m.Reserve(14, kResTexture, 1, "texture\\.\\big.dds");
+    EXPECT_EQ(m.FindByTypeAndName(kResTexture, "texture\\.\\big.dds"), 14);
+    EXPECT_EQ(m.FindByTypeAndName(kResTexture, "texture//big.dds"), 12);
+
+    m.Reserve(12, kResTexture, 1, "texture\\other.dds");
+    EXPECT_EQ(m.FindByTypeAndName(kResTexture, "texture\\big.dds"), 14);
+    EXPECT_EQ(m.FindByTypeAndName(kResTexture, "texture\\.\\other.dds"), 12);
+    m.Reserve(14, kResTexture, 1, "texture\\other.dds");
+    EXPECT_EQ(m.FindByTypeAndName(kResTexture, "texture/big.dds"), 0);
+}
+
+// Following a new spelling to its file is work done for the script that named it, with the
+// directories it read (and their entries) when its case is not the file's; a name found as
+// written costs nothing more.
+TEST(CManager, FindingTheFileOfANewNameIsCharged) {
+    OneFileFixture o;
+    CManager& m = *o.f.manager;
+    CScriptEngine* const outer = g_script_engine_self;
+    std::vector<int64_t> charged;
+    {
+        CScriptEngine engine;
+        auto charge_of = [&](const char* name) {
+            const int64_t before = engine.account.i_work_done;
+            m.GetResource(kResTexture, name);
+            charged.push_back(engine.account.i_work_done - before);
+        };
+        charge_of("texture\\big.dds");
+        charge_of("texture\\big.dds");
+        charge_of("texture/./big.dds");
+        charge_of("TEXTURE\\BIG.DDS");
+        charge_of("TEXTURE/./BIG.DDS");  // "texture" read in the game directory, "big.dds" in it
+    }
+    g_script_engine_self = outer;
+    const int64_t other_case = kScriptOpsPerFileIdentified + 2 * kScriptOpsPerDirectoryRead + 2 * kScriptOpsPerEntryRead;
+    EXPECT_EQ(charged, (std::vector<int64_t>{kScriptOpsPerFileIdentified, 0, kScriptOpsPerFileIdentified, 0, other_case}));
 }
 
 TEST(CManager, DestructionClearsTheContext) {

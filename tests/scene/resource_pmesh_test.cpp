@@ -150,10 +150,12 @@ TEST(CResourcePMesh, TextureSearchOrder) {
     EXPECT_EQ(m.TextureName(mesh, 0, 0), m.dir + "\\bark.tga");
     EXPECT_EQ(m.TextureName(mesh, 0, 1), m.dir + "\\leaf.dds");
     EXPECT_EQ(m.TextureName(mesh, 0, 2), std::string(GetExeDirCached()) + m.dir + "\\moss.dds");
-    // A name that exists as written is used as it is.
+    // A name that exists as written is used as it is: here another spelling of the first
+    // mesh's bark, which is that texture.
     const std::string direct = m.dir + "/bark.tga";
     CResourcePMesh* other = m.Mesh(ThreeQuads({direct, "", ""}));
-    EXPECT_EQ(m.TextureName(other, 0, 0), direct);
+    EXPECT_EQ(other->v_texture_sets[0]->entries[0].i_texture_id, mesh->v_texture_sets[0]->entries[0].i_texture_id);
+    EXPECT_EQ(m.TextureName(other, 0, 0), m.dir + "\\bark.tga");
 }
 
 TEST(CResourcePMesh, ReloadDoesNotPileUpTextureReferences) {
@@ -405,7 +407,8 @@ TEST(CResourcePMesh, BoundsCoverEveryVertexOfTheMesh) {
 }
 
 // An X model read for a script is charged by its file, as the other model files are: the file
-// opened and its bytes read and parsed.
+// found (its identity taken, for the manager to tell it from others), opened and its bytes read
+// and parsed.
 TEST(CResourcePMesh, AModelReadIsChargedByItsFile) {
     MeshFixture m;
     CScriptEngine* const outer = g_script_engine_self;
@@ -422,5 +425,5 @@ TEST(CResourcePMesh, AModelReadIsChargedByItsFile) {
         ASSERT_TRUE(platform::RegularFileSize(m.dir + "/tree.x", &bytes));
     }
     g_script_engine_self = outer;
-    EXPECT_EQ(charged, kScriptOpsPerFileOpened + int64_t(bytes) / kScriptFileBytesPerOp);
+    EXPECT_EQ(charged, kScriptOpsPerFileIdentified + kScriptOpsPerFileOpened + int64_t(bytes) / kScriptFileBytesPerOp);
 }

@@ -10,6 +10,8 @@
 #include "scene/text_drawer.h"
 #include "script/script_engine.h"
 #include "scene_fixture.h"
+#include "script/script_charge.h"
+#include "shell/file_helpers.h"
 #include "support/scoped_state.h"
 
 namespace {
@@ -53,6 +55,33 @@ uint32_t PixelAt(CResourceTex* tex, uint32_t x, uint32_t y) {
     uint32_t v = 0;
     memcpy(&v, data.data() + size_t(y) * tex->p_resource->LevelPitch(0) + size_t(x) * 4, 4);
     return v;
+}
+
+// A texture loaded for a script is work done for it by its texels (those of the texture when it
+// was made larger than its file), a third more with the levels made below: a script loading
+// textures in a loop pays for what they cost, not only for its calls.
+TEST(CResourceTex, ALoadedTextureIsChargedByItsTexels) {
+    struct Case { uint32_t width, height; int32_t mips; int64_t texels; };
+    const Case cases[] = {{64, 32, 1, 64 * 32}, {64, 32, 0, 64 * 32 + 64 * 32 / 3}, {40, 20, 1, 64 * 32}};
+    for (const Case& c : cases) {
+        SceneFixture f;
+        const std::string name = "tex" + std::to_string(c.width) + "_" + std::to_string(c.mips) + ".dds";
+        f.log.dir().Write(name, MakeSolidDds(c.width, c.height, 0xFF336699));
+        const int32_t id = f.manager->GetResource(kResTexture, f.log.dir().File(name).c_str());
+        CResourceTex* tex = f.manager->FindAs<CResourceTex>(id);
+        tex->i_mip_levels = c.mips;
+        CScriptEngine* const outer = g_script_engine_self;
+        int64_t charged = 0;
+        {
+            CScriptEngine engine;  // the engine a script's native would charge
+            const int64_t before = engine.account.i_work_done;
+            f.manager->EnsureLoaded(id);
+            charged = engine.account.i_work_done - before;
+        }
+        g_script_engine_self = outer;
+        ASSERT_TRUE(tex->b_loaded) << name;
+        EXPECT_EQ(charged, c.texels * kScriptOpsPerTexel) << name;
+    }
 }
 
 TEST(CResourceTex, HasAlphaByFormat) {
@@ -225,6 +254,39 @@ TEST(CResourceTex, MissingFileStaysUnloadedAndRetries) {
     bad.resize(200);
     CResourceTex* truncated = LoadFileTexture(f, "short.dds", bad);
     EXPECT_FALSE(truncated->b_loaded);
+}
+
+// The lines a texture that cannot be loaded logs: the engine's own, with the path tried and the
+// error's name, and for a file refused for what it holds a line of its own saying why.
+TEST(CResourceTex, ATextureThatCannotBeLoadedSaysWhereAndWhy) {
+    struct Case {
+        const char* file;
+        const char* bytes;  // null: no such file
+        int32_t mips;
+        const char* first;
+        const char* error;
+        const char* reason;  // null: no line of its own
+    };
+    const Case cases[] = {
+        {"gone.dds", nullptr, 0, "CResourceTex: Unable to load texture ", "FILENOTFOUND", nullptr},
+        {"gone1.dds", nullptr, 1, " (MM1) CResourceTex: Unable to load texture ", "FILENOTFOUND", nullptr},
+        {"short.dds", "DDS \x7c", 0, "CResourceTex: Unable to load texture ", "INVALIDDATA", "truncated header"},
+        {"short1.dds", "DDS \x7c", 1, " (MM1) CResourceTex: Unable to load texture ", "INVALIDDATA", "truncated header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SceneFixture f;
+        const std::string path = f.log.dir().File(c.file);
+        if (c.bytes) f.log.dir().Write(c.file, c.bytes);
+        const int32_t id = f.manager->GetResource(kResTexture, path.c_str());
+        f.manager->FindAs<CResourceTex>(id)->i_mip_levels = c.mips;
+        f.manager->EnsureLoaded(id);
+        EXPECT_FALSE(f.manager->Find(id)->b_loaded);
+        const std::string tried = ResolveDataFile(path.c_str());
+        std::vector<std::string> expected{std::string(c.first) + tried + ". (" + c.error + ")"};
+        if (c.reason) expected.push_back("The texture " + tried + " was refused: " + c.reason + ".");
+        EXPECT_EQ(f.log.errors, expected);
+    }
 }
 
 TEST(CResourceTex, OneMipLevelForDrawnIntoSprites) {

@@ -248,9 +248,12 @@ TEST(CVisualMulti, ScreenMatrixIsScaleRollTranslate) {
 
 TEST(CVisualMulti, AnimationStepsPerDrawnFrame) {
     SceneFixture f;
-    f.manager->m_resources[50] = std::make_unique<FakeAnim>();
-    f.manager->m_resources[50]->i_type = kResMD2;
-    f.manager->m_resources[50]->SetName("m.md2");
+    {
+        auto anim = std::make_unique<FakeAnim>();
+        anim->i_type = kResMD2;
+        anim->SetName("m.md2");
+        f.manager->AddResource(50, std::move(anim));
+    }
     FakeAnim* model = static_cast<FakeAnim*>(f.manager->Find(50));
     CVisualMulti v;
     v.SetResource("m.md2", kResMD2);
@@ -459,9 +462,12 @@ TEST(CVisualMulti, PickingNearestAndThroughTransparentTexels) {
 
 TEST(CVisualMulti, ModelPickingUsesTheSphere) {
     SceneFixture f;
-    f.manager->m_resources[60] = std::make_unique<FakeAnim>();
-    f.manager->m_resources[60]->i_type = kResKDL;
-    f.manager->m_resources[60]->SetName("k.kdl");
+    {
+        auto anim = std::make_unique<FakeAnim>();
+        anim->i_type = kResKDL;
+        anim->SetName("k.kdl");
+        f.manager->AddResource(60, std::move(anim));
+    }
     CThingList list;
     auto* v = new Pickable;
     v->SetResource("k.kdl", kResKDL);
@@ -476,9 +482,12 @@ TEST(CVisualMulti, ModelPickingUsesTheSphere) {
 
 TEST(CVisualMulti, AnimationTextureIsHeldAndFetchedWhileRunning) {
     SceneFixture f;
-    f.manager->m_resources[70] = std::make_unique<FakeAnim>();
-    f.manager->m_resources[70]->i_type = kResMD2;
-    f.manager->m_resources[70]->SetName("m.md2");
+    {
+        auto anim = std::make_unique<FakeAnim>();
+        anim->i_type = kResMD2;
+        anim->SetName("m.md2");
+        f.manager->AddResource(70, std::move(anim));
+    }
     const std::string skin = WriteTexture(f, "skin.dds", 8, 0xFFFF);
     {
         CVisualMulti v;

@@ -1,6 +1,7 @@
 // Scripts loaded from one file run one parse of it, each with variables, a wait and calls of
-// its own; a changed file, another file or another kind of slot is parsed afresh, the parse
-// goes when the last script running it does, and a load that finds the parse pays no parse.
+// its own; a changed file, another file, a slot holding other variables or a new script 0 has
+// the file parsed afresh, the parse goes when the last script running it does, and a load that
+// finds the parse pays no parse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "script/script_charge.h"
+#include "script/script_native.h"
 #include "script_fixture.h"
 
 namespace {
@@ -96,19 +98,25 @@ TEST(ScriptShare, OnlyTheSameTextFromTheSameFileForTheSameVariablesIsShared) {
         const char* what;
         const char* second_text;  // what the file holds at the second load; null: unchanged
         bool other_file;          // the second load reads a copy beside it
-        bool bare_slot;           // the second load is into a slot without an owner's id
+        // The slot of the second load: null, an owner's (its id the one variable); "", one
+        // holding nothing; else one holding an int of that name, at 9.
+        const char* slot_var;
         const char* first_text;
         bool shared;
         const char* second_says;
     } cases[] = {
-        {"the same file unchanged", nullptr, false, false, kSays, true, "first"},
-        {"the same file changed", kSaysOther, false, false, kSays, false, "other"},
-        {"the same file, a byte changed at its end", "void Main()\n{\nLogMsg(\"first\");\n}\r\n", false, false,
+        {"the same file unchanged", nullptr, false, nullptr, kSays, true, "first"},
+        {"the same file changed", kSaysOther, false, nullptr, kSays, false, "other"},
+        {"the same file, a byte changed at its end", "void Main()\n{\nLogMsg(\"first\");\n}\r\n", false, nullptr,
          kSays, false, "first"},
-        {"a copy of the file", nullptr, true, false, kSays, false, "first"},
-        {"a slot holding other variables", nullptr, false, true, kSays, false, "first"},
+        {"a copy of the file", nullptr, true, nullptr, kSays, false, "first"},
+        {"a slot holding other variables", nullptr, false, "", kSays, false, "first"},
+        // The owner's id is the first variable of both slots, an int: parsed for the owner's
+        // slot, the code would add to the other slot's own int.
+        {"a slot holding a variable of the same type under another name", nullptr, false, "I_YOUR_ID",
+         "void Main()\n{\ni_my_id += 100;\nLogMsg(\"first\");\n}\n", false, "first"},
         // What a name not found resolves to depends on script 0 when it is parsed.
-        {"a file naming a function not declared", nullptr, false, false,
+        {"a file naming a function not declared", nullptr, false, nullptr,
          "void Main()\n{\nNoSuchThing();\nLogMsg(\"first\");\n}\n", false, "first"},
     };
     for (const Case& c : cases) {
@@ -119,8 +127,12 @@ TEST(ScriptShare, OnlyTheSameTextFromTheSameFileForTheSameVariablesIsShared) {
         const std::string second_path = c.other_file ? t.WriteScript("copy.c", c.first_text) : path;
         const uint64_t parsed = t.engine->u_files_parsed;
         int second = -1;
-        if (c.bare_slot) {
-            second = t.engine->LoadScript(second_path.c_str(), t.engine->NewScript());
+        if (c.slot_var) {
+            const int slot = t.engine->NewScript();
+            CScript* script = t.engine->FindScript(slot);
+            ASSERT_NE(script, nullptr);
+            if (*c.slot_var) script->GetVar(script->AddVar(c.slot_var, VAR_INT))->SetInt(9);
+            second = t.engine->LoadScript(second_path.c_str(), slot);
         } else {
             t.owner = LoadOwner(t, second_path, 8);
             second = t.owner->i_script;
@@ -132,11 +144,49 @@ TEST(ScriptShare, OnlyTheSameTextFromTheSameFileForTheSameVariablesIsShared) {
         t.ClearLog();
         t.engine->RunFunction(second, "MAIN");
         EXPECT_EQ(t.Messages(), std::vector<std::string>{c.second_says}) << c.what;
+        if (c.slot_var && *c.slot_var) {
+            EXPECT_EQ(VarOf(*t.engine, second, c.slot_var), 9) << c.what;
+        }
         // The first script runs what it was loaded from, whatever the file holds now.
         t.ClearLog();
         t.engine->RunFunction(first->i_script, "MAIN");
         EXPECT_EQ(t.Messages(), std::vector<std::string>{"first"}) << c.what;
     }
+}
+
+namespace {
+
+std::vector<std::string> g_natives_called;
+void func_TestGreetOld(CScriptPassVars*) { g_natives_called.push_back("the old script 0's greet"); }
+void func_TestGreetNew(CScriptPassVars*) { g_natives_called.push_back("the new script 0's greet"); }
+void func_TestOther(CScriptPassVars*) { g_natives_called.push_back("the new script 0's other"); }
+
+}  // namespace
+
+// A call of script 0's function is found when the file is parsed; a new script 0 holds other
+// functions, so a file loaded after it came is parsed against it, even while a script of the
+// old one's parse runs on.
+TEST(ScriptShare, AFileLoadedAfterANewScriptZeroCallsItsFunctions) {
+    ScriptTest t;
+    RegisterNative(t.engine->GetScript(0), "TestGreet", func_TestGreetOld, {}, VAR_NONE);
+    const std::string path = t.WriteScript("greets.c", "void Main()\n{\nTestGreet();\n}\n");
+    auto before = LoadOwner(t, path, 7);
+    g_natives_called.clear();
+    t.engine->RunFunction(before->i_script, "MAIN");
+    EXPECT_EQ(g_natives_called, std::vector<std::string>{"the old script 0's greet"});
+
+    // The new script 0 has the builtins, then another function where TestGreet was.
+    t.engine->AddBuiltinFunctions();
+    ASSERT_TRUE(t.engine->IsScriptActive(0));
+    RegisterNative(t.engine->GetScript(0), "TestOther", func_TestOther, {}, VAR_NONE);
+    RegisterNative(t.engine->GetScript(0), "TestGreet", func_TestGreetNew, {}, VAR_NONE);
+    const uint64_t parsed = t.engine->u_files_parsed;
+    auto after = LoadOwner(t, path, 8);
+    EXPECT_EQ(t.engine->u_files_parsed, parsed + 1);
+    g_natives_called.clear();
+    t.engine->RunFunction(after->i_script, "MAIN");
+    EXPECT_EQ(g_natives_called, std::vector<std::string>{"the new script 0's greet"});
+    EXPECT_TRUE(t.Errors().empty());
 }
 
 TEST(ScriptShare, TheParseGoesWithTheLastScriptRunningIt) {
@@ -181,4 +231,30 @@ TEST(ScriptShare, ALoadThatFindsTheParsePaysNoParse) {
     EXPECT_EQ(second, kScriptOpsPerScriptMade + kScriptOpsPerFileOpened + bytes / kScriptFileBytesPerOp +
                           3 * kScriptOpsPerVarMade);
     EXPECT_LT(second * 20, first);
+}
+
+// Every load of a file says what its parse said (a line it could not read, a variable declared
+// where one of that name is already), the loads that find the parse as well, each naming the
+// path it was loaded from.
+TEST(ScriptShare, EveryLoadSaysWhatTheParseSaid) {
+    ScriptTest t;
+    const std::string path =
+        t.WriteScript("faulty.c", "void OnCreate()\n{\nint i_my_id = 0;\nint broken\n}\nvoid OnKill()\n{\n}\n"
+                                  "void Main()\n{\n}\n");
+    const std::string spelt_otherwise = t.log.dir().File("./faulty.c");
+    const uint64_t parsed = t.engine->u_files_parsed;
+    struct Load {
+        std::string path;
+        int id;
+    };
+    std::vector<std::unique_ptr<CScriptOwner>> owners;
+    for (const Load& load : {Load{path, 7}, Load{path, 8}, Load{spelt_otherwise, 9}}) {
+        SCOPED_TRACE(load.path);
+        t.ClearLog();
+        owners.push_back(LoadOwner(t, load.path, load.id));
+        EXPECT_EQ(t.Errors(), std::vector<std::string>{"Missing ; or = while declaring a variable. (int broken) "
+                                                       "(File: " + load.path + " - Line 4)"});
+        EXPECT_EQ(t.Messages(), std::vector<std::string>{"Var I_MY_ID already exists in slot 0. (" + load.path + ")"});
+    }
+    EXPECT_EQ(t.engine->u_files_parsed, parsed + 1);
 }

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -59,6 +60,28 @@ TEST(ScriptRunCheck, WarnsOfEachMisreadConstructAtItsLine) {
         {"backslash before the closing quote", "void Main()\n{\nLogMsg(\"C:\\\\\");\n}\n", 3,
          "does not end the string"},
         {"two names in a declaration", "void Main()\n{\nint a, b;\n}\n", 3, "one variable a declaration"},
+        // What the parsed code shows.
+        {"a wait in ONCREATE", "void OnCreate()\n{\nint a = 1;\nWait(100);\n}\nvoid Main()\n{\n}\n", 4,
+         "a Wait in ONCREATE is lost once MAIN waits"},
+        {"a function that waits, called in ONCREATE",
+         "void Slow()\n{\nLogMsg(\"a\");\nDialogWaitForOk(1);\n}\nvoid OnCreate()\n{\nSlow();\n}\n", 8,
+         "SLOW waits, and a wait in ONCREATE is lost"},
+        {"a loop that polls without a wait",
+         "void Main()\n{\nfloat f = 0.0;\npoll:\nf = EntMeterGet(1);\nif (f < 1.0)\n{\ngoto poll;\n}\n}\n", 8,
+         "the loop from line 4 back to this goto has no Wait: it runs within one step"},
+        {"a loop without a wait or a way out", "void Main()\n{\nint a = 0;\nspin:\na += 1;\ngoto spin;\n}\n", 6,
+         "has no Wait and no way out"},
+        {"a string given to a float", "void Main()\n{\nfloat f_x = 0.0;\nf_x = \"ten\";\n}\n", 4,
+         "f_x is a float and the value is a string: the line is refused"},
+        {"a string declared as an int", "void Main()\n{\nint i_x = \"5\";\n}\n", 3, "i_x is an int and the value is a string"},
+        {"a number given to a vector", "void Main()\n{\nvector3 v;\nv = 5;\n}\n", 4, "it becomes (0, 0, 0)"},
+        {"a vector a function gives, to an int", "void Main()\n{\nint i = 0;\ni = EntGetPosition(i_my_id);\n}\n", 4,
+         "i is an int and EntGetPosition gives a vector3"},
+        {"a string added to an int", "void Main()\n{\nint i = 0;\ni += \"1\";\n}\n", 4, "+=, -=, *= and /= work on numbers"},
+        {"a $name$ that names nothing", "void Main()\n{\nint i_n = 2;\nLogMsg(\"$i_n$ of $i_m$\");\n}\n", 4,
+         "$i_m$ names no variable of this script and no global"},
+        {"a $name$ kept in a string", "void Main()\n{\nstring s = \"\";\ns = \"[$nobody$]\";\n}\n", 4,
+         "$nobody$ names no variable"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -79,8 +102,15 @@ TEST(ScriptRunCheck, WarnsOfEachMisreadConstructAtItsLine) {
 TEST(ScriptRunCheck, ACleanScriptPassesAndTheReadersErrorsFail) {
     ASSERT_TRUE(ScriptRunBuilt(ToolPath())) << ToolPath() << " is missing (test_script builds it)";
     TempDir dir;
-    dir.Write("ok.c", Utf16File("// fine\nvoid OnCreate()\n{\nint i_n = 0;\n}\nvoid Main()\n{\ntop:\ni_n += 1;\n"
-                                "if (i_n < 3)\n{\ngoto top;\n}\nLogMsg(\"n: $i_n$\"); // said\nreturn;\n}\n"));
+    // Loops that end by themselves (a count, things killed one by one, a random draw) or wait,
+    // values of the variables' types, and tokens of variables, globals and $$.
+    dir.Write("ok.c", Utf16File("// fine\nvoid OnCreate()\n{\nint i_n = 0;\nint i_rock = 0;\nfloat f = 1;\n"
+                                "vector3 v;\nstring st = \"$$5 for $i_my_id$\";\n}\nvoid Nap()\n{\nWait(10);\n}\n"
+                                "void Main()\n{\ntop:\ni_n += 1;\n"
+                                "if (i_n < 3)\n{\ngoto top;\n}\nLogMsg(\"n: $i_n$ $g_i_last_choice$\"); // said\n"
+                                "rocks:\ni_rock = EntGetByName(\"Rock\");\nif (i_rock != -1)\n{\nEntKill(i_rock);\n"
+                                "goto rocks;\n}\nspot:\nv = GetRandomPointInZone(1);\nf = Vector3GetX(v);\n"
+                                "if (f < 2.0)\n{\ngoto spot;\n}\nidle:\nNap();\ngoto idle;\n}\n"));
     dir.Write("bad.c", Utf16File("void Main()\n{\nFoo(1);\n}\n"));
     const ToolRun ok = RunScriptRun(ToolPath(), dir, "--check ok.c");
     EXPECT_EQ(ok.out, "");
@@ -103,4 +133,30 @@ TEST(ScriptRunCheck, GlobalsOfAnEarlierFileAreKnownToTheLaterOnes) {
     const ToolRun both = RunScriptRun(ToolPath(), dir, "--check init.c item.c");
     EXPECT_EQ(both.out, "");
     EXPECT_EQ(Status(both), 0);
+}
+
+// The game's own scripts and the sample mods' start scripts, checked as the guide tells a mod
+// maker to check a mod (the start script first): none of the warnings above is said of them.
+TEST(ScriptRunCheck, TheGamesScriptsAndTheSampleModsPass) {
+    ASSERT_TRUE(ScriptRunBuilt(ToolPath())) << ToolPath() << " is missing (test_script builds it)";
+    namespace fs = std::filesystem;
+    const fs::path game = PELLOVAR_CONTENT_DIR;
+    std::string files = (game / "script/init.c").string();
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(game / "script"))
+        if (entry.path().extension() == ".c" && entry.path().filename() != "init.c") {
+            files += " " + entry.path().string();
+            ++count;
+        }
+    for (const char* mod : {"nightmow", "rectory"}) files += " " + (game / "mod" / mod / "script/init.c").string();
+    ASSERT_GE(count, 5u) << "the game's scripts are not built in " << game;
+    TempDir dir;
+    const ToolRun run = RunScriptRun(ToolPath(), dir, "--check " + files);
+    std::string said;
+    std::istringstream lines(run.out);
+    // The reader notes in passing each global the later scripts declare again.
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("MSG: ", 0) != 0) said += line + "\n";
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(Status(run), 0);
 }

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <limits>
 
 #include "library_world.h"
 #include "scriptlib/function_index.h"
+#include "scriptlib/registration.h"
 #include "ui/pic.h"
 #include "ui/text_box.h"
 #include "world/camera.h"
@@ -95,30 +97,100 @@ TEST(ExtremeNumbers, FunctionsGiveDefinedResults) {
     EXPECT_TRUE(world.log.errors.empty());
 }
 
-// A setter given NaN or infinity keeps the thing's old position, heading, tilt, scale or force,
-// and says so once; the same call with finite values sets them. Where a position is asked
-// about, no NaN or infinite one is valid.
+namespace {
+
+// Script lines that make a NaN and the infinities of both signs from finite literals, as numbers
+// and in one component of a vector, through the language's own arithmetic: a script makes
+// them so (and a save a script's variables are loaded from may hold them).
+constexpr const char* kMakeNotFinite =
+    "float bad_nan = 0.0;\nbad_nan /= 0.0;\nfloat bad_inf = 1.0e39;\nfloat bad_ninf = -1.0e39;\n"
+    "vector3 bad_vinf = MakeVector3(0.0, 0.0, 3.0e38);\nbad_vinf += bad_vinf;\n"
+    "vector3 bad_vninf = MakeVector3(-3.0e38, 0.0, 0.0);\nbad_vninf += bad_vninf;\n"
+    "vector3 bad_vnan = MakeVector3(0.0, 3.0e38, 0.0);\nbad_vnan += bad_vnan;\nbad_vnan -= bad_vnan;\n";
+
+std::string NotFiniteLine(const std::string& function, int parm) {
+    return function + "> parm " + std::to_string(parm) + " is not a finite number; nothing is changed.";
+}
+
+}  // namespace
+
+// Every native of the index that takes a number or a vector, given one that is not finite in
+// any of those places, through a script's call: one line naming it and the place, the native
+// not run (a by-id one would otherwise say that no thing has id 99; a creating one would make
+// a thing) and the variable the result would go to kept.
+TEST(ExtremeNumbers, EveryNativeRefusesANumberThatIsNotFinite) {
+    LibraryWorld world;
+    world.StartInterface(800, 600);
+    world.StartSound();
+    RegisterIndexedFunctions(7);
+    const int32_t last_id = world.list.i_last_id;
+    size_t calls = 0;
+    for (size_t n = 0; n < ScriptFunctionIndexSize(); ++n) {
+        const ScriptFunctionInfo& info = ScriptFunctionIndex()[n];
+        for (int bad_at = 0; bad_at < info.parm_count; ++bad_at) {
+            const int bad_type = info.parms[bad_at];
+            if (bad_type != VAR_FLOAT && bad_type != VAR_VECTOR3) continue;
+            const std::vector<const char*> bads = bad_type == VAR_FLOAT
+                                                      ? std::vector<const char*>{"bad_nan", "bad_inf", "bad_ninf"}
+                                                      : std::vector<const char*>{"bad_vnan", "bad_vinf", "bad_vninf"};
+            for (const char* bad : bads) {
+                std::string args;
+                for (int p = 0; p < info.parm_count; ++p) {
+                    if (p) args += ", ";
+                    if (p == bad_at) args += bad;
+                    else if (info.parms[p] == VAR_INT) args += "99";
+                    else if (info.parms[p] == VAR_FLOAT) args += "1.5";
+                    else if (info.parms[p] == VAR_VECTOR3) args += "v";
+                    else args += "\"x\"";
+                }
+                const char* target = info.result == VAR_INT       ? "r = "
+                                     : info.result == VAR_FLOAT   ? "t = "
+                                     : info.result == VAR_WCHAR   ? "s = "
+                                     : info.result == VAR_VECTOR3 ? "v = "
+                                                                  : "";
+                const std::string call = std::string(target) + info.name + "(" + args + ");";
+                SCOPED_TRACE(call);
+                world.log.errors.clear();
+                world.log.messages.clear();
+                world.Run(std::string("int r = 5;\nfloat t = 2.5;\nstring s = \"kept\";\n"
+                                      "vector3 v = MakeVector3(1.0, 2.0, 3.0);\n") +
+                          kMakeNotFinite + call + "\nLogMsg(\"$r$ $t$ $s$ $v$\");\n");
+                EXPECT_EQ(world.log.errors, std::vector<std::string>{NotFiniteLine(info.name, bad_at + 1)});
+                EXPECT_EQ(world.log.messages,
+                          std::vector<std::string>{"5 2.500000 kept X: 1.0000 Y: 2.0000 Z: 3.0000"});
+                ++calls;
+            }
+        }
+    }
+    // No thing but the scripted items the test ran was made.
+    EXPECT_EQ(world.list.i_last_id - last_id, int32_t(calls));
+    EXPECT_GT(calls, 150u);
+}
+
+// A number is checked whatever the place it is given in: an int's place given a float that is
+// not finite refuses the call too (it would otherwise reach the native as some int).
+TEST(ExtremeNumbers, ANotFiniteFloatInAnIntsPlaceIsRefused) {
+    LibraryWorld world;
+    CEntItem* item = world.Add<CEntItem>();
+    item->i_sort_level = 7;
+    world.log.messages.clear();
+    world.Run(std::string(kMakeNotFinite) + "EntSetLayer(" + Id(item) + ", bad_inf);\nWait(bad_nan);\nLogMsg(\"on\");\n");
+    // After the lines the parse gives for a float in an int's place.
+    ASSERT_EQ(world.log.errors.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(world.log.errors.begin() + 2, world.log.errors.end()),
+              (std::vector<std::string>{NotFiniteLine("EntSetLayer", 2), NotFiniteLine("Wait", 1)}));
+    EXPECT_EQ(item->i_sort_level, 7);
+    // The refused wait did not stop the script.
+    EXPECT_EQ(world.log.messages, std::vector<std::string>{"on"});
+}
+
+// A setter given NaN or infinity by a script keeps the thing's old position, heading, tilt,
+// scale, force, fade, radius or offset; the same call with finite values sets them.
 TEST(ExtremeNumbers, SettersKeepTheOldValueForOneThatIsNotFinite) {
     LibraryWorld world;
     CEntItem* item = world.Add<CEntItem>();
     CCamera* camera = world.camera;
     ASSERT_NE(camera, nullptr);
-    auto call = [](const char* function, int32_t id, std::vector<float> floats, bool vector) {
-        const ScriptFunctionInfo* info = FindScriptFunctionInfo(function);
-        ASSERT_TRUE(info && info->handler) << function;
-        CScriptPassVars pv;
-        int k = 0;
-        if (id >= 0) pv.var[k++].SetNumber(VAR_INT, id);
-        if (vector) {
-            pv.var[k++].SetVector(floats[0], floats[1], floats[2]);
-        } else {
-            for (float f : floats) {
-                pv.var[k].SetNumber(VAR_FLOAT, 0);
-                pv.var[k++].SetFloat(f);
-            }
-        }
-        info->handler(&pv);
-    };
     struct Row {
         const char* function;
         CThing* thing;
@@ -130,7 +202,8 @@ TEST(ExtremeNumbers, SettersKeepTheOldValueForOneThatIsNotFinite) {
         {"EntSetPosition", camera, true, 3, [&] { return std::vector<float>{camera->v_pos.x, camera->v_target.z}; }},
         {"EntSetTargetPosition", camera, true, 3, [&] { return std::vector<float>{camera->v_target.x, camera->v_target.y}; }},
         {"EntSetDirection", item, false, 1, [&] { return std::vector<float>{item->f_dir, item->f_target_dir}; }},
-        {"EntSetDirection", camera, false, 1, [&] { return std::vector<float>{camera->f_direction}; }},
+        // The camera turns towards its heading at every step the script runs in.
+        {"EntSetDirection", camera, false, 1, [&] { return std::vector<float>{camera->f_target_heading}; }},
         {"EntSetTargetDirection", item, false, 1, [&] { return std::vector<float>{item->f_target_dir}; }},
         {"EntSetTilt", camera, false, 1, [&] { return std::vector<float>{camera->f_tilt, camera->f_target_tilt}; }},
         {"EntSetTargetTilt", camera, false, 1, [&] { return std::vector<float>{camera->f_target_tilt}; }},
@@ -138,38 +211,50 @@ TEST(ExtremeNumbers, SettersKeepTheOldValueForOneThatIsNotFinite) {
         {"EntSetScale", item, true, 3, [&] { return std::vector<float>{item->GetScale().x, item->GetScale().z}; }},
         {"EntForceSet", item, true, 3, [&] { return std::vector<float>{item->v_force.x, item->v_force.y}; }},
         {"EntForceMod", item, false, 3, [&] { return std::vector<float>{item->v_force.x, item->v_force.z}; }},
+        {"EntSetSmartFade", item, false, 2, [&] { return std::vector<float>{item->f_fade, item->f_fade_b}; }},
+        {"EntSetRadiusMod", item, false, 1, [&] { return std::vector<float>{item->f_size_factor}; }},
+        {"EntSetDrawOffset", item, true, 3, [&] { return std::vector<float>{item->v_offset.x, item->v_offset.z}; }},
+    };
+    auto run = [&](const Row& row, const std::string& args) {
+        world.log.errors.clear();
+        world.Run(std::string(kMakeNotFinite) + row.function + "(" + Id(row.thing) + args + ");\n");
     };
     float finite = 0.25f;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.function);
         finite += 0.125f;  // a value no row before has set
-        for (float bad : {kNaN, kInf, -kInf}) {
-            const std::vector<float> before = row.state();
-            for (size_t at = 0; at < row.floats; ++at) {
-                std::vector<float> given(row.floats, 2.0f);
-                given[at] = bad;
-                world.log.errors.clear();
-                call(row.function, row.thing->i_id, given, row.vector);
-                EXPECT_EQ(row.state(), before) << "value " << bad << " at " << at;
-                ASSERT_EQ(world.log.errors.size(), 1u);
-                const size_t parm = row.vector ? 2 : 2 + at;
-                EXPECT_EQ(world.log.errors[0], std::string(row.function) + "> parm " + std::to_string(parm) +
-                                                   " is not a finite number; nothing is changed.");
+        std::vector<std::pair<std::string, int>> refused;  // the arguments after the id, the place refused
+        if (row.vector) {
+            for (const char* bad : {"bad_vnan", "bad_vinf", "bad_vninf"}) refused.push_back({std::string(", ") + bad, 2});
+        } else {
+            for (const char* bad : {"bad_nan", "bad_inf", "bad_ninf"}) {
+                for (size_t at = 0; at < row.floats; ++at) {
+                    std::string args;
+                    for (size_t k = 0; k < row.floats; ++k) args += std::string(", ") + (k == at ? bad : "2.0");
+                    refused.push_back({args, int(2 + at)});
+                }
             }
         }
-        world.log.errors.clear();
+        for (const auto& [args, place] : refused) {
+            const std::vector<float> before = row.state();
+            run(row, args);
+            EXPECT_EQ(row.state(), before) << args;
+            EXPECT_EQ(world.log.errors, std::vector<std::string>{NotFiniteLine(row.function, place)}) << args;
+        }
         const std::vector<float> before = row.state();
-        call(row.function, row.thing->i_id, std::vector<float>(row.floats, finite), row.vector);
+        char value[32];
+        std::snprintf(value, sizeof value, "%.4f", double(finite));
+        std::string args;
+        if (row.vector) {
+            // Through a variable: a call's arguments are names and literals.
+            world.log.errors.clear();
+            world.Run(std::string("vector3 given = MakeVector3(") + value + ", " + value + ", " + value + ");\n" +
+                      row.function + "(" + Id(row.thing) + ", given);\n");
+        } else {
+            for (size_t k = 0; k < row.floats; ++k) args += std::string(", ") + value;
+            run(row, args);
+        }
         EXPECT_NE(row.state(), before);
-        EXPECT_TRUE(world.log.errors.empty());
-    }
-    for (const Vector3& where : {Vector3(kNaN, 0, 0), Vector3(0, kInf, 0), Vector3(0, 0, -kInf)}) {
-        CScriptPassVars pv;
-        pv.var[0].SetVector(where.x, where.y, where.z);
-        const char16_t all[] = u"ALL";
-        pv.var[1].SetText(all, 3);
-        pv.var[2].SetNumber(VAR_INT, 0);
-        FindScriptFunctionInfo("IsPositionValid")->handler(&pv);
-        EXPECT_EQ(pv.var_return.GetInt(), 0);
+        EXPECT_TRUE(world.log.errors.empty()) << world.log.errors[0];
     }
 }

@@ -96,6 +96,37 @@ TEST_F(PictureFunctions, MeterTargetIsSetAtOnceAndModsAreClamped) {
     EXPECT_FLOAT_EQ(meter->f_shown, 0.0f);  // the bar moves over the drawn frames
 }
 
+// EntMeterSet changes the target only, on the zone the meter was made on as on a zone loaded
+// since: a bar full at the last lawn's end and set to 0 moves down over the drawn frames, and
+// its trigger at 0 fires only once the shown value has come down to it.
+TEST_F(PictureFunctions, EntMeterSetMovesTheBarOverTheFramesOnEveryZone) {
+    for (bool new_zone : {false, true}) {
+        SCOPED_TRACE(new_zone ? "the first set on a zone loaded since" : "on the meter's zone");
+        CPicMeter* meter = world.Add<CPicMeter>();
+        meter->SetValue(1.0f);
+        CEntItem* item = world.RunScriptText("void OnCreate()\n{\n}\nvoid Main()\n{\n}\nvoid Empty()\n{\nLogMsg(\"empty\");\n}\n");
+        world.Run("EntPicSetTrigger(" + Id(meter) + ", 1, 0.0, " + Id(item) + ", \"Empty\");\n");
+        if (new_zone) {
+            ASSERT_TRUE(world.map.Generate(4, 4, 3.0f, 3.0f));
+        }
+        world.log.messages.clear();
+        world.Run("EntMeterSet(" + Id(meter) + ", 0.0);\nfloat v = EntMeterGet(" + Id(meter) + ");\nLogMsg(\"$v$\");\n");
+        EXPECT_EQ(world.log.messages, Lines{"0.000000"}) << "the target at once";
+        world.Steps(1);
+        meter->Render();
+        EXPECT_GT(meter->f_shown, 0.9f) << "one frame moves the bar a little way";
+        EXPECT_FALSE(world.log.HasMessage("empty")) << "the trigger waits for the bar";
+        int frames = 1;
+        for (; meter->f_shown > 0.0f && frames < 5000; ++frames) meter->Render();
+        EXPECT_GT(frames, 50);
+        world.Steps(1);
+        EXPECT_TRUE(world.log.HasMessage("empty"));
+        meter->b_kill = 1;
+        item->b_kill = 1;
+        world.Steps(1);
+    }
+}
+
 TEST_F(PictureFunctions, TextFieldTriggerIsSetOnTextFieldsOnly) {
     CPicInput* field = world.Add<CPicInput>();
     CPic* pic = world.Add<CPic>();

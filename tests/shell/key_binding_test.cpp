@@ -194,14 +194,21 @@ public:
     std::vector<int32_t> killed, runs;
 };
 
-TEST(KeyBinding, AliasScriptsRunOncePerPress) {
+// Keys of the test's own, with alias scripts that only count their loads, runs and kills.
+class AliasKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        input.SetAliasScriptHost(&scripts);
+        ASSERT_NO_FATAL_FAILURE(StartOnTestKeys(input, &source));
+    }
+
     LogCapture log;
     FakeScripts scripts;
     CInput input;
-    input.SetAliasScriptHost(&scripts);
     platform::TestInputSource* source = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartOnTestKeys(input, &source));
+};
 
+TEST_F(AliasKeys, AliasScriptsRunOncePerPress) {
     const int32_t index = input.BindKeyToScript("shift,k", "script\\alias.c", 42);
     ASSERT_EQ(index, 11);
     EXPECT_EQ(scripts.loaded, std::vector<std::string>{"script\\alias.c"});
@@ -241,13 +248,7 @@ TEST(KeyBinding, AliasScriptsRunOncePerPress) {
 
 // An alias script that binds its own key again (to itself or to another script) runs once for
 // the press: the binding it makes waits for the next press.
-TEST(KeyBinding, AnAliasScriptThatBindsItsKeyAgainRunsOncePerPress) {
-    LogCapture log;
-    FakeScripts scripts;
-    CInput input;
-    input.SetAliasScriptHost(&scripts);
-    platform::TestInputSource* source = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartOnTestKeys(input, &source));
+TEST_F(AliasKeys, AnAliasScriptThatBindsItsKeyAgainRunsOncePerPress) {
     input.BindKeyToScript("k", "script\\rebind.c", 0);
     scripts.on_run = [&] {
         if (scripts.runs.size() < 1000) input.BindKeyToScript("k", "script\\rebind.c", 0);
@@ -261,6 +262,33 @@ TEST(KeyBinding, AnAliasScriptThatBindsItsKeyAgainRunsOncePerPress) {
     input.Poll();
     // Both bindings of k now run: the first and the one its run made.
     EXPECT_EQ(scripts.runs.size(), 3u);
+}
+
+// The alias bindings an owner made end together, their scripts killed; the others' and the
+// game's stay, and the virtual-key bindings belong to no owner.
+TEST_F(AliasKeys, TheBindingsOfAnOwnerEndTogether) {
+    input.BindKeyToScript("escape", "script\\quit_key.c", 0);  // the game's: script 5
+    input.SetBindingOwner(1);
+    EXPECT_EQ(input.BindingOwner(), 1);
+    input.BindKeyToScript("f9", "mod\\a\\script\\toggle.c", 0);     // 6
+    input.BindKeyToScript("shift,f9", "mod\\a\\script\\toggle.c", 0);  // 7
+    input.SetBindingOwner(2);
+    input.BindKeyToScript("f9", "mod\\b\\script\\f9.c", 0);  // 8
+    input.SetBindingOwner(1);
+    input.BindKeyToScript("escape", "mod\\a\\script\\esc.c", 0);  // 9
+
+    EXPECT_EQ(input.RemoveBindingsOf(1), 3u);
+    std::sort(scripts.killed.begin(), scripts.killed.end());
+    EXPECT_EQ(scripts.killed, (std::vector<int32_t>{6, 7, 9}));
+    ASSERT_EQ(input.bindings.size(), 13u);
+    EXPECT_EQ(input.bindings[11]->i_alias_script, 5);
+    EXPECT_EQ(input.bindings[12]->i_alias_script, 8);
+    source->Hold(67);  // F9: the other owner's binding alone
+    input.Poll();
+    EXPECT_EQ(scripts.runs, std::vector<int32_t>{8});
+    EXPECT_EQ(input.RemoveBindingsOf(1), 0u);
+    EXPECT_EQ(input.RemoveBindingsOf(0), 1u);
+    EXPECT_EQ(input.bindings.size(), 12u);
 }
 
 TEST(KeyBinding, AliasScriptsNeedTheScriptEngine) {

@@ -161,6 +161,45 @@ TEST_F(ZipArchiveTest, AnArchiveRewrittenWhileOpenGivesTheMembersItHeld) {
     }
 }
 
+// What an archive finds is its own: one opened in the place of another, or the same file
+// reopened once rewritten, finds none of the names the other held, and its own where it holds
+// them.
+TEST_F(ZipArchiveTest, AnArchiveOpenedInAnothersPlaceFindsOnlyItsOwnMembers) {
+    const struct {
+        const char* what;
+        bool closed_first;  // Close, then Open; or Open over the open archive
+        bool same_file;     // the archive's own file rewritten, or another file
+    } cases[] = {
+        {"another file, after Close", true, false},
+        {"another file, opened over it", false, false},
+        {"the file rewritten, reopened after Close", true, true},
+        {"the file rewritten, opened over it", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The fixture's archive, written and opened afresh.
+        ZipArchiveTest::SetUp();
+        const std::string path = c.same_file ? path_ : log_.dir().File("other.dat");
+        {
+            // The shared name stored second, at another place than in the first archive.
+            ZipWriter zip(path);
+            zip.Add("other.txt", "the other archive's own");
+            zip.Add("script/init.c", "the other init");
+        }
+        if (c.closed_first) archive_.Close();
+        ASSERT_TRUE(archive_.Open(path.c_str()));
+        for (const char* gone : {"data\\stored.txt", "empty.txt", "bomb.txt"})
+            EXPECT_FALSE(archive_.FileExists(gone)) << gone;
+        std::string out;
+        EXPECT_FALSE(Load("data\\stored.txt", out));
+        EXPECT_TRUE(Load("script\\init.c", out));
+        EXPECT_EQ(out, "the other init");
+        EXPECT_TRUE(Load("other.txt", out));
+        EXPECT_EQ(out, "the other archive's own");
+        archive_.Close();
+    }
+}
+
 TEST_F(ZipArchiveTest, LoadsDeflatedStoredAndEmptyMembers) {
     std::string out;
     ASSERT_TRUE(Load("SCRIPT\\init.c", out));

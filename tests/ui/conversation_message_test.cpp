@@ -68,12 +68,22 @@ TEST(Conversation, PartsSitAtTheirOffsetsRecentredOnLargerScreens) {
             float x, y;
         } expected[] = {{box->Background(), 184, 43},  {box->TextPic(), 199, 58},      {box->UpArrow(), 606, 157},
                         {box->DownArrow(), 606, 204}, {list->Background(), 207, 310}, {list->TextPic(), 219, 322},
-                        {list->UpArrow(), 579, 323},  {list->DownArrow(), 579, 439}, {portrait, 613, 58}};
+                        {list->UpArrow(), 579, 323},  {list->DownArrow(), 579, 439}, {portrait, 589, 22}};
         for (const auto& e : expected) {
             ASSERT_NE(e.pic, nullptr);
             EXPECT_EQ(e.pic->v_pos.x, e.x + c.dx) << c.width << " at " << e.x;
             EXPECT_EQ(e.pic->v_pos.y, e.y + c.dy) << c.width << " at " << e.x;
         }
+        EXPECT_EQ(box->f_text_width, 395.0f);
+        EXPECT_EQ(box->f_text_height, 168.0f);
+        // A portrait of another size stands at the same place and leaves the text and the
+        // arrows where they are.
+        ASSERT_EQ(conversation->SetPic(w.SolidImage("tall.tga", 128, 160, 0xFF808080).c_str()), portrait->i_id);
+        EXPECT_EQ(portrait->v_pos.x, 589 + c.dx);
+        EXPECT_EQ(portrait->v_pos.y, 22 + c.dy);
+        EXPECT_EQ(box->f_text_width, 395.0f);
+        EXPECT_EQ(box->UpArrow()->v_pos.x, 606 + c.dx);
+        EXPECT_EQ(box->DownArrow()->v_pos.y, 204 + c.dy);
         EXPECT_EQ(box->i_font, 1);
         EXPECT_EQ(list->i_font, 2);
         EXPECT_EQ(box->Background()->i_sort_level, 200020);
@@ -82,64 +92,6 @@ TEST(Conversation, PartsSitAtTheirOffsetsRecentredOnLargerScreens) {
         EXPECT_STREQ(portrait->GetName(), "PanelPic");
         EXPECT_EQ(box->OkIcon(), nullptr) << "a conversation waits on its choice list";
         EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
-    }
-}
-
-struct Rect {
-    float left, top, right, bottom;
-    bool Inside(const Rect& r) const { return left >= r.left && top >= r.top && right <= r.right && bottom <= r.bottom; }
-    bool Meets(const Rect& r) const { return left < r.right && r.left < right && top < r.bottom && r.top < bottom; }
-};
-
-Rect PicRect(const CPic* pic, float width, float height) {
-    return {pic->v_pos.x, pic->v_pos.y, pic->v_pos.x + width, pic->v_pos.y + height};
-}
-
-// Portraits of every size a conversation is given stand inside the dialog's panel (inside its
-// rim, 7 pixels in from the background's corner, 494 x 212), clear of its text and its page
-// arrows, whether set before the dialog is made or after; with the portrait gone the dialog
-// has its own text width and arrows back. The season's portraits are 128 x 128.
-TEST(Conversation, APortraitOfAnySizeLiesInsideTheDialogClearOfItsTextAndArrows) {
-    struct Case {
-        int width, height;
-        bool before_dialog;
-    } cases[] = {{64, 64, false}, {128, 128, false}, {128, 128, true}, {96, 160, false}, {160, 100, true}};
-    for (const Case& c : cases) {
-        DialogWorld w;
-        CConversation* conversation = w.Add<CConversation>();
-        const std::string face = w.SolidImage("face.tga", c.width, c.height, 0xFF808080);
-        if (c.before_dialog) {
-            ASSERT_NE(conversation->SetPic(face.c_str()), 0);
-        }
-        conversation->GetDialog();
-        conversation->GetChoice();
-        if (!c.before_dialog) {
-            ASSERT_NE(conversation->SetPic(face.c_str()), 0);
-        }
-        CTextBox* box = conversation->Dialog();
-        CPic* portrait = conversation->Portrait();
-        ASSERT_TRUE(box && portrait);
-        const Rect panel = {box->v_pos.x + 7, box->v_pos.y + 7, box->v_pos.x + 501, box->v_pos.y + 219};
-        const Rect face_rect = PicRect(portrait, float(c.width), float(c.height));
-        const Rect text = PicRect(box->TextPic(), box->f_text_width, box->f_text_height);
-        const Rect up = PicRect(box->UpArrow(), 32, 32), down = PicRect(box->DownArrow(), 32, 32);
-        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
-        EXPECT_TRUE(face_rect.Inside(panel)) << size;
-        EXPECT_FALSE(face_rect.Meets(text)) << size << ": the text runs under the portrait";
-        EXPECT_GE(box->f_text_width, 300.0f) << size;
-        for (const Rect& arrow : {up, down}) {
-            EXPECT_TRUE(arrow.Inside(panel)) << size;
-            EXPECT_FALSE(arrow.Meets(face_rect)) << size << ": an arrow under the portrait";
-            EXPECT_FALSE(arrow.Meets(text)) << size;
-        }
-        EXPECT_FALSE(up.Meets(down)) << size;
-        EXPECT_LT(face_rect.top, text.top + 20) << size << ": the portrait stands beside the text's first lines";
-
-        conversation->SetPic("");
-        EXPECT_EQ(box->f_text_width, 395.0f);
-        EXPECT_EQ(box->UpArrow()->v_pos.x, 606.0f);
-        EXPECT_EQ(box->UpArrow()->v_pos.y, 157.0f);
-        EXPECT_EQ(box->DownArrow()->v_pos.y, 204.0f);
     }
 }
 
@@ -209,101 +161,63 @@ CMessage* AddBanner(DialogWorld& w) {
     return message;
 }
 
-TEST(Message, SlidesDownInTwentyStepsHoldsTwoSecondsAndLeavesInTwenty) {
-    DialogWorld w;
-    CMessage* message = AddBanner(w);
-    EXPECT_STREQ(message->GetName(), "CMESSAGE");
-    EXPECT_TRUE(message->SetMessageByText(u"Lawn mowed!"));
-    g_app.i_pause_level = 100;  // the banner goes on under ordinary pauses
-    w.Step();
-    CPic* banner = message->Banner();
-    ASSERT_NE(banner, nullptr);
-    EXPECT_EQ(banner->i_sort_level, 200060);
-    EXPECT_EQ(banner->i_pause_level, 500);
-    EXPECT_EQ(banner->v_pos.x, -112.0f);
-    EXPECT_EQ(banner->v_pos.y, -20.0f);
-    // White text with a black outline in the banner's texture.
-    CResourceTex* texture = banner->GetSpriteTexture();
-    ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(texture->surface_desc.width, 1024u);
-    int white = 0, black = 0;
-    const std::vector<uint8_t>& level = texture->p_resource->LevelData(0);
-    for (size_t i = 0; i + 3 < level.size(); i += 4) {
-        const uint32_t p = uint32_t(level[i]) | uint32_t(level[i + 1]) << 8 | uint32_t(level[i + 2]) << 16 |
-                           uint32_t(level[i + 3]) << 24;
-        white += p == 0xFFFFFFFFu;
-        black += p == 0xFF000000u;
+// 20 steps down, 2 s held and 20 steps up, whatever else is on the screen: a dialog or a choice
+// list waiting for the player, under a pause the banner's own level is above.
+TEST(Message, SlidesDownInTwentyStepsHoldsTwoSecondsAndLeavesInTwentyWhateverIsOnTheScreen) {
+    enum class Beside { kNothing, kDialogWaiting, kChoiceListWaiting };
+    for (Beside beside : {Beside::kNothing, Beside::kDialogWaiting, Beside::kChoiceListWaiting}) {
+        SCOPED_TRACE(int(beside));
+        DialogWorld w;
+        CMessage* message = AddBanner(w);
+        EXPECT_STREQ(message->GetName(), "CMESSAGE");
+        if (beside == Beside::kDialogWaiting) w.Add<CTextBox>()->WaitForOk(w.WaitingScript());
+        if (beside == Beside::kChoiceListWaiting) w.Add<CTextChoice>()->Wait(w.WaitingScript());
+        EXPECT_TRUE(message->SetMessageByText(u"Lawn mowed!"));
+        g_app.i_pause_level = 100;  // the banner goes on under ordinary pauses
+        w.Step();
+        CPic* banner = message->Banner();
+        ASSERT_NE(banner, nullptr);
+        EXPECT_EQ(banner->i_sort_level, 200060);
+        EXPECT_EQ(banner->i_pause_level, 500);
+        EXPECT_EQ(banner->v_pos.x, -112.0f);
+        EXPECT_EQ(banner->v_pos.y, -20.0f);
+        // White text with a black outline in the banner's texture.
+        CResourceTex* texture = banner->GetSpriteTexture();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->surface_desc.width, 1024u);
+        int white = 0, black = 0;
+        const std::vector<uint8_t>& level = texture->p_resource->LevelData(0);
+        for (size_t i = 0; i + 3 < level.size(); i += 4) {
+            const uint32_t p = uint32_t(level[i]) | uint32_t(level[i + 1]) << 8 | uint32_t(level[i + 2]) << 16 |
+                               uint32_t(level[i + 3]) << 24;
+            white += p == 0xFFFFFFFFu;
+            black += p == 0xFF000000u;
+        }
+        EXPECT_GT(white, 20);
+        EXPECT_GT(black, 20);
+
+        w.Step(18);
+        EXPECT_EQ(message->i_state, CMessage::kSlidingIn);
+        EXPECT_EQ(banner->v_pos.y, 160.0f);
+        w.Step();
+        EXPECT_EQ(message->i_state, CMessage::kHolding) << "down in 20 steps";
+        EXPECT_EQ(banner->v_pos.y, 170.0f);
+        w.Step(199);
+        EXPECT_EQ(message->i_state, CMessage::kHolding);
+        w.Step();
+        EXPECT_EQ(message->i_state, CMessage::kSlidingOut) << "held 2 s";
+        EXPECT_EQ(banner->v_pos.y, 170.0f);
+        w.Step(19);
+        EXPECT_EQ(banner->v_pos.y, -20.0f);
+        EXPECT_NE(message->Banner(), nullptr);
+        w.Step();
+        EXPECT_EQ(message->i_state, CMessage::kHidden) << "up in 20 steps";
+        EXPECT_EQ(message->Banner(), nullptr);
+        const int32_t id = banner->i_id;
+        w.Step();
+        EXPECT_EQ(w.list.FindById(id), nullptr);
+        EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
     }
-    EXPECT_GT(white, 20);
-    EXPECT_GT(black, 20);
-
-    w.Step(18);
-    EXPECT_EQ(message->i_state, CMessage::kSlidingIn);
-    EXPECT_EQ(banner->v_pos.y, 160.0f);
-    w.Step();
-    EXPECT_EQ(message->i_state, CMessage::kHolding) << "down in 20 steps";
-    EXPECT_EQ(banner->v_pos.y, 170.0f);
-    w.Step(199);
-    EXPECT_EQ(message->i_state, CMessage::kHolding);
-    w.Step();
-    EXPECT_EQ(message->i_state, CMessage::kSlidingOut) << "held 2 s";
-    EXPECT_EQ(banner->v_pos.y, 170.0f);
-    w.Step(19);
-    EXPECT_EQ(banner->v_pos.y, -20.0f);
-    EXPECT_NE(message->Banner(), nullptr);
-    w.Step();
-    EXPECT_EQ(message->i_state, CMessage::kHidden) << "up in 20 steps";
-    EXPECT_EQ(message->Banner(), nullptr);
-    const int32_t id = banner->i_id;
-    w.Step();
-    EXPECT_EQ(w.list.FindById(id), nullptr);
-    EXPECT_TRUE(w.log.errors.empty()) << w.log.errors.front();
-}
-
-// A banner given while a dialog waits (a lawn's name over the job it tells), or out when a
-// choice list comes up, would lie over the box's text: it stays out of sight above the screen
-// until the box is answered, then comes down and holds in full. One on its way out goes on
-// leaving, unseen.
-TEST(Message, ABannerWaitsOutOfSightWhileADialogOrAChoiceListWaits) {
-    DialogWorld w;
-    CMessage* message = AddBanner(w);
-    auto* dialog = w.Add<CTextBox>();
-    dialog->WaitForOk(w.WaitingScript());
-    message->SetMessageByText(u"The Front Lawn");
-    w.Step(60);
-    CPic* banner = message->Banner();
-    ASSERT_NE(banner, nullptr);
-    EXPECT_TRUE(banner->b_held_out);
-    EXPECT_EQ(banner->v_pos.y, -30.0f);
-    EXPECT_EQ(message->i_state, CMessage::kSlidingIn);
-    dialog->script_wait = {};
-    w.Step();
-    EXPECT_FALSE(banner->b_held_out);
-    w.Step(19);
-    EXPECT_EQ(message->i_state, CMessage::kHolding) << "down in 20 steps once the dialog is answered";
-    EXPECT_EQ(banner->v_pos.y, 170.0f);
-
-    // Holding when a choice list comes: back to the top, and the whole hold again after.
-    w.Step(150);
-    auto* list = w.Add<CTextChoice>();
-    list->Wait(w.WaitingScript());
-    w.Step(300);
-    EXPECT_TRUE(banner->b_held_out);
-    EXPECT_EQ(banner->v_pos.y, -30.0f);
-    list->script_wait = {};
-    w.Step(20);
-    ASSERT_EQ(message->i_state, CMessage::kHolding);
-    w.Step(199);
-    EXPECT_EQ(message->i_state, CMessage::kHolding) << "a full hold after the list";
-
-    // On its way out when a dialog comes: it leaves, unseen.
-    w.Step();
-    ASSERT_EQ(message->i_state, CMessage::kSlidingOut);
-    dialog->WaitForOk(w.WaitingScript());
-    w.Step();
-    EXPECT_TRUE(banner->b_held_out);
-    w.Step(20);
-    EXPECT_EQ(message->i_state, CMessage::kHidden);
 }
 
 TEST(Message, ANewTextSendsTheBannerAwayAndFollowsIt) {

@@ -1,11 +1,12 @@
 // Dialogs drawn by the real GL device under Xvfb and read back: a text box of the default look
 // with its background, its page of text, its arrows and its OK icon at the look's positions,
-// and a choice list with its highlighted choice.
+// a choice list with its highlighted choice, and a conversation's parts whatever the pause level.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/gl_window.h"
+#include "ui/conversation.h"
 #include "ui/pic.h"
 #include "ui/text_box.h"
 #include "ui/text_box_style.h"
@@ -113,19 +114,38 @@ TEST(DialogOnGl, ChoiceListDrawsTheHighlightedChoiceInItsColour) {
     ASSERT_GT(line, 10);
     const int x0 = 219, x1 = 219 + 355, top = 322;
     const auto band = [&](int b, uint32_t rgb) { return s.CountColour(rgb, x0, top + b * line, x1, top + (b + 1) * line); };
-    const uint32_t highlight = CTextChoice::kDefaultHighlightColor & 0xFFFFFF;
+    const uint32_t highlight = 0xFFFFFF;
     EXPECT_GT(band(1, highlight), 30) << "the current choice in the highlight colour";
     for (int b : {0, 2, 3}) {
         EXPECT_GT(band(b, 0xC8BEBE), 30) << b;
         EXPECT_EQ(band(b, highlight), 0) << b;
     }
     EXPECT_EQ(band(1, 0xC8BEBE), 0);
-    // The band behind the highlight darkens the background there, and only there.
-    const uint32_t backdrop = s.Pixel(x1 - 6, top + 2 * line + line / 2);
-    const uint32_t behind = s.Pixel(x1 - 6, top + line + line / 2);
-    const auto brightness = [](uint32_t rgb) { return (rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF); };
-    EXPECT_LT(brightness(behind) * 10, brightness(backdrop) * 7) << std::hex << behind << " over " << backdrop;
+    // Nothing but its letters marks the highlight: beside them the list's picture shows as it
+    // does beside the other choices.
+    EXPECT_EQ(s.Pixel(x1 - 6, top + line + line / 2), s.Pixel(x1 - 6, top + 2 * line + line / 2));
     EXPECT_EQ(s.Pixel(212, 315), 0x208020u) << "the background at (207, 310)";
+}
+
+// A conversation's portrait, dialog and choice list are drawn at their places whatever the pause
+// level, below it as at it: a question over them covers them by its own layer.
+TEST(DialogOnGl, AConversationIsDrawnWhateverThePauseLevel) {
+    GlDialog s;
+    if (!s.Start()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    auto* conversation = s.w.Add<CConversation>();
+    conversation->GetDialog();
+    conversation->GetChoice();
+    ASSERT_NE(conversation->SetPic(s.w.SolidImage("face.tga", 64, 64, 0xFFC08040).c_str()), 0);
+    s.w.Step();
+    for (int32_t pause : {0, 1, 100}) {
+        SCOPED_TRACE(pause);
+        ScopedValue<int32_t> paused(g_app.i_pause_level, pause);
+        s.w.Step();
+        s.Draw();
+        EXPECT_EQ(s.Pixel(589 + 32, 22 + 10), 0xC08040u) << "the portrait from (589, 22), above the dialog";
+        EXPECT_EQ(s.Pixel(189, 48), 0x202080u) << "the dialog's background from (184, 43)";
+        EXPECT_EQ(s.Pixel(212, 470), 0x208020u) << "the choice list's background from (207, 310)";
+    }
 }
 
 }  // namespace

@@ -151,42 +151,6 @@ TEST(PicMeter, MovesTowardItsTargetPerDrawnFrame) {
     EXPECT_EQ(meter->f_shown, 0.2f);
 }
 
-// A lawn's bar: full at the last lawn's end, set to 0 on the next zone, it reads 0 from the next
-// frame on (where it ran down from 100 while the panel said 0% mown); the mowing then rises
-// through the frames as before, and so does a set on the same zone. Only the first level set on
-// each new zone is shown at once; a meter made on a zone counts from its own value.
-TEST(PicMeter, TheFirstLevelSetOnANewZoneIsShownAtOnce) {
-    UiWorld w;
-    CPicMeter* meter = w.Add<CPicMeter>();
-    meter->SetValue(0.0f);
-    meter->SetTarget(1.0f);
-    meter->Render();
-    EXPECT_GT(meter->f_shown, 0.0f);
-    EXPECT_LT(meter->f_shown, 0.1f) << "a rise on the zone the meter was made on is animated";
-    meter->SetValue(1.0f);
-
-    ASSERT_TRUE(w.map.Generate(4, 4, 3.0f, 3.0f));
-    meter->Render();
-    EXPECT_EQ(meter->f_shown, 1.0f) << "nothing is set yet: the bar keeps its level";
-    meter->SetTarget(0.0f);
-    EXPECT_EQ(meter->f_target, 0.0f);
-    meter->Render();
-    EXPECT_EQ(meter->f_shown, 0.0f);
-
-    meter->SetTarget(0.25f);
-    meter->Render();
-    EXPECT_GT(meter->f_shown, 0.0f);
-    EXPECT_LT(meter->f_shown, 0.25f) << "a later set on the same zone moves the bar over frames";
-    for (int frame = 0; frame < 2000; ++frame) meter->Render();
-    EXPECT_EQ(meter->f_shown, 0.25f);
-
-    // The next zone again, set above the shown level: at once as well.
-    ASSERT_TRUE(w.map.Generate(4, 4, 3.0f, 3.0f));
-    meter->SetTarget(0.5f);
-    meter->Render();
-    EXPECT_EQ(meter->f_shown, 0.5f);
-}
-
 TEST(PicMeter, PercentTextsAndValueOperations) {
     UiWorld w;
     CPicMeter meter;

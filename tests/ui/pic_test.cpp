@@ -1,7 +1,9 @@
 // Pictures: timer texts, triggers, the timer wait, buttons with their pressed look, click sound
-// and ONCLICK, hit tests, the picture's script, layers, kill messages and pause levels.
+// and ONCLICK, hit tests, the picture's script, layers, kill messages and pause levels, and the
+// corners of a picture's quad through its matrix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -349,6 +351,48 @@ TEST(Pic, KillMessageHonoursPauseLevelAndIgnoreKill) {
         int msg = kMsgKill;
         pic.HandleMessage(&msg, nullptr);
         EXPECT_EQ(pic.b_kill != 0, c.killed) << c.own_level << " " << c.current << " " << int(c.ignore);
+    }
+}
+
+// Each corner of a picture's quad, depth included, goes through the picture's matrix: at scale
+// s and depth z a picture's corners lie at 0.1 s + z (a shade blown up to cover the screen puts
+// its depth back where a picture is drawn); x and y span the image's exact size times the
+// scale from its place.
+TEST(Pic, EveryCornerOfTheQuadGoesThroughThePicturesMatrix) {
+    UiWorld w;
+    g_app.b_engine_running = true;
+    const std::string image = w.SolidImage("quad.tga", 16, 8, 0xFF00FF00);
+    struct Case {
+        float scale, depth;
+        float x, y;
+    } cases[] = {{1, 0, 20, 30}, {2, 0, 20, 30}, {110, 0, 0, 0}, {110, -10.9f, 0, 0}, {1, 0.5f, 100, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", depth " << c.depth);
+        CPic* pic = w.Add<CPic>();
+        pic->i_sprite_mips = 1;
+        pic->SetSprite("quad", image.c_str());
+        pic->OnDeviceCreated();
+        pic->SetScaleUniform(c.scale);
+        pic->v_pos.z = c.depth;
+        pic->SetScreenPos(c.x, c.y);
+        w.device.ClearRecord();
+        pic->Render();
+        ASSERT_EQ(w.device.Draws().size(), 1u);
+        const platform::RecordedDraw& draw = w.device.Draws()[0];
+        ASSERT_EQ(draw.VertexCount(), 4u);
+        float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const platform::Vector3 p = draw.Position(i);
+            EXPECT_NEAR(p.z, 0.1f * c.scale + c.depth, 1e-4f) << "corner " << i;
+            left = std::min(left, p.x), right = std::max(right, p.x);
+            top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+        }
+        EXPECT_NEAR(left, c.x - 0.5f * c.scale, 1e-3f);
+        EXPECT_NEAR(right - left, 16 * c.scale, 1e-3f);
+        EXPECT_NEAR(top, c.y - 0.5f * c.scale, 1e-3f);
+        EXPECT_NEAR(bottom - top, 8 * c.scale, 1e-3f);
+        pic->b_kill = 1;
+        w.list.ThinkAll();
     }
 }
 

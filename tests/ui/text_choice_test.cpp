@@ -171,9 +171,10 @@ TEST(TextChoice, HighlightMovesWithSoundsAndPagesAlong) {
     AddChoices(list, std::vector<int>(5, 1));
     w.Step();
     EXPECT_EQ(list->i_current, 0);
-    EXPECT_EQ(BandColours(w, list, 0), std::set<uint32_t>{CTextChoice::kDefaultHighlightColor});
-    EXPECT_GT(BandShare(w, list, 0, CTextChoice::kHighlightBandColor), 0.5f) << "a dark band behind the highlight";
-    EXPECT_EQ(BandShare(w, list, 1, CTextChoice::kHighlightBandColor), 0.0f) << "and behind no other choice";
+    // The highlighted choice in white, the list's picture showing round its letters as round
+    // the others'.
+    EXPECT_EQ(BandColours(w, list, 0), std::set<uint32_t>{0xFFFFFFFF});
+    EXPECT_GT(BandShare(w, list, 0, 0), 0.5f) << "nothing drawn behind the highlight";
     EXPECT_EQ(BandColours(w, list, 1), std::set<uint32_t>{0xFFC8BEBE});
     list->u_alternate_color = 0xFF00FF00;
     list->MarkDirty();
@@ -183,9 +184,9 @@ TEST(TextChoice, HighlightMovesWithSoundsAndPagesAlong) {
 
     w.Tap(CTextChoice::kKeyDown);
     EXPECT_EQ(list->i_current, 1);
-    EXPECT_EQ(BandColours(w, list, 1), std::set<uint32_t>{CTextChoice::kDefaultHighlightColor});
-    EXPECT_GT(BandShare(w, list, 1, CTextChoice::kHighlightBandColor), 0.5f) << "the band goes with the highlight";
-    EXPECT_EQ(BandShare(w, list, 0, CTextChoice::kHighlightBandColor), 0.0f);
+    EXPECT_EQ(BandColours(w, list, 1), std::set<uint32_t>{0xFFFFFFFF});
+    EXPECT_GT(BandShare(w, list, 1, 0), 0.5f);
+    EXPECT_EQ(BandColours(w, list, 0), std::set<uint32_t>{0xFFC8BEBE});
     EXPECT_EQ(Plays(w, "click3.wav"), 1);
     w.Tap(CTextChoice::kKeyDown);
     w.Tap(CTextChoice::kKeyDown);
@@ -292,7 +293,7 @@ TEST(TextChoice, ChosenValueReachesTheScriptAtTheNextStepBeforeItResumes) {
     EXPECT_TRUE(list->Pending());
     EXPECT_TRUE(list->b_answered);
     EXPECT_EQ(list->i_selected_value, 101);
-    EXPECT_EQ(BandColours(w, list, 1), std::set<uint32_t>{CTextChoice::kDefaultHighlightColor});
+    EXPECT_EQ(BandColours(w, list, 1), std::set<uint32_t>{0xFFFFFFFF});
     EXPECT_EQ(w.Count("woken"), 0);
     EXPECT_NE(w.LastChoice(), 101);
     EXPECT_FALSE(list->TextPic()->b_clickable);
@@ -303,7 +304,7 @@ TEST(TextChoice, ChosenValueReachesTheScriptAtTheNextStepBeforeItResumes) {
     EXPECT_FALSE(list->Pending());
     EXPECT_EQ(list->i_current, -1) << "nothing highlighted after the report";
     EXPECT_TRUE(list->TextPic()->b_clickable);
-    for (int b = 0; b < 3; ++b) EXPECT_EQ(BandColours(w, list, b).count(CTextChoice::kDefaultHighlightColor), 0u) << b;
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(BandColours(w, list, b).count(0xFFFFFFFF), 0u) << b;
     w.Tap(CTextBox::kKeyEnter);
     EXPECT_EQ(Plays(w, "click2.wav"), 1) << "no current choice, nothing chosen";
     w.Tap(CTextChoice::kKeyDown);

@@ -68,8 +68,9 @@ TEST(UiOnGl, PictureDrawsAtItsPixelSize) {
 }
 
 // A picture scaled up past the screen covers all of it: the quit question's shade, eight pixels
-// blown up 110 times from the top left corner, draws over every pixel (its scale once put the
-// quad beyond the far plane, and nothing was drawn). Half see-through, it darkens what is under.
+// blown up 110 times from the top left corner, its depth put back by its place as the question
+// places it (its scale alone puts the quad beyond the far plane), draws over every pixel. Half
+// see-through, it darkens what is under.
 TEST(UiOnGl, PictureScaledPastTheScreenCoversAllOfIt) {
     GlUi s;
     if (!s.Start(800, 600)) GTEST_SKIP() << "no display (run under xvfb-run)";
@@ -80,6 +81,7 @@ TEST(UiOnGl, PictureScaledPastTheScreenCoversAllOfIt) {
     shade->SetSprite("shade", s.w.SolidImage("shade.tga", 8, 8, 0x80000000).c_str());
     shade->OnDeviceCreated();
     shade->SetScaleUniform(110.0f);
+    shade->v_pos.z = -10.9f;
     shade->SetScreenPos(0, 0);
     shade->Render();
     for (const auto& [x, y] : {std::pair{0, 0}, {799, 0}, {0, 599}, {799, 599}, {400, 300}}) {

@@ -1,6 +1,8 @@
 // Buildings: walls and roofs by kind, exposure, heights, texture coordinates and drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/recording_device.h"
 #include "scene/manager.h"
 #include "scene/resource_tex.h"
@@ -11,11 +13,18 @@
 
 namespace {
 
+// Quad q of the walls or roofs, as its vertex buffer holds it.
+const BuildingVertex* Quad(const BuildingQuads& quads, uint32_t q) {
+    const uint32_t per = BuildingQuads::kQuadsPerBuffer;
+    const auto* first = reinterpret_cast<const BuildingVertex*>(quads.buffers.at(q / per)->Data());
+    return first + 4 * (q % per);
+}
+
 // SmallZone's shed: walls on the 8 border cells of the first tile, a plain cell in the middle.
 class Buildings : public ::testing::Test {
 protected:
     CBuilding* Load(const ZoneFileData& zone) {
-        EXPECT_TRUE(world.map.LoadZoneBytes(WriteZoneFile(zone), "zone"));
+        EXPECT_TRUE(world.map.LoadZoneBytes(WriteZoneFile(zone), "small.zon"));
         return world.Building(0);
     }
 
@@ -37,8 +46,10 @@ TEST_F(Buildings, WallAndRoofCountsByKind) {
         ASSERT_TRUE(building);
         EXPECT_EQ(building->i_wall_cell_count, c.walls);
         EXPECT_EQ(building->i_roof_tile_count, c.roofs);
-        EXPECT_EQ(building->i_wall_vertex_count, c.walls * 24);
-        EXPECT_EQ(building->i_roof_vertex_count, c.roofs * 6);
+        // The border's shown sides: its outer ones and those facing the middle cell.
+        EXPECT_EQ(building->i_wall_face_count, c.walls ? 16 : 0);
+        EXPECT_EQ(building->i_wall_vertex_count, building->i_wall_face_count * 4);
+        EXPECT_EQ(building->i_roof_vertex_count, c.roofs * 4);
         EXPECT_EQ(building->i_sort_level, 3);
         EXPECT_EQ(world.buildings->Count(), 1);
     }
@@ -75,25 +86,28 @@ TEST_F(Buildings, ExposureWithinAndBetweenSubZones) {
 }
 
 TEST_F(Buildings, WallTopsByHeightModeAndTextureCoordinates) {
+    platform::RecordingDevice device;
+    ScopedValue<platform::Device*> in_p_device(g_app.p_device, &device);
     ZoneFileData zone = SmallZone();
     CBuilding* building = Load(zone);
     ASSERT_TRUE(building);
-    // Wall (1, 0), side 3 (z = 0): bottom from (1, H, 0) to (2, H, 0) on the terrain.
-    const BuildingVertex* face = &building->wall_vertices[size_t(24 * 1 + 6 * 3)];
+    // Wall (1, 0), side 3 (z = 0), the fourth shown side (wall (0, 0) shows sides 1 and 3,
+    // wall (1, 0) sides 0 and 3): bottom from (1, H, 0) to (2, H, 0) on the terrain.
+    const BuildingVertex* face = Quad(building->walls, 3);
     EXPECT_FLOAT_EQ(face[0].pos.x, 1.0f);
-    EXPECT_FLOAT_EQ(face[5].pos.x, 2.0f);
+    EXPECT_FLOAT_EQ(face[3].pos.x, 2.0f);
     EXPECT_NEAR(face[0].pos.y, world.terrain->GetHeight(1, 0), 1e-5f);
     EXPECT_FLOAT_EQ(face[1].pos.y, 4.0f);  // absolute height
     EXPECT_FLOAT_EQ(face[2].pos.y, 4.0f);
     // One texture per face: (us, vs) = (1, 2) at the top right.
     EXPECT_FLOAT_EQ(face[2].u, 1.0f);
     EXPECT_FLOAT_EQ(face[2].v, 2.0f);
-    EXPECT_FLOAT_EQ(face[5].u, 1.0f);
-    EXPECT_FLOAT_EQ(face[5].v, 0.0f);
-    EXPECT_EQ(face[4].diffuse, 0x00FFFFFFu);
+    EXPECT_FLOAT_EQ(face[3].u, 1.0f);
+    EXPECT_FLOAT_EQ(face[3].v, 0.0f);
+    EXPECT_EQ(face[3].diffuse, 0x00FFFFFFu);
     EXPECT_FLOAT_EQ(face[0].normal.z, -1.0f);
     // A roof square at the sub-zone's height, u = 0.5 x, v = 0.25 z.
-    const BuildingVertex* roof = &building->roof_vertices[size_t(6 * 4)];  // the middle cell
+    const BuildingVertex* roof = Quad(building->roofs, 4);  // the middle cell
     EXPECT_FLOAT_EQ(roof[2].pos.y, 4.0f);
     EXPECT_FLOAT_EQ(roof[2].u, 0.5f * 2.0f);
     EXPECT_FLOAT_EQ(roof[2].v, 0.25f * 2.0f);
@@ -102,14 +116,15 @@ TEST_F(Buildings, WallTopsByHeightModeAndTextureCoordinates) {
     zone.sub_zones[0].wall_uv_mode = 0;
     building = Load(zone);
     ASSERT_TRUE(building);
-    face = &building->wall_vertices[size_t(24 * 1 + 6 * 3)];
+    face = Quad(building->walls, 3);
     EXPECT_NEAR(face[1].pos.y, face[0].pos.y + 4.0f, 1e-5f);
-    EXPECT_NEAR(face[2].pos.y, face[5].pos.y + 4.0f, 1e-5f);
+    EXPECT_NEAR(face[2].pos.y, face[3].pos.y + 4.0f, 1e-5f);
     // Planar mapping on side 3: u = -(us x), v = -(vs y).
-    EXPECT_FLOAT_EQ(face[5].u, -2.0f);
+    EXPECT_FLOAT_EQ(face[3].u, -2.0f);
     EXPECT_FLOAT_EQ(face[1].v, -(2.0f * face[1].pos.y));
-    roof = &building->roof_vertices[size_t(6 * 4)];
+    roof = Quad(building->roofs, 4);
     EXPECT_NEAR(roof[2].pos.y, world.terrain->GetHeight(2, 2) + 4.0f, 1e-5f);
+    world.list.DeleteAll();
 }
 
 TEST_F(Buildings, DrawsExposedSidesAndRoofsWithAlphaTest) {
@@ -124,20 +139,47 @@ TEST_F(Buildings, DrawsExposedSidesAndRoofsWithAlphaTest) {
     manager->Reserve(1, 1, 1, "unknown.dds");
     manager->FindAs<CResourceTex>(1)->SetCreateInfo(4, 4, 0xFF00FF00);
 
-    CBuilding* building = Load(SmallZone());
+    // Wall (0, 0) shows its sides 1 and 3: side 1 names a texture that is not there, side 0
+    // (hidden) another, whose texture is never wanted.
+    ZoneFileData zone = SmallZone();
+    zone.cell_infos[0].side_texture[1] = 21;
+    zone.cell_infos[0].side_texture[0] = 24;
+    CBuilding* building = Load(zone);
     ASSERT_TRUE(building);
-    ASSERT_TRUE(building->p_vertex_buffer);
-    ASSERT_TRUE(building->p_vertex_buffer_roof);
-    int exposed = 0;
-    for (const WallTile& tile : building->wall_tiles)
-        for (uint8_t e : tile.exposed) exposed += e;
-    EXPECT_EQ(exposed, 16);
+    ASSERT_TRUE(building->walls.Made());
+    ASSERT_TRUE(building->roofs.Made());
+    // The six vertices of every shown side in side order, wall by wall, then of every roof.
+    std::vector<BuildingVertex> expected;
+    building->ForEachWallFace([&](const WallTile&, int, const BuildingVertex* face) {
+        expected.insert(expected.end(), face, face + 6);
+    });
+    ASSERT_EQ(expected.size(), 16u * 6);
+    const size_t wall_vertices = expected.size();
+    building->ForEachRoof([&](const RoofTile&, const BuildingVertex* square) {
+        expected.insert(expected.end(), square, square + 6);
+    });
     device.ClearRecord();
     building->Render();
-    ASSERT_EQ(device.Draws().size(), size_t(exposed + 9));
+    // One texture for all (every id falls back to 1): one draw of the walls, one of the roofs.
+    ASSERT_EQ(device.Draws().size(), 2u);
+    std::vector<BuildingVertex> drawn;
+    for (const platform::RecordedDraw& draw : device.Draws()) {
+        ASSERT_EQ(draw.stride, sizeof(BuildingVertex));
+        const auto* v = reinterpret_cast<const BuildingVertex*>(draw.vertices.data());
+        drawn.insert(drawn.end(), v, v + draw.VertexCount());
+    }
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(drawn[k].pos, expected[k].pos);
+        EXPECT_EQ(drawn[k].normal, expected[k].normal);
+        EXPECT_EQ(drawn[k].diffuse, expected[k].diffuse);
+        EXPECT_EQ(drawn[k].u, expected[k].u);
+        EXPECT_EQ(drawn[k].v, expected[k].v);
+    }
     const platform::RecordedDraw& wall = device.Draws()[0];
+    EXPECT_EQ(wall.VertexCount(), wall_vertices);
     EXPECT_EQ(wall.fvf, kBuildingFvf);
-    EXPECT_EQ(wall.stride, 36u);
     EXPECT_EQ(wall.StateValue(platform::RenderState::AlphaTestEnable), 1u);
     EXPECT_EQ(wall.StateValue(platform::RenderState::AlphaRef), 128u);
     EXPECT_EQ(wall.StateValue(platform::RenderState::AlphaFunc), uint32_t(platform::CompareFunc::Greater));
@@ -148,8 +190,21 @@ TEST_F(Buildings, DrawsExposedSidesAndRoofsWithAlphaTest) {
     const platform::RecordedDraw& roof = device.Draws().back();
     EXPECT_EQ(roof.StateValue(platform::RenderState::AlphaTestEnable), 0u);
     EXPECT_EQ(roof.StateValue(platform::RenderState::AlphaBlendEnable), 0u);
-    EXPECT_TRUE(log.HasError("Building tile referenced a texture with 21, it has not been loaded!"));
-    EXPECT_TRUE(log.HasError("Building roof tile referenced a texture with 22, it has not been loaded!"));
+    // Each missing id is said once for the building, with how many sides or squares took it
+    // and where: the eight squares without a cellinfo (top 2) make one line, not eight.
+    EXPECT_TRUE(log.HasError("Building tile referenced a texture with 21, it has not been loaded! (1 of the wall "
+                             "sides of sub-zone Shed of zone small.zon)"));
+    // The hidden side's id is never looked up.
+    EXPECT_EQ(std::count_if(log.errors.begin(), log.errors.end(),
+                            [](const std::string& line) { return line.find("texture with 24,") != std::string::npos; }),
+              0);
+    EXPECT_TRUE(log.HasError("Building roof tile referenced a texture with 22, it has not been loaded! (1 of the "
+                             "roof squares of sub-zone Shed of zone small.zon)"));
+    EXPECT_EQ(std::count_if(log.errors.begin(), log.errors.end(),
+                            [](const std::string& line) { return line.find("texture with 2,") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(log.HasError("Building roof tile referenced a texture with 2, it has not been loaded! (8 of the "
+                             "roof squares of sub-zone Shed of zone small.zon)"));
 
     // Through a device reset the building holds none of the manager's textures; after it, it
     // draws with the one loaded anew.
@@ -175,7 +230,7 @@ TEST_F(Buildings, ARoofedSubZoneWithoutWallsDrawsNothing) {
     CBuilding* building = Load(zone);
     ASSERT_TRUE(building);
     EXPECT_EQ(building->i_roof_tile_count, 9);
-    EXPECT_FALSE(building->p_vertex_buffer);
+    EXPECT_FALSE(building->walls.Made());
     device.ClearRecord();
     building->Render();
     EXPECT_TRUE(device.Draws().empty());

@@ -116,6 +116,15 @@ TEST(Content, DescriptionErrorsNameTheirLine) {
         EXPECT_FALSE(ParseZoneText(c.text, &zone, &error)) << c.text;
         EXPECT_EQ(error, c.error);
     }
+    // The largest zone with a wall on every column, the columns of two sub-zones in turn, so
+    // every wall shows both its long sides: the game would refuse it, and so does the tool.
+    std::string walls = "zone 256 256 4.0 4\nsubzone A 1 0 3 1 1 1 0 0\nsubzone B 1 0 3 1 1 1 0 0\n";
+    for (int i = 0; i < 1024; ++i)
+        walls += "cells " + std::to_string(i) + " 0 " + std::to_string(i) + " 1023 wall " + (i % 2 ? "B" : "A") + "\n";
+    ZoneFileData zone;
+    std::string why;
+    EXPECT_FALSE(ParseZoneText(walls, &zone, &why));
+    EXPECT_EQ(why, "its buildings would draw 3147776 wall sides and roofs, more than the 2097152 a zone may have");
     std::vector<std::unique_ptr<CItem>> items;
     std::string error;
     // Named at the item that has none, not at the file's last line.

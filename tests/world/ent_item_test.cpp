@@ -419,10 +419,10 @@ TEST(EntItem, ZoneItemFilePlacesScriptedItems) {
     EXPECT_EQ(LoadAndPlaceZoneItems(&w.list, w.files.File("missing.zon").c_str()), -1);
 }
 
-// A follower goes where its leader goes whatever it is: a sprite made without a class, an
-// upright sprite of a class and a static model take no physics step, and follow all the same,
-// as a moving model does.
-TEST(EntItem, EveryKindOfItemFollowsItsLeader) {
+// Only an item that takes a physics step follows its leader: a sprite made without a class, an
+// upright sprite of a class and a static model take none, and stay where they were put, while a
+// moving model goes where its leader goes.
+TEST(EntItem, OnlyAnItemThatTakesAPhysicsStepFollowsItsLeader) {
     ItemWorld w;
     CEntItem* leader = w.Place(w.Record(0, "Crow", {2, 0, 2}, 1));  // moved by its script only
     auto* bare = new CEntItem();
@@ -435,10 +435,13 @@ TEST(EntItem, EveryKindOfItemFollowsItsLeader) {
     for (CEntItem* follower : {bare, flower, statue, gnome}) follower->SetParent(leader);
     leader->v_pos = Vector3(7, 0.5f, 9);
     w.Steps(1);
-    for (CEntItem* follower : {bare, flower, statue, gnome}) {
-        EXPECT_EQ(follower->v_pos, leader->v_pos) << follower->GetName();
-        EXPECT_EQ(follower->mat_world.m[3][0], leader->v_pos.x) << follower->GetName();
+    for (CEntItem* follower : {bare, flower, statue}) {
+        EXPECT_EQ(follower->v_pos.x, 0.0f) << follower->GetName();
+        EXPECT_EQ(follower->v_pos.z, 0.0f) << follower->GetName();
+        EXPECT_NE(follower->mat_world.m[3][0], leader->v_pos.x) << follower->GetName();
     }
+    EXPECT_EQ(gnome->v_pos, leader->v_pos);
+    EXPECT_EQ(gnome->mat_world.m[3][0], leader->v_pos.x);
 }
 
 // An item of a zone file whose class the game lacks keeps the item's own message, and the

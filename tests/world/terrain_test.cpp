@@ -335,8 +335,12 @@ TEST(Terrain, DrawsOneCallPerTileAndTheWireFrame) {
         EXPECT_EQ(terrain.b_wire_frame, 0);
         device.EndScene();
     }
-    // Without a resource manager every tile falls back and says so.
-    EXPECT_TRUE(log.HasError("Texture id 1 does not exist.  Check your .ini files."));
+    // Without a resource manager every tile falls back, and the ground says so once, with the
+    // count of its tiles.
+    EXPECT_EQ(std::count(log.errors.begin(), log.errors.end(),
+                         "Texture id 1 does not exist.  Check your .ini files. (4 of the tiles of the zone made "
+                         "without a file)"),
+              1);
 }
 
 TEST(Terrain, RefreshTileTakesTheTilesNewIds) {

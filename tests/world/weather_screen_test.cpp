@@ -64,6 +64,23 @@ std::string SolidBmp(uint32_t rgb) {
     return b;
 }
 
+// An 8 x 8 24-bit BMP in four quadrants of colour, as the image is seen: top left, top right,
+// bottom left and bottom right (a BMP stores its rows from the bottom up).
+std::string QuadrantBmp(uint32_t top_left, uint32_t top_right, uint32_t bottom_left, uint32_t bottom_right) {
+    std::string b = SolidBmp(0);
+    const int n = 8;
+    for (int row = 0; row < n; ++row)
+        for (int x = 0; x < n; ++x) {
+            const bool top = row >= n / 2;  // stored bottom up
+            const uint32_t rgb = top ? (x < n / 2 ? top_left : top_right) : (x < n / 2 ? bottom_left : bottom_right);
+            const size_t at = size_t(54 + (row * n + x) * 3);
+            b[at] = char(rgb & 0xFF);
+            b[at + 1] = char((rgb >> 8) & 0xFF);
+            b[at + 2] = char((rgb >> 16) & 0xFF);
+        }
+    return b;
+}
+
 int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
 int Distance(uint32_t a, uint32_t b) {
     return std::abs(Channel(a, 16) - Channel(b, 16)) + std::abs(Channel(a, 8) - Channel(b, 8)) +
@@ -241,4 +258,39 @@ TEST_F(WeatherScreen, SkyLitGroundAndFogWhereTheyBelong) {
     Frame();
     const uint32_t dark = Pixel(kWidth / 2, kHeight - 3);
     EXPECT_LT(Channel(dark, 8) + 60, Channel(near_ground, 8)) << std::hex << dark << " vs " << near_ground;
+}
+
+// What the guide says of the sky box's faces: the fifth face of a "skybox" line is the one seen
+// looking toward +z (a heading of 0), the sixth toward -z; a side's image stands upright with
+// its middle row on the horizon, at the eye's height, and is seen from inside the box as in a
+// mirror: its left half on the right.
+TEST_F(WeatherScreen, TheSkyBoxsFacesStandWhereTheGuideSays) {
+    constexpr uint32_t kTopLeft = 0xFF2020, kTopRight = 0x20FF20, kBottomLeft = 0x2020FF, kBottomRight = 0xFFFF20;
+    constexpr uint32_t kNorth = 0xC0C0C0;
+    const char* faces[6] = {"q_top.bmp", "q_bottom.bmp", "q_west.bmp", "q_east.bmp", "q_south.bmp", "q_north.bmp"};
+    std::string sky = "skybox";
+    for (int k = 0; k < 6; ++k) {
+        files_.Write(faces[k], k == 4   ? QuadrantBmp(kTopLeft, kTopRight, kBottomLeft, kBottomRight)
+                               : k == 5 ? SolidBmp(kNorth)
+                                        : SolidBmp(kSkySide));
+        sky += std::string(" ") + files_.File(faces[k]);
+    }
+    // The sky alone, level with the eye.
+    terrain_->b_kill = 1;
+    camera_->f_tilt = camera_->f_target_tilt = 0.0f;
+    Weather(sky + "\nskybox_size 12\n");
+    Frame();
+    const int left = kWidth / 4, right = kWidth * 3 / 4, above = kHeight / 2 - 10, below = kHeight / 2 + 10;
+    EXPECT_LE(Distance(Pixel(right, above), kTopLeft), 6) << std::hex << Pixel(right, above);
+    EXPECT_LE(Distance(Pixel(left, above), kTopRight), 6) << std::hex << Pixel(left, above);
+    EXPECT_LE(Distance(Pixel(right, below), kBottomLeft), 6) << std::hex << Pixel(right, below);
+    EXPECT_LE(Distance(Pixel(left, below), kBottomRight), 6) << std::hex << Pixel(left, below);
+    // The image's middle row is the screen's: the horizon at the eye.
+    EXPECT_LE(Distance(Pixel(right, kHeight / 2 - 2), kTopLeft), 6);
+    EXPECT_LE(Distance(Pixel(right, kHeight / 2 + 2), kBottomLeft), 6);
+
+    // Turned round, toward -z: the sixth face.
+    camera_->f_direction = camera_->f_target_heading = kPi;
+    Frame();
+    EXPECT_LE(Distance(Pixel(kWidth / 2, kHeight / 2), kNorth), 6) << std::hex << Pixel(kWidth / 2, kHeight / 2);
 }

@@ -276,26 +276,46 @@ TEST(Weather, SkyDomeFollowsTheRecord) {
     EXPECT_EQ(weather->SkyDome(), nullptr);
 }
 
-// A weather script killed by another hand (a mod's EntKillAllItems) is forgotten once it has
-// gone, so the next load, the game's own, has nothing to complain of.
-TEST(Weather, AScriptKilledByAnotherIsForgottenOnceItHasGone) {
-    WeatherWorld w;
-    CScriptEngine engine;
-    ScopedValue<CScriptEngine*> in_p_script_engine(g_app.p_script_engine, &engine);
-    std::string script = "\xFF\xFE";
-    for (char c : std::string("void OnCreate()\r\n{\r\n}\r\nvoid OnKill()\r\n{\r\n}\r\nvoid Main()\r\n{\r\n}\r\n"))
-        script += std::string(1, c) + '\0';
-    w.files.Write("storm.c", script);
-    CWeather* weather = w.AddWeather();
-    ASSERT_TRUE(weather->Load(w.WeatherFile("storm.wth", "script " + w.files.File("storm.c") + "\n").c_str()));
-    CThing* rain = w.list.FindById(weather->i_script_id);
-    ASSERT_NE(rain, nullptr);
-    rain->b_kill = 1;
-    w.list.ThinkAll();  // the item goes, then the weather steps
-    w.list.ThinkAll();
-    EXPECT_EQ(weather->i_script_id, -1);
-    ASSERT_TRUE(weather->Load(w.WeatherFile("overcast.wth", "ambient 0 0 0\n").c_str()));
-    EXPECT_EQ(w.log.errors, std::vector<std::string>{});
+// A weather script that another hand ended (a mod's EntKillAllItems) is still the weather's to
+// end: once it has gone, the next load says so; one still listed, or still running, is ended
+// without a word.
+TEST(Weather, TheNextLoadSaysWhenItsScriptHasGoneBeforeIt) {
+    struct Case {
+        const char* what;
+        bool ended_by_another;
+        bool gone;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"running", false, false, false},
+        {"ended, still listed", true, false, false},
+        {"ended and gone", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WeatherWorld w;
+        CScriptEngine engine;
+        ScopedValue<CScriptEngine*> in_p_script_engine(g_app.p_script_engine, &engine);
+        std::string script = "\xFF\xFE";
+        for (char ch : std::string("void Main()\r\n{\r\n}\r\n")) script += std::string(1, ch) + '\0';
+        w.files.Write("storm.c", script);
+        CWeather* weather = w.AddWeather();
+        ASSERT_TRUE(weather->Load(w.WeatherFile("storm.wth", "script " + w.files.File("storm.c") + "\n").c_str()));
+        CThing* rain = w.list.FindById(weather->i_script_id);
+        ASSERT_NE(rain, nullptr);
+        if (c.ended_by_another) rain->b_kill = 1;
+        if (c.gone) {
+            w.list.ThinkAll();  // the item goes, and the weather steps after it
+            w.list.ThinkAll();
+        }
+        ASSERT_TRUE(weather->Load(w.WeatherFile("overcast.wth", "ambient 0 0 0\n").c_str()));
+        EXPECT_EQ(w.log.HasError("Unable to kill weather script, already dead?"), c.reported);
+        EXPECT_EQ(weather->i_script_id, -1);
+        if (!c.gone) {
+            EXPECT_TRUE(rain->b_kill);
+        }
+        w.list.DeleteAll();
+    }
 }
 
 TEST(Weather, ScriptRestartsWithEachLoadAndDiesWithTheWeather) {

@@ -50,6 +50,26 @@ inline ZoneFileData SmallZone() {
     return zone;
 }
 
+// The largest zone (256 x 256 tiles of 4 x 4 cells of side 1) with every other column of
+// cells, from the first, a roofed wall of one sub-zone: 524,288 wall cells, each showing its
+// two long sides (and the end cells their ends too), under a flat top at height 3.
+inline ZoneFileData ZoneOfWallRows() {
+    ZoneFileData zone = MakeZoneData(ZoneLimits::kMaxTilesPerSide, ZoneLimits::kMaxTilesPerSide, 4.0f, 4);
+    SubZoneRecord walls;
+    CopyText(walls.name, sizeof walls.name, "Walls");
+    walls.kind = kBuildingRoofWalls;
+    walls.height = 3.0f;
+    walls.wall_uv_mode = 1;
+    walls.wall_u_scale = walls.wall_v_scale = 1.0f;
+    zone.sub_zones.push_back(walls);
+    // A row holds an even number of cells: the even cells are the even columns.
+    for (size_t k = 0; k < zone.cells.size(); k += 2) {
+        zone.cells[k] = ZoneCell{uint8_t(kCellWall | kCellBlocked), {0, 0, 0}, 0};
+        ++zone.sub_zones[0].cell_count;
+    }
+    return zone;
+}
+
 // The zone the context's map holds while a test runs: a fresh map installed as g_app.p_map.
 class MapScope {
 public:

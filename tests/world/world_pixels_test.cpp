@@ -5,8 +5,11 @@
 #include <cstring>
 #include <memory>
 
+#include "scene/manager.h"
+#include "scene/resource_tex.h"
 #include "support/gl_window.h"
 #include "support/log_capture.h"
+#include "support/scoped_state.h"
 #include "world/building.h"
 #include "world/grid_tile.h"
 #include "world/terrain.h"
@@ -122,10 +125,10 @@ TEST_F(WorldPixels, AWallTexturesHolesShowWhatIsBehind) {
     ASSERT_TRUE(world.map.LoadZoneBytes(WriteZoneFile(zone), "wall"));
     CBuilding* building = world.Building(0);
     ASSERT_TRUE(building);
-    ASSERT_TRUE(building->p_vertex_buffer);
+    ASSERT_TRUE(building->walls.Made());
     // Left half of the texture fully transparent, right half an opaque orange.
     const TexturePtr holes = Texture2(0x00FFFFFFu, 0xFFFF8000u);
-    for (TexturePtr& t : building->wall_tiles[0].side_texture) t = holes;
+    for (BuildingRun& run : building->walls.runs) run.texture = holes;
     LookAlongZ(1.0f);
     building->Render();
     EXPECT_EQ(Pixel(kSize / 4, kSize / 2), 0x000040u);        // the cleared background
@@ -160,4 +163,83 @@ TEST_F(WorldPixels, TileGridColours) {
     const uint32_t free_cell = Pixel(kSize / 2, kSize / 2);
     EXPECT_EQ(Channel(free_cell, 16), 0);
     EXPECT_NEAR(Channel(free_cell, 8), 22, 3);
+}
+
+namespace {
+
+// An orthographic view of a 16-unit square of the zone, seen from above (world x across, z up
+// the screen) or from the front (x across, y up over [0, 4]; depth by z, towards or away from
+// the viewer), with its lower left corner at (x0, z0) or (x0, 0).
+Matrix SquareFromAbove(float x0, float z0) {
+    Matrix view;
+    view.m[0][0] = 2 / 16.0f;
+    view.m[1][1] = 0;
+    view.m[2][1] = 2 / 16.0f;
+    view.m[2][2] = 0;
+    view.m[3][0] = -1 - x0 * 2 / 16.0f;
+    view.m[3][1] = -1 - z0 * 2 / 16.0f;
+    view.m[3][2] = 0.5f;
+    return view;
+}
+
+Matrix SquareFromTheFront(float x0, bool looking_along_minus_z) {
+    Matrix view;
+    view.m[0][0] = 2 / 16.0f;
+    view.m[1][1] = 2 / 4.0f;
+    view.m[2][2] = looking_along_minus_z ? -1 / 4096.0f : 1 / 4096.0f;
+    view.m[3][0] = -1 - x0 * 2 / 16.0f;
+    view.m[3][1] = -1;
+    view.m[3][2] = looking_along_minus_z ? 0.5f : 0.25f;
+    return view;
+}
+
+}  // namespace
+
+// A zone at the reader's bounds, every other column of cells a roofed wall, is made and drawn
+// whole: its walls and roofs are in buffers the device takes, and the first and the last of
+// them show, the near walls' faces and the far ones', the roofs at both corners.
+TEST_F(WorldPixels, AZoneAtTheBoundDrawsAllItsBuildings) {
+    WorldScope world;
+    ScopedValue<CManager*> in_p_manager(g_app.p_manager, nullptr);
+    auto* manager = new CManager();
+    world.list.AddThing(manager);
+    g_app.p_manager = manager;
+    constexpr uint32_t kWall = 0xFFFF8000u, kRoof = 0xFF00C000u;
+    // The walls' and the roofs' textures, and the ground's overlay of none.
+    for (const auto& [id, colour] : {std::pair{1, kWall}, std::pair{2, kRoof}, std::pair{207, 0u}}) {
+        manager->Reserve(id, 1, 1, "made.dds");
+        manager->FindAs<CResourceTex>(id)->SetCreateInfo(4, 4, colour);
+    }
+    ASSERT_TRUE(world.map.LoadZoneBytes(WriteZoneFile(ZoneOfWallRows()), "rows.zon"));
+    EXPECT_TRUE(log.errors.empty()) << log.errors[0];
+    CBuilding* building = world.Building(0);
+    ASSERT_TRUE(building);
+    // 512 walls of 1024 cells: two long sides a cell, and an end at each end of a wall.
+    EXPECT_EQ(building->walls.count, 512u * 1024 * 2 + 512 * 2);
+    EXPECT_EQ(building->roofs.count, 512u * 1024);
+    const uint32_t per = BuildingQuads::kQuadsPerBuffer;
+    EXPECT_EQ(building->walls.buffers.size(), (building->walls.count + per - 1) / per);
+    EXPECT_EQ(building->roofs.buffers.size(), (building->roofs.count + per - 1) / per);
+
+    const struct {
+        const char* where;
+        Matrix view;
+        uint32_t colour;  // over the first column of the square (a wall's); the next shows none
+    } views[] = {
+        {"roofs at the near corner", SquareFromAbove(0, 0), kRoof},
+        {"roofs at the far corner", SquareFromAbove(1008, 1008), kRoof},
+        {"the near walls' faces", SquareFromTheFront(0, false), kWall},
+        {"the far walls' faces", SquareFromTheFront(1008, true), kWall},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.where);
+        device_->Clear(ClearTarget | ClearZBuffer, 0xFF000040u, 1.0f, 0);
+        device_->SetTransform(TransformState::View, v.view);
+        device_->SetTransform(TransformState::Projection, Matrix::Identity());
+        building->Render();
+        // Cells of side 1 are 6 pixels wide: the middle of the first column and of the next.
+        EXPECT_EQ(Pixel(3, 60), v.colour & 0xFFFFFFu);
+        EXPECT_EQ(Pixel(9, 60), 0x000040u);
+    }
+    world.list.DeleteAll();
 }

@@ -8,6 +8,7 @@
 #include "platform/byte_io.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "world/building_cells.h"
 #include "world/map.h"
 #include "world_fixture.h"
 #include "support/scoped_state.h"
@@ -490,4 +491,41 @@ TEST(ZoneFile, ASubZoneWhoseBuildingCannotBeMadeIsSaidAndSkipped) {
     EXPECT_TRUE(world.map.LoadZoneBytes(WriteZoneFile(SmallZone()), "late.zon"));
     EXPECT_EQ(world.buildings->Count(), 0);
     EXPECT_TRUE(log.HasError("Zone late.zon: only 0 of its 1 sub zones got a building."));
+}
+
+// The buildings a zone may have are bounded by what the game draws in a moment: a zone whose
+// shown wall sides and roofs come to the bound loads; one more, and it is refused before any
+// of it is kept, with the count.
+TEST(ZoneFile, BuildingsUpToTheBoundLoadAndMoreAreRefused) {
+    // Every cell roofed (1,048,576 roofs), and a wall on every cell of even column and row,
+    // alone among free cells, showing all four sides (262,144 x 4): the bound exactly.
+    ZoneFileData zone = MakeZoneData(ZoneLimits::kMaxTilesPerSide, ZoneLimits::kMaxTilesPerSide, 4.0f, 4);
+    SubZoneRecord house;
+    CopyText(house.name, sizeof house.name, "House");
+    house.kind = kBuildingRoofAll;
+    zone.sub_zones.push_back(house);
+    const int32_t across = ZoneLimits::kMaxTilesPerSide * 4;
+    for (int32_t j = 0; j < across; ++j)
+        for (int32_t i = 0; i < across; ++i) {
+            ZoneCell& cell = zone.cells[size_t(i) + size_t(j) * size_t(across)];
+            cell.sub_zone = 0;
+            if (i % 2 == 0 && j % 2 == 0) cell.flags = kCellWall;
+        }
+    ASSERT_EQ(CountBuildingQuads(zone.cells, across, across, zone.sub_zones), ZoneLimits::kMaxBuildingQuads);
+    ZoneFileData over = zone;
+    // One more wall alone (four sides more), three roofs fewer.
+    over.cells[size_t(1 + 1 * across)].flags = kCellWall;
+    for (int32_t i : {3, 5, 7}) over.cells[size_t(i + 1 * across)].sub_zone = -1;
+    ASSERT_EQ(CountBuildingQuads(over.cells, across, across, over.sub_zones), ZoneLimits::kMaxBuildingQuads + 1);
+
+    LogCapture log;
+    WorldScope scope;
+    EXPECT_TRUE(scope.map.LoadZoneBytes(WriteZoneFile(zone), "most.zon"));
+    EXPECT_TRUE(log.errors.empty()) << log.errors[0];
+    ASSERT_TRUE(scope.map.Generate(3, 2, 5.0f, 2.0f));
+    EXPECT_FALSE(scope.map.LoadZoneBytes(WriteZoneFile(over), "over.zon"));
+    EXPECT_EQ(log.errors, std::vector<std::string>{"Zone over.zon is corrupt (its buildings would draw 2097153 wall "
+                                                   "sides and roofs, more than the 2097152 a zone may have); the zone "
+                                                   "stays as it was."});
+    EXPECT_EQ(scope.map.TilesAcross(), 3);
 }

@@ -17,6 +17,15 @@ std::string CategoryNames(const GameData& data) {
 
 std::string Place(const ContentReference& r) { return "line " + std::to_string(r.line) + ": "; }
 
+// Whether the game's script archive holds the script: its source is there as PATH.txt.
+bool InArchive(std::string name, const GameData& data) {
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    return FileExistsOnDisk((data.archive_dir + name + ".txt").c_str());
+}
+
+std::string Note(const ContentReference& r) { return r.note.empty() ? "" : " (" + r.note + ")"; }
+
 }  // namespace
 
 bool ReadTextFile(const std::string& path, std::string* out) {
@@ -32,6 +41,7 @@ bool LoadGameData(const std::string& content_dir, const std::string& game_dir, G
     namespace fs = std::filesystem;
     GameData data;
     data.game_dir = game_dir.empty() || game_dir.back() == '/' ? game_dir : game_dir + "/";
+    data.archive_dir = (fs::path(content_dir) / "archive").string() + "/";
     const fs::path dir = fs::path(content_dir) / "data";
     std::error_code failed;
     for (const auto& entry : fs::directory_iterator(dir, failed)) {
@@ -76,11 +86,14 @@ std::string CheckReferences(const ContentReferences& references, const GameData&
         }
         case ContentReference::Kind::TextureId:
             if (!data.textures.count(r.value))
-                return Place(r) + r.what + " " + std::to_string(r.value) + " is not in data\\textures.txt";
+                return Place(r) + r.what + " " + std::to_string(r.value) + " is not in data\\textures.txt" + Note(r);
             break;
         case ContentReference::Kind::File:
-            if (!FileExistsOnDisk(r.name.c_str()) && !FileExistsOnDisk((data.game_dir + r.name).c_str()))
-                return Place(r) + "no " + r.what + " " + r.name + " here or in the game's directory " + data.game_dir;
+        case ContentReference::Kind::Script:
+            if (!FileExistsOnDisk(r.name.c_str()) && !FileExistsOnDisk((data.game_dir + r.name).c_str()) &&
+                !(r.kind == ContentReference::Kind::Script && InArchive(r.name, data)))
+                return Place(r) + "no " + r.what + " " + r.name + " here or in the game's directory " + data.game_dir +
+                       (r.kind == ContentReference::Kind::Script ? " or its script archive" : "");
             break;
         }
     }

@@ -19,6 +19,9 @@ struct GameData {
     std::map<uint32_t, Category> categories;
     std::map<int32_t, std::string> textures;  // id to file
     std::string game_dir;                     // ends with '/'
+    // The readable sources of the game's script archive (data\resource.dat): a script of the
+    // archive is found there as PATH.txt.
+    std::string archive_dir;                  // ends with '/'
 };
 
 // The whole file; false when it cannot be read.

@@ -16,8 +16,10 @@
 // With --check it runs nothing: it reads the files in order with the engine's own reader (so
 // the globals an earlier file declares are known to the later ones, as the game's start script
 // declares them before any item script is read), prints the reader's errors, and says of each
-// line the language ignores or reads otherwise than it looks "FILE:LINE: warning: text". Its
-// status is 1 when there was anything to say.
+// line the language ignores or reads otherwise than it looks, and of each fault its parsed code
+// shows (a wait where it is lost, a loop without a wait, a value of the wrong type, a $name$
+// that names no variable), as "FILE:LINE: warning: text". Its status is 1 when there was
+// anything to say.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include "scene/thing_list.h"
 #include "script/script_engine.h"
 #include "script_check.h"
+#include "script_code_check.h"
 #include "scriptlib/registration.h"
 #include "shell/app_context.h"
 #include "shell/log.h"
@@ -113,7 +116,11 @@ int CheckScripts(const std::vector<const char*>& files) {
         const int slot = engine.NewScript();
         engine.GetScript(slot)->AddVar("i_my_id", VAR_INT);
         engine.ParseLines(lines, file, slot);
-        for (const ScriptWarning& w : CheckScriptLines(lines)) {
+        std::vector<ScriptWarning> found = CheckScriptLines(lines);
+        for (const ScriptWarning& w : CheckScriptCode(*engine.GetScript(slot), *engine.GetScript(0))) found.push_back(w);
+        std::stable_sort(found.begin(), found.end(),
+                         [](const ScriptWarning& a, const ScriptWarning& b) { return a.line < b.line; });
+        for (const ScriptWarning& w : found) {
             std::printf("%s:%d: warning: %s\n", file, w.line, w.text.c_str());
             ++warnings;
         }
